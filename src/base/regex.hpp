@@ -1,0 +1,64 @@
+// Regular expressions on RE2. Readers compile their built-in patterns at the
+// start of each call; a built-in pattern that does not compile is an
+// InternalError. Text from input is never spliced into a pattern unquoted:
+// use regex_quote.
+//
+// \d, \s and \w carry their Unicode meaning (any decimal digit, any white
+// space, any letter, mark, digit or connector), as the statement patterns
+// expect; RE2's own are ASCII-only, so the wrapper rewrites them.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace re2 {
+class RE2;
+}
+
+namespace venra {
+
+// One match: group 0 is the whole match; an unmatched group is none.
+class RegexMatch {
+ public:
+  std::optional<std::string_view> group(std::size_t index) const;
+  std::string_view str(std::size_t index = 0) const;  // empty for an unmatched group
+  std::size_t size() const { return groups_.size(); }
+  std::size_t position() const { return position_; }  // byte offset of group 0
+
+ private:
+  friend class Regex;
+  std::vector<std::optional<std::string_view>> groups_;
+  std::size_t position_ = 0;
+};
+
+class Regex {
+ public:
+  // Throws InternalError when the pattern does not compile.
+  explicit Regex(std::string_view pattern, bool case_insensitive = false);
+  ~Regex();
+  Regex(Regex&&) noexcept;
+  Regex& operator=(Regex&&) noexcept;
+
+  // The pattern matches somewhere in the text.
+  bool is_match(std::string_view text) const;
+  // The pattern matches the whole text.
+  bool full_match(std::string_view text) const;
+  // The first match, leftmost.
+  std::optional<RegexMatch> find(std::string_view text) const;
+  // Every non-overlapping match, left to right.
+  std::vector<RegexMatch> find_all(std::string_view text) const;
+  // Every match replaced; "$1" and "${1}" name groups, "$$" is a dollar sign.
+  std::string replace_all(std::string_view text, std::string_view replacement) const;
+  std::size_t group_count() const;
+
+ private:
+  std::unique_ptr<re2::RE2> re_;
+};
+
+// The text with every character that is special in a pattern escaped.
+std::string regex_quote(std::string_view text);
+
+}  // namespace venra

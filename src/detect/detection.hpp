@@ -1,0 +1,68 @@
+// What a file is: the sniffed container, the file-name hint, and the ranked
+// fingerprint candidates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/error.hpp"
+#include "registry/ids.hpp"
+
+namespace venra {
+
+struct ParseContext;
+struct ParseInput;
+
+enum class Strength : std::uint8_t { no, weak, strong };
+enum class Confidence : std::uint8_t { stated, strong, weak };
+
+std::string_view strength_name(Strength strength);
+std::string_view confidence_name(Confidence confidence);
+
+// The result of one format's fingerprint. `reason` is a constant text.
+struct Fingerprint {
+  std::string_view reason;
+  Strength strength = Strength::no;
+
+  static Fingerprint none() { return {}; }
+  static Fingerprint weak(std::string_view reason) { return {reason, Strength::weak}; }
+  static Fingerprint strong(std::string_view reason) { return {reason, Strength::strong}; }
+};
+
+struct DetectionCandidate {
+  FormatId format;
+  Strength strength;
+  std::string_view reason;
+};
+
+struct FileInfo {
+  std::optional<std::string> name;
+  std::uint64_t size = 0;
+  std::optional<std::int64_t> modified_timestamp;
+};
+
+struct DetectionRecord {
+  FormatId format;
+  Confidence confidence;
+  Container container;
+  std::string_view reason;
+  std::optional<FormatId> filename_hint;
+  std::vector<DetectionCandidate> candidates;  // the runners-up, ranked
+  FileInfo file;
+};
+
+// The container kind from the leading bytes.
+Container sniff_container(std::string_view bytes);
+
+// The format a file name suggests, from the name alone.
+std::optional<FormatId> filename_hint(std::optional<std::string_view> filename);
+
+// A stated format wins outright; otherwise the fingerprints of the formats
+// that accept the container run and the best candidate wins. No candidate is
+// unrecognized_format, or a password error for a locked PDF.
+Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& input);
+
+}  // namespace venra

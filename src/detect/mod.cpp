@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <array>
+
+#include "decode/pdf/document.hpp"
+#include "detect/detection.hpp"
+#include "pipeline/context.hpp"
+#include "pipeline/pipeline.hpp"
+#include "registry/registry.hpp"
+
+namespace venra {
+namespace {
+
+constexpr std::array<int, kFormatCount> kRankingPriority = {10, 11, 12, 13, 14, 20, 21, 22, 30, 40, 50};
+
+bool accepts(FormatId format, Container container) {
+  const auto containers = accepted_containers(format);
+  return std::find(containers.begin(), containers.end(), container) != containers.end();
+}
+
+}  // namespace
+
+std::string_view strength_name(Strength strength) {
+  switch (strength) {
+    case Strength::no: return "no";
+    case Strength::weak: return "weak";
+    case Strength::strong: return "strong";
+  }
+  throw InternalError("strength out of range");
+}
+
+std::string_view confidence_name(Confidence confidence) {
+  switch (confidence) {
+    case Confidence::stated: return "stated";
+    case Confidence::strong: return "strong";
+    case Confidence::weak: return "weak";
+  }
+  throw InternalError("confidence out of range");
+}
+
+Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& input) {
+  DetectionRecord record{};
+  record.container = context.container;
+  record.filename_hint = filename_hint(input.filename);
+  if (input.filename) record.file.name = std::string(*input.filename);
+  record.file.size = input.bytes.size();
+  record.file.modified_timestamp = input.modified_timestamp;
+
+  if (input.stated_format) {
+    record.format = *input.stated_format;
+    record.confidence = Confidence::stated;
+    record.reason = "caller-stated";
+    return record;
+  }
+
+  std::vector<DetectionCandidate> candidates;
+  for (FormatId format : kAllFormats) {
+    if (!accepts(format, context.container)) continue;
+    const Fingerprint fingerprint = dispatch_fingerprint(format, context);
+    if (fingerprint.strength != Strength::no) candidates.push_back({format, fingerprint.strength, fingerprint.reason});
+  }
+
+  if (candidates.empty()) {
+    if (context.container == Container::pdf) {
+      auto document = cached_pdf_document(context);
+      if (!document.ok()) {
+        if (document.error().tag == DecodeError::Tag::password_required) return ParseError::password_required();
+        if (document.error().tag == DecodeError::Tag::incorrect_password) return ParseError::incorrect_password();
+      }
+    }
+    return ParseError::unrecognized_format(context.container, record.file.name);
+  }
+
+  const auto hint = record.filename_hint;
+  std::stable_sort(candidates.begin(), candidates.end(), [&](const DetectionCandidate& a, const DetectionCandidate& b) {
+    if (a.strength != b.strength) return a.strength > b.strength;
+    if (hint && (a.format == *hint) != (b.format == *hint)) return a.format == *hint;
+    return kRankingPriority[index_of(a.format)] < kRankingPriority[index_of(b.format)];
+  });
+
+  const DetectionCandidate& winner = candidates.front();
+  record.format = winner.format;
+  record.confidence = winner.strength == Strength::strong ? Confidence::strong : Confidence::weak;
+  record.reason = winner.reason;
+  record.candidates.assign(candidates.begin() + 1, candidates.end());
+  return record;
+}
+
+}  // namespace venra

@@ -1,0 +1,76 @@
+#include "pipeline/pipeline.hpp"
+
+#include "bank_accounts/readers.hpp"
+#include "credit_cards/readers.hpp"
+#include "intl_stocks/readers.hpp"
+#include "mutual_funds/readers.hpp"
+#include "reference_rates/readers.hpp"
+
+namespace venra {
+namespace {
+
+template <class Account>
+Result<ParserOutput> as_statement(Result<ReaderOutput<Account>> result) {
+  if (!result.ok()) return std::move(result).error();
+  auto& out = result.value();
+  return ParserOutput{ParsedDocument{Statement{std::move(out.document)}}, std::move(out.report)};
+}
+
+}  // namespace
+
+Result<ParserOutput> dispatch_parser(FormatId format, ParseContext& context, const ParseInput& input) {
+  switch (format) {
+    case FormatId::ba_hdfc: return as_statement(parse_bank_account_hdfc(context, input));
+    case FormatId::ba_icici: return as_statement(parse_bank_account_icici(context, input));
+    case FormatId::ba_sbi: return as_statement(parse_bank_account_sbi(context, input.filename));
+    case FormatId::ba_bob: return as_statement(parse_bank_account_bob(context, input));
+    case FormatId::ba_axis: return as_statement(parse_bank_account_axis(context, input));
+    case FormatId::cc_hdfc: return as_statement(parse_credit_card_hdfc(context, input));
+    case FormatId::cc_icici: return as_statement(parse_credit_card_icici(context, input));
+    case FormatId::cc_axis: return as_statement(parse_credit_card_axis(context, input));
+    case FormatId::mf_cams: return as_statement(parse_mutual_funds_cams(context, input));
+    case FormatId::is_ibkr: return as_statement(parse_intl_stocks_ibkr(input.bytes));
+    case FormatId::rt_sbi_forex_card: {
+      auto result = parse_reference_rates_sbi_forex_card(context, input);
+      if (!result.ok()) return std::move(result).error();
+      auto& out = result.value();
+      return ParserOutput{ParsedDocument{std::move(out.document)}, std::move(out.report)};
+    }
+  }
+  throw InternalError("no reader for format");
+}
+
+Fingerprint dispatch_fingerprint(FormatId format, ParseContext& context) {
+  switch (format) {
+    case FormatId::ba_hdfc: return fingerprint_bank_account_hdfc(context);
+    case FormatId::ba_icici: return fingerprint_bank_account_icici(context);
+    case FormatId::ba_sbi: return fingerprint_bank_account_sbi(context);
+    case FormatId::ba_bob: return fingerprint_bank_account_bob(context);
+    case FormatId::ba_axis: return fingerprint_bank_account_axis(context);
+    case FormatId::cc_hdfc: return fingerprint_credit_card_hdfc(context);
+    case FormatId::cc_icici: return fingerprint_credit_card_icici(context);
+    case FormatId::cc_axis: return fingerprint_credit_card_axis(context);
+    case FormatId::mf_cams: return fingerprint_mutual_funds_cams(context);
+    case FormatId::is_ibkr: return fingerprint_intl_stocks_ibkr(context);
+    case FormatId::rt_sbi_forex_card: return fingerprint_reference_rates_sbi_forex_card(context);
+  }
+  throw InternalError("no fingerprint for format");
+}
+
+Result<ParseOutcome> run_pipeline(const ParseInput& input) {
+  ParseContext context(input.bytes, input.password, sniff_container(input.bytes));
+  VENRA_TRY(DetectionRecord detection, detect_format(context, input));
+  VENRA_TRY(ParserOutput output, dispatch_parser(detection.format, context, input));
+  if (auto* statement = std::get_if<Statement>(&output.document)) {
+    finalize_statement(*statement, input);
+  }
+  const FormatId format = detection.format;
+  return ParseOutcome{std::move(detection), std::move(output), format};
+}
+
+Result<DetectionRecord> run_detection(const ParseInput& input) {
+  ParseContext context(input.bytes, input.password, sniff_container(input.bytes));
+  return detect_format(context, input);
+}
+
+}  // namespace venra
