@@ -127,7 +127,7 @@ TEST_P(WorkbookFixture, CellsMatchAnIndependentReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
-                         ::testing::Values("kinds.xls", "kinds1904.xls", "kinds_openpyxl.xlsx",
+                         ::testing::Values("kinds.xls", "kinds1904.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx",
                                            "dates1904_openpyxl.xlsx", "kinds_xlsxwriter.xlsx", "hand.xlsx"),
                          [](const auto& info) {
                            std::string name = info.param;
@@ -150,6 +150,34 @@ TEST(WorkbookDates, SystemAndDurationFollowTheFile) {
   ASSERT_TRUE(xlsx.ok());
   const auto& plain_date = std::get<DateTimeSerial>(xlsx->sheets[0].row(8)[0].value);
   EXPECT_EQ(plain_date.system, DateSystem::from_1900);
+}
+
+TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
+  auto opened = open_workbook(read_file(fixture_path("encrypted.xls")));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+}
+
+// Every fixture cut short and with bytes overwritten must open or fail
+// cleanly; the sanitizer build turns any overrun into a failure here.
+TEST(WorkbookRefusals, DamagedFilesEndInAValue) {
+  for (const char* name : {"kinds.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx", "hand.xlsx"}) {
+    const std::string original = read_file(fixture_path(name));
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int trial = 0; trial < 150; ++trial) {
+      std::string damaged = original;
+      if (trial % 3 == 0) damaged.resize(next() % damaged.size());
+      for (int k = 0; k < 1 + trial % 8; ++k) {
+        if (damaged.empty()) break;
+        damaged[next() % damaged.size()] = static_cast<char>(next() >> 8);
+      }
+      auto opened = open_workbook(damaged);
+      if (opened.ok()) {
+        for (const Sheet& sheet : opened->sheets) ASSERT_EQ(sheet.cells.size(), sheet.width() * sheet.row_count());
+      }
+    }
+  }
 }
 
 }  // namespace
