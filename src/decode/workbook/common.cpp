@@ -195,7 +195,15 @@ void append_utf16le(std::string& out, const unsigned char* data, std::size_t uni
 }
 
 void append_latin1(std::string& out, const unsigned char* data, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) append_code_point(out, data[i]);
+  std::size_t i = 0;
+  while (i < count) {
+    std::size_t ascii = i;
+    while (ascii < count && data[ascii] < 0x80) ++ascii;
+    out.append(reinterpret_cast<const char*>(data + i), ascii - i);
+    if (ascii == count) break;
+    append_code_point(out, data[ascii]);
+    i = ascii + 1;
+  }
 }
 
 struct ZipPackage::Impl {

@@ -3,6 +3,7 @@
 // ZIP container. Only the readers include this.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ class SheetBuilder {
   // widen the range). False once the range exceeds the cell cap.
   bool add(std::uint32_t row, std::uint32_t col, Cell cell);
   bool over_limit() const { return over_limit_; }
+  // Sizes the store for the number of cells the file declares; only a hint,
+  // bounded by the cap.
+  void expect(std::uint64_t cells) { placed_.reserve(static_cast<std::size_t>(std::min(cells, kMaxSheetRangeCells))); }
   // Whether values spanning first..last (inclusive) would keep the range
   // under the cap; lets a reader refuse a repeated block before expanding it.
   bool can_hold(CellPosition first, CellPosition last) const;
