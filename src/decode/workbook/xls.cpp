@@ -24,8 +24,6 @@ double f64(const unsigned char* p) {
   return v;
 }
 
-std::uint64_t span(std::uint64_t first, std::uint64_t past_last) { return past_last > first ? past_last - first : 0; }
-
 KindError not_xls(std::string text) { return KindError::not_mine("xls: " + std::move(text)); }
 
 // The compound file: sectors chained through the FAT (and the mini FAT for
@@ -571,10 +569,15 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, std::uint64_
     if (builder.over_limit()) break;
     switch (record.type) {
       case 0x0200:  // DIMENSION: first and last-plus-one row and column
-        if (biff8_ && n >= 12) {
-          builder.expect(span(u32(d), u32(d + 4)) * span(u16(d + 8), u16(d + 10)));
-        } else if (!biff8_ && n >= 8) {
-          builder.expect(span(u16(d), u16(d + 2)) * span(u16(d + 4), u16(d + 6)));
+        if (n >= 8) {
+          const bool wide_rows = biff8_ && n >= 12;
+          const std::uint32_t first_row = wide_rows ? u32(d) : u16(d);
+          const std::uint32_t past_row = wide_rows ? u32(d + 4) : u16(d + 2);
+          const unsigned char* cols = d + (wide_rows ? 8 : 4);
+          if (past_row > first_row && u16(cols + 2) > u16(cols)) {
+            builder.expect({first_row, u16(cols)}, {past_row - 1, static_cast<std::uint32_t>(u16(cols + 2) - 1)},
+                           stream_.size() - entry.offset);
+          }
         }
         break;
       case kNumber:

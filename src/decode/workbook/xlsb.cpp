@@ -23,6 +23,7 @@ enum : std::uint32_t {
   kFormulaBool = 10,
   kFormulaError = 11,
   kSharedStringItem = 19,
+  kSheetDimension = 148,
   kNumberFormat = 44,
   kCellFormat = 47,
   kWorkbookProperties = 153,
@@ -149,6 +150,13 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
   while (records.next(type, body)) {
     if (type == kRowHeader) {
       body.u32(0, row);
+      continue;
+    }
+    if (type == kSheetDimension) {
+      std::uint32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+      if (body.u32(0, r0) && body.u32(4, r1) && body.u32(8, c0) && body.u32(12, c1)) {
+        builder.expect({r0, c0}, {r1, c1}, part.size());
+      }
       continue;
     }
     if (type < kCellRk || type > kFormulaError) continue;

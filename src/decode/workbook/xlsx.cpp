@@ -345,7 +345,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, con
         std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
         if (colon != std::string_view::npos && parse_reference(ref.substr(0, colon), r0, c0) &&
             parse_reference(ref.substr(colon + 1), r1, c1) && r1 >= r0 && c1 >= c0) {
-          builder.expect((std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1));
+          builder.expect({r0, c0}, {r1, c1}, data->size());
         }
       }
       in_sheet_data = name == "sheetData";
