@@ -33,8 +33,16 @@ KindError not_xls(std::string text) { return KindError::not_mine("xls: " + std::
 class CompoundFile {
  public:
   static KindResult<CompoundFile> open(std::string_view bytes);
+  // A stream's bytes: a view into the file when its sectors lie in one run,
+  // as most writers place them, otherwise a copy gathered along the chain.
+  struct Stream {
+    std::string copy;
+    std::string_view in_file;
+    bool copied = false;
+    std::string_view bytes() const { return copied ? std::string_view(copy) : in_file; }
+  };
   // The named stream of the root storage (compared without case), or none.
-  KindResult<std::optional<std::string>> stream(std::u16string_view name) const;
+  KindResult<std::optional<Stream>> stream(std::u16string_view name) const;
 
  private:
   struct Entry {
@@ -167,7 +175,7 @@ KindResult<CompoundFile> CompoundFile::open(std::string_view bytes) {
   return file;
 }
 
-KindResult<std::optional<std::string>> CompoundFile::stream(std::u16string_view name) const {
+KindResult<std::optional<CompoundFile::Stream>> CompoundFile::stream(std::u16string_view name) const {
   auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
   for (const Entry& entry : entries_) {
     if (entry.type != 2 || entry.name.size() != name.size()) continue;
@@ -175,8 +183,17 @@ KindResult<std::optional<std::string>> CompoundFile::stream(std::u16string_view 
     for (std::size_t i = 0; i < name.size(); ++i) same = same && fold(entry.name[i]) == fold(name[i]);
     if (!same) continue;
     if (entry.size >= mini_cutoff_) {
+      VENRA_TRY(auto sectors, chain(entry.start, fat_));
+      const std::size_t first = (std::size_t{sectors.empty() ? 0 : sectors.front()} + 1) * sector_size_;
+      bool one_run = !sectors.empty() && entry.size <= std::uint64_t{sectors.size()} * sector_size_ &&
+                     first + entry.size <= size_;
+      for (std::size_t i = 1; one_run && i < sectors.size(); ++i) one_run = sectors[i] == sectors[i - 1] + 1;
+      if (one_run) {
+        return std::optional<Stream>{Stream{{}, std::string_view(reinterpret_cast<const char*>(data_) + first,
+                                                                 static_cast<std::size_t>(entry.size)), false}};
+      }
       VENRA_TRY(auto data, read_chain(entry.start, entry.size));
-      return std::optional<std::string>{std::move(data)};
+      return std::optional<Stream>{Stream{std::move(data), {}, true}};
     }
     VENRA_TRY(auto sectors, chain(entry.start, mini_fat_));
     std::string out;
@@ -188,9 +205,9 @@ KindResult<std::optional<std::string>> CompoundFile::stream(std::u16string_view 
           {mini_sector_size_, mini_stream_.size() - offset, static_cast<std::size_t>(entry.size - out.size())});
       out.append(mini_stream_, offset, n);
     }
-    return std::optional<std::string>{std::move(out)};
+    return std::optional<Stream>{Stream{std::move(out), {}, true}};
   }
-  return std::optional<std::string>{};
+  return std::optional<Stream>{};
 }
 
 // ---- BIFF records ----
@@ -693,7 +710,7 @@ KindResult<Workbook> open_xls(std::string_view bytes) {
     VENRA_TRY(stream, file.stream(u"Book"));
   }
   if (!stream) return not_xls("no workbook stream");
-  BiffWorkbook workbook(*stream);
+  BiffWorkbook workbook(stream->bytes());
   return workbook.read();
 }
 
