@@ -19,7 +19,10 @@ std::uint64_t repeat_count(const pugi::xml_node& node, const char* attribute) {
 
 // A paragraph's text: runs of spaces are written as <text:s text:c="n"/>,
 // tabs and line breaks as elements of their own; annotations are not text.
-void paragraph_text(const pugi::xml_node& node, std::string& out) {
+// Spans nest only a few levels in real files; the depth bound keeps a
+// crafted file from exhausting the stack.
+void paragraph_text(const pugi::xml_node& node, std::string& out, int depth = 0) {
+  if (depth > 32) return;
   for (pugi::xml_node c : node.children()) {
     if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
       out += c.value();
@@ -33,7 +36,7 @@ void paragraph_text(const pugi::xml_node& node, std::string& out) {
     } else if (name == "text:line-break") {
       out.push_back('\n');
     } else if (name != "office:annotation" && name != "office:annotation-end") {
-      paragraph_text(c, out);
+      paragraph_text(c, out, depth + 1);
     }
   }
 }

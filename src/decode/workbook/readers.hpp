@@ -20,7 +20,7 @@ namespace venra {
 // megabytes at most.
 inline constexpr std::uint64_t kMaxSheetRangeCells = 2'000'000;
 inline constexpr std::uint64_t kMaxWorkbookCells = 4'000'000;
-inline constexpr std::uint64_t kMaxPartBytes = 256ull << 20;
+inline constexpr std::uint64_t kMaxPartBytes = 128ull << 20;
 
 // Why one kind's reader did not open the bytes. `over_limit` failures stop
 // the search: the kind was recognised, and trying the others would only hide

@@ -195,6 +195,12 @@ KindResult<std::optional<CompoundFile::Stream>> CompoundFile::stream(std::u16str
       VENRA_TRY(auto data, read_chain(entry.start, entry.size));
       return std::optional<Stream>{Stream{std::move(data), {}, true}};
     }
+    // Small streams belong in the mini stream, but some writers keep them in
+    // ordinary sectors; those files have no mini stream to read from.
+    if (mini_stream_.empty()) {
+      VENRA_TRY(auto data, read_chain(entry.start, entry.size));
+      return std::optional<Stream>{Stream{std::move(data), {}, true}};
+    }
     VENRA_TRY(auto sectors, chain(entry.start, mini_fat_));
     std::string out;
     for (std::uint32_t s : sectors) {
@@ -264,6 +270,14 @@ class SegmentReader {
       pos_ += take;
     }
     return true;
+  }
+  bool at_end() {
+    while (pos_ >= segments_[seg_].size()) {
+      if (seg_ + 1 >= segments_.size()) return true;
+      ++seg_;
+      pos_ = 0;
+    }
+    return false;
   }
   bool skip(std::uint64_t n) {
     while (n > 0) {
@@ -470,9 +484,11 @@ void BiffWorkbook::read_sst(const Record& first, RecordReader& reader) {
   const std::uint32_t unique = u32(first.data + 4);
   SegmentReader strings(std::move(segments));
   if (!strings.skip(8)) return;
-  // The declared count is a hint only; each string needs at least 3 bytes.
+  // Some writers put a wrong count in the header, so the strings are read
+  // until the data ends; the count only sizes the table (each string takes
+  // at least 3 bytes).
   sst_.reserve(std::min<std::uint32_t>(unique, static_cast<std::uint32_t>(stream_.size() / 3)));
-  for (std::uint32_t i = 0; i < unique; ++i) {
+  while (!strings.at_end()) {
     std::string text;
     if (!strings.unicode_string(false, text)) break;
     sst_.push_back(std::move(text));

@@ -1,6 +1,7 @@
 // The xlsb reader: a ZIP package whose parts are sequences of compact binary
 // records (a variable-length type and size, then the body).
 #include <cstring>
+#include <unordered_map>
 
 #include "decode/workbook/readers.hpp"
 
@@ -107,7 +108,7 @@ struct Styles {
 };
 
 Styles read_styles(std::string_view part) {
-  std::vector<std::pair<std::uint16_t, FormatKind>> custom;
+  std::unordered_map<std::uint16_t, FormatKind> custom;
   std::vector<std::uint16_t> formats;
   Records records(part);
   std::uint32_t type;
@@ -118,7 +119,7 @@ Styles read_styles(std::string_view part) {
       std::uint16_t id = 0;
       std::string code;
       std::size_t at = 2;
-      if (body.u16(0, id) && body.wide_string(at, code)) custom.emplace_back(id, format_code_kind(code));
+      if (body.u16(0, id) && body.wide_string(at, code)) custom[id] = format_code_kind(code);
     } else if (type == kBeginCellFormats) {
       in_cell_formats = true;
     } else if (type == kEndCellFormats) {
@@ -131,11 +132,8 @@ Styles read_styles(std::string_view part) {
   }
   Styles styles;
   for (std::uint16_t id : formats) {
-    FormatKind kind = builtin_format_kind(id);
-    for (const auto& [custom_id, custom_kind] : custom) {
-      if (custom_id == id) kind = custom_kind;
-    }
-    styles.xf_kinds.push_back(kind);
+    const auto found = custom.find(id);
+    styles.xf_kinds.push_back(found != custom.end() ? found->second : builtin_format_kind(id));
   }
   return styles;
 }

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <optional>
 #include <pugixml.hpp>
+#include <unordered_map>
 
 #include "decode/workbook/readers.hpp"
 
@@ -91,13 +92,12 @@ Styles read_styles(std::string& data) {
   pugi::xml_document doc;
   if (!doc.load_buffer_inplace(data.data(), data.size(), kParseFlags)) return styles;
   const pugi::xml_node root = doc.document_element();
-  std::vector<std::pair<std::uint32_t, FormatKind>> custom;
+  std::unordered_map<std::uint32_t, FormatKind> custom;
   for (pugi::xml_node format : child(root, "numFmts").children()) {
     std::uint32_t id = 0;
     const char* code = attribute(format, "formatCode");
-    if (code && parse_uint(attribute(format, "numFmtId") ? attribute(format, "numFmtId") : "", id)) {
-      custom.emplace_back(id, format_code_kind(code));
-    }
+    const char* id_text = attribute(format, "numFmtId");
+    if (code && id_text && parse_uint(id_text, id)) custom[id] = format_code_kind(code);
   }
   for (pugi::xml_node xf : child(root, "cellXfs").children()) {
     if (!is(xf, "xf")) continue;
@@ -105,10 +105,8 @@ Styles read_styles(std::string& data) {
     const char* id_text = attribute(xf, "numFmtId");
     FormatKind kind = FormatKind::plain;
     if (id_text && parse_uint(id_text, id)) {
-      kind = builtin_format_kind(id);
-      for (const auto& [custom_id, custom_kind] : custom) {
-        if (custom_id == id) kind = custom_kind;
-      }
+      const auto found = custom.find(id);
+      kind = found != custom.end() ? found->second : builtin_format_kind(id);
     }
     styles.xf_kinds.push_back(kind);
   }
