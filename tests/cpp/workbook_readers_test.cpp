@@ -169,6 +169,13 @@ TEST(WorkbookRefusals, EnormousRangesDoNotOpen) {
   }
 }
 
+TEST(WorkbookRefusals, PartInflatingBeyondTheCapDoesNotOpen) {
+  auto opened = open_workbook(read_file(fixture_path("inflate_bomb.xlsx")));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text,
+            "Failed to open workbook: part \"xl/worksheets/sheet1.xml\" inflates to more than 128 MiB");
+}
+
 TEST(WorkbookRefusals, LoopingSectorChainIsRefused) {
   std::string bytes = read_file(fixture_path("biff5_cp1251.xls"));
   auto u32_at = [&](std::size_t at) {
