@@ -132,6 +132,11 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
       {6, 19, "\xE4\xB8\x80", 295, 408.8, 305, 418.8, true, true, "Identity-V origin and advance"},
       {6, 20, "\xE4\xB8\x81", 295, 418.8, 305, 428.8, true, false, "vertical advance downwards"},
       {7, 0, "A", 50, 100, 56.67, 110, true, true, "inline image data is skipped"},
+      {8, 0, "\xE2\x82\xAC", 50, 100, 56, 110, true, true, "encoding from the font program's clear text"},
+      {8, 1, "\xC3\xA7", 56, 100, 60, 110, true, false, "second code of that encoding"},
+      {8, 3, "\xE2\x80\x99", 53.89, 150, 57.22, 160, true, false, "StandardEncoding quoteright, Times-Bold metrics"},
+      {8, 5, "\xE2\x80\x98", 65.55, 150, 68.88, 160, true, false, "StandardEncoding quoteleft"},
+      {8, 6, "\xE4\xB8\xAD", 50, 200, 60, 210, true, true, "UCS-2 CMap codes are the text"},
   };
   for (const GlyphCase& c : cases) {
     const auto& page = extraction_->pages.at(c.page - 1);
@@ -148,8 +153,8 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
 }
 
 TEST_F(ConstructsFixture, KeepsAnEmptyPlaceForAPageWithoutText) {
-  ASSERT_EQ(extraction_->pages.size(), 7u);
-  ASSERT_EQ(extraction_->line_starts.size(), 7u);
+  ASSERT_EQ(extraction_->pages.size(), 8u);
+  ASSERT_EQ(extraction_->line_starts.size(), 8u);
   EXPECT_TRUE(extraction_->pages[4].empty());
   EXPECT_TRUE(extraction_->line_starts[4].empty());
   EXPECT_EQ(extraction_->pages[6].size(), 5u) << "no glyph from the inline image's data";
@@ -163,9 +168,14 @@ TEST_F(ConstructsFixture, RendersPageOneAsLinesOfText) {
 
 // Every glyph that the reference extractor reports must stand in ours, with
 // the same text, at the same origin.
-// `disputed` lists reference glyphs (page, x) where the reference is wrong.
+struct Disputed {
+  std::size_t page;
+  double x, y;
+};
+
+// `disputed` lists reference glyphs where the reference is wrong.
 void expect_reference_agreement(const std::string& pdf_name, const std::string& reference_name,
-                                std::vector<std::pair<std::size_t, double>> disputed = {}) {
+                                std::vector<Disputed> disputed = {}) {
   PdfDocument document = open_fixture(pdf_name);
   auto extraction = cached_pdf_extraction(document);
   ASSERT_TRUE(extraction.ok()) << extraction.error().text;
@@ -184,7 +194,7 @@ void expect_reference_agreement(const std::string& pdf_name, const std::string& 
     const std::size_t page = std::stoul(page_text) - 1;
     const double x = std::stod(x_text), y = std::stod(y_text);
     bool skip = false;
-    for (const auto& [disputed_page, disputed_x] : disputed) skip = skip || (disputed_page == page + 1 && disputed_x == x);
+    for (const Disputed& d : disputed) skip = skip || (d.page == page + 1 && d.x == x && d.y == y);
     if (skip) continue;
     const auto& glyphs = extraction.value()->pages.at(page);
     bool found = false;
@@ -206,10 +216,12 @@ TEST(PdfReferenceAgreement, ProducerDocumentGlyphsMatch) {
 }
 
 TEST(PdfReferenceAgreement, HandWrittenConstructGlyphsMatch) {
-  // pdfium spells the glyph named f_i as "C" and gives a code without any
-  // text map a control character; pdfminer leaves " on the old line, so its
-  // file is not used here.
-  expect_reference_agreement("constructs.pdf", "constructs.pdfium.tsv", {{6, 60.1}, {6, 96}});
+  // pdfium spells the glyph named f_i as "C", gives a code without any text
+  // map a control character and ignores an encoding that only the font
+  // program holds; pdfminer leaves " on the old line, so its file is not
+  // used here.
+  expect_reference_agreement("constructs.pdf", "constructs.pdfium.tsv",
+                             {{6, 60.1, 100}, {6, 96, 150}, {8, 50, 100}, {8, 56, 100}});
 }
 
 TEST(PdfReferenceAgreement, LockedAndRestructuredCopiesExtractAlike) {

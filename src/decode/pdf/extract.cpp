@@ -140,7 +140,11 @@ class Interpreter {
         case Kind::keyword: {
           if (++operators_ > limits_.max_operators_per_page) {
             return ExtractionFailure{"a page has more than " + std::to_string(limits_.max_operators_per_page) +
-                               " operators"};
+                                     " operators"};
+          }
+          if (++all_operators_ > limits_.max_operators) {
+            return ExtractionFailure{"the document has more than " + std::to_string(limits_.max_operators) +
+                                     " operators"};
           }
           if (token.text == "BI") {
             lexer.skip_inline_image();
@@ -455,6 +459,7 @@ class Interpreter {
   std::optional<double> last_line_y_;
   bool line_origin_moved_ = true;
   std::size_t operators_ = 0;
+  std::size_t all_operators_ = 0;
   std::size_t glyphs_ = 0;
 };
 

@@ -10,6 +10,10 @@
 namespace venra {
 namespace {
 
+// CIDs and codes are read as doubles; anything past 32 bits is no CID, and
+// casting it would be undefined.
+constexpr double kMaxCid = 4294967295.0;
+
 // Collects decoded stream bytes and stops the decoding once the allowance is
 // spent. qpdf turns exceptions from a pipeline into a warning, so the verdict
 // is kept here as well.
@@ -247,7 +251,7 @@ CMap parse_cmap(std::string_view data) {
       else if (word == "beginbfchar") section = Section::bfchar;
       else if (word.starts_with("end") && word != "endcmap") section = Section::none;
       else if (word == "def" && last_name == "WMode" && take(1) && operands.back().kind == Kind::number) {
-        map.wmode = static_cast<int>(operands.back().number);
+        map.wmode = operands.back().number == 1 ? 1 : 0;
       }
       operands.clear();
       strings.clear();
@@ -269,7 +273,7 @@ CMap parse_cmap(std::string_view data) {
       case Section::cidrange:
         if (n == 3) {
           if (operands[0].kind == Kind::string && operands[1].kind == Kind::string && operands[2].kind == Kind::number &&
-              operands[2].number >= 0) {
+              operands[2].number >= 0 && operands[2].number <= kMaxCid) {
             map.cid_ranges.push_back(
                 {code_value(strings[0]), code_value(strings[1]), static_cast<std::uint32_t>(operands[2].number)});
           }
@@ -278,7 +282,8 @@ CMap parse_cmap(std::string_view data) {
         break;
       case Section::cidchar:
         if (n == 2) {
-          if (operands[0].kind == Kind::string && operands[1].kind == Kind::number && operands[1].number >= 0) {
+          if (operands[0].kind == Kind::string && operands[1].kind == Kind::number && operands[1].number >= 0 &&
+              operands[1].number <= kMaxCid) {
             const std::uint32_t code = code_value(strings[0]);
             map.cid_ranges.push_back({code, code, static_cast<std::uint32_t>(operands[1].number)});
           }
@@ -488,7 +493,7 @@ Result<void, ExtractionFailure> PdfFont::load_composite(QPDFObjectHandle font, S
     for (int i = 0; i < count;) {
       QPDFObjectHandle first = array.getArrayItem(i);
       double low;
-      if (!first.getValueAsNumber(low) || low < 0) return;
+      if (!first.getValueAsNumber(low) || !(low >= 0 && low <= kMaxCid)) return;
       QPDFObjectHandle second = array.getArrayItem(i + 1);
       if (second.isArray()) {
         const int n = second.getArrayNItems();
@@ -499,7 +504,7 @@ Result<void, ExtractionFailure> PdfFont::load_composite(QPDFObjectHandle font, S
         i += 2;
       } else {
         double high;
-        if (!second.getValueAsNumber(high) || high < low) return;
+        if (!second.getValueAsNumber(high) || !(high >= low && high <= kMaxCid)) return;
         out.push_back({static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high),
                        number_or(array.getArrayItem(i + 2), 0) / 1000});
         i += 2 + values_per_cid;
