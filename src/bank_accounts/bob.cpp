@@ -357,7 +357,9 @@ Fingerprint fingerprint_bank_account_bob(ParseContext& context) {
   if (!head) return Fingerprint::none();
   const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
   if (has("STATEMENT OF TRANSACTIONS IN") || has("BANK OF BARODA")) return Fingerprint::strong("bob-statement-title");
-  if (has("TRAN DATE") && (has("HOLDER NAME") || has("ACCOUNT NO"))) return Fingerprint::strong("bob-header");
+  // "ACCOUNT NO:" with its colon, as this statement labels it: an Axis Bank
+  // statement also has a "Tran Date" column and "Account No -" in its title.
+  if (has("TRAN DATE") && (has("HOLDER NAME") || has("ACCOUNT NO:"))) return Fingerprint::strong("bob-header");
   if (has("THIS IS COMPUTER-GENERATED") || has("MICR CODE")) return Fingerprint::weak("bob-fields");
   return Fingerprint::none();
 }

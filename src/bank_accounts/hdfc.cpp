@@ -276,7 +276,9 @@ Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& re
   const auto& transactions = walk.transactions;
   VENRA_TRY(Decimal debit_sum, sum_amounts(transactions, TransactionType::DEBIT));
   VENRA_TRY(Decimal credit_sum, sum_amounts(transactions, TransactionType::CREDIT));
-  if (walk.total_debits) VENRA_CHECK(add_check(report, declared_check("total_debits_match", *walk.total_debits, debit_sum)));
+  if (walk.total_debits) {
+    VENRA_CHECK(add_check(report, declared_check("total_debits_match", *walk.total_debits, debit_sum)));
+  }
   if (walk.total_credits) {
     VENRA_CHECK(add_check(report, declared_check("total_credits_match", *walk.total_credits, credit_sum)));
   }
