@@ -30,6 +30,17 @@ def test_detect_names_the_bank(name, fmt, confidence, reason, container):
     assert parse(name)["detection"] == record
 
 
+@pytest.mark.parametrize("name, fmt, confidence, reason", [
+    ("fingerprint_hdfc_fields.xls", "ba-hdfc", "weak", "hdfc-bank-fields"),
+    ("fingerprint_bob_header.xls", "ba-bob", "strong", "bob-header"),
+    ("fingerprint_axis_columns.xls", "ba-axis", "weak", "axis-bank-columns"),
+    ("fingerprint_icici_columns.xls", "ba-icici", "weak", "icici-bank-columns"),
+])
+def test_detect_falls_back_on_partial_headings(name, fmt, confidence, reason):
+    record = detect(name)
+    assert (record["format"], record["confidence"], record["reason"]) == (fmt, confidence, reason)
+
+
 def test_axis_micr_label_is_a_weak_baroda_runner_up():
     candidates = detect(AXIS)["candidates"]
     assert {"format": "ba-bob", "strength": "weak", "reason": "bob-fields"} in candidates
@@ -71,6 +82,17 @@ def test_unrelated_workbook_is_not_recognised():
     with pytest.raises(venra.VenraParseError) as caught:
         detect("not_a_statement.xls")
     assert caught.value.kind == "unrecognized_format"
+
+
+@pytest.mark.parametrize("fmt, name", [("ba-hdfc", HDFC), ("ba-bob", BOB), ("ba-axis", AXIS), ("ba-icici", ICICI_XLSX)])
+def test_damaged_workbooks_end_in_an_error_value(fmt, name):
+    data = load(name)
+    for cut in (len(data) // 3, len(data) // 2, len(data) - 64):
+        for damaged in (data[:cut], data[:cut] + bytes(len(data) - cut), data[:cut] + b"\xff" * (len(data) - cut)):
+            try:
+                venra.parse(damaged, None, name, None, fmt)
+            except venra.VenraParseError as error:
+                assert error.kind in ("invalid_format", "parse_error")
 
 
 @pytest.mark.parametrize("name", [HDFC, BOB, AXIS, ICICI])
