@@ -227,3 +227,26 @@ def test_pdf_of_another_bank_is_refused(fixture_bytes):
     error = parse_error(fixture_bytes, "sbi/not_sbi.pdf", password=None, **{"as": "ba-sbi"})
     assert error.kind == "invalid_format"
     assert str(error) == "Invalid Format: Not a State Bank of India statement: no account header found"
+
+
+def test_header_lines_in_other_shapes_and_a_misprinted_summary(fixture_bytes):
+    doc = parse(fixture_bytes, "sbi/sbi_misprinted.pdf")
+    data = doc["data"]
+    holder = data["profile"]["holders"]["holder"][0]
+    # A titled line right of the holder column is not the holder.
+    assert holder["name"] == "RAHUL KUMAR SHARMA"
+    assert holder["venra"] == {"customerId": "12345"}  # "Customer CIF Number : 12345"
+    assert "nominee" not in holder  # "Not Available"
+    assert data["summary"]["branch"] == "MAIN BRANCH"  # "Branch Name : MAIN BRANCH : BENGALURU"
+    # "statement from : ... TO ..." in other letter case still gives the period
+    assert data["transactions"]["startDate"] == ist_midnight("2024-03-01")
+    assert data["transactions"]["endDate"] == ist_midnight("2024-03-31")
+
+    report = doc["validation"]
+    checks = {c["name"]: c for c in report["summary_level"]["declared"]["checks"]}
+    # Totals may be off by up to 1 (the difference is still reported); counts must agree.
+    assert (checks["txn_debits_match"]["passed"], checks["txn_debits_match"]["delta"]) == (True, 1.0)
+    assert (checks["txn_credits_count_match"]["passed"], checks["txn_credits_count_match"]["delta"]) == (False, 1)
+    assert checks["txn_debits_count_match"]["passed"]
+    assert report["overall"] == "failed"
+    assert report["row_level"]["passed"]
