@@ -126,9 +126,13 @@ def test_transactions_across_pages(main_doc):
         "valueDate": ist_midnight("2024-04-30"),
         "narration": "ATM WDL-ATM CASH 4821 MG ROAD BENGALURU",
     }
-    # The first row of page 2 and of page 3 (rows 21 and 46) follow a page break.
-    assert txns[20]["narration"] == "INB IMPS/P2A/409234567890 BY TRANSFER /FRIEND"
-    assert txns[45]["narration"] == "DEBIT-ACH/LIC OF INDIA /POLICY 123456789"
+    # The last row of page 1 and 2 and the first of page 2 and 3.
+    assert [txns[i]["narration"] for i in (19, 20, 49, 50)] == [
+        "TRANSFER TO UPI/DR/4091 /CAFE/okaxis",
+        "CASH DEPOSIT-BY SELF",
+        "INB IMPS/P2A/409234567890 BY TRANSFER /FRIEND",
+        "DEBIT-ACH/LIC OF INDIA /POLICY 123456789",
+    ]
 
 
 @pytest.mark.parametrize(
