@@ -31,15 +31,6 @@ def parse_error(fixture_bytes, name, **kwargs):
     return caught.value
 
 
-@pytest.fixture(scope="module", autouse=True)
-def reader_built():
-    try:
-        venra.parse((FIXTURES / MAIN).read_bytes(), password=PASSWORD, **{"as": "ba-sbi"})
-    except venra.VenraParseError as error:
-        if error.kind == "unsupported":
-            pytest.skip("the ba-sbi reader is not in this build yet")
-
-
 @pytest.fixture(scope="module")
 def main_doc():
     return venra.parse((FIXTURES / MAIN).read_bytes(), password=PASSWORD, filename=USUAL_NAME)
