@@ -195,7 +195,7 @@ def test_overdrawn_account_has_negative_balances(fixture_bytes):
 
 
 def test_without_summary_row_the_balance_chain_still_runs(fixture_bytes):
-    doc = parse(fixture_bytes, "sbi/sbi_no_summary.pdf", filename=USUAL_NAME)
+    doc = parse(fixture_bytes, "sbi/sbi_no_summary.pdf")
     report = doc["validation"]
     # One misprinted balance breaks its own row and the replay of the next one.
     assert report["overall"] == "warning"
@@ -206,10 +206,25 @@ def test_without_summary_row_the_balance_chain_still_runs(fixture_bytes):
     data = doc["data"]
     assert data["summary"]["venra"] == {"accountProduct": "REGULAR SB CHQ-INDIVIDUALS"}
     assert data["summary"]["currentBalance"] == data["transactions"]["transaction"][-1]["currentBalance"]
-    # No statement date printed: the date comes from the file name and says so.
-    assert data["venra"]["generatedDate"] == ist_midnight("2024-05-01")
-    assert data["venra"]["generatedDateDerived"] is True
-    assert "venra.generatedDate" in data["venra"]["dateOnlyPaths"]
+
+
+@pytest.mark.parametrize(
+    "filename, generated",
+    [
+        ("downloads/AccountStatement_01042024_103015.pdf", "2024-04-01"),
+        ("AccountStatement_31022024_103015.pdf", None),  # 31 February: no date is made up
+        ("statement.pdf", None),
+        (None, None),
+    ],
+)
+def test_generated_date_from_the_file_name(fixture_bytes, filename, generated):
+    meta = parse(fixture_bytes, "sbi/sbi_no_summary.pdf", filename=filename)["data"]["venra"]
+    if generated:
+        assert (meta["generatedDate"], meta["generatedDateDerived"]) == (ist_midnight(generated), True)
+        assert meta["dateOnlyPaths"][0] == "venra.generatedDate"
+    else:
+        assert "generatedDate" not in meta and "generatedDateDerived" not in meta
+        assert "venra.generatedDate" not in meta["dateOnlyPaths"]
 
 
 def test_unreadable_transaction_date_is_an_error(fixture_bytes):
