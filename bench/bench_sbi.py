@@ -8,22 +8,17 @@ once with the format stated. Prints the minimum, median and mean of the runs.
 """
 
 import argparse
-import importlib.util
 import pathlib
 import statistics
+import sys
 import time
 
 import venra
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-SCRIPT = ROOT / "tests" / "fixtures" / "sbi" / "make_sbi_statements.py"
+sys.path.insert(0, str(ROOT / "tests" / "fixtures" / "sbi"))
 
-
-def load_fixture_script():
-    spec = importlib.util.spec_from_file_location("make_sbi_statements", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+import make_sbi_statements as fixtures  # noqa: E402
 
 
 def timed(call, runs):
@@ -48,7 +43,6 @@ def main():
     parser.add_argument("--runs", type=int, default=20)
     args = parser.parse_args()
 
-    fixtures = load_fixture_script()
     data = fixtures.lock(fixtures.long_statement(args.pages), fixtures.RC4)
     password = fixtures.PASSWORD
     doc = venra.parse(data, password=password)
