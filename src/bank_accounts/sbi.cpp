@@ -270,7 +270,8 @@ class SbiStatementReader {
   void read_line(const StatementLine& line);
   Status read_block(std::span<const StatementLine> block);
   void start_block() { block_skipped_ = false; }
-  DepositAccount assemble() const;
+  // Hands the transactions over; call once, after the last block.
+  DepositAccount assemble();
   Status check(const DepositAccount& account, ValidationReport& report) const;
 
  private:
@@ -512,7 +513,7 @@ Decimal SbiStatementReader::current_balance() const {
   return summary_closing_.value_or(Decimal());
 }
 
-DepositAccount SbiStatementReader::assemble() const {
+DepositAccount SbiStatementReader::assemble() {
   DepositAccount account;
   account.maskedAccNumber = account_number_.empty() ? std::string() : mask_account_number(account_number_);
   account.version = kRecordVersion;
@@ -546,7 +547,7 @@ DepositAccount SbiStatementReader::assemble() const {
   DepositTransactions transactions;
   transactions.startDate = period_start_;
   transactions.endDate = period_end_;
-  transactions.transaction = transactions_;
+  transactions.transaction = std::move(transactions_);
   account.transactions = std::move(transactions);
 
   DepositMetadata metadata;
