@@ -24,6 +24,7 @@ enum : std::uint32_t {
   kFormulaBool = 10,
   kFormulaError = 11,
   kSharedStringItem = 19,
+  kCellRichString = 62,
   kSheetDimension = 148,
   kNumberFormat = 44,
   kCellFormat = 47,
@@ -157,7 +158,7 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
       }
       continue;
     }
-    if (type < kCellRk || type > kFormulaError) continue;
+    if ((type < kCellRk || type > kFormulaError) && type != kCellRichString) continue;
     std::uint32_t col = 0, style = 0;
     if (!body.u32(0, col) || !body.u32(4, style)) continue;
     const FormatKind kind = styles.kind(style & 0xFFFFFF);
@@ -192,6 +193,12 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
       case kFormulaString: {
         std::string text;
         std::size_t at = 8;
+        if (body.wide_string(at, text)) cell = Cell(std::move(text));
+        break;
+      }
+      case kCellRichString: {
+        std::string text;
+        std::size_t at = 9;  // after the rich/phonetic flags
         if (body.wide_string(at, text)) cell = Cell(std::move(text));
         break;
       }
