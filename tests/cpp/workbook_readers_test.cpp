@@ -169,6 +169,12 @@ TEST(WorkbookRefusals, EnormousRangesDoNotOpen) {
   }
 }
 
+TEST(WorkbookRefusals, OneLongStringInEveryCellDoesNotOpen) {
+  auto opened = open_workbook(read_file(fixture_path("text_bomb.xlsx")));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text, "Failed to open workbook: the texts of sheet \"Sheet\" hold more than 128 MiB");
+}
+
 TEST(WorkbookRefusals, PartInflatingBeyondTheCapDoesNotOpen) {
   auto opened = open_workbook(read_file(fixture_path("inflate_bomb.xlsx")));
   ASSERT_FALSE(opened.ok());

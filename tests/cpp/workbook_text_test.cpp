@@ -69,7 +69,7 @@ TEST(HeadText, OneUpperCasedLinePerNonemptyCell) {
   builder.add(0, 2, text("stra\u00dfe"));
   builder.add(2, 1, Cell(std::int64_t{7}));
   builder.add(3, 0, text("beyond the head"));
-  std::uint64_t total = 0;
+  WorkbookTotals total;
   auto sheet = builder.finish(total);
   ASSERT_TRUE(sheet.ok());
   const Workbook workbook{{std::move(sheet).value()}};
@@ -82,7 +82,7 @@ TEST(SheetBuilderRange, BoundingBoxOfValuesWithBlankRowsKept) {
   builder.add(5, 3, Cell());  // formatting only
   builder.add(2, 4, Cell(1.0));
   builder.add(4, 2, text("x"));
-  std::uint64_t total = 0;
+  WorkbookTotals total;
   auto sheet = builder.finish(total);
   ASSERT_TRUE(sheet.ok());
   EXPECT_EQ(sheet->start, (CellPosition{2, 2}));
@@ -110,7 +110,7 @@ TEST(SheetBuilderRange, DeclaredBoxDoesNotChangeTheSheet) {
     builder.add(3, 2, Cell(2.0));
     builder.add(2, 3, text("b"));  // a later value for the same cell wins
     builder.add(5, 4, Cell(true));
-    std::uint64_t total = 0;
+    WorkbookTotals total;
     auto sheet = builder.finish(total);
     ASSERT_TRUE(sheet.ok()) << hint.why;
     EXPECT_EQ(sheet->start, (CellPosition{2, 2})) << hint.why;
@@ -127,7 +127,7 @@ TEST(SheetBuilderRange, RangeBeyondTheCapIsRefused) {
   SheetBuilder builder("Huge");
   EXPECT_TRUE(builder.add(0, 0, Cell(1.0)));
   EXPECT_FALSE(builder.add(1'000'000, 16'000, Cell(1.0)));
-  std::uint64_t total = 0;
+  WorkbookTotals total;
   auto sheet = builder.finish(total);
   ASSERT_FALSE(sheet.ok());
   EXPECT_TRUE(sheet.error().over_limit);

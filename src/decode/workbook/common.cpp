@@ -36,6 +36,17 @@ void SheetBuilder::leave_grid() {
 bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
   if (over_limit_) return false;
   if (cell.is_empty()) return true;
+  if (const auto* text = std::get_if<std::string>(&cell.value)) {
+    text_bytes_ += text->size();
+    if (text_bytes_ > kMaxSheetTextBytes) {
+      over_limit_ = over_text_limit_ = true;
+      placed_.clear();
+      placed_.shrink_to_fit();
+      grid_.clear();
+      grid_.shrink_to_fit();
+      return false;
+    }
+  }
   const CellPosition min{std::min(min_.row, row), std::min(min_.col, col)};
   const CellPosition max{std::max(max_.row, row), std::max(max_.col, col)};
   const std::uint64_t area = (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1);
@@ -68,13 +79,24 @@ bool SheetBuilder::can_hold(CellPosition first, CellPosition last) const {
          (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1) <= kMaxSheetRangeCells;
 }
 
+KindError text_limit_error(std::string_view sheet_name) {
+  return KindError::limit("Failed to open workbook: the texts of sheet \"" + std::string(sheet_name) +
+                          "\" hold more than " + std::to_string(kMaxSheetTextBytes >> 20) + " MiB");
+}
+
 KindError range_limit_error(std::string_view sheet_name) {
   return KindError::limit("Failed to open workbook: sheet \"" + std::string(sheet_name) +
                           "\" has a used range of more than " + std::to_string(kMaxSheetRangeCells) + " cells");
 }
 
-KindResult<Sheet> SheetBuilder::finish(std::uint64_t& workbook_cells) {
+KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
+  if (over_text_limit_) return text_limit_error(name_);
   if (over_limit_) return range_limit_error(name_);
+  totals.text_bytes += text_bytes_;
+  if (totals.text_bytes > kMaxWorkbookTextBytes) {
+    return KindError::limit("Failed to open workbook: the texts of its sheets hold more than " +
+                            std::to_string(kMaxWorkbookTextBytes >> 20) + " MiB");
+  }
   Sheet sheet;
   sheet.name = std::move(name_);
   if (max_.row < min_.row) return sheet;  // no value was placed
@@ -82,8 +104,8 @@ KindResult<Sheet> SheetBuilder::finish(std::uint64_t& workbook_cells) {
   sheet.end = max_;
   const std::size_t width = std::size_t{max_.col} - min_.col + 1;
   const std::size_t height = std::size_t{max_.row} - min_.row + 1;
-  workbook_cells += width * height;
-  if (workbook_cells > kMaxWorkbookCells) {
+  totals.cells += width * height;
+  if (totals.cells > kMaxWorkbookCells) {
     return KindError::limit("Failed to open workbook: the used ranges of its sheets hold more than " +
                             std::to_string(kMaxWorkbookCells) + " cells");
   }

@@ -43,6 +43,13 @@ struct Names {
   }
 };
 
+// Positions are 32-bit; counting saturates past the last one, so a crafted
+// repeat count cannot wrap around to an earlier row.
+constexpr std::uint64_t kLastPosition = UINT32_MAX;
+std::uint64_t advance(std::uint64_t position, std::uint64_t count) {
+  return count > kLastPosition + 1 - std::min(position, kLastPosition + 1) ? kLastPosition + 1 : position + count;
+}
+
 std::uint64_t repeat_count(std::optional<std::string_view> text) {
   if (!text) return 1;
   std::uint64_t n = 1;
@@ -69,7 +76,7 @@ class ContentReader {
 
   KindResult<Workbook> read() {
     Workbook workbook;
-    std::uint64_t workbook_cells = 0;
+    WorkbookTotals totals;
     bool in_spreadsheet = false;
     for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
       if (token != XmlScanner::Token::start) continue;
@@ -79,8 +86,9 @@ class ContentReader {
       } else if (in_spreadsheet && name == n_.table) {
         const std::string table_name = decoded(scanner_.qualified_attribute(n_.table_name).value_or(""));
         SheetBuilder builder(table_name);
-        if (!scanner_.self_closing() && !read_table(builder)) return range_limit_error(table_name);
-        auto sheet = builder.finish(workbook_cells);
+        const bool read_whole = scanner_.self_closing() || read_table(builder);
+        auto sheet = builder.finish(totals);
+        if (sheet.ok() && !read_whole) return range_limit_error(table_name);
         if (!sheet.ok()) return std::move(sheet).error();
         workbook.sheets.push_back(std::move(sheet).value());
       }
@@ -102,7 +110,7 @@ class ContentReader {
       values_.clear();
       if (!scanner_.self_closing() && !read_row()) return false;
       if (!values_.empty()) {
-        if (row + repeat > UINT32_MAX) return false;
+        if (row > kLastPosition || repeat - 1 > kLastPosition - row) return false;
         const CellPosition first{static_cast<std::uint32_t>(row), values_.front().first};
         const CellPosition last{static_cast<std::uint32_t>(row + repeat - 1), values_.back().first};
         if (!builder.can_hold(first, last)) return false;
@@ -112,7 +120,7 @@ class ContentReader {
           }
         }
       }
-      row += repeat;  // empty repeats, the trailing million included, only move on
+      row = advance(row, repeat);  // empty repeats, the trailing million included, only move on
     }
     return true;
   }
@@ -120,6 +128,7 @@ class ContentReader {
   // The valued cells of one row into values_, repeated cells expanded.
   bool read_row() {
     std::uint64_t col = 0;
+    std::uint64_t values_text_bytes = 0;
     for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
       const std::string_view name = scanner_.qualified_name();
       if (token == XmlScanner::Token::end && name == n_.row) return true;
@@ -130,13 +139,19 @@ class ContentReader {
       if (!scanner_.self_closing()) read_paragraphs(cell_name, paragraphs);
       Cell value = cell_value(start, std::move(paragraphs));
       if (!value.is_empty()) {
-        // A repeated value is expanded; the range cap bounds how far.
-        if (col + start.span > UINT32_MAX || values_.size() + start.span > kMaxSheetRangeCells) return false;
+        // A repeated value is expanded; the range and text caps bound how far.
+        if (col > kLastPosition || start.span - 1 > kLastPosition - col ||
+            values_.size() + start.span > kMaxSheetRangeCells) {
+          return false;
+        }
+        const auto* text = std::get_if<std::string>(&value.value);
+        values_text_bytes += (text ? text->size() : 0) * start.span;
+        if (values_text_bytes > kMaxSheetTextBytes) return false;
         for (std::uint64_t k = 0; k < start.span; ++k) {
           values_.emplace_back(static_cast<std::uint32_t>(col + k), value);
         }
       }
-      col += start.span;
+      col = advance(col, start.span);
     }
     return true;
   }
@@ -161,6 +176,7 @@ class ContentReader {
   // end tag. Runs of spaces are written as <text:s text:c="n"/>, tabs and
   // line breaks as elements of their own; annotations are not text.
   void read_paragraphs(const std::string& cell_name, std::string& out) {
+    std::size_t spaces = 0;    // expanded from space runs so far
     int paragraph_depth = 0;   // inside a text:p (nested spans do not count)
     int annotation_depth = 0;  // inside an office:annotation
     bool first = true;
@@ -192,7 +208,10 @@ class ContentReader {
       }
       if (!start || paragraph_depth == 0) continue;
       if (name == n_.s) {
-        out.append(std::min<std::uint64_t>(repeat_count(scanner_.qualified_attribute(n_.s_count)), 1024), ' ');
+        const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(
+            repeat_count(scanner_.qualified_attribute(n_.s_count)), kMaxCellTextSpaces - spaces));
+        out.append(run, ' ');
+        spaces += run;
       } else if (name == n_.tab) {
         out.push_back('\t');
       } else if (name == n_.line_break) {

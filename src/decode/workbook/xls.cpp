@@ -446,7 +446,7 @@ class BiffWorkbook {
   // The text of a LABEL, RSTRING or STRING record body starting at `p`.
   bool label_text(const unsigned char* p, std::size_t n, std::string& out) const;
   FormatKind xf_kind(std::uint16_t xf) const { return xf < xf_kinds_.size() ? xf_kinds_[xf] : FormatKind::plain; }
-  KindResult<Sheet> read_sheet(const SheetEntry& entry, std::uint64_t& workbook_cells);
+  KindResult<Sheet> read_sheet(const SheetEntry& entry, WorkbookTotals& totals);
 };
 
 bool BiffWorkbook::label_text(const unsigned char* p, std::size_t n, std::string& out) const {
@@ -576,7 +576,7 @@ done:
   return true;
 }
 
-KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, std::uint64_t& workbook_cells) {
+KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTotals& totals) {
   SheetBuilder builder(entry.name);
   if (entry.offset >= stream_.size()) return not_xls("sheet offset beyond the stream");
   RecordReader reader(stream_, entry.offset);
@@ -698,16 +698,16 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, std::uint64_
     // Shared-formula and array records may sit between FORMULA and STRING.
     if (record.type != 0x04BC && record.type != 0x0221 && record.type != 0x0236) awaiting_string = false;
   }
-  return builder.finish(workbook_cells);
+  return builder.finish(totals);
 }
 
 KindResult<Workbook> BiffWorkbook::read() {
   VENRA_TRY(auto ignored, read_globals());
   (void)ignored;
   Workbook workbook;
-  std::uint64_t workbook_cells = 0;
+  WorkbookTotals totals;
   for (const SheetEntry& entry : sheets_) {
-    auto sheet = read_sheet(entry, workbook_cells);
+    auto sheet = read_sheet(entry, totals);
     if (sheet.ok()) {
       workbook.sheets.push_back(std::move(sheet).value());
     } else if (sheet.error().over_limit) {

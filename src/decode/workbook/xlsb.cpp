@@ -140,7 +140,7 @@ Styles read_styles(std::string_view part) {
 }
 
 KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std::vector<std::string>& strings,
-                             const Styles& styles, DateSystem system, std::uint64_t& workbook_cells) {
+                             const Styles& styles, DateSystem system, WorkbookTotals& totals) {
   SheetBuilder builder(name);
   Records records(part);
   std::uint32_t type;
@@ -209,9 +209,9 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
       }
       default: break;
     }
-    if (!builder.add(row, col, std::move(cell))) return range_limit_error(name);
+    if (!builder.add(row, col, std::move(cell))) break;  // finish() names the cap
   }
-  return builder.finish(workbook_cells);
+  return builder.finish(totals);
 }
 
 }  // namespace
@@ -269,13 +269,13 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
   }
 
   Workbook workbook;
-  std::uint64_t workbook_cells = 0;
+  WorkbookTotals totals;
   for (auto& [name, id] : sheet_ids) {
     for (const auto& rel : relationships) {
       if (rel.id != id || !rel.type.ends_with("/worksheet")) continue;
       VENRA_TRY(auto data, package->read(rel.target));
       if (!data) break;
-      auto sheet = read_sheet(*data, name, strings, styles, system, workbook_cells);
+      auto sheet = read_sheet(*data, name, strings, styles, system, totals);
       if (sheet.ok()) {
         workbook.sheets.push_back(std::move(sheet).value());
       } else if (sheet.error().over_limit) {

@@ -152,7 +152,7 @@ std::vector<std::string> read_shared_strings(std::string_view xml) {
 }
 
 KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, const std::vector<std::string>& strings,
-                             const Styles& styles, DateSystem system, std::uint64_t& workbook_cells) {
+                             const Styles& styles, DateSystem system, WorkbookTotals& totals) {
   VENRA_TRY(auto data, package.read(ref.part));
   if (!data) return not_xlsx("missing sheet part");
   SheetBuilder builder(ref.name);
@@ -251,10 +251,10 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, con
         cell = Cell(IsoDateTime{std::string(value)});
       }
     }
-    if (!builder.add(cell_row, cell_col, std::move(cell))) return range_limit_error(ref.name);
+    if (!builder.add(cell_row, cell_col, std::move(cell))) break;  // finish() names the cap
     has_value = has_inline = in_value = false;
   }
-  return builder.finish(workbook_cells);
+  return builder.finish(totals);
 }
 
 }  // namespace
@@ -306,9 +306,9 @@ KindResult<Workbook> open_xlsx(std::string_view bytes) {
   }
 
   Workbook workbook;
-  std::uint64_t workbook_cells = 0;
+  WorkbookTotals totals;
   for (const SheetRef& ref : refs) {
-    auto sheet = read_sheet(*package, ref, strings, styles, system, workbook_cells);
+    auto sheet = read_sheet(*package, ref, strings, styles, system, totals);
     if (sheet.ok()) {
       workbook.sheets.push_back(std::move(sheet).value());
     } else if (sheet.error().over_limit) {
