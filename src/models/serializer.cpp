@@ -55,6 +55,17 @@ JsonValue serialize_statement_data(const Statement& statement, bool rebit) {
 
 void apply_date_only_paths(JsonValue& value, const std::vector<std::string>& paths, std::string_view prefix) {
   auto& storage = value.storage();
+  // With nothing listed only the extension objects go; building a path for
+  // every key of a ten-thousand-row statement would be wasted work.
+  if (paths.empty()) {
+    if (auto* array = std::get_if<JsonArray>(&storage)) {
+      for (auto& element : *array) apply_date_only_paths(element, paths, prefix);
+    } else if (auto* object = std::get_if<JsonObject>(&storage)) {
+      object->erase("venra");
+      for (auto& [key, member] : *object) apply_date_only_paths(member, paths, prefix);
+    }
+    return;
+  }
   if (auto* text = std::get_if<std::string>(&storage)) {
     bool listed = false;
     for (const auto& path : paths) listed = listed || path == prefix;
