@@ -121,13 +121,13 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
       continue;
     }
     if (++i >= pattern.size()) return std::nullopt;
-    const char spec = pattern[i];
-    if (spec == '%') {
+    const char field = pattern[i];
+    if (field == '%') {
       if (pos >= text.size() || text[pos] != '%') return std::nullopt;
       ++pos;
       continue;
     }
-    if (spec == 'b' || spec == 'B') {
+    if (field == 'b' || spec == 'B') {
       auto month = read_month_name(text, pos);
       if (!month) return std::nullopt;
       f.month = *month;
@@ -135,7 +135,7 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
     }
     skip_space(text, pos);
     std::optional<std::int64_t> value;
-    switch (spec) {
+    switch (field) {
       case 'Y': value = read_year(text, pos); if (value) f.year = value; break;
       case 'y':
         value = read_digits(text, pos, 2, 2);
