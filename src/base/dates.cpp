@@ -127,7 +127,7 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
       ++pos;
       continue;
     }
-    if (field == 'b' || spec == 'B') {
+    if (field == 'b' || field == 'B') {
       auto month = read_month_name(text, pos);
       if (!month) return std::nullopt;
       f.month = *month;
