@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "base/text.hpp"
@@ -122,13 +121,13 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
       continue;
     }
     if (++i >= pattern.size()) return std::nullopt;
-    const char spec = pattern[i];
-    if (spec == '%') {
+    const char field = pattern[i];
+    if (field == '%') {
       if (pos >= text.size() || text[pos] != '%') return std::nullopt;
       ++pos;
       continue;
     }
-    if (spec == 'b' || spec == 'B') {
+    if (field == 'b' || field == 'B') {
       auto month = read_month_name(text, pos);
       if (!month) return std::nullopt;
       f.month = *month;
@@ -136,7 +135,7 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
     }
     skip_space(text, pos);
     std::optional<std::int64_t> value;
-    switch (spec) {
+    switch (field) {
       case 'Y': value = read_year(text, pos); if (value) f.year = value; break;
       case 'y':
         value = read_digits(text, pos, 2, 2);
@@ -155,10 +154,19 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
   return f;
 }
 
+// Zero-padded decimal digits without the cost of a printf per field: the
+// output writes several of these for every transaction.
 void append_padded(std::string& out, std::int64_t value, int width) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*lld", width, static_cast<long long>(value));
-  out += buffer;
+  char buffer[24];
+  int length = 0;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    buffer[length++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out += '-';
+  for (int i = length; i < width; ++i) out += '0';
+  while (length > 0) out += buffer[--length];
 }
 
 // Strict fixed-width digits for RFC 3339.
@@ -429,6 +437,86 @@ std::optional<Date> ist_local_date(const UtcDateTime& instant) {
   auto local = utc_to_local(UtcDateTime{instant.seconds + kIndiaOffsetSeconds, instant.nanoseconds});
   if (!local) return std::nullopt;
   return local->date;
+}
+
+namespace {
+
+constexpr std::int64_t kEasternStandard = -5 * 3600;
+constexpr std::int64_t kEasternDaylight = -4 * 3600;
+constexpr std::int64_t kNewYorkMeanTime = -(4 * 3600 + 56 * 60 + 2);
+
+// 0 for Sunday; 1970-01-01 was a Thursday.
+int weekday(std::int64_t days) { return static_cast<int>(((days + 4) % 7 + 7) % 7); }
+
+std::int64_t nth_sunday(std::int64_t year, int month, int n) {
+  const std::int64_t first = days_from_civil(Date{static_cast<std::int32_t>(year), static_cast<std::uint8_t>(month), 1});
+  return first + (7 - weekday(first)) % 7 + 7 * (n - 1);
+}
+
+std::int64_t last_sunday(std::int64_t year, int month) {
+  const std::int64_t last = days_from_civil(Date{static_cast<std::int32_t>(year), static_cast<std::uint8_t>(month),
+                                                 static_cast<std::uint8_t>(days_in_month(year, month))});
+  return last - weekday(last);
+}
+
+struct DaylightSpan {
+  std::int64_t start;  // UTC seconds, inclusive
+  std::int64_t end;    // UTC seconds, exclusive
+};
+
+// Clocks change at 02:00 local: 07:00 UTC going forward from standard time,
+// 06:00 UTC going back from daylight time.
+DaylightSpan span_of(std::int64_t start_day, std::int64_t end_day) {
+  return {start_day * kSecondsPerDay + 7 * 3600, end_day * kSecondsPerDay + 6 * 3600};
+}
+
+std::optional<DaylightSpan> daylight_span(std::int64_t year) {
+  if (year < 1918 || year > 2099) return std::nullopt;
+  if (year <= 1920) return span_of(last_sunday(year, 3), last_sunday(year, 10));
+  if (year <= 1941) return span_of(last_sunday(year, 4), last_sunday(year, 9));
+  if (year <= 1945) {
+    // War time ran without a break from February 1942 to September 1945.
+    return span_of(days_from_civil(Date{1942, 2, 9}), days_from_civil(Date{1945, 9, 30}));
+  }
+  if (year <= 1954) return span_of(last_sunday(year, 4), last_sunday(year, 9));
+  if (year <= 1973) return span_of(last_sunday(year, 4), last_sunday(year, 10));
+  if (year == 1974) return span_of(days_from_civil(Date{1974, 1, 6}), last_sunday(year, 10));
+  if (year == 1975) return span_of(last_sunday(year, 2), last_sunday(year, 10));
+  if (year <= 1986) return span_of(last_sunday(year, 4), last_sunday(year, 10));
+  if (year <= 2006) return span_of(nth_sunday(year, 4, 1), last_sunday(year, 10));
+  return span_of(nth_sunday(year, 3, 2), nth_sunday(year, 11, 1));
+}
+
+std::int64_t eastern_offset_at(std::int64_t utc_seconds) {
+  // Standard time began at noon of local mean time, 17:00 UTC.
+  static const std::int64_t standard_time_begins = days_from_civil(Date{1883, 11, 18}) * kSecondsPerDay + 17 * 3600;
+  if (utc_seconds < standard_time_begins) return kNewYorkMeanTime;
+  const std::int64_t year = date_from_days(floor_div(utc_seconds, kSecondsPerDay)).value_or(Date{}).year;
+  for (std::int64_t y : {year - 1, year}) {
+    auto span = daylight_span(y);
+    if (span && utc_seconds >= span->start && utc_seconds < span->end) return kEasternDaylight;
+  }
+  return kEasternStandard;
+}
+
+}  // namespace
+
+ZoneInstants us_eastern_to_utc(const LocalDateTime& local) {
+  ZoneInstants result;
+  auto wall = utc_from_local(local);
+  if (!wall) return result;
+  std::vector<std::int64_t> found;
+  for (std::int64_t offset : {kNewYorkMeanTime, kEasternDaylight, kEasternStandard}) {
+    const std::int64_t candidate = wall->seconds - offset;
+    if (candidate < min_second() || candidate > max_second()) continue;
+    if (eastern_offset_at(candidate) == offset) found.push_back(candidate);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  result.count = static_cast<int>(std::min<std::size_t>(found.size(), 2));
+  if (!found.empty()) result.earlier = UtcDateTime{found.front(), wall->nanoseconds};
+  if (found.size() >= 2) result.later = UtcDateTime{found[1], wall->nanoseconds};
+  return result;
 }
 
 std::string normalize_date_text(std::string_view text) {

@@ -87,9 +87,9 @@ std::optional<LocalDateTime> utc_to_local(const UtcDateTime& instant);
 // and %B (an English month name, three-letter or full, any letter case), %%.
 // White space is allowed before each number; a blank in the pattern matches
 // any run of white space, even none; any other character matches itself.
-// Text left over, a missing field or an impossible value gives none. Fields
-// the pattern lacks are 0 (time) — a date pattern without %Y, %m or %d never
-// reads.
+// Text left over or an impossible value gives none, and so does a pattern
+// without all of %Y (or %y), %m (or %b/%B) and %d; a time field the pattern
+// lacks is 0.
 std::optional<LocalDateTime> parse_local_datetime(std::string_view text, std::string_view pattern);
 // As parse_local_datetime, for a pattern with date fields only.
 std::optional<Date> parse_date(std::string_view text, std::string_view pattern);
@@ -120,6 +120,21 @@ std::optional<UtcDateTime> ist_midnight(const Date& date);
 std::optional<UtcDateTime> ist_date_for_day_month(const Date& reference, std::uint32_t day, std::uint32_t month);
 // The calendar date India time shows at `instant`; none near the range's end.
 std::optional<Date> ist_local_date(const UtcDateTime& instant);
+
+// ---- US Eastern time ----
+
+// How a wall-clock time of the US Eastern zone (as New York keeps it) maps to
+// instants: usually one; two in the hour repeated when daylight time ends;
+// none in the hour skipped when it starts.
+struct ZoneInstants {
+  int count = 0;             // 0, 1 or 2
+  UtcDateTime earlier;       // valid when count >= 1
+  UtcDateTime later;         // valid when count == 2
+};
+// New York's rules: local mean time (UTC-4:56:02) before 18 November 1883,
+// then UTC-5:00 with UTC-4:00 daylight time by the federal and city rules of
+// each period up to November 2099; later years stay on standard time.
+ZoneInstants us_eastern_to_utc(const LocalDateTime& local);
 
 // A day-first date text ("05/01/2024", "5-jan-24", "05-JAN-2024 10:15:00")
 // turned into year-month-day text, with "T" and the time token appended when

@@ -142,6 +142,42 @@ TEST(IndiaTime, ConversionsAtTheFixedOffset) {
   EXPECT_EQ(ist_local_date(UtcDateTime{std::numeric_limits<std::int64_t>::min(), 0}), std::nullopt);
 }
 
+struct EasternCase {
+  LocalDateTime local;
+  int count;
+  const char* earlier;  // RFC 3339 of the earlier instant, when there is one
+  const char* why;
+};
+
+class UsEastern : public ::testing::TestWithParam<EasternCase> {};
+
+TEST_P(UsEastern, MapsWallClockToInstants) {
+  const EasternCase& c = GetParam();
+  ZoneInstants z = us_eastern_to_utc(c.local);
+  EXPECT_EQ(z.count, c.count) << c.why;
+  if (c.count > 0) EXPECT_EQ(format_rfc3339(z.earlier), c.earlier) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsEastern,
+    ::testing::Values(
+        EasternCase{at(d(2024, 3, 15), 9, 45, 12), 1, "2024-03-15T13:45:12Z", "daylight time"},
+        EasternCase{at(d(2024, 1, 15), 9, 45, 12), 1, "2024-01-15T14:45:12Z", "standard time"},
+        EasternCase{at(d(2024, 3, 10), 2, 30), 0, nullptr, "the skipped hour"},
+        EasternCase{at(d(2024, 3, 10), 3, 0), 1, "2024-03-10T07:00:00Z", "first daylight minute"},
+        EasternCase{at(d(2024, 11, 3), 1, 30), 2, "2024-11-03T05:30:00Z", "the repeated hour, earlier first"},
+        EasternCase{at(d(2024, 11, 3), 2, 0), 1, "2024-11-03T07:00:00Z", "back on standard time"},
+        EasternCase{at(d(2006, 3, 15), 12), 1, "2006-03-15T17:00:00Z", "before 2007 March is standard"},
+        EasternCase{at(d(2006, 4, 2), 2, 30), 0, nullptr, "first Sunday of April 2006"},
+        EasternCase{at(d(1974, 2, 1), 12), 1, "1974-02-01T16:00:00Z", "winter daylight time of 1974"},
+        EasternCase{at(d(1944, 12, 25), 12), 1, "1944-12-25T16:00:00Z", "war time"},
+        EasternCase{at(d(1950, 10, 15), 12), 1, "1950-10-15T17:00:00Z", "city rule ended in September"},
+        EasternCase{at(d(1960, 10, 15), 12), 1, "1960-10-15T16:00:00Z", "city rule ran to October"},
+        EasternCase{at(d(1883, 11, 18), 12), 2, "1883-11-18T16:56:02Z", "noon came twice in 1883"},
+        EasternCase{at(d(1800, 1, 1), 0), 1, "1800-01-01T04:56:02Z", "local mean time"},
+        EasternCase{at(d(2099, 7, 1), 12), 1, "2099-07-01T16:00:00Z", "last year with daylight time"},
+        EasternCase{at(d(2100, 7, 1), 12), 1, "2100-07-01T17:00:00Z", "later summers stay standard"}));
+
 struct DayMonthCase {
   Date reference;
   std::uint32_t day, month;
