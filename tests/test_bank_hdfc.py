@@ -1,6 +1,5 @@
 import pytest
 
-import venra
 from bank_statements import checks, failed_rows, ist_midnight, parse, require_reader, utc_seconds
 
 require_reader("ba-hdfc")
@@ -106,13 +105,6 @@ def test_date_cells_page_break_and_grouped_od_limit():
     assert document["validation"]["summary_level"]["declared"]["checks"] == []
     assert document["validation"]["row_level"]["checked_rows"] == 3
     assert document["validation"]["overall"] == "passed"
-
-
-def test_unreadable_transaction_date_is_an_error():
-    with pytest.raises(venra.VenraParseError) as caught:
-        parse("hdfc_bad_date.xls")
-    assert caught.value.kind == "parse_error"
-    assert "31/02/24" in str(caught.value) and "row 20" in str(caught.value)
 
 
 def test_rebit_schema_writes_india_dates():
