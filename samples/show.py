@@ -6,7 +6,7 @@ import sys
 import venra
 
 here = pathlib.Path(__file__).parent
-name = sys.argv[1] if len(sys.argv) > 1 else "U1234567_20240101_20241231.csv"
+name = sys.argv[1] if len(sys.argv) > 1 else "Acct_Statement_XXXXXXXX6789_15042024.xls"
 data = (here / name).read_bytes()
 print("venra", venra.version())
 print(json.dumps(venra.detect(data, filename=name), indent=2))

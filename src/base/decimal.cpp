@@ -264,6 +264,21 @@ std::optional<Decimal> Decimal::from_double(double value) {
 }
 
 Result<Decimal> Decimal::add(const Decimal& other) const {
+  if (scale_ == other.scale_) {
+    // Running balances add amounts of one scale: two 96-bit magnitudes fit
+    // 128 bits, so the wide path is needed only when the sum overflows.
+    u128 magnitude;
+    bool negative = negative_;
+    if (negative_ == other.negative_) {
+      magnitude = mantissa_ + other.mantissa_;
+    } else if (mantissa_ >= other.mantissa_) {
+      magnitude = mantissa_ - other.mantissa_;
+    } else {
+      magnitude = other.mantissa_ - mantissa_;
+      negative = other.negative_;
+    }
+    if (magnitude < kMantissaLimit) return make(magnitude, scale_, negative);
+  }
   auto [a, b] = aligned(*this, other);
   const int scale = std::max(scale_, other.scale_);
   bool negative = negative_;
@@ -288,6 +303,11 @@ Result<Decimal> Decimal::sub(const Decimal& other) const {
 }
 
 Result<Decimal> Decimal::mul(const Decimal& other) const {
+  constexpr u128 k64 = u128{1} << 64;
+  if (mantissa_ < k64 && other.mantissa_ < k64 && scale_ + other.scale_ <= kMaxScale) {
+    const u128 product = mantissa_ * other.mantissa_;
+    if (product < kMantissaLimit) return make(product, scale_ + other.scale_, negative_ != other.negative_);
+  }
   const auto fitted = fit(Wide::product(mantissa_, other.mantissa_), scale_ + other.scale_, false);
   if (!fitted) return out_of_range(*this, "*", other);
   return make(fitted->mantissa, fitted->scale, negative_ != other.negative_);

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <map>
+#include <cstring>
 #include <sstream>
 
 #include "decode/workbook/workbook.hpp"
@@ -128,7 +129,8 @@ TEST_P(WorkbookFixture, CellsMatchAnIndependentReader) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
                          ::testing::Values("kinds.xls", "kinds1904.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx",
-                                           "dates1904_openpyxl.xlsx", "kinds_xlsxwriter.xlsx", "hand.xlsx"),
+                                           "dates1904_openpyxl.xlsx", "kinds_xlsxwriter.xlsx", "hand.xlsx", "kinds.xlsb",
+                                           "kinds.ods"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
@@ -158,10 +160,35 @@ TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
   EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
 }
 
+TEST(WorkbookRefusals, EnormousRangesDoNotOpen) {
+  for (const char* name : {"range_bomb.ods", "range_bomb.xlsx"}) {
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_FALSE(opened.ok()) << name;
+    EXPECT_NE(opened.error().text.find("used range of more than 2000000 cells"), std::string::npos)
+        << opened.error().text;
+  }
+}
+
+TEST(WorkbookRefusals, LoopingSectorChainIsRefused) {
+  std::string bytes = read_file(fixture_path("biff5_cp1251.xls"));
+  auto u32_at = [&](std::size_t at) {
+    return std::uint32_t(static_cast<unsigned char>(bytes[at])) | std::uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+           std::uint32_t(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+           std::uint32_t(static_cast<unsigned char>(bytes[at + 3])) << 24;
+  };
+  const std::uint32_t directory = u32_at(0x30);
+  const std::size_t fat = (std::size_t{u32_at(0x4C)} + 1) * 512;
+  ASSERT_TRUE(open_workbook(bytes).ok());
+  std::memcpy(bytes.data() + fat + 4 * directory, &directory, 4);  // the directory's chain points at itself
+  auto opened = open_workbook(bytes);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+}
+
 // Every fixture cut short and with bytes overwritten must open or fail
 // cleanly; the sanitizer build turns any overrun into a failure here.
 TEST(WorkbookRefusals, DamagedFilesEndInAValue) {
-  for (const char* name : {"kinds.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx", "hand.xlsx"}) {
+  for (const char* name : {"kinds.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx", "hand.xlsx", "kinds.xlsb", "kinds.ods"}) {
     const std::string original = read_file(fixture_path(name));
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };

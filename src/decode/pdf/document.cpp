@@ -1,17 +1,129 @@
 #include "decode/pdf/document.hpp"
 
-#include "pipeline/context.hpp"
+
+#include <exception>
+#include "decode/pdf/qpdf.hpp"
 
 namespace venra {
 
-Result<PdfDocument, DecodeError> open_pdf(std::string_view, std::optional<std::string_view>) {
-  return DecodeError::not_this_kind("Failed to load PDF: reader not available");
+PdfDocument::PdfDocument(std::unique_ptr<std::string> bytes, std::unique_ptr<QPDF> pdf)
+    : bytes_(std::move(bytes)), pdf_(std::move(pdf)) {}
+PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
+PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
+PdfDocument::~PdfDocument() = default;
+
+Result<PdfDocument, DecodeError> open_pdf(std::string_view bytes, std::optional<std::string_view> password) {
+  // qpdf reads the buffer in place for as long as the document lives, so the
+  // document keeps its own copy rather than borrowing the caller's bytes.
+  auto buffer = std::make_unique<std::string>(bytes);
+  auto pdf = std::make_unique<QPDF>();
+  pdf->setSuppressWarnings(true);
+  pdf->setAttemptRecovery(true);
+  const std::string password_text(password.value_or(std::string_view()));
+  try {
+    pdf->processMemoryFile("input", buffer->data(), buffer->size(), password ? password_text.c_str() : nullptr);
+  } catch (const QPDFExc& error) {
+    if (error.getErrorCode() == qpdf_e_password) {
+      if (password) return DecodeError::incorrect_password();
+      return DecodeError::password_required();
+    }
+    return DecodeError::not_this_kind("Failed to load PDF: " + error.getMessageDetail());
+  } catch (const std::exception& error) {
+    return DecodeError::not_this_kind(std::string("Failed to load PDF: ") + error.what());
+  }
+  // A password can only be right for a locked document.
+  if (password && !pdf->isEncrypted()) return DecodeError::incorrect_password();
+  return PdfDocument(std::move(buffer), std::move(pdf));
 }
 
 Result<PdfDocument*, DecodeError> cached_pdf_document(ParseContext& context) {
   return context.pdf_view.get([&] { return open_pdf(context.bytes, context.password); });
 }
 
-std::string_view cached_pdf_text(PdfDocument&) { return {}; }
+namespace {
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t extra;
+    std::uint32_t cp;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1, cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2, cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3, cp = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= text.size()) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+}  // namespace
+
+std::optional<Date> pdf_creation_date(const PdfDocument& document) {
+  try {
+    auto info = const_cast<QPDF&>(document.pdf()).getTrailer().getKey("/Info");
+    if (!info.isDictionary()) return std::nullopt;
+    auto created = info.getKey("/CreationDate");
+    if (!created.isString()) return std::nullopt;
+    std::string raw = created.getStringValue();
+    // A text string may also be written as UTF-16 with a byte-order mark.
+    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE && static_cast<unsigned char>(raw[1]) == 0xFF) {
+      raw = created.getUTF8Value();
+    }
+    if (!valid_utf8(raw)) return std::nullopt;
+    std::string_view text = raw;
+    while (text.starts_with("D:")) text.remove_prefix(2);
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits < 8) return std::nullopt;
+    auto number = [&](std::size_t from, std::size_t count) {
+      int value = 0;
+      for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+      return value;
+    };
+    const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) return std::nullopt;
+    const int month_days = kDays[month - 1] + (month == 2 && is_leap(year) ? 1 : 0);
+    if (day > month_days) return std::nullopt;
+    return Date{year, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+Result<const PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document) {
+  auto view = document.extraction_view.get([&]() -> Result<PdfExtraction, DecodeError> {
+    PositionedTextDevice device;
+    auto walked = extract_text(document.pdf(), device);
+    if (!walked.ok()) return DecodeError::unreadable("Extraction failed: " + walked.error().text);
+    return PdfExtraction{std::move(device.pages), std::move(device.line_starts)};
+  });
+  if (!view.ok()) return std::move(view).error();
+  return static_cast<const PdfExtraction*>(view.value());
+}
+
+std::string_view cached_pdf_text(PdfDocument& document) {
+  if (!document.page_text) document.page_text = render_page_text(document.pdf(), 0).value_or(std::string());
+  return *document.page_text;
+}
 
 }  // namespace venra

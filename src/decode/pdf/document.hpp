@@ -1,25 +1,61 @@
-// The PDF view: the input opened, and unlocked with the caller's password.
+// The PDF view: the input opened, and unlocked with the caller's password, with
+// its two lazily built text views.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/dates.hpp"
+#include "decode/pdf/extract.hpp"
 #include "error/error.hpp"
+#include "pipeline/context.hpp"
+
+class QPDF;
 
 namespace venra {
 
-struct ParseContext;
-
 class PdfDocument {
  public:
-  // placeholder until the reader lands
+  // `pdf` was loaded from `bytes` and reads them in place.
+  PdfDocument(std::unique_ptr<std::string> bytes, std::unique_ptr<QPDF> pdf);
+  PdfDocument(PdfDocument&&) noexcept;
+  PdfDocument& operator=(PdfDocument&&) noexcept;
+  ~PdfDocument();
+
+  // The object model, already decrypted for every reader of it.
+  QPDF& pdf() { return *pdf_; }
+  const QPDF& pdf() const { return *pdf_; }
+
+  LazyView<PdfExtraction> extraction_view;  // cached_pdf_extraction
+  std::optional<std::string> page_text;     // cached_pdf_text
+
+ private:
+  std::unique_ptr<std::string> bytes_;  // qpdf reads from this buffer in place
+  std::unique_ptr<QPDF> pdf_;
 };
 
+// Loads `bytes` as a PDF and unlocks it. Without a password an encrypted
+// document fails with password_required, unless it opens with the empty user
+// password (owner-password-only documents). With a password (the empty text
+// included) it must unlock the document; a password that does not, or one
+// given for an unencrypted document, fails with incorrect_password. Bytes
+// that do not load fail with not_this_kind "Failed to load PDF: ...".
 Result<PdfDocument, DecodeError> open_pdf(std::string_view bytes, std::optional<std::string_view> password);
 
 // The call's document, opened on first request; later requests get the same
 // document or a copy of the same error.
 Result<PdfDocument*, DecodeError> cached_pdf_document(ParseContext& context);
+
+// The date of the document-information "CreationDate" (its first eight
+// digits after any "D:" prefixes), or nothing when it is missing or no date.
+std::optional<Date> pdf_creation_date(const PdfDocument& document);
+
+// Every glyph of every page, extracted once per document. Fails with
+// unreadable "Extraction failed: ..." when any page cannot be interpreted or
+// a limit is reached; no partial result is kept.
+Result<const PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document);
 
 // The plain text of page 1; never fails (empty when it cannot be rendered).
 std::string_view cached_pdf_text(PdfDocument& document);

@@ -27,6 +27,13 @@ bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
   return true;
 }
 
+bool SheetBuilder::can_hold(CellPosition first, CellPosition last) const {
+  const CellPosition min{std::min(min_.row, first.row), std::min(min_.col, first.col)};
+  const CellPosition max{std::max(max_.row, last.row), std::max(max_.col, last.col)};
+  return !over_limit_ &&
+         (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1) <= kMaxSheetRangeCells;
+}
+
 KindError range_limit_error(std::string_view sheet_name) {
   return KindError::limit("Failed to open workbook: sheet \"" + std::string(sheet_name) +
                           "\" has a used range of more than " + std::to_string(kMaxSheetRangeCells) + " cells");
@@ -188,7 +195,15 @@ void append_utf16le(std::string& out, const unsigned char* data, std::size_t uni
 }
 
 void append_latin1(std::string& out, const unsigned char* data, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) append_code_point(out, data[i]);
+  std::size_t i = 0;
+  while (i < count) {
+    std::size_t ascii = i;
+    while (ascii < count && data[ascii] < 0x80) ++ascii;
+    out.append(reinterpret_cast<const char*>(data + i), ascii - i);
+    if (ascii == count) break;
+    append_code_point(out, data[ascii]);
+    i = ascii + 1;
+  }
 }
 
 struct ZipPackage::Impl {

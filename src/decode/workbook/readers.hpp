@@ -3,6 +3,7 @@
 // ZIP container. Only the readers include this.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,8 +18,8 @@ namespace venra {
 // Caps against hostile files. A real statement is a few thousand cells; the
 // caps sit far above that and keep a crafted file's memory in the hundreds of
 // megabytes at most.
-inline constexpr std::uint64_t kMaxSheetRangeCells = 5'000'000;
-inline constexpr std::uint64_t kMaxWorkbookCells = 10'000'000;
+inline constexpr std::uint64_t kMaxSheetRangeCells = 2'000'000;
+inline constexpr std::uint64_t kMaxWorkbookCells = 4'000'000;
 inline constexpr std::uint64_t kMaxPartBytes = 256ull << 20;
 
 // Why one kind's reader did not open the bytes. `over_limit` failures stop
@@ -50,6 +51,12 @@ class SheetBuilder {
   // widen the range). False once the range exceeds the cell cap.
   bool add(std::uint32_t row, std::uint32_t col, Cell cell);
   bool over_limit() const { return over_limit_; }
+  // Sizes the store for the number of cells the file declares; only a hint,
+  // bounded by the cap.
+  void expect(std::uint64_t cells) { placed_.reserve(static_cast<std::size_t>(std::min(cells, kMaxSheetRangeCells))); }
+  // Whether values spanning first..last (inclusive) would keep the range
+  // under the cap; lets a reader refuse a repeated block before expanding it.
+  bool can_hold(CellPosition first, CellPosition last) const;
   // The sheet, or a limit error when the range or `workbook_cells` (the
   // running total across the workbook's sheets) exceeds its cap.
   KindResult<Sheet> finish(std::uint64_t& workbook_cells);

@@ -24,6 +24,8 @@ double f64(const unsigned char* p) {
   return v;
 }
 
+std::uint64_t span(std::uint64_t first, std::uint64_t past_last) { return past_last > first ? past_last - first : 0; }
+
 KindError not_xls(std::string text) { return KindError::not_mine("xls: " + std::move(text)); }
 
 // The compound file: sectors chained through the FAT (and the mini FAT for
@@ -568,6 +570,13 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, std::uint64_
     if (depth > 0) continue;
     if (builder.over_limit()) break;
     switch (record.type) {
+      case 0x0200:  // DIMENSION: first and last-plus-one row and column
+        if (biff8_ && n >= 12) {
+          builder.expect(span(u32(d), u32(d + 4)) * span(u16(d + 8), u16(d + 10)));
+        } else if (!biff8_ && n >= 8) {
+          builder.expect(span(u16(d), u16(d + 2)) * span(u16(d + 4), u16(d + 6)));
+        }
+        break;
       case kNumber:
         if (n >= 14) builder.add(u16(d), u16(d + 2), number_cell(f64(d + 6), xf_kind(u16(d + 4)), system_));
         break;

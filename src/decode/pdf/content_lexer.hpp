@@ -1,0 +1,56 @@
+// Tokens of PDF content streams and CMaps. The lexer never fails: bytes that
+// make no token are skipped, so damaged content degrades instead of aborting.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace venra {
+
+struct ContentToken {
+  enum class Kind { end, number, name, string, array_open, array_close, dict_open, dict_close, keyword };
+  Kind kind = Kind::end;
+  double number = 0;
+  // name: the name without "/" (raw, "#xx" escapes left in); keyword: the
+  // word; string: the decoded bytes, which live in the lexer's string buffer
+  // until the next string token is read.
+  std::string_view text;
+};
+
+class ContentLexer {
+ public:
+  explicit ContentLexer(std::string_view data) : data_(data) {}
+
+  ContentToken next();
+
+  // After the keyword BI: skips the inline image's dictionary and data up to
+  // and including its EI, so that image bytes are never read as operators.
+  void skip_inline_image();
+
+  std::size_t position() const { return pos_; }
+
+ private:
+  void skip_space();
+  std::string_view read_regular();
+  void read_literal_string();
+  void read_hex_string();
+
+  std::string_view data_;
+  std::size_t pos_ = 0;
+  std::string string_;
+};
+
+inline bool is_pdf_space(unsigned char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+inline bool is_pdf_delimiter(unsigned char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+         c == '/' || c == '%';
+}
+
+// A name with its "#xx" escapes resolved.
+std::string decode_pdf_name(std::string_view raw);
+
+}  // namespace venra

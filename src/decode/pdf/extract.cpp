@@ -1,0 +1,555 @@
+#include "decode/pdf/extract.hpp"
+
+
+#include <cmath>
+#include <exception>
+#include <map>
+#include <memory>
+
+#include "decode/pdf/content_lexer.hpp"
+#include "decode/pdf/qpdf.hpp"
+#include "decode/pdf/fonts.hpp"
+
+namespace venra {
+namespace {
+
+constexpr std::uint32_t op(std::string_view name) {
+  std::uint32_t key = 0;
+  for (std::size_t i = 0; i < name.size() && i < 3; ++i) key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  return key;
+}
+
+struct GraphicsState {
+  Matrix ctm;
+  PdfFont* font = nullptr;
+  double font_size = 0;
+  double char_spacing = 0;
+  double word_spacing = 0;
+  double horizontal_scale = 1;
+  double leading = 0;
+  double rise = 0;
+};
+
+struct Operand {
+  ContentToken::Kind kind = ContentToken::Kind::end;
+  double number = 0;
+  std::uint32_t begin = 0;  // string and name bytes in the pool; array items in array_items
+  std::uint32_t size = 0;
+};
+
+// Nested graphics-state saves beyond this are counted, not stored.
+constexpr std::size_t kMaxSavedStates = 4096;
+
+class Interpreter {
+ public:
+  Interpreter(TextDevice& device, const ExtractionLimits& limits) : device_(device), limits_(limits) {
+    budget_.max_total = limits.max_decoded_bytes;
+    budget_.max_stream = limits.max_stream_bytes;
+    fallback_font_ = PdfFont::fallback();
+  }
+
+  Result<void, ExtractionFailure> run_page(QPDFPageObjectHelper& page) {
+    double box[4] = {0, 0, 612, 792};
+    QPDFObjectHandle media = page.getAttribute("/MediaBox", false);
+    if (media.isArray() && media.getArrayNItems() == 4) {
+      double values[4];
+      bool numeric = true;
+      for (int i = 0; i < 4; ++i) numeric = numeric && media.getArrayItem(i).getValueAsNumber(values[i]);
+      if (numeric) std::copy(values, values + 4, box);
+    }
+    device_.start_page(box[0], box[1], box[2], box[3]);
+    gs_ = GraphicsState();
+    saved_.clear();
+    uncounted_saves_ = 0;
+    tm_ = tlm_ = Matrix();
+    last_line_y_.reset();
+    line_origin_moved_ = true;
+    operators_ = 0;
+
+    std::string content;
+    QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+    if (contents.isStream()) {
+      VENRA_TRY(content, read_stream(contents, budget_));
+    } else if (contents.isArray()) {
+      for (auto& part : contents.aitems()) {
+        VENRA_TRY(std::string piece, read_stream(part, budget_));
+        // Parts of a page's content are one stream split at token edges.
+        content += piece;
+        content.push_back('\n');
+      }
+    }
+    VENRA_CHECK(run_content(content, page.getAttribute("/Resources", false), 0));
+    device_.finish_page();
+    return {};
+  }
+
+ private:
+  Result<void, ExtractionFailure> run_content(std::string_view content, QPDFObjectHandle resources, int depth) {
+    using Kind = ContentToken::Kind;
+    ContentLexer lexer(content);
+    std::vector<Operand> operands;
+    int array_depth = 0;
+    std::size_t array_start = 0;
+    auto clear = [&] {
+      operands.clear();
+      array_items_.clear();
+      pool_.clear();
+      array_depth = 0;
+    };
+    for (;;) {
+      const ContentToken token = lexer.next();
+      switch (token.kind) {
+        case Kind::end:
+          return {};
+        case Kind::number:
+          operands.push_back({Kind::number, token.number, 0, 0});
+          break;
+        case Kind::name:
+        case Kind::string:
+          operands.push_back({token.kind, 0, static_cast<std::uint32_t>(pool_.size()),
+                              static_cast<std::uint32_t>(token.text.size())});
+          pool_.append(token.text);
+          break;
+        case Kind::array_open:
+          if (array_depth++ == 0) array_start = operands.size();
+          break;
+        case Kind::array_close:
+          if (array_depth > 0 && --array_depth == 0) {
+            Operand array{Kind::array_open, 0, static_cast<std::uint32_t>(array_items_.size()),
+                          static_cast<std::uint32_t>(operands.size() - array_start)};
+            array_items_.insert(array_items_.end(), operands.begin() + static_cast<std::ptrdiff_t>(array_start),
+                                operands.end());
+            operands.resize(array_start);
+            operands.push_back(array);
+          }
+          break;
+        case Kind::dict_open: {
+          // Dictionary operands (marked content properties) carry no text.
+          int dict_depth = 1;
+          while (dict_depth > 0) {
+            const ContentToken inner = lexer.next();
+            if (inner.kind == Kind::end) return {};
+            if (inner.kind == Kind::dict_open) ++dict_depth;
+            if (inner.kind == Kind::dict_close) --dict_depth;
+          }
+          operands.push_back({Kind::dict_open, 0, 0, 0});
+          break;
+        }
+        case Kind::dict_close:
+          break;
+        case Kind::keyword: {
+          if (++operators_ > limits_.max_operators_per_page) {
+            return ExtractionFailure{"a page has more than " + std::to_string(limits_.max_operators_per_page) +
+                                     " operators"};
+          }
+          if (++all_operators_ > limits_.max_operators) {
+            return ExtractionFailure{"the document has more than " + std::to_string(limits_.max_operators) +
+                                     " operators"};
+          }
+          if (token.text == "BI") {
+            lexer.skip_inline_image();
+          } else if (token.text.size() <= 3) {
+            VENRA_CHECK(execute(op(token.text), operands, resources, depth));
+          }
+          clear();
+          break;
+        }
+      }
+    }
+  }
+
+  double number(const std::vector<Operand>& operands, std::size_t from_end) const {
+    const Operand& operand = operands[operands.size() - from_end];
+    return operand.kind == ContentToken::Kind::number ? operand.number : 0;
+  }
+
+  std::string_view bytes_of(const Operand& operand) const { return std::string_view(pool_).substr(operand.begin, operand.size); }
+
+  void set_line(const Matrix& line) {
+    tm_ = tlm_ = line;
+    line_origin_moved_ = true;
+  }
+
+  void next_line(double tx, double ty) { set_line(Matrix{1, 0, 0, 1, tx, ty} * tlm_); }
+
+  Result<void, ExtractionFailure> execute(std::uint32_t code, std::vector<Operand>& operands, QPDFObjectHandle& resources,
+                                    int depth) {
+    const std::size_t n = operands.size();
+    switch (code) {
+      case op("q"):
+        if (saved_.size() < kMaxSavedStates) {
+          saved_.push_back(gs_);
+        } else {
+          ++uncounted_saves_;
+        }
+        break;
+      case op("Q"):
+        if (uncounted_saves_ > 0) {
+          --uncounted_saves_;
+        } else if (!saved_.empty()) {
+          gs_ = saved_.back();
+          saved_.pop_back();
+        }
+        break;
+      case op("cm"):
+        if (n >= 6) {
+          gs_.ctm = Matrix{number(operands, 6), number(operands, 5), number(operands, 4),
+                           number(operands, 3), number(operands, 2), number(operands, 1)} *
+                    gs_.ctm;
+          line_origin_moved_ = true;
+        }
+        break;
+      case op("BT"):
+        set_line(Matrix());
+        break;
+      case op("ET"):
+        break;
+      case op("Tc"):
+        if (n >= 1) gs_.char_spacing = number(operands, 1);
+        break;
+      case op("Tw"):
+        if (n >= 1) gs_.word_spacing = number(operands, 1);
+        break;
+      case op("Tz"):
+        if (n >= 1) gs_.horizontal_scale = number(operands, 1) / 100;
+        break;
+      case op("TL"):
+        if (n >= 1) gs_.leading = number(operands, 1);
+        break;
+      case op("Ts"):
+        if (n >= 1) gs_.rise = number(operands, 1);
+        break;
+      case op("Tf"):
+        if (n >= 2) {
+          gs_.font_size = number(operands, 1);
+          const Operand& name = operands[n - 2];
+          gs_.font = nullptr;
+          if (name.kind == ContentToken::Kind::name) {
+            VENRA_TRY(gs_.font, font_named(resources, bytes_of(name)));
+          }
+        }
+        break;
+      case op("Td"):
+        if (n >= 2) next_line(number(operands, 2), number(operands, 1));
+        break;
+      case op("TD"):
+        if (n >= 2) {
+          gs_.leading = -number(operands, 1);
+          next_line(number(operands, 2), number(operands, 1));
+        }
+        break;
+      case op("Tm"):
+        if (n >= 6) {
+          set_line(Matrix{number(operands, 6), number(operands, 5), number(operands, 4), number(operands, 3),
+                          number(operands, 2), number(operands, 1)});
+        }
+        break;
+      case op("T*"):
+        next_line(0, -gs_.leading);
+        device_.break_line();
+        break;
+      case op("Tj"):
+        if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::string) {
+          device_.begin_word();
+          VENRA_CHECK(show(bytes_of(operands[n - 1])));
+          device_.end_word();
+        }
+        break;
+      case op("'"):
+        next_line(0, -gs_.leading);
+        device_.break_line();
+        if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::string) {
+          device_.begin_word();
+          VENRA_CHECK(show(bytes_of(operands[n - 1])));
+          device_.end_word();
+        }
+        break;
+      case op("\""):
+        if (n >= 3) {
+          gs_.word_spacing = number(operands, 3);
+          gs_.char_spacing = number(operands, 2);
+        }
+        next_line(0, -gs_.leading);
+        device_.break_line();
+        if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::string) {
+          device_.begin_word();
+          VENRA_CHECK(show(bytes_of(operands[n - 1])));
+          device_.end_word();
+        }
+        break;
+      case op("TJ"):
+        if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::array_open) {
+          const Operand& array = operands[n - 1];
+          device_.begin_word();
+          for (std::uint32_t i = 0; i < array.size; ++i) {
+            const Operand& item = array_items_[array.begin + i];
+            if (item.kind == ContentToken::Kind::string) {
+              VENRA_CHECK(show(bytes_of(item)));
+            } else if (item.kind == ContentToken::Kind::number) {
+              adjust(item.number);
+            }
+          }
+          device_.end_word();
+        }
+        break;
+      case op("Do"):
+        if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::name) {
+          VENRA_CHECK(run_form(resources, bytes_of(operands[n - 1]), depth));
+        }
+        break;
+      default:
+        break;
+    }
+    return {};
+  }
+
+  Result<PdfFont*, ExtractionFailure> font_named(QPDFObjectHandle& resources, std::string_view raw_name) {
+    if (!resources.isDictionary()) return fallback_font_.get();
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    if (!fonts.isDictionary()) return fallback_font_.get();
+    QPDFObjectHandle font = fonts.getKey("/" + decode_pdf_name(raw_name));
+    if (!font.isDictionary()) return fallback_font_.get();
+    const QPDFObjGen id = font.getObjGen();
+    if (id.isIndirect()) {
+      if (auto it = fonts_.find(id); it != fonts_.end()) return it->second.get();
+    }
+    VENRA_TRY(std::unique_ptr<PdfFont> loaded, PdfFont::load(font, budget_));
+    PdfFont* result = loaded.get();
+    if (id.isIndirect()) {
+      fonts_.emplace(id, std::move(loaded));
+    } else {
+      direct_fonts_.push_back(std::move(loaded));
+    }
+    return result;
+  }
+
+  // A TJ number moves the next glyph back by thousandths of the font size.
+  void adjust(double thousandths) {
+    const double shift = -thousandths / 1000 * gs_.font_size;
+    const PdfFont* font = gs_.font ? gs_.font : fallback_font_.get();
+    if (font->vertical()) {
+      advance(0, shift);
+    } else {
+      advance(shift * gs_.horizontal_scale, 0);
+    }
+  }
+
+  void advance(double tx, double ty) {
+    tm_.e += tx * tm_.a + ty * tm_.c;
+    tm_.f += tx * tm_.b + ty * tm_.d;
+  }
+
+  // Decides the end-of-line event for Td, TD, Tm, BT and cm: a line starts
+  // when the first glyph after a move stands on another baseline of the page
+  // than the previous line did. Moves along the same baseline (table cells,
+  // a word set apart) continue the line. T*, ' and " always start a line.
+  void settle_line_origin() {
+    line_origin_moved_ = false;
+    const Matrix origin = tlm_ * gs_.ctm;
+    const double y = origin.f;
+    if (!last_line_y_ || std::abs(y - *last_line_y_) > 0.01) device_.break_line();
+    last_line_y_ = y;
+  }
+
+  Result<void, ExtractionFailure> show(std::string_view bytes) {
+    if (line_origin_moved_) settle_line_origin();
+    PdfFont* font = gs_.font ? gs_.font : fallback_font_.get();
+    const double size = gs_.font_size;
+    const double scale = gs_.horizontal_scale;
+    const bool vertical = font->vertical();
+    bool over = false;
+    font->for_each_glyph(bytes, [&](const PdfFont::Glyph& glyph) {
+      if (over) return;
+      if (++glyphs_ > limits_.max_glyphs) {
+        over = true;
+        return;
+      }
+      const Matrix to_page = tm_ * gs_.ctm;
+      Matrix placement{scale, 0, 0, 1, 0, gs_.rise};
+      if (vertical) {
+        placement.e = -font->vertical_origin_x(glyph.width) * size;
+        placement.f = gs_.rise - font->vertical_origin_y() * size;
+      }
+      device_.add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, glyph.text);
+      // Word spacing applies to the single-byte code 32 only.
+      const double spacing = gs_.char_spacing + (glyph.bytes == 1 && glyph.code == 32 ? gs_.word_spacing : 0);
+      if (vertical) {
+        advance(0, font->vertical_advance(glyph.code) * size + spacing);
+      } else {
+        advance((glyph.width * size + spacing) * scale, 0);
+      }
+    });
+    if (over) return ExtractionFailure{"the document shows more than " + std::to_string(limits_.max_glyphs) + " glyphs"};
+    return {};
+  }
+
+  Result<void, ExtractionFailure> run_form(QPDFObjectHandle& resources, std::string_view raw_name, int depth) {
+    if (!resources.isDictionary()) return {};
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary()) return {};
+    QPDFObjectHandle form = xobjects.getKey("/" + decode_pdf_name(raw_name));
+    if (!form.isStream() || !form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) return {};
+    const QPDFObjGen id = form.getObjGen();
+    for (const QPDFObjGen& active : active_forms_) {
+      if (active == id) return ExtractionFailure{"a Form XObject draws itself"};
+    }
+    if (depth + 1 > limits_.max_form_depth) {
+      return ExtractionFailure{"Form XObjects nest deeper than " + std::to_string(limits_.max_form_depth) + " levels"};
+    }
+    QPDFObjectHandle dict = form.getDict();
+    Matrix matrix;
+    QPDFObjectHandle m = dict.getKey("/Matrix");
+    if (m.isArray() && m.getArrayNItems() == 6) {
+      double v[6];
+      bool numeric = true;
+      for (int i = 0; i < 6; ++i) numeric = numeric && m.getArrayItem(i).getValueAsNumber(v[i]);
+      if (numeric) matrix = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+    }
+    const std::string* content;
+    if (auto it = form_contents_.find(id); it != form_contents_.end() && id.isIndirect()) {
+      content = &it->second;
+    } else {
+      VENRA_TRY(std::string data, read_stream(form, budget_));
+      content = &(form_contents_[id] = std::move(data));
+    }
+    QPDFObjectHandle form_resources = dict.getKey("/Resources");
+    if (!form_resources.isDictionary()) form_resources = resources;
+
+    // A form runs in a saved state; its text objects are its own.
+    const GraphicsState outer = gs_;
+    const std::size_t outer_saves = saved_.size();
+    const std::size_t outer_uncounted = uncounted_saves_;
+    const Matrix outer_tm = tm_, outer_tlm = tlm_;
+    gs_.ctm = matrix * gs_.ctm;
+    line_origin_moved_ = true;
+    active_forms_.push_back(id);
+    // The operand buffers belong to the caller's operator; keep them apart.
+    std::vector<Operand> outer_items;
+    std::string outer_pool;
+    outer_items.swap(array_items_);
+    outer_pool.swap(pool_);
+    auto ran = run_content(*content, form_resources, depth + 1);
+    outer_items.swap(array_items_);
+    outer_pool.swap(pool_);
+    active_forms_.pop_back();
+    if (!ran.ok()) return ran;
+    gs_ = outer;
+    saved_.resize(std::min(saved_.size(), outer_saves));
+    uncounted_saves_ = outer_uncounted;
+    tm_ = outer_tm;
+    tlm_ = outer_tlm;
+    line_origin_moved_ = true;
+    return {};
+  }
+
+  TextDevice& device_;
+  const ExtractionLimits& limits_;
+  StreamBudget budget_;
+  std::map<QPDFObjGen, std::unique_ptr<PdfFont>> fonts_;
+  std::vector<std::unique_ptr<PdfFont>> direct_fonts_;
+  std::unique_ptr<PdfFont> fallback_font_;
+  std::map<QPDFObjGen, std::string> form_contents_;
+  std::vector<QPDFObjGen> active_forms_;
+  std::vector<Operand> array_items_;
+  std::string pool_;
+  GraphicsState gs_;
+  std::vector<GraphicsState> saved_;
+  std::size_t uncounted_saves_ = 0;
+  Matrix tm_, tlm_;
+  std::optional<double> last_line_y_;
+  bool line_origin_moved_ = true;
+  std::size_t operators_ = 0;
+  std::size_t all_operators_ = 0;
+  std::size_t glyphs_ = 0;
+};
+
+// The plain-text rendering of one page that the fingerprints read.
+class PageTextDevice final : public TextDevice {
+ public:
+  void start_page(double llx, double lly, double urx, double ury) override {
+    flip_ = Matrix{1, 0, 0, -1, 0, ury - lly};
+    last_end_ = 100000;
+    last_y_ = 0;
+  }
+  void begin_word() override { examine_ = true; }
+  void end_word() override { examine_ = false; }
+  void add_glyph(const Matrix& m, double width, double, double size, std::string_view text) override {
+    const double x = m.e * flip_.a + m.f * flip_.c + flip_.e;
+    const double y = m.e * flip_.b + m.f * flip_.d + flip_.f;
+    // The magnitude keeps a rotated glyph's size a number: the product of
+    // its two column sums is negative there.
+    const double s = std::sqrt(std::abs((size * m.a + size * m.c) * (size * m.b + size * m.d)));
+    if (examine_) {
+      examine_ = false;
+      const double rise = std::abs(y - last_y_);
+      if (rise > 1.5 * s) text_.push_back('\n');
+      if (rise > 0.5 * s && x < last_end_) text_.push_back('\n');
+      if (x > last_end_ + 0.1 * s) text_.push_back(' ');
+    }
+    text_.append(text);
+    last_y_ = y;
+    last_end_ = x + width * s;
+  }
+
+  std::string text_;
+
+ private:
+  Matrix flip_;
+  double last_end_ = 100000;
+  double last_y_ = 0;
+  bool examine_ = false;
+};
+
+}  // namespace
+
+Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits,
+                                       std::optional<std::size_t> only_page) {
+  std::size_t index = 0;
+  try {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    if (only_page && *only_page >= pages.size()) return ExtractionFailure{"the document has no page " + std::to_string(*only_page + 1)};
+    Interpreter interpreter(device, limits);
+    for (index = 0; index < pages.size(); ++index) {
+      if (only_page && index != *only_page) continue;
+      auto ran = interpreter.run_page(pages[index]);
+      if (!ran.ok()) return ExtractionFailure{"page " + std::to_string(index + 1) + ": " + ran.error().text};
+    }
+  } catch (const std::exception& error) {
+    return ExtractionFailure{"page " + std::to_string(index + 1) + ": " + error.what()};
+  }
+  return {};
+}
+
+std::optional<std::string> render_page_text(QPDF& pdf, std::size_t page_index) {
+  PageTextDevice device;
+  if (!extract_text(pdf, device, {}, page_index).ok()) return std::nullopt;
+  return std::move(device.text_);
+}
+
+void PositionedTextDevice::start_page(double llx, double lly, double urx, double ury) {
+  current_glyphs.clear();
+  current_flags.clear();
+  pending_line_start = true;
+  flip = Matrix{1, 0, 0, -1, 0, ury - lly};
+}
+
+void PositionedTextDevice::add_glyph(const Matrix& m, double width, double, double size, std::string_view text) {
+  PositionedChar glyph;
+  glyph.x0 = m.e * flip.a + m.f * flip.c + flip.e;
+  glyph.y0 = m.e * flip.b + m.f * flip.d + flip.f;
+  glyph.x1 = glyph.x0 + std::abs(size * (width * m.a));
+  glyph.y1 = glyph.y0 + std::abs(size * m.d);
+  // Written so that a value that is not a number makes the glyph not upright.
+  glyph.upright = std::abs(m.b) <= 0.5 && std::abs(m.c) <= 0.5;
+  glyph.text.assign(text);
+  current_glyphs.push_back(std::move(glyph));
+  current_flags.push_back(pending_line_start);
+  pending_line_start = false;
+}
+
+void PositionedTextDevice::finish_page() {
+  pages.push_back(current_glyphs);
+  line_starts.push_back(current_flags);
+}
+
+}  // namespace venra

@@ -1,0 +1,109 @@
+// Positioned text extraction: our own content-stream interpreter over qpdf's
+// object model. It walks pages, runs the text operators with their fonts, and
+// reports every glyph with its rendering matrix to a TextDevice.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/error.hpp"
+
+class QPDF;
+
+namespace venra {
+
+// A 2-D affine transform [a b c d e f]: (x, y) -> (a·x + c·y + e, b·x + d·y + f).
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  // This transform followed by `then`.
+  Matrix operator*(const Matrix& then) const {
+    return {a * then.a + b * then.c,         a * then.b + b * then.d,
+            c * then.a + d * then.c,         c * then.b + d * then.d,
+            e * then.a + f * then.c + then.e, e * then.b + f * then.d + then.f};
+  }
+};
+
+// Receiver of the extractor's events. Every event has a do-nothing default.
+class TextDevice {
+ public:
+  virtual ~TextDevice() = default;
+  virtual void start_page(double llx, double lly, double urx, double ury) {}
+  // `matrix` maps text space to page space (horizontal scaling, rise, text
+  // matrix, CTM; without the font size); `width` is the advance per unit
+  // font size.
+  virtual void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
+                         std::string_view text) {}
+  virtual void break_line() {}
+  // Around the glyphs of one text-showing operator (Tj, TJ, ' or ").
+  virtual void begin_word() {}
+  virtual void end_word() {}
+  virtual void finish_page() {}
+};
+
+// Why an extraction stopped, in words for the user.
+struct ExtractionFailure {
+  std::string text;
+};
+
+// Bounds that keep a hostile document from exhausting time or memory; a bound
+// reached fails the extraction.
+struct ExtractionLimits {
+  std::size_t max_decoded_bytes = std::size_t{512} << 20;  // all streams of one walk together
+  std::size_t max_stream_bytes = std::size_t{128} << 20;   // one stream
+  std::size_t max_operators_per_page = 4'000'000;
+  std::size_t max_operators = 100'000'000;                  // one walk: many pages repeating a heavy form
+  std::size_t max_glyphs = 20'000'000;                      // one walk
+  int max_form_depth = 12;
+};
+
+// Runs every page (or only the page with index `only_page`, 0-based) through
+// the interpreter, in page order. Fails with a text when the page tree or a
+// page cannot be interpreted, or a limit is reached; the device may then hold
+// partial results.
+Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits = {},
+                                       std::optional<std::size_t> only_page = std::nullopt);
+
+// Page `page_index` as plain text: a line feed where the baseline jumps, a
+// blank where a run starts past a gap. Nothing when the page does not exist
+// or cannot be interpreted.
+std::optional<std::string> render_page_text(QPDF& pdf, std::size_t page_index);
+
+// One glyph on the page, in page units, y measured down from the top edge.
+struct PositionedChar {
+  std::string text;
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;  // x0 + advance
+  double y1 = 0;  // y0 + height
+  bool upright = true;
+};
+
+// The positioned glyphs of a document, per page in painting order, with a
+// flag per glyph that is true where the document's text flow starts a line.
+struct PdfExtraction {
+  std::vector<std::vector<PositionedChar>> pages;
+  std::vector<std::vector<bool>> line_starts;
+};
+
+// Gathers PositionedChar records page by page.
+class PositionedTextDevice final : public TextDevice {
+ public:
+  void start_page(double llx, double lly, double urx, double ury) override;
+  void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
+                 std::string_view text) override;
+  void break_line() override { pending_line_start = true; }
+  void finish_page() override;
+
+  std::vector<std::vector<PositionedChar>> pages;
+  std::vector<std::vector<bool>> line_starts;
+  std::vector<PositionedChar> current_glyphs;
+  std::vector<bool> current_flags;
+  Matrix flip;
+  bool pending_line_start = true;
+};
+
+}  // namespace venra

@@ -1,0 +1,56 @@
+// Lines rebuilt from the glyphs of one page: glyphs whose baselines lie close
+// together form a line, read left to right, with a blank wherever a visible
+// gap separates two glyphs.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "decode/pdf/extract.hpp"
+
+namespace venra {
+
+struct TextLine {
+  std::vector<PositionedChar> chars;  // by x0
+  std::string text;                   // white space trimmed at both ends
+};
+
+struct PlacedTextLine {
+  std::vector<PositionedChar> chars;
+  std::string text;
+  double y = 0;  // running mean of the glyphs' y0
+};
+
+// The lines of `glyphs`, top line first. A glyph joins the open line when its
+// y0 lies within `tolerance` of the line's running mean y0. Never drops a
+// glyph or a line; a line of blanks has an empty text.
+std::vector<TextLine> group_text_lines(const std::vector<PositionedChar>& glyphs, double tolerance);
+
+// The same lines, each with its mean y0.
+std::vector<PlacedTextLine> group_placed_text_lines(const std::vector<PositionedChar>& glyphs, double tolerance);
+
+// Orders positioned items (anything with a left x) by that x, stably: an item
+// moves before another only when its x is strictly less, so equal x and x
+// that are not a number keep their order. Only the pointers move.
+template <class Item, class LeftX>
+void insertion_sort_by_x(std::vector<Item*>& items, LeftX left_x) {
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    Item* item = items[i];
+    const double x = left_x(*item);
+    std::size_t j = i;
+    while (j > 0 && x < left_x(*items[j - 1])) {
+      items[j] = items[j - 1];
+      --j;
+    }
+    items[j] = item;
+  }
+}
+
+template <class Item>
+void insertion_sort_by_x(std::vector<Item*>& items) {
+  insertion_sort_by_x(items, [](const Item& item) { return item.x0; });
+}
+
+}  // namespace venra

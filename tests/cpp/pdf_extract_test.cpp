@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "decode/pdf/qpdf.hpp"
+#include "pdf_test_support.hpp"
+
+namespace venra {
+namespace {
+
+using pdf_testing::open_fixture;
+
+// ------------------------------------------------------------ the device
+
+struct DeviceCase {
+  Matrix matrix;
+  double media_lly, media_ury;
+  double x0, y0, x1, y1;
+  bool upright;
+  const char* why;
+};
+
+TEST(PositionedTextDevice, PlacesGlyphsByTheirRenderingMatrix) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const DeviceCase cases[] = {
+      {{10, 0, 0, 10, 72, 700}, 0, 842, 72, 142, 77, 152, true, "upright glyph"},
+      {{10, 0, 0, 10, 72, 700}, 100, 942, 72, 142, 77, 152, true, "only the box height counts"},
+      {{0, 10, -10, 0, 72, 700}, 0, 842, 72, 142, 72, 142, false, "rotated a quarter turn"},
+      {{10, 0, 0.5, 10, 72, 700}, 0, 842, 72, 142, 77, 152, true, "shear of exactly 0.5"},
+      {{10, 0, 0.51, 10, 72, 700}, 0, 842, 72, 142, 77, 152, false, "shear past 0.5"},
+      {{10, nan, 0, 10, 72, 700}, 0, 842, 72, 142, 77, 152, false, "a matrix entry that is no number"},
+  };
+  for (const DeviceCase& c : cases) {
+    PositionedTextDevice device;
+    device.start_page(0, c.media_lly, 595, c.media_ury);
+    device.add_glyph(c.matrix, 0.5, 0, 1, "A");
+    device.finish_page();
+    const PositionedChar& glyph = device.pages.at(0).at(0);
+    EXPECT_DOUBLE_EQ(glyph.x0, c.x0) << c.why;
+    EXPECT_DOUBLE_EQ(glyph.y0, c.y0) << c.why;
+    EXPECT_DOUBLE_EQ(glyph.x1, c.x1) << c.why;
+    EXPECT_DOUBLE_EQ(glyph.y1, c.y1) << c.why;
+    EXPECT_EQ(glyph.upright, c.upright) << c.why;
+    EXPECT_EQ(glyph.text, "A");
+  }
+}
+
+TEST(PositionedTextDevice, FlagsTheFirstGlyphOfEachPageAndAfterEachLineEnd) {
+  PositionedTextDevice device;
+  const Matrix m{10, 0, 0, 10, 0, 0};
+  device.start_page(0, 0, 100, 100);
+  device.add_glyph(m, 0.5, 0, 1, "a");
+  device.add_glyph(m, 0.5, 0, 1, "b");
+  device.break_line();
+  device.break_line();
+  device.add_glyph(m, 0.5, 0, 1, "c");
+  device.add_glyph(m, 0.5, 0, 1, "d");
+  device.finish_page();
+  device.start_page(0, 0, 100, 100);  // the previous page ended without a line end
+  device.add_glyph(m, 0.5, 0, 1, "e");
+  device.finish_page();
+  EXPECT_EQ(device.line_starts, (std::vector<std::vector<bool>>{{true, false, true, false}, {true}}));
+}
+
+// ------------------------------------------------- the interpreter, page by page
+
+struct GlyphCase {
+  std::size_t page, index;
+  const char* text;
+  double x0, y0, x1, y1;
+  bool upright, line_start;
+  const char* why;
+};
+
+class ConstructsFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    document_ = new PdfDocument(open_fixture("constructs.pdf"));
+    auto extraction = cached_pdf_extraction(*document_);
+    ASSERT_TRUE(extraction.ok()) << extraction.error().text;
+    extraction_ = extraction.value();
+  }
+  static void TearDownTestSuite() { delete document_; }
+  static PdfDocument* document_;
+  static const PdfExtraction* extraction_;
+};
+PdfDocument* ConstructsFixture::document_ = nullptr;
+const PdfExtraction* ConstructsFixture::extraction_ = nullptr;
+
+TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
+  // Media boxes are 600 x 800 unless said otherwise; Helvetica 10 pt.
+  const GlyphCase cases[] = {
+      {1, 0, "H", 72, 100, 79.22, 110, true, true, "first glyph of a page"},
+      {1, 5, "W", 72, 120, 81.44, 130, true, true, "Td down a line"},
+      {1, 10, "T", 72, 134, 78.11, 144, true, true, "T* by the leading"},
+      {1, 15, "F", 72, 148, 78.11, 158, true, true, "' moves to the next line"},
+      {1, 21, "F", 72, 162, 78.11, 172, true, true, "\" moves to the next line"},
+      {1, 22, "i", 79.11, 162, 81.33, 172, true, false, "\" set the character spacing"},
+      {1, 26, "S", 172, 162, 178.67, 172, true, false, "Td along the same baseline continues the line"},
+      {1, 30, "N", 72, 200, 79.22, 210, true, true, "a new text object lower down"},
+      {2, 0, "A", 100, 200, 103.335, 210, true, true, "Tz 50 halves the advance"},
+      {2, 1, "B", 108.335, 200, 111.67, 210, true, false, "TJ -1000 moves a font size, scaled"},
+      {2, 2, "C", 100, 295, 103.61, 305, true, true, "Ts raises the glyph"},
+      {2, 4, " ", 103.78, 395, 105.17, 405, true, false, "Tc after a glyph"},
+      {2, 5, "b", 107.67, 395, 110.45, 405, true, false, "Tw after the space code"},
+      {3, 0, "X", 40, 750, 53.34, 770, true, true, "Form XObject: its matrix, then cm"},
+      {3, 1, "R", 300, 500, 300, 500, false, true, "rotated run"},
+      {3, 2, "S", 300, 600, 306.67, 610, true, true, "shear 0.3 is upright"},
+      {3, 3, "T", 300, 700, 306.11, 710, false, true, "shear 0.6 is not"},
+      {4, 0, "M", 72, 100, 80.33, 110, true, true, "media box from y = 100"},
+      {6, 0, "\xE2\x82\xB9", 50, 100, 55, 110, true, true, "Differences uniXXXX, own Widths"},
+      {6, 1, "\xF0\x9F\x98\x80", 55, 100, 60.1, 110, true, false, "uXXXXX beyond the BMP"},
+      {6, 2, "fi", 60.1, 100, 65.3, 110, true, false, "ligature name"},
+      {6, 3, "a", 65.3, 100, 70.6, 110, true, false, "suffixed name"},
+      {6, 4, "\xE2\x82\xAC", 70.6, 100, 76, 110, true, false, "Euro from the glyph list"},
+      {6, 5, "Z", 76, 100, 78.5, 110, true, false, "outside Widths: MissingWidth; base encoding"},
+      {6, 6, "H", 50, 150, 55, 160, true, true, "Identity-H, bfchar, W array form"},
+      {6, 7, "\xE2\x82\xB9", 55, 150, 61, 160, true, false, "second entry of the W array"},
+      {6, 8, "a", 61, 150, 68, 160, true, false, "bfrange with offset, W range form"},
+      {6, 10, "c", 75, 150, 82, 160, true, false, "bfrange offset at its end"},
+      {6, 11, "X", 82, 150, 89, 160, true, false, "bfrange with an array"},
+      {6, 12, "\xF0\x9F\x98\x80", 89, 150, 96, 160, true, false, "array target with a surrogate pair"},
+      {6, 13, "", 96, 150, 103, 160, true, false, "a code without text keeps its place"},
+      {6, 14, "A", 50, 200, 60, 220, true, true, "Type 3 widths through FontMatrix"},
+      {6, 15, "B", 60, 200, 76, 220, true, false, "Type 3 second glyph"},
+      {6, 16, "A", 50, 250, 55, 260, true, true, "embedded CMap, one-byte code, DW"},
+      {6, 17, "\xC3\xA9", 55, 250, 63, 260, true, false, "embedded CMap, two-byte code, W"},
+      {6, 18, "B", 63, 250, 68, 260, true, false, "back to one byte"},
+      {6, 19, "\xE4\xB8\x80", 295, 408.8, 305, 418.8, true, true, "Identity-V origin and advance"},
+      {6, 20, "\xE4\xB8\x81", 295, 418.8, 305, 428.8, true, false, "vertical advance downwards"},
+      {7, 0, "A", 50, 100, 56.67, 110, true, true, "inline image data is skipped"},
+      {8, 0, "\xE2\x82\xAC", 50, 100, 56, 110, true, true, "encoding from the font program's clear text"},
+      {8, 1, "\xC3\xA7", 56, 100, 60, 110, true, false, "second code of that encoding"},
+      {8, 3, "\xE2\x80\x99", 53.89, 150, 57.22, 160, true, false, "StandardEncoding quoteright, Times-Bold metrics"},
+      {8, 5, "\xE2\x80\x98", 65.55, 150, 68.88, 160, true, false, "StandardEncoding quoteleft"},
+      {8, 6, "\xE4\xB8\xAD", 50, 200, 60, 210, true, true, "UCS-2 CMap codes are the text"},
+  };
+  for (const GlyphCase& c : cases) {
+    const auto& page = extraction_->pages.at(c.page - 1);
+    ASSERT_LT(c.index, page.size()) << c.why;
+    const PositionedChar& glyph = page[c.index];
+    EXPECT_EQ(glyph.text, c.text) << c.why;
+    EXPECT_NEAR(glyph.x0, c.x0, 1e-6) << c.why;
+    EXPECT_NEAR(glyph.y0, c.y0, 1e-6) << c.why;
+    EXPECT_NEAR(glyph.x1, c.x1, 1e-6) << c.why;
+    EXPECT_NEAR(glyph.y1, c.y1, 1e-6) << c.why;
+    EXPECT_EQ(glyph.upright, c.upright) << c.why;
+    EXPECT_EQ(extraction_->line_starts[c.page - 1][c.index], c.line_start) << c.why;
+  }
+}
+
+TEST_F(ConstructsFixture, KeepsAnEmptyPlaceForAPageWithoutText) {
+  ASSERT_EQ(extraction_->pages.size(), 8u);
+  ASSERT_EQ(extraction_->line_starts.size(), 8u);
+  EXPECT_TRUE(extraction_->pages[4].empty());
+  EXPECT_TRUE(extraction_->line_starts[4].empty());
+  EXPECT_EQ(extraction_->pages[6].size(), 5u) << "no glyph from the inline image's data";
+}
+
+TEST_F(ConstructsFixture, RendersPageOneAsLinesOfText) {
+  EXPECT_EQ(cached_pdf_text(*document_), "\n\nHello\n\nWorld\nThird\nFourth\nFifth Same\n\nNext");
+}
+
+// ------------------------------------------------ against an independent reader
+
+// Every glyph that the reference extractor reports must stand in ours, with
+// the same text, at the same origin.
+struct Disputed {
+  std::size_t page;
+  double x, y;
+};
+
+// `disputed` lists reference glyphs where the reference is wrong.
+void expect_reference_agreement(const std::string& pdf_name, const std::string& reference_name,
+                                std::vector<Disputed> disputed = {}) {
+  PdfDocument document = open_fixture(pdf_name);
+  auto extraction = cached_pdf_extraction(document);
+  ASSERT_TRUE(extraction.ok()) << extraction.error().text;
+  std::ifstream in(std::string(VENRA_FIXTURES_DIR) + "/pdf/" + reference_name);
+  std::string line;
+  std::vector<std::vector<bool>> used;
+  for (const auto& page : extraction.value()->pages) used.emplace_back(page.size(), false);
+  std::size_t checked = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string page_text, text, x_text, y_text;
+    std::getline(fields, page_text, '\t');
+    std::getline(fields, text, '\t');
+    std::getline(fields, x_text, '\t');
+    std::getline(fields, y_text, '\t');
+    const std::size_t page = std::stoul(page_text) - 1;
+    const double x = std::stod(x_text), y = std::stod(y_text);
+    bool skip = false;
+    for (const Disputed& d : disputed) skip = skip || (d.page == page + 1 && d.x == x && d.y == y);
+    if (skip) continue;
+    const auto& glyphs = extraction.value()->pages.at(page);
+    bool found = false;
+    for (std::size_t i = 0; i < glyphs.size() && !found; ++i) {
+      if (used[page][i] || std::abs(glyphs[i].x0 - x) > 0.01 || std::abs(glyphs[i].y0 - y) > 0.01) continue;
+      if (glyphs[i].text != text) continue;
+      used[page][i] = found = true;
+    }
+    EXPECT_TRUE(found) << pdf_name << " page " << page + 1 << ": '" << text << "' at " << x << ", " << y;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u);
+}
+
+TEST(PdfReferenceAgreement, ProducerDocumentGlyphsMatch) {
+  // pdfium rounds fractional widths to whole units, so only pdfminer can
+  // check the embedded TrueType line to the hundredth.
+  expect_reference_agreement("statement.pdf", "statement.pdfminer.tsv");
+}
+
+TEST(PdfReferenceAgreement, HandWrittenConstructGlyphsMatch) {
+  // pdfium spells the glyph named f_i as "C", gives a code without any text
+  // map a control character and ignores an encoding that only the font
+  // program holds; pdfminer leaves " on the old line, so its file is not
+  // used here.
+  expect_reference_agreement("constructs.pdf", "constructs.pdfium.tsv",
+                             {{6, 60.1, 100}, {6, 96, 150}, {8, 50, 100}, {8, 56, 100}});
+}
+
+TEST(PdfReferenceAgreement, LockedAndRestructuredCopiesExtractAlike) {
+  PdfDocument plain = open_fixture("statement.pdf");
+  const PdfExtraction& expected = *cached_pdf_extraction(plain).value();
+  const std::pair<const char*, std::optional<std::string_view>> copies[] = {
+      {"enc-rc4-40.pdf", "user-pw"},  {"enc-rc4-128.pdf", "user-pw"}, {"enc-aes-128.pdf", "user-pw"},
+      {"enc-aes-256.pdf", "user-pw"}, {"objstreams.pdf", std::nullopt}, {"damaged-xref.pdf", std::nullopt},
+  };
+  for (const auto& [name, password] : copies) {
+    PdfDocument copy = open_fixture(name, password);
+    auto extraction = cached_pdf_extraction(copy);
+    ASSERT_TRUE(extraction.ok()) << name;
+    ASSERT_EQ(extraction.value()->pages.size(), expected.pages.size()) << name;
+    for (std::size_t p = 0; p < expected.pages.size(); ++p) {
+      ASSERT_EQ(extraction.value()->pages[p].size(), expected.pages[p].size()) << name;
+      for (std::size_t i = 0; i < expected.pages[p].size(); ++i) {
+        EXPECT_EQ(extraction.value()->pages[p][i].text, expected.pages[p][i].text) << name;
+        EXPECT_EQ(extraction.value()->pages[p][i].x0, expected.pages[p][i].x0) << name;
+      }
+    }
+  }
+}
+
+// ------------------------------------------------------------ limits
+
+TEST(PdfExtractionLimits, HostileStructuresFailTheWholeExtraction) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"form-cycle.pdf", "Extraction failed: page 1: a Form XObject draws itself"},
+      {"forms-deep.pdf", "Extraction failed: page 1: Form XObjects nest deeper than 12 levels"},
+  };
+  for (const Case& c : cases) {
+    PdfDocument document = open_fixture(c.file);
+    auto extraction = cached_pdf_extraction(document);
+    ASSERT_FALSE(extraction.ok()) << c.file;
+    EXPECT_EQ(extraction.error().tag, DecodeError::Tag::unreadable);
+    EXPECT_EQ(extraction.error().text, c.message);
+    // The failure is kept; the page text of the same page is simply empty.
+    EXPECT_EQ(cached_pdf_extraction(document).error().text, c.message);
+    EXPECT_EQ(cached_pdf_text(document), "");
+  }
+}
+
+TEST(PdfExtractionLimits, CapsOperatorsDecodedBytesAndGlyphs) {
+  PdfDocument document = open_fixture("statement.pdf");
+  struct Case {
+    ExtractionLimits limits;
+    const char* message;
+  };
+  ExtractionLimits operators, bytes, glyphs;
+  operators.max_operators_per_page = 100;
+  bytes.max_decoded_bytes = 1000;
+  glyphs.max_glyphs = 2000;
+  const Case cases[] = {
+      {operators, "page 1: a page has more than 100 operators"},
+      {bytes, "page 1: decoded stream data exceeds the document limit"},
+      {glyphs, "page 2: the document shows more than 2000 glyphs"},
+  };
+  for (const Case& c : cases) {
+    PositionedTextDevice device;
+    auto walked = extract_text(document.pdf(), device, c.limits);
+    ASSERT_FALSE(walked.ok()) << c.message;
+    EXPECT_EQ(walked.error().text, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace venra
