@@ -10,83 +10,136 @@ namespace {
 
 KindError not_ods(std::string text) { return KindError::not_mine("ods: " + std::move(text)); }
 
-std::uint64_t repeat_count(const pugi::xml_node& node, const char* attribute) {
-  const char* text = node.attribute(attribute).value();
+constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view kCalcExtNs = "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
+
+// The qualified names this reader looks for, spelled with the prefixes the
+// document binds: writers mostly use "table:" and "office:", but a writer
+// that does not know an extension namespace invents its own prefix for it.
+struct Names {
+  std::string body, spreadsheet, table, table_name, row, header_rows, row_group, rows, cell, covered_cell,
+      rows_repeated, columns_repeated, value_type, value, date_value, time_value, boolean_value, string_value,
+      error_type, p, s, s_count, tab, line_break, annotation, annotation_end;
+
+  static Names bound_in(const pugi::xml_node& root) {
+    std::string office = "office", table = "table", text = "text", calcext = "calcext";
+    for (pugi::xml_attribute a : root.attributes()) {
+      const std::string_view name = a.name();
+      if (!name.starts_with("xmlns:")) continue;
+      const std::string prefix(name.substr(6));
+      const std::string_view uri = a.value();
+      if (uri == kOfficeNs) office = prefix;
+      if (uri == kTableNs) table = prefix;
+      if (uri == kTextNs) text = prefix;
+      if (uri == kCalcExtNs) calcext = prefix;
+    }
+    auto q = [](const std::string& prefix, const char* local) { return prefix + ":" + local; };
+    return Names{q(office, "body"), q(office, "spreadsheet"), q(table, "table"), q(table, "name"),
+                 q(table, "table-row"), q(table, "table-header-rows"), q(table, "table-row-group"),
+                 q(table, "table-rows"), q(table, "table-cell"), q(table, "covered-table-cell"),
+                 q(table, "number-rows-repeated"), q(table, "number-columns-repeated"), q(office, "value-type"),
+                 q(office, "value"), q(office, "date-value"), q(office, "time-value"), q(office, "boolean-value"),
+                 q(office, "string-value"), q(calcext, "value-type"), q(text, "p"), q(text, "s"), q(text, "c"),
+                 q(text, "tab"), q(text, "line-break"), q(office, "annotation"), q(office, "annotation-end")};
+  }
+};
+
+std::uint64_t repeat_count(const pugi::xml_node& node, const std::string& attribute) {
+  const char* text = node.attribute(attribute.c_str()).value();
   std::uint64_t n = 1;
   const auto r = std::from_chars(text, text + std::strlen(text), n);
   return (r.ec == std::errc{} && n > 0) ? n : 1;
 }
 
-// A paragraph's text: runs of spaces are written as <text:s text:c="n"/>,
-// tabs and line breaks as elements of their own; annotations are not text.
-void paragraph_text(const pugi::xml_node& node, std::string& out) {
-  for (pugi::xml_node c : node.children()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-      out += c.value();
-      continue;
-    }
-    const std::string_view name = c.name();
-    if (name == "text:s") {
-      out.append(std::min<std::uint64_t>(repeat_count(c, "text:c"), 1024), ' ');
-    } else if (name == "text:tab") {
-      out.push_back('\t');
-    } else if (name == "text:line-break") {
-      out.push_back('\n');
-    } else if (name != "office:annotation" && name != "office:annotation-end") {
-      paragraph_text(c, out);
-    }
-  }
-}
+class ContentReader {
+ public:
+  explicit ContentReader(Names names) : n_(std::move(names)) {}
 
-std::string cell_paragraphs(const pugi::xml_node& cell) {
-  std::string out;
-  bool first = true;
-  for (pugi::xml_node p : cell.children("text:p")) {
-    if (!first) out.push_back('\n');
-    first = false;
-    paragraph_text(p, out);
+  // A paragraph's text: runs of spaces are written as <text:s text:c="n"/>,
+  // tabs and line breaks as elements of their own; annotations are not
+  // text. Spans nest only a few levels in real files; the depth bound keeps
+  // a crafted file from exhausting the stack.
+  void paragraph_text(const pugi::xml_node& node, std::string& out, int depth = 0) const {
+    if (depth > 32) return;
+    for (pugi::xml_node c : node.children()) {
+      if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+        out += c.value();
+        continue;
+      }
+      const std::string_view name = c.name();
+      if (name == n_.s) {
+        out.append(std::min<std::uint64_t>(repeat_count(c, n_.s_count), 1024), ' ');
+      } else if (name == n_.tab) {
+        out.push_back('\t');
+      } else if (name == n_.line_break) {
+        out.push_back('\n');
+      } else if (name != n_.annotation && name != n_.annotation_end) {
+        paragraph_text(c, out, depth + 1);
+      }
+    }
   }
-  return out;
-}
 
-Cell read_cell(const pugi::xml_node& cell) {
-  const std::string_view type = cell.attribute("office:value-type").value();
-  if (type.empty()) return Cell();
-  if (type == "float" || type == "percentage" || type == "currency") {
-    const std::string_view text = cell.attribute("office:value").value();
-    double value = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec != std::errc{} || r.ptr != text.data() + text.size()) return Cell();
-    return Cell(value);
+  std::string cell_paragraphs(const pugi::xml_node& cell) const {
+    std::string out;
+    bool first = true;
+    for (pugi::xml_node p : cell.children(n_.p.c_str())) {
+      if (!first) out.push_back('\n');
+      first = false;
+      paragraph_text(p, out);
+    }
+    return out;
   }
-  if (type == "date") return Cell(IsoDateTime{cell.attribute("office:date-value").value()});
-  if (type == "time") return Cell(IsoDuration{cell.attribute("office:time-value").value()});
-  if (type == "boolean") {
-    const std::string_view v = cell.attribute("office:boolean-value").value();
-    return Cell(v == "true" || v == "1");
-  }
-  if (type == "string") {
-    std::string text = cell.attribute("office:string-value") ? std::string(cell.attribute("office:string-value").value())
-                                                              : cell_paragraphs(cell);
-    if (std::string_view(cell.attribute("calcext:value-type").value()) == "error") {
+
+  Cell read_cell(const pugi::xml_node& cell) const {
+    // A formula error carries its code as the cell's paragraph, with or
+    // without a value type beside it, depending on the writer's version.
+    if (std::string_view(cell.attribute(n_.error_type.c_str()).value()) == "error") {
+      std::string text = cell_paragraphs(cell);
       if (auto error = error_from_text(text)) return Cell(*error);
+      return text.empty() ? Cell() : Cell(std::move(text));
     }
-    return Cell(std::move(text));
+    const std::string_view type = cell.attribute(n_.value_type.c_str()).value();
+    if (type.empty()) return Cell();
+    if (type == "float" || type == "percentage" || type == "currency") {
+      const std::string_view text = cell.attribute(n_.value.c_str()).value();
+      double value = 0;
+      const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (r.ec != std::errc{} || r.ptr != text.data() + text.size()) return Cell();
+      return Cell(value);
+    }
+    if (type == "date") return Cell(IsoDateTime{cell.attribute(n_.date_value.c_str()).value()});
+    if (type == "time") return Cell(IsoDuration{cell.attribute(n_.time_value.c_str()).value()});
+    if (type == "boolean") {
+      const std::string_view v = cell.attribute(n_.boolean_value.c_str()).value();
+      return Cell(v == "true" || v == "1");
+    }
+    if (type == "string") {
+      const pugi::xml_attribute value = cell.attribute(n_.string_value.c_str());
+      return Cell(value ? std::string(value.value()) : cell_paragraphs(cell));
+    }
+    return Cell();
   }
-  return Cell();
-}
+
+  const Names& names() const { return n_; }
+
+ private:
+  Names n_;
+};
 
 class TableReader {
  public:
-  explicit TableReader(std::string name) : builder_(std::move(name)) {}
+  TableReader(const ContentReader& content, std::string name) : content_(content), builder_(std::move(name)) {}
 
   // False once a limit is reached.
   bool rows(const pugi::xml_node& parent) {
+    const Names& n = content_.names();
     for (pugi::xml_node node : parent.children()) {
       const std::string_view name = node.name();
-      if (name == "table:table-row") {
+      if (name == n.row) {
         if (!row(node)) return false;
-      } else if (name == "table:table-header-rows" || name == "table:table-row-group" || name == "table:table-rows") {
+      } else if (name == n.header_rows || name == n.row_group || name == n.rows) {
         if (!rows(node)) return false;
       }
     }
@@ -96,14 +149,15 @@ class TableReader {
 
  private:
   bool row(const pugi::xml_node& node) {
-    const std::uint64_t repeat = repeat_count(node, "table:number-rows-repeated");
+    const Names& n = content_.names();
+    const std::uint64_t repeat = repeat_count(node, n.rows_repeated);
     values_.clear();
     std::uint64_t col = 0;
     for (pugi::xml_node cell : node.children()) {
       const std::string_view name = cell.name();
-      if (name != "table:table-cell" && name != "table:covered-table-cell") continue;
-      const std::uint64_t span = repeat_count(cell, "table:number-columns-repeated");
-      Cell value = read_cell(cell);
+      if (name != n.cell && name != n.covered_cell) continue;
+      const std::uint64_t span = repeat_count(cell, n.columns_repeated);
+      Cell value = content_.read_cell(cell);
       if (!value.is_empty()) {
         // A repeated value is expanded; the range cap bounds how far.
         if (col + span > UINT32_MAX || values_.size() + span > kMaxSheetRangeCells) return false;
@@ -126,6 +180,7 @@ class TableReader {
     return true;
   }
 
+  const ContentReader& content_;
   SheetBuilder builder_;
   std::uint64_t row_ = 0;
   std::vector<std::pair<std::uint32_t, Cell>> values_;
@@ -146,15 +201,18 @@ KindResult<Workbook> open_ods(std::string_view bytes) {
   if (!doc.load_buffer_inplace(content->data(), content->size(), pugi::parse_default | pugi::parse_ws_pcdata)) {
     return not_ods("content.xml is not XML");
   }
-  const pugi::xml_node spreadsheet =
-      doc.child("office:document-content").child("office:body").child("office:spreadsheet");
+  const pugi::xml_node root = doc.document_element();
+  const ContentReader reader(Names::bound_in(root));
+  const Names& n = reader.names();
+  const pugi::xml_node spreadsheet = root.child(n.body.c_str()).child(n.spreadsheet.c_str());
   if (!spreadsheet) return not_ods("no spreadsheet body");
   Workbook workbook;
   std::uint64_t workbook_cells = 0;
-  for (pugi::xml_node table : spreadsheet.children("table:table")) {
-    TableReader reader(table.attribute("table:name").value());
-    if (!reader.rows(table)) return range_limit_error(table.attribute("table:name").value());
-    auto sheet = reader.finish(workbook_cells);
+  for (pugi::xml_node table : spreadsheet.children(n.table.c_str())) {
+    const std::string name = table.attribute(n.table_name.c_str()).value();
+    TableReader table_reader(reader, name);
+    if (!table_reader.rows(table)) return range_limit_error(name);
+    auto sheet = table_reader.finish(workbook_cells);
     if (!sheet.ok()) return std::move(sheet).error();
     workbook.sheets.push_back(std::move(sheet).value());
   }

@@ -20,7 +20,7 @@ namespace venra {
 // megabytes at most.
 inline constexpr std::uint64_t kMaxSheetRangeCells = 2'000'000;
 inline constexpr std::uint64_t kMaxWorkbookCells = 4'000'000;
-inline constexpr std::uint64_t kMaxPartBytes = 256ull << 20;
+inline constexpr std::uint64_t kMaxPartBytes = 128ull << 20;
 
 // Why one kind's reader did not open the bytes. `over_limit` failures stop
 // the search: the kind was recognised, and trying the others would only hide
@@ -51,9 +51,12 @@ class SheetBuilder {
   // widen the range). False once the range exceeds the cell cap.
   bool add(std::uint32_t row, std::uint32_t col, Cell cell);
   bool over_limit() const { return over_limit_; }
-  // Sizes the store for the number of cells the file declares; only a hint,
-  // bounded by the cap.
-  void expect(std::uint64_t cells) { placed_.reserve(static_cast<std::size_t>(std::min(cells, kMaxSheetRangeCells))); }
+  // The range the file declares (first..last, inclusive), a hint only: when
+  // it is plausible for `input_bytes` of cell data, values are laid straight
+  // into a grid of that box, and the first value outside it falls back to
+  // collecting. A declared box larger than the data could fill is ignored,
+  // so a tiny file cannot make the builder allocate a huge grid.
+  void expect(CellPosition first, CellPosition last, std::uint64_t input_bytes);
   // Whether values spanning first..last (inclusive) would keep the range
   // under the cap; lets a reader refuse a repeated block before expanding it.
   bool can_hold(CellPosition first, CellPosition last) const;
@@ -66,8 +69,13 @@ class SheetBuilder {
     std::uint32_t row, col;
     Cell cell;
   };
+  void leave_grid();
+
   std::string name_;
   std::vector<Placed> placed_;
+  std::vector<Cell> grid_;
+  bool in_grid_ = false;
+  CellPosition grid_first_, grid_last_;
   CellPosition min_{UINT32_MAX, UINT32_MAX}, max_{0, 0};
   bool over_limit_ = false;
 };

@@ -1,6 +1,7 @@
 // The xlsb reader: a ZIP package whose parts are sequences of compact binary
 // records (a variable-length type and size, then the body).
 #include <cstring>
+#include <unordered_map>
 
 #include "decode/workbook/readers.hpp"
 
@@ -23,6 +24,7 @@ enum : std::uint32_t {
   kFormulaBool = 10,
   kFormulaError = 11,
   kSharedStringItem = 19,
+  kSheetDimension = 148,
   kNumberFormat = 44,
   kCellFormat = 47,
   kWorkbookProperties = 153,
@@ -106,7 +108,7 @@ struct Styles {
 };
 
 Styles read_styles(std::string_view part) {
-  std::vector<std::pair<std::uint16_t, FormatKind>> custom;
+  std::unordered_map<std::uint16_t, FormatKind> custom;
   std::vector<std::uint16_t> formats;
   Records records(part);
   std::uint32_t type;
@@ -117,7 +119,7 @@ Styles read_styles(std::string_view part) {
       std::uint16_t id = 0;
       std::string code;
       std::size_t at = 2;
-      if (body.u16(0, id) && body.wide_string(at, code)) custom.emplace_back(id, format_code_kind(code));
+      if (body.u16(0, id) && body.wide_string(at, code)) custom[id] = format_code_kind(code);
     } else if (type == kBeginCellFormats) {
       in_cell_formats = true;
     } else if (type == kEndCellFormats) {
@@ -130,11 +132,8 @@ Styles read_styles(std::string_view part) {
   }
   Styles styles;
   for (std::uint16_t id : formats) {
-    FormatKind kind = builtin_format_kind(id);
-    for (const auto& [custom_id, custom_kind] : custom) {
-      if (custom_id == id) kind = custom_kind;
-    }
-    styles.xf_kinds.push_back(kind);
+    const auto found = custom.find(id);
+    styles.xf_kinds.push_back(found != custom.end() ? found->second : builtin_format_kind(id));
   }
   return styles;
 }
@@ -149,6 +148,13 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
   while (records.next(type, body)) {
     if (type == kRowHeader) {
       body.u32(0, row);
+      continue;
+    }
+    if (type == kSheetDimension) {
+      std::uint32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+      if (body.u32(0, r0) && body.u32(4, r1) && body.u32(8, c0) && body.u32(12, c1)) {
+        builder.expect({r0, c0}, {r1, c1}, part.size());
+      }
       continue;
     }
     if (type < kCellRk || type > kFormulaError) continue;

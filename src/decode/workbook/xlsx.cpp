@@ -2,6 +2,7 @@
 #include <charconv>
 #include <optional>
 #include <pugixml.hpp>
+#include <unordered_map>
 
 #include "decode/workbook/readers.hpp"
 
@@ -91,13 +92,12 @@ Styles read_styles(std::string& data) {
   pugi::xml_document doc;
   if (!doc.load_buffer_inplace(data.data(), data.size(), kParseFlags)) return styles;
   const pugi::xml_node root = doc.document_element();
-  std::vector<std::pair<std::uint32_t, FormatKind>> custom;
+  std::unordered_map<std::uint32_t, FormatKind> custom;
   for (pugi::xml_node format : child(root, "numFmts").children()) {
     std::uint32_t id = 0;
     const char* code = attribute(format, "formatCode");
-    if (code && parse_uint(attribute(format, "numFmtId") ? attribute(format, "numFmtId") : "", id)) {
-      custom.emplace_back(id, format_code_kind(code));
-    }
+    const char* id_text = attribute(format, "numFmtId");
+    if (code && id_text && parse_uint(id_text, id)) custom[id] = format_code_kind(code);
   }
   for (pugi::xml_node xf : child(root, "cellXfs").children()) {
     if (!is(xf, "xf")) continue;
@@ -105,10 +105,8 @@ Styles read_styles(std::string& data) {
     const char* id_text = attribute(xf, "numFmtId");
     FormatKind kind = FormatKind::plain;
     if (id_text && parse_uint(id_text, id)) {
-      kind = builtin_format_kind(id);
-      for (const auto& [custom_id, custom_kind] : custom) {
-        if (custom_id == id) kind = custom_kind;
-      }
+      const auto found = custom.find(id);
+      kind = found != custom.end() ? found->second : builtin_format_kind(id);
     }
     styles.xf_kinds.push_back(kind);
   }
@@ -345,7 +343,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, con
         std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
         if (colon != std::string_view::npos && parse_reference(ref.substr(0, colon), r0, c0) &&
             parse_reference(ref.substr(colon + 1), r1, c1) && r1 >= r0 && c1 >= c0) {
-          builder.expect((std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1));
+          builder.expect({r0, c0}, {r1, c1}, data->size());
         }
       }
       in_sheet_data = name == "sheetData";
