@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "base/text.hpp"
@@ -155,10 +154,19 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
   return f;
 }
 
+// Zero-padded decimal digits without the cost of a printf per field: the
+// output writes several of these for every transaction.
 void append_padded(std::string& out, std::int64_t value, int width) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*lld", width, static_cast<long long>(value));
-  out += buffer;
+  char buffer[24];
+  int length = 0;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    buffer[length++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) out += '-';
+  for (int i = length; i < width; ++i) out += '0';
+  while (length > 0) out += buffer[--length];
 }
 
 // Strict fixed-width digits for RFC 3339.

@@ -87,9 +87,9 @@ std::optional<LocalDateTime> utc_to_local(const UtcDateTime& instant);
 // and %B (an English month name, three-letter or full, any letter case), %%.
 // White space is allowed before each number; a blank in the pattern matches
 // any run of white space, even none; any other character matches itself.
-// Text left over, a missing field or an impossible value gives none. Fields
-// the pattern lacks are 0 (time) — a date pattern without %Y, %m or %d never
-// reads.
+// Text left over or an impossible value gives none, and so does a pattern
+// without all of %Y (or %y), %m (or %b/%B) and %d; a time field the pattern
+// lacks is 0.
 std::optional<LocalDateTime> parse_local_datetime(std::string_view text, std::string_view pattern);
 // As parse_local_datetime, for a pattern with date fields only.
 std::optional<Date> parse_date(std::string_view text, std::string_view pattern);

@@ -7,7 +7,9 @@ namespace {
 
 Result<ValidationCheck> build_check(std::string name, CheckSource source, const Decimal& reference,
                                     const Decimal& computed, std::optional<std::string> note) {
-  VENRA_TRY(Decimal delta, reference.sub(computed));
+  auto difference = reference.sub(computed);
+  if (!difference.ok()) return ParseError::parse_error("check " + name + ": " + difference.error().text);
+  const Decimal delta = difference.value();
   static const Decimal kTolerance = Decimal::from_int(1);
   ValidationCheck check;
   check.name = std::move(name);

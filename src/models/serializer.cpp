@@ -53,29 +53,42 @@ JsonValue serialize_statement_data(const Statement& statement, bool rebit) {
       statement);
 }
 
-void apply_date_only_paths(JsonValue& value, const std::vector<std::string>& paths, std::string_view prefix) {
+namespace {
+
+// `path` is the dotted path of `value`, grown and cut back in place so that
+// walking a long statement allocates no path per key.
+void shorten_listed_date_times(JsonValue& value, const std::vector<std::string>& paths, std::string& path) {
   auto& storage = value.storage();
   if (auto* text = std::get_if<std::string>(&storage)) {
     bool listed = false;
-    for (const auto& path : paths) listed = listed || path == prefix;
+    for (const auto& p : paths) listed = listed || p == path;
     if (!listed) return;
     auto instant = parse_rfc3339(*text);
     if (!instant) return;
-    auto date = ist_local_date(*instant);
-    if (date) *text = format_date(*date);
+    if (auto date = ist_local_date(*instant)) *text = format_date(*date);
     return;
   }
   if (auto* array = std::get_if<JsonArray>(&storage)) {
-    for (auto& element : *array) apply_date_only_paths(element, paths, prefix);
+    for (auto& element : *array) shorten_listed_date_times(element, paths, path);
     return;
   }
   if (auto* object = std::get_if<JsonObject>(&storage)) {
     object->erase("venra");
+    const std::size_t length = path.size();
     for (auto& [key, member] : *object) {
-      const std::string path = prefix.empty() ? key : std::string(prefix) + "." + key;
-      apply_date_only_paths(member, paths, path);
+      if (length != 0) path += '.';
+      path += key;
+      shorten_listed_date_times(member, paths, path);
+      path.resize(length);
     }
   }
+}
+
+}  // namespace
+
+void apply_date_only_paths(JsonValue& value, const std::vector<std::string>& paths, std::string_view prefix) {
+  std::string path(prefix);
+  shorten_listed_date_times(value, paths, path);
 }
 
 void dates_to_timestamps(JsonValue& value) {
