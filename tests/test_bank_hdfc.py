@@ -107,6 +107,15 @@ def test_date_cells_page_break_and_grouped_od_limit():
     assert document["validation"]["overall"] == "passed"
 
 
+def test_table_state_through_page_breaks():
+    document = parse("hdfc_page_breaks.xls")
+    rows = document["data"]["transactions"]["transaction"]
+    assert [r["narration"] for r in rows] == ["NEFT DR-ONE", "NEFT CR-TWO", "NEFT DR-THREE"]
+    assert document["data"]["venra"]["generatedDate"] == utc_seconds("2024-04-16T03:30:00Z")
+    assert document["validation"]["overall"] == "passed"
+    assert len(checks(document, "declared")) == 4
+
+
 def test_rebit_schema_writes_india_dates():
     data = parse(MAIN, schema="rebit")["data"]
     first = data["transactions"]["transaction"][0]
