@@ -62,7 +62,7 @@ class Interpreter {
     saved_.clear();
     uncounted_saves_ = 0;
     tm_ = tlm_ = Matrix();
-    last_line_y_.reset();
+    last_line_origin_.reset();
     line_origin_moved_ = true;
     operators_ = 0;
 
@@ -339,16 +339,25 @@ class Interpreter {
     tm_.f += tx * tm_.b + ty * tm_.d;
   }
 
-  // Decides the end-of-line event for Td, TD, Tm, BT and cm: a line starts
-  // when the first glyph after a move stands on another baseline of the page
-  // than the previous line did. Moves along the same baseline (table cells,
-  // a word set apart) continue the line. T*, ' and " always start a line.
+  // See break_line in extract.hpp for when a line ends. The distance is
+  // taken across the writing direction, so that rotated pages, whose lines
+  // stack along x, end their lines too.
   void settle_line_origin() {
     line_origin_moved_ = false;
-    const Matrix origin = tlm_ * gs_.ctm;
-    const double y = origin.f;
-    if (!last_line_y_ || std::abs(y - *last_line_y_) > 0.01) device_.break_line();
-    last_line_y_ = y;
+    const Matrix line = tlm_ * gs_.ctm;
+    double dx = line.a, dy = line.b;
+    const double length = std::hypot(dx, dy);
+    if (length > 0 && std::isfinite(length)) {
+      dx /= length;
+      dy /= length;
+    } else {
+      dx = 1, dy = 0;
+    }
+    const bool moved = !last_line_origin_ ||
+                       !(std::abs((line.e - last_line_origin_->first) * dy - (line.f - last_line_origin_->second) * dx) <=
+                         0.01);
+    if (moved) device_.break_line();
+    last_line_origin_.emplace(line.e, line.f);
   }
 
   Result<void, ExtractionFailure> show(std::string_view bytes) {
@@ -456,7 +465,7 @@ class Interpreter {
   std::vector<GraphicsState> saved_;
   std::size_t uncounted_saves_ = 0;
   Matrix tm_, tlm_;
-  std::optional<double> last_line_y_;
+  std::optional<std::pair<double, double>> last_line_origin_;  // page space
   bool line_origin_moved_ = true;
   std::size_t operators_ = 0;
   std::size_t all_operators_ = 0;

@@ -37,6 +37,11 @@ class TextDevice {
   // font size.
   virtual void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
                          std::string_view text) {}
+  // The end of a line in the document's own text flow. Raised by T*, ' and
+  // " always, and by the first text shown after Td, TD, Tm, BT or cm when
+  // the line then stands on another baseline than the previous one (more
+  // than 0.01 units across the writing direction). A move along the same
+  // baseline, such as a table cell or a word set apart, continues the line.
   virtual void break_line() {}
   // Around the glyphs of one text-showing operator (Tj, TJ, ' or ").
   virtual void begin_word() {}
