@@ -23,7 +23,9 @@ Result<PdfDocument, DecodeError> open_pdf(std::string_view bytes, std::optional<
   try {
     pdf->processMemoryFile("input", buffer->data(), buffer->size(), password ? password_text.c_str() : nullptr);
   } catch (const QPDFExc& error) {
-    if (error.getErrorCode() == qpdf_e_password) {
+    // qpdf reports a security handler it does not know as unsupported; such
+    // a document is locked all the same.
+    if (error.getErrorCode() == qpdf_e_password || error.getErrorCode() == qpdf_e_unsupported) {
       if (password) return DecodeError::incorrect_password();
       return DecodeError::password_required();
     }

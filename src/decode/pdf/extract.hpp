@@ -61,7 +61,7 @@ struct ExtractionLimits {
   std::size_t max_stream_bytes = std::size_t{128} << 20;   // one stream
   std::size_t max_operators_per_page = 4'000'000;
   std::size_t max_operators = 100'000'000;                  // one walk: many pages repeating a heavy form
-  std::size_t max_glyphs = 20'000'000;                      // one walk
+  std::size_t max_glyphs = 5'000'000;                       // one walk; about 400 MB of records
   int max_form_depth = 12;
 };
 
