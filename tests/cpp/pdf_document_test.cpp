@@ -25,6 +25,7 @@ TEST_P(PdfOpen, GivesTheOutcomeOfItsPassword) {
   auto opened = open_pdf(fixture_bytes(c.file), password);
   if (!c.failure) {
     ASSERT_TRUE(opened.ok()) << c.why << ": " << opened.error().text;
+    EXPECT_FALSE(opened.value().pdf().getTrailer().hasKey("/Encrypt")) << c.why;
     // Decrypted text must be readable: page 1 carries the bank's name.
     EXPECT_NE(cached_pdf_text(opened.value()).find("STATE BANK OF NOWHERE"), std::string_view::npos) << c.why;
   } else {

@@ -35,6 +35,14 @@ Result<PdfDocument, DecodeError> open_pdf(std::string_view bytes, std::optional<
   }
   // A password can only be right for a locked document.
   if (password && !pdf->isEncrypted()) return DecodeError::incorrect_password();
+  // qpdf took the keys when it loaded the document and decrypts every string
+  // and stream as it is read, nested ones included; without the entry the
+  // document counts as unlocked for everyone after us.
+  try {
+    pdf->getTrailer().removeKey("/Encrypt");
+  } catch (const std::exception& error) {
+    return DecodeError::not_this_kind(std::string("Failed to load PDF: ") + error.what());
+  }
   return PdfDocument(std::move(buffer), std::move(pdf));
 }
 
