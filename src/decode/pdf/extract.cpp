@@ -1,21 +1,22 @@
 #include "decode/pdf/extract.hpp"
 
-
 #include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
 
 #include "decode/pdf/content_lexer.hpp"
-#include "decode/pdf/qpdf.hpp"
 #include "decode/pdf/fonts.hpp"
+#include "decode/pdf/qpdf.hpp"
 
 namespace venra {
 namespace {
 
 constexpr std::uint32_t op(std::string_view name) {
   std::uint32_t key = 0;
-  for (std::size_t i = 0; i < name.size() && i < 3; ++i) key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  for (std::size_t i = 0; i < name.size() && i < 3; ++i) {
+    key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  }
   return key;
 }
 
@@ -163,7 +164,9 @@ class Interpreter {
     return operand.kind == ContentToken::Kind::number ? operand.number : 0;
   }
 
-  std::string_view bytes_of(const Operand& operand) const { return std::string_view(pool_).substr(operand.begin, operand.size); }
+  std::string_view bytes_of(const Operand& operand) const {
+    return std::string_view(pool_).substr(operand.begin, operand.size);
+  }
 
   void set_line(const Matrix& line) {
     tm_ = tlm_ = line;
@@ -172,8 +175,8 @@ class Interpreter {
 
   void next_line(double tx, double ty) { set_line(Matrix{1, 0, 0, 1, tx, ty} * tlm_); }
 
-  Result<void, ExtractionFailure> execute(std::uint32_t code, std::vector<Operand>& operands, QPDFObjectHandle& resources,
-                                    int depth) {
+  Result<void, ExtractionFailure> execute(std::uint32_t code, std::vector<Operand>& operands,
+                                          QPDFObjectHandle& resources, int depth) {
     const std::size_t n = operands.size();
     switch (code) {
       case op("q"):
@@ -353,9 +356,11 @@ class Interpreter {
     } else {
       dx = 1, dy = 0;
     }
-    const bool moved = !last_line_origin_ ||
-                       !(std::abs((line.e - last_line_origin_->first) * dy - (line.f - last_line_origin_->second) * dx) <=
-                         0.01);
+    bool moved = true;
+    if (last_line_origin_) {
+      const double across = (line.e - last_line_origin_->first) * dy - (line.f - last_line_origin_->second) * dx;
+      moved = !(std::abs(across) <= 0.01);
+    }
     if (moved) device_.break_line();
     last_line_origin_.emplace(line.e, line.f);
   }
@@ -388,7 +393,9 @@ class Interpreter {
         advance((glyph.width * size + spacing) * scale, 0);
       }
     });
-    if (over) return ExtractionFailure{"the document shows more than " + std::to_string(limits_.max_glyphs) + " glyphs"};
+    if (over) {
+      return ExtractionFailure{"the document shows more than " + std::to_string(limits_.max_glyphs) + " glyphs"};
+    }
     return {};
   }
 
@@ -516,7 +523,9 @@ Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, cons
   std::size_t index = 0;
   try {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-    if (only_page && *only_page >= pages.size()) return ExtractionFailure{"the document has no page " + std::to_string(*only_page + 1)};
+    if (only_page && *only_page >= pages.size()) {
+      return ExtractionFailure{"the document has no page " + std::to_string(*only_page + 1)};
+    }
     Interpreter interpreter(device, limits);
     for (index = 0; index < pages.size(); ++index) {
       if (only_page && index != *only_page) continue;

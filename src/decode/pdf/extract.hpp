@@ -57,7 +57,7 @@ struct ExtractionFailure {
 // Bounds that keep a hostile document from exhausting time or memory; a bound
 // reached fails the extraction.
 struct ExtractionLimits {
-  std::size_t max_decoded_bytes = std::size_t{512} << 20;  // all streams of one walk together
+  std::size_t max_decoded_bytes = std::size_t{1} << 30;    // all streams of one walk together
   std::size_t max_stream_bytes = std::size_t{128} << 20;   // one stream
   std::size_t max_operators_per_page = 4'000'000;
   std::size_t max_operators = 100'000'000;                  // one walk: many pages repeating a heavy form

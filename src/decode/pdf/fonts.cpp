@@ -272,8 +272,8 @@ CMap parse_cmap(std::string_view data) {
         break;
       case Section::cidrange:
         if (n == 3) {
-          if (operands[0].kind == Kind::string && operands[1].kind == Kind::string && operands[2].kind == Kind::number &&
-              operands[2].number >= 0 && operands[2].number <= kMaxCid) {
+          if (operands[0].kind == Kind::string && operands[1].kind == Kind::string &&
+              operands[2].kind == Kind::number && operands[2].number >= 0 && operands[2].number <= kMaxCid) {
             map.cid_ranges.push_back(
                 {code_value(strings[0]), code_value(strings[1]), static_cast<std::uint32_t>(operands[2].number)});
           }
@@ -446,8 +446,8 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
     const int count = widths.getArrayNItems();
     for (int code = 0; code < 256; ++code) {
       const double index = code - first;
-      const double width = index >= 0 && index < count ? number_or(widths.getArrayItem(static_cast<int>(index)), missing)
-                                                       : missing;
+      const bool listed = index >= 0 && index < count;
+      const double width = listed ? number_or(widths.getArrayItem(static_cast<int>(index)), missing) : missing;
       simple_width_[code] = width * scale;
     }
   } else {
