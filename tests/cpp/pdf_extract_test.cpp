@@ -296,3 +296,41 @@ TEST(PdfExtractionLimits, CapsOperatorsDecodedBytesAndGlyphs) {
 
 }  // namespace
 }  // namespace venra
+
+namespace venra {
+namespace {
+
+// Damaged copies of the fixtures must open or fail, and extract or fail,
+// with a value every time; the sanitizer build watches the rest.
+TEST(PdfHostile, DamagedCopiesEndInAValueOrAnError) {
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const char* name : {"constructs.pdf", "statement.pdf"}) {
+    const std::string original = pdf_testing::fixture_bytes(name);
+    for (int round = 0; round < 60; ++round) {
+      std::string bytes = original;
+      if (round % 3 == 0) {
+        bytes.resize(next() % bytes.size());
+      } else {
+        for (int k = 0, flips = 1 + static_cast<int>(next() % 16); k < flips; ++k) {
+          bytes[next() % bytes.size()] = static_cast<char>(next() & 0xFF);
+        }
+      }
+      auto opened = open_pdf(bytes, std::nullopt);
+      if (!opened.ok()) continue;
+      auto extraction = cached_pdf_extraction(opened.value());
+      if (extraction.ok()) {
+        EXPECT_EQ(extraction.value()->pages.size(), extraction.value()->line_starts.size());
+      } else {
+        EXPECT_TRUE(extraction.error().text.starts_with("Extraction failed: "));
+      }
+      (void)cached_pdf_text(opened.value());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace venra
