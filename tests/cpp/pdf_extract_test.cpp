@@ -139,6 +139,9 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
       {8, 3, "\xE2\x80\x99", 53.89, 150, 57.22, 160, true, false, "StandardEncoding quoteright, Times-Bold metrics"},
       {8, 5, "\xE2\x80\x98", 65.55, 150, 68.88, 160, true, false, "StandardEncoding quoteleft"},
       {8, 6, "\xE4\xB8\xAD", 50, 200, 60, 210, true, true, "UCS-2 CMap codes are the text"},
+      {9, 1, "\xC3\xA9", 56, 100, 62, 110, true, false, "symbolic TrueType: Macintosh map and post names"},
+      {9, 2, "\xE2\x82\xAC", 50, 150, 55, 160, true, true, "bare CFF: the program's own encoding"},
+      {9, 4, "A", 60, 150, 65, 160, true, false, "bare CFF: third code"},
   };
   for (const GlyphCase& c : cases) {
     const auto& page = extraction_->pages.at(c.page - 1);
@@ -155,8 +158,8 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
 }
 
 TEST_F(ConstructsFixture, KeepsAnEmptyPlaceForAPageWithoutText) {
-  ASSERT_EQ(extraction_->pages.size(), 8u);
-  ASSERT_EQ(extraction_->line_starts.size(), 8u);
+  ASSERT_EQ(extraction_->pages.size(), 9u);
+  ASSERT_EQ(extraction_->line_starts.size(), 9u);
   EXPECT_TRUE(extraction_->pages[4].empty());
   EXPECT_TRUE(extraction_->line_starts[4].empty());
   EXPECT_EQ(extraction_->pages[6].size(), 5u) << "no glyph from the inline image's data";

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "decode/pdf/content_lexer.hpp"
+#include "decode/pdf/font_programs.hpp"
 #include "decode/pdf/font_tables.hpp"
 
 namespace venra {
@@ -102,40 +103,6 @@ std::optional<BaseEncoding> encoding_named(std::string_view name) {
   if (name == "/MacExpertEncoding") return BaseEncoding::mac_expert;
   if (name == "/StandardEncoding") return BaseEncoding::standard;
   return std::nullopt;
-}
-
-// The encoding written into an embedded Type 1 font program's clear-text
-// part, which a font dictionary without /Encoding relies on.
-struct BuiltInEncoding {
-  bool standard = false;
-  std::vector<std::pair<int, std::string>> codes;
-};
-
-std::optional<BuiltInEncoding> type1_builtin_encoding(std::string_view program) {
-  const auto eexec = program.find("eexec");
-  if (eexec != std::string_view::npos) program = program.substr(0, eexec);
-  const auto at = program.find("/Encoding");
-  if (at == std::string_view::npos) return std::nullopt;
-  ContentLexer lexer(program.substr(at + 9));
-  BuiltInEncoding result;
-  ContentToken window[4];
-  for (int steps = 0; steps < 20000; ++steps) {
-    ContentToken token = lexer.next();
-    if (token.kind == ContentToken::Kind::end) break;
-    if (token.kind == ContentToken::Kind::keyword && token.text == "StandardEncoding" && steps == 0) {
-      result.standard = true;
-      return result;
-    }
-    if (token.kind == ContentToken::Kind::keyword && token.text == "def") break;
-    window[0] = window[1], window[1] = window[2], window[2] = window[3], window[3] = token;
-    if (window[0].kind == ContentToken::Kind::keyword && window[0].text == "dup" &&
-        window[1].kind == ContentToken::Kind::number && window[2].kind == ContentToken::Kind::name &&
-        window[3].kind == ContentToken::Kind::keyword && window[3].text == "put") {
-      const double code = window[1].number;
-      if (code >= 0 && code < 256) result.codes.emplace_back(static_cast<int>(code), decode_pdf_name(window[2].text));
-    }
-  }
-  return result;
 }
 
 }  // namespace
@@ -370,25 +337,36 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
     base = encoding_named(encoding.getKey("/BaseEncoding").getName());
   }
   bool has_builtin = false;
+  const bool truetype = font.getKey("/Subtype").isNameAndEquals("/TrueType");
   if (!base) {
     if (standard == StandardFont::symbol) {
       base = BaseEncoding::symbol;
     } else if (standard == StandardFont::zapfdingbats) {
       base = BaseEncoding::zapf_dingbats;
-    } else if (descriptor.isDictionary() && descriptor.getKey("/FontFile").isStream()) {
-      VENRA_TRY(std::string program, read_stream(descriptor.getKey("/FontFile"), budget));
-      if (auto builtin = type1_builtin_encoding(program)) {
-        if (builtin->standard) {
-          base = BaseEncoding::standard;
-        } else {
-          has_builtin = true;
-          for (auto& [code, name] : builtin->codes) names[code] = std::move(name);
-        }
+    } else if (descriptor.isDictionary()) {
+      // Only the embedded program knows how such a font's codes map.
+      std::optional<ProgramEncoding> own;
+      QPDFObjectHandle type1 = descriptor.getKey("/FontFile"), cff = descriptor.getKey("/FontFile3"),
+                       ttf = descriptor.getKey("/FontFile2");
+      if (type1.isStream()) {
+        VENRA_TRY(std::string program, read_stream(type1, budget));
+        own = type1_program_encoding(program);
+      } else if (cff.isStream() && cff.getDict().getKey("/Subtype").isNameAndEquals("/Type1C")) {
+        VENRA_TRY(std::string program, read_stream(cff, budget));
+        own = cff_program_encoding(program);
+      } else if (ttf.isStream() && truetype && symbolic && !encoding.isDictionary()) {
+        VENRA_TRY(std::string program, read_stream(ttf, budget));
+        own = truetype_program_encoding(program, symbolic);
+      }
+      if (own && own->standard) {
+        base = BaseEncoding::standard;
+      } else if (own) {
+        has_builtin = true;
+        for (int code = 0; code < 256; ++code) names[code] = std::move(own->names[code]);
       }
     }
   }
   if (!base && !has_builtin && !type3) {
-    const bool truetype = font.getKey("/Subtype").isNameAndEquals("/TrueType");
     if (!symbolic) base = truetype ? BaseEncoding::win_ansi : BaseEncoding::standard;
   }
   if (base) {
