@@ -166,7 +166,7 @@ TEST_F(ConstructsFixture, KeepsAnEmptyPlaceForAPageWithoutText) {
 }
 
 TEST_F(ConstructsFixture, RendersPageOneAsLinesOfText) {
-  EXPECT_EQ(cached_pdf_text(*document_), "\n\nHello\n\nWorld\nThird\nFourth\nFifth Same\n\nNext");
+  EXPECT_EQ(cached_pdf_text(*document_), "\n\nHello\n\nWorld\nThird\nFourth\nFifth Same\n\nNext words");
 }
 
 // ------------------------------------------------ against an independent reader

@@ -282,17 +282,20 @@ class Interpreter {
         break;
       case op("TJ"):
         if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::array_open) {
+          // Each string of the array is a run of its own: producers that
+          // set words apart by offsets instead of blanks still get their
+          // gaps seen by the plain-text rendering.
           const Operand& array = operands[n - 1];
-          device_.begin_word();
           for (std::uint32_t i = 0; i < array.size; ++i) {
             const Operand& item = array_items_[array.begin + i];
             if (item.kind == ContentToken::Kind::string) {
+              device_.begin_word();
               VENRA_CHECK(show(bytes_of(item)));
+              device_.end_word();
             } else if (item.kind == ContentToken::Kind::number) {
               adjust(item.number);
             }
           }
-          device_.end_word();
         }
         break;
       case op("Do"):

@@ -43,7 +43,8 @@ class TextDevice {
   // than 0.01 units across the writing direction). A move along the same
   // baseline, such as a table cell or a word set apart, continues the line.
   virtual void break_line() {}
-  // Around the glyphs of one text-showing operator (Tj, TJ, ' or ").
+  // Around the glyphs of one text-showing run: the string of Tj, ' or ",
+  // or one string of a TJ array.
   virtual void begin_word() {}
   virtual void end_word() {}
   virtual void finish_page() {}
