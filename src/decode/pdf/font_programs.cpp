@@ -68,16 +68,24 @@ std::uint32_t cmap_glyph(Bytes& font, std::size_t at, std::uint32_t code) {
   const std::uint32_t segments = font.u16(at + 6) / 2;
   const std::size_t ends = at + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
                     range_offsets = deltas + 2 * segments;
-  for (std::uint32_t s = 0; s < segments && font.ok(); ++s) {
-    if (code > font.u16(ends + 2 * s)) continue;
-    const std::uint32_t start = font.u16(starts + 2 * s);
-    if (code < start) return 0;
-    const std::uint32_t delta = font.u16(deltas + 2 * s), range = font.u16(range_offsets + 2 * s);
-    if (range == 0) return (code + delta) & 0xFFFF;
-    const std::uint32_t glyph = font.u16(range_offsets + 2 * s + range + 2 * (code - start));
-    return glyph == 0 ? 0 : (glyph + delta) & 0xFFFF;
+  // End codes ascend: the first segment that ends at or after the code.
+  std::uint32_t low = 0, high = segments;
+  while (low < high && font.ok()) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    if (font.u16(ends + 2 * middle) < code) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
   }
-  return 0;
+  if (low >= segments || !font.ok()) return 0;
+  const std::size_t s = low;
+  const std::uint32_t start = font.u16(starts + 2 * s);
+  if (code < start) return 0;
+  const std::uint32_t delta = font.u16(deltas + 2 * s), range = font.u16(range_offsets + 2 * s);
+  if (range == 0) return (code + delta) & 0xFFFF;
+  const std::uint32_t glyph = font.u16(range_offsets + 2 * s + range + 2 * (code - start));
+  return glyph == 0 ? 0 : (glyph + delta) & 0xFFFF;
 }
 
 // Every (code, glyph) pair of a format 4 subtable, for inverting a Unicode
@@ -86,9 +94,11 @@ void cmap4_pairs(Bytes& font, std::size_t at, std::unordered_map<std::uint32_t, 
   if (font.u16(at) != 4) return;
   const std::uint32_t segments = font.u16(at + 6) / 2;
   const std::size_t ends = at + 14, starts = ends + 2 * segments + 2;
+  // Overlapping segments in a crafted map could repeat codes without end.
+  std::size_t budget = 0x20000;
   for (std::uint32_t s = 0; s < segments && font.ok(); ++s) {
     const std::uint32_t start = font.u16(starts + 2 * s), end = font.u16(ends + 2 * s);
-    for (std::uint32_t code = start; code <= end && code < 0xFFFF; ++code) {
+    for (std::uint32_t code = start; code <= end && code < 0xFFFF && budget > 0; ++code, --budget) {
       const std::uint32_t glyph = cmap_glyph(font, at, code);
       if (glyph != 0) glyph_to_code.emplace(glyph, code);
     }
@@ -286,7 +296,8 @@ std::optional<ProgramEncoding> cff_program_encoding(std::string_view program) {
     auto it = dict.find(op);
     return it != dict.end() && !it->second.empty() ? it->second[0] : fallback;
   };
-  const double charset_at = first_operand(15, 0), encoding_at = first_operand(16, 0), charstrings_at = first_operand(17, -1);
+  const double charset_at = first_operand(15, 0), encoding_at = first_operand(16, 0);
+  const double charstrings_at = first_operand(17, -1);
   if (charstrings_at < 0 || charstrings_at >= static_cast<double>(cff.size())) return std::nullopt;
   const std::size_t glyphs = read_index(cff, static_cast<std::size_t>(charstrings_at)).items.size();
 
@@ -298,7 +309,8 @@ std::optional<ProgramEncoding> cff_program_encoding(std::string_view program) {
   const auto standard_strings = cff_standard_strings();
   auto sid_name = [&](std::uint32_t sid) -> std::string {
     if (sid < standard_strings.size()) return std::string(standard_strings[sid]);
-    if (sid - standard_strings.size() < strings.items.size()) return std::string(strings.items[sid - standard_strings.size()]);
+    const std::size_t own = sid - standard_strings.size();
+    if (own < strings.items.size()) return std::string(strings.items[own]);
     return {};
   };
   // The charset names glyphs 1..n-1 by string id; 0 is the ISOAdobe order.
@@ -321,7 +333,8 @@ std::optional<ProgramEncoding> cff_program_encoding(std::string_view program) {
       }
     }
   }
-  if (encoding_at == 1 || encoding_at >= static_cast<double>(cff.size())) return std::nullopt;  // expert: rare in text
+  // The expert encoding (1) sets no text that statements use.
+  if (!(encoding_at >= 2 && encoding_at < static_cast<double>(cff.size()))) return std::nullopt;
   std::size_t at = static_cast<std::size_t>(encoding_at);
   const std::uint32_t format = cff.u8(at++);
   std::size_t g = 1;

@@ -509,8 +509,11 @@ std::size_t PdfFont::code_length(std::string_view bytes) const {
 
 double PdfFont::vertical_advance(std::uint32_t code) const {
   // W2 ranges hold the advance as the first of their three values.
-  for (const WidthRange& range : vertical_widths_) {
-    if (code >= range.low && code <= range.high) return range.width;
+  auto it = std::upper_bound(vertical_widths_.begin(), vertical_widths_.end(), code,
+                             [](std::uint32_t key, const WidthRange& range) { return key < range.low; });
+  for (int steps = 0; it != vertical_widths_.begin() && steps < 64; ++steps) {
+    --it;
+    if (code >= it->low && code <= it->high) return it->width;
   }
   return dw2_advance_;
 }
