@@ -106,6 +106,9 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
       {2, 2, "C", 100, 295, 103.61, 305, true, true, "Ts raises the glyph"},
       {2, 4, " ", 103.78, 395, 105.17, 405, true, false, "Tc after a glyph"},
       {2, 5, "b", 107.67, 395, 110.45, 405, true, false, "Tw after the space code"},
+      // Tz 50, Tc 2 and Ts 5 are graphics state and still hold here.
+      {2, 7, "q", 120, 493, 122.78, 503, true, false, "a baseline nudged by 2 of 10 stays on the line"},
+      {2, 8, "r", 140, 501, 141.665, 511, true, true, "moved by 8 of 10: a new line"},
       {3, 0, "X", 40, 750, 53.34, 770, true, true, "Form XObject: its matrix, then cm"},
       {3, 1, "R", 300, 500, 300, 500, false, true, "rotated run"},
       {3, 2, "U", 312, 500, 312, 500, false, true, "rotated: Td across the writing direction"},

@@ -1,5 +1,6 @@
 #include "decode/pdf/extract.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -359,10 +360,13 @@ class Interpreter {
     } else {
       dx = 1, dy = 0;
     }
+    // Half the font's height on the page: a baseline nudged by less (a
+    // cell set a hair lower, a superscript) stays on its line.
+    const double threshold = std::max(0.01, 0.5 * std::abs(gs_.font_size) * std::hypot(line.c, line.d));
     bool moved = true;
     if (last_line_origin_) {
       const double across = (line.e - last_line_origin_->first) * dy - (line.f - last_line_origin_->second) * dx;
-      moved = !(std::abs(across) <= 0.01);
+      moved = !(std::abs(across) <= threshold);
     }
     if (moved) device_.break_line();
     last_line_origin_.emplace(line.e, line.f);
