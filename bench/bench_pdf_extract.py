@@ -5,7 +5,7 @@ text and origin with each extractor and prints the times and the ratios.
 Ours runs in the C++ harness (build with -DVENRA_BUILD_BENCH=ON), which
 reports its best in-process time over several runs, file loading included.
 
-    python3 bench/bench_pdf_extract.py [--harness build-dev/venra_pdf_bench] [--pdf FILE]
+    python3 bench/bench_pdf_extract.py [--harness build-dev/pdf_extract_bench] [--pdf FILE]
 """
 
 import argparse
@@ -88,7 +88,7 @@ def time_pdfminer(path: str) -> tuple[float, int]:
 
 def main() -> None:
     parser = argparse.ArgumentParser()
-    parser.add_argument("--harness", default=os.path.join("build-dev", "venra_pdf_bench"))
+    parser.add_argument("--harness", default=os.path.join("build-dev", "pdf_extract_bench"))
     parser.add_argument("--pdf", help="an existing PDF to use instead of the generated one")
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()

@@ -1,12 +1,289 @@
+// Axis Bank account statement workbook.
+//
+// Column A carries the header as "Label :- value" texts (name, customer id,
+// codes, contact details, nominee, joint holder), the address unlabelled in
+// rows 3 to 6, and the title "Statement of Account No - NUMBER for the period
+// (From : dd-mm-yyyy To : dd-mm-yyyy)". The "SRL NO | Tran Date | CHQNO |
+// PARTICULARS | DR | CR | BAL | SOL" row opens the transactions; the
+// opening-balance and totals lines inside the table carry no serial number.
+// "Legend :" or the "BRANCH ADDRESS - ..." line closes the table. The
+// download is named after the day it was made (dd-mm-yyyy).
+#include <string>
+#include <vector>
+
 #include "bank_accounts/readers.hpp"
+#include "bank_accounts/workbook_statement.hpp"
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+#include "base/text.hpp"
+#include "models/balance.hpp"
 
 namespace venra {
+namespace {
 
-// Not built yet: the format is known and detected by name only.
-Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext&, const ParseInput&) {
-  return ParseError::unsupported("the ba-axis reader is not part of this build yet");
+constexpr std::string_view kStatement = "Axis Bank account statement";
+constexpr std::string_view kInstitution = "Axis Bank";
+
+// Header labels at the start of column A.
+constexpr std::string_view kNameLabel = "Name :-";
+constexpr std::string_view kCustomerIdLabel = "Customer ID :-";
+constexpr std::string_view kIfscLabel = "IFSC Code :-";
+constexpr std::string_view kMicrLabel = "MICR Code :-";
+constexpr std::string_view kNomineeLabel = "Nominee Registered :-";
+constexpr std::string_view kMobileLabel = "Registered Mobile No :-";
+constexpr std::string_view kEmailLabel = "Registered Email ID :-";
+constexpr std::string_view kPanLabel = "PAN :-";
+constexpr std::string_view kJointHolderLabel = "Joint Holder :-";
+constexpr std::string_view kTitleLabel = "Statement of Account No";
+constexpr std::size_t kFirstAddressRow = 2;
+constexpr std::size_t kLastAddressRow = 5;
+
+constexpr std::string_view kTitlePattern = R"(Account No\s*-\s*(\d+).*?From\s*:\s*([\d-]+)\s*To\s*:\s*([\d-]+))";
+
+// The transaction table.
+constexpr std::string_view kTableHeading = "SRL NO";
+constexpr std::size_t kTableHeadingWidth = 8;
+constexpr std::size_t kTranDate = 1;
+constexpr std::size_t kChequeNo = 2;     // "CHQNO"
+constexpr std::size_t kParticulars = 3;
+constexpr std::size_t kDebit = 4;        // "DR"
+constexpr std::size_t kCredit = 5;       // "CR"
+constexpr std::size_t kBalance = 6;      // "BAL"
+constexpr std::size_t kBranchCell = 7;   // "SOL"
+constexpr std::size_t kTransactionWidth = 7;
+
+// What closes the table.
+constexpr std::string_view kLegend = "Legend :";
+constexpr std::string_view kBranchAddress = "BRANCH ADDRESS";
+constexpr std::string_view kBranchAddressLabel = "BRANCH ADDRESS -";
+
+struct Walk {
+  std::string holder_name, customer_id, ifsc, micr, nominee, mobile, email, pan;
+  bool joint_holder = false;
+  std::string account_number;
+  std::optional<Date> start_date, end_date;
+  std::vector<std::string> address_lines;
+  bool in_table = false;
+  std::string branch;
+  std::vector<DepositTransaction> transactions;
+  std::vector<std::string> date_only_paths;
+};
+
+std::optional<std::string> present(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
-Fingerprint fingerprint_bank_account_axis(ParseContext&) { return Fingerprint::none(); }
+Decimal amount_or_zero(std::string_view text) { return parse_decimal_text(strip_commas(text)).value_or(Decimal{}); }
+
+std::optional<TransactionMode> mode_from_particulars(std::string_view particulars) {
+  if (particulars.starts_with("UPI/")) return TransactionMode::UPI;
+  const std::string upper = to_upper(particulars);
+  if (upper.find("IMPS") != std::string::npos || upper.find("NEFT") != std::string::npos) return TransactionMode::FT;
+  // Cash from a machine is cash; this statement never says ATM.
+  if (particulars.find("ATM") != std::string_view::npos || particulars.starts_with("CASH")) {
+    return TransactionMode::CASH;
+  }
+  return std::nullopt;
+}
+
+std::optional<Date> date_of(const Cell& cell, std::string_view text) {
+  if (auto date = date_of_date_cell(cell)) return date;
+  return parse_date(normalize_date_text(text), "%Y-%m-%d");
+}
+
+// True when the row was a labelled header field.
+bool read_label(Walk& walk, std::string_view first) {
+  const auto value = [&](std::string_view label) { return std::string(trim(first.substr(label.size()))); };
+  if (first.starts_with(kNameLabel)) {
+    walk.holder_name = value(kNameLabel);
+  } else if (first.starts_with(kCustomerIdLabel)) {
+    walk.customer_id = value(kCustomerIdLabel);
+  } else if (first.starts_with(kIfscLabel)) {
+    walk.ifsc = value(kIfscLabel);
+  } else if (first.starts_with(kMicrLabel)) {
+    walk.micr = value(kMicrLabel);
+  } else if (first.starts_with(kNomineeLabel)) {
+    walk.nominee = value(kNomineeLabel);
+  } else if (first.starts_with(kMobileLabel)) {
+    walk.mobile = value(kMobileLabel);
+  } else if (first.starts_with(kEmailLabel)) {
+    walk.email = value(kEmailLabel);
+  } else if (first.starts_with(kPanLabel)) {
+    walk.pan = value(kPanLabel);
+  } else if (first.starts_with(kJointHolderLabel)) {
+    if (value(kJointHolderLabel) != "-") walk.joint_holder = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void read_header_row(Walk& walk, const Regex& title, std::size_t index, const std::vector<std::string>& row) {
+  const std::string_view first = row[0];
+  if (first.empty() || read_label(walk, first)) return;
+  if (first.starts_with(kTitleLabel)) {
+    if (auto match = title.find(first)) {
+      walk.account_number = std::string(match->str(1));
+      walk.start_date = parse_date(match->str(2), "%d-%m-%Y");
+      walk.end_date = parse_date(match->str(3), "%d-%m-%Y");
+    }
+    return;
+  }
+  if (first == kTableHeading && row.size() >= kTableHeadingWidth) {
+    walk.in_table = true;
+    return;
+  }
+  if (index >= kFirstAddressRow && index <= kLastAddressRow && !first.starts_with("Joint Holder")) {
+    walk.address_lines.emplace_back(first);
+  }
+}
+
+// The branch named on the "BRANCH ADDRESS - ..." line below the table.
+void read_branch_address(Walk& walk, std::string_view first) {
+  if (!first.starts_with(kBranchAddressLabel)) return;
+  const std::string_view rest = first.substr(kBranchAddressLabel.size());
+  if (const auto close = rest.find(']'); close != std::string_view::npos) {
+    walk.branch = trim(rest.substr(0, close + 1));
+  } else if (const auto open = rest.find('['); open != std::string_view::npos) {
+    walk.branch = trim(rest.substr(0, open));
+  } else {
+    walk.branch = trim(rest.substr(0, rest.find(',')));
+  }
+}
+
+Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> cells,
+                            const std::vector<std::string>& row) {
+  const Decimal debit = amount_or_zero(row[kDebit]);
+  const Decimal credit = amount_or_zero(row[kCredit]);
+  const Decimal balance = amount_or_zero(row[kBalance]);
+  // Taken before the row is judged: a dropped row can still name the branch.
+  if (row.size() > kBranchCell && walk.branch.empty()) walk.branch = row[kBranchCell];
+
+  DepositTransaction transaction;
+  if (credit > Decimal{}) {
+    transaction.type = TransactionType::CREDIT;
+    transaction.amount = credit;
+  } else if (debit > Decimal{}) {
+    transaction.type = TransactionType::DEBIT;
+    transaction.amount = debit;
+  } else {
+    return {};
+  }
+  const auto date = date_of(cells[kTranDate], row[kTranDate]);
+  if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), row[kTranDate]);
+
+  const std::string& reference = row[kChequeNo];
+  transaction.mode = mode_from_particulars(row[kParticulars]);
+  transaction.currentBalance = balance;
+  transaction.transactionTimestamp = ist_midnight(*date);
+  transaction.valueDate = date;
+  transaction.narration = row[kParticulars];
+  if (!reference.empty() && reference != "-") transaction.reference = reference;
+  walk.transactions.push_back(std::move(transaction));
+  add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
+  return {};
+}
+
+// False when the row closes the table.
+Result<bool> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> cells,
+                            const std::vector<std::string>& row) {
+  const std::string_view first = row[0];
+  if (first.empty()) return true;
+  if (first == kLegend) return false;
+  if (first.starts_with(kBranchAddress)) {
+    read_branch_address(walk, first);
+    return false;
+  }
+  if (row.size() < kTransactionWidth) return true;
+  VENRA_CHECK(read_transaction_row(walk, sheet, index, cells, row));
+  return true;
+}
+
+}  // namespace
+
+Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& context, const ParseInput& input) {
+  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  DepositMetadata metadata;
+  metadata.institutionName = std::string(kInstitution);
+  Walk walk;
+  if (auto generated = generated_date_from_filename(input.filename)) {
+    metadata.generatedDate = generated;
+    metadata.generatedDateDerived = true;
+    add_date_only_path(walk.date_only_paths, kGeneratedDatePath);
+  }
+
+  const Regex title(kTitlePattern);
+  for (std::size_t index = 0; index < sheet->row_count(); ++index) {
+    const auto cells = sheet->row(index);
+    const auto row = row_cell_texts_trimmed(cells);
+    if (row.empty()) continue;
+    if (!walk.in_table) {
+      read_header_row(walk, title, index, row);
+      continue;
+    }
+    VENRA_TRY(bool more, read_table_row(walk, *sheet, index, cells, row));
+    if (!more) break;
+  }
+  if (!walk.in_table && walk.account_number.empty()) {
+    return ParseError::invalid_format(
+        "Not an Axis Bank account statement: no SRL NO transaction table and no account number");
+  }
+
+  ValidationReport report;
+  VENRA_TRY(DerivedBalances balances, check_derived_closing(walk.transactions, report));
+  finalize_validation_report(report);
+
+  DepositAccount account;
+  if (!walk.account_number.empty()) account.maskedAccNumber = mask_account_number(walk.account_number);
+
+  DepositHolder holder;
+  holder.name = walk.holder_name;
+  holder.mobile = present(walk.mobile);
+  holder.email = present(walk.email);
+  holder.pan = present(walk.pan);
+  if (!walk.address_lines.empty()) {
+    std::string address;
+    for (const auto& line : walk.address_lines) {
+      if (!address.empty()) address += ", ";
+      address += line;
+    }
+    holder.address = std::move(address);
+  }
+  if (walk.nominee.starts_with("Y")) holder.nominee = NomineeStatus::REGISTERED;
+  if (walk.nominee.starts_with("N")) holder.nominee = NomineeStatus::NOT_REGISTERED;
+  holder.venra = DepositHolderExtension{present(walk.customer_id)};
+  const auto holders_type = walk.joint_holder ? DepositHoldersType::JOINT : DepositHoldersType::SINGLE;
+  account.profile = DepositProfile{DepositHolders{holders_type, {std::move(holder)}}};
+
+  DepositSummary summary;
+  summary.currentBalance = balances.closing;
+  summary.branch = present(walk.branch);
+  summary.ifscCode = present(walk.ifsc);
+  summary.micrCode = present(walk.micr);
+  summary.venra = DepositSummaryExtension{balances.opening, std::nullopt};
+  account.summary = std::move(summary);
+
+  DepositTransactions block;
+  block.startDate = walk.start_date;
+  block.endDate = walk.end_date;
+  block.transaction = std::move(walk.transactions);
+  account.transactions = std::move(block);
+
+  if (!walk.date_only_paths.empty()) metadata.dateOnlyPaths = std::move(walk.date_only_paths);
+  account.venra = std::move(metadata);
+  return ReaderOutput<DepositAccount>{std::move(account), std::move(report)};
+}
+
+Fingerprint fingerprint_bank_account_axis(ParseContext& context) {
+  const auto head = bank_head_text(context);
+  if (!head) return Fingerprint::none();
+  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
+  if (has("CUSTOMER ID :-") || has("IFSC CODE :-") || has("JOINT HOLDER :-")) {
+    return Fingerprint::strong("axis-bank-labels");
+  }
+  if (has("SRL NO")) return Fingerprint::weak("axis-bank-columns");
+  return Fingerprint::none();
+}
 
 }  // namespace venra

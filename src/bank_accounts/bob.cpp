@@ -1,12 +1,367 @@
+// Bank of Baroda account statement workbook.
+//
+// The export is a printed page on a wide grid of merged cells: a label stands
+// in column A ("Customer Id:", "Branch Name:", "IFSC Code:") with its value
+// four cells to the right, and a second label further along the row with its
+// value six cells to the right of it. The holder's name is in row 1 after
+// "Holder Name:" and again in row 10, the address in one multi-line cell in
+// column N of row 2. Under the "TRAN DATE" heading each transaction has its
+// date in cell 0, the value date in cell 2, the narration in cell 5, the
+// debit in cell 11, the credit in cell 17 and the balance in cell 24; amounts
+// and balances carry "Cr"/"Dr" markers. The bank lists the newest row first.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "bank_accounts/readers.hpp"
+#include "bank_accounts/workbook_statement.hpp"
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+#include "base/text.hpp"
+#include "models/balance.hpp"
 
 namespace venra {
+namespace {
 
-// Not built yet: the format is known and detected by name only.
-Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext&, const ParseInput&) {
-  return ParseError::unsupported("the ba-bob reader is not part of this build yet");
+constexpr std::string_view kStatement = "Bank of Baroda account statement";
+constexpr std::string_view kInstitution = "Bank of Baroda";
+
+// Header labels in column A, their values four cells along.
+constexpr std::string_view kCustomerIdLabel = "Customer Id:";
+constexpr std::string_view kBranchNameLabel = "Branch Name:";
+constexpr std::string_view kIfscLabel = "IFSC Code:";
+constexpr std::string_view kTitleLabel = "Statement of transactions in";
+constexpr std::string_view kAsOnLabel = "Your Account Statement as on";
+constexpr std::size_t kLeadValue = 4;
+// Labels further along a row, their values six cells along.
+constexpr std::string_view kAccountNoLabel = "Account No:";
+constexpr std::string_view kMicrLabel = "MICR Code:";
+constexpr std::size_t kSecondValueOffset = 6;
+constexpr std::size_t kNomineeCell = 20;  // on the IFSC row
+constexpr std::string_view kPeriodLabel = "Statement Period from";
+
+// Rows by position.
+constexpr std::size_t kHolderNameRow = 0;  // cell 1: "... Holder Name: NAME"
+constexpr std::size_t kHolderNameCell = 1;
+constexpr std::size_t kAddressRow = 1;     // cell 13: the address, one line per line feed
+constexpr std::size_t kAddressCell = 13;
+constexpr std::size_t kPrintedWidth = 14;
+constexpr std::size_t kNameAgainRow = 9;   // the name alone in column A
+constexpr std::size_t kShortestNameAgain = 6;
+
+// The transaction table.
+constexpr std::string_view kTableHeading = "TRAN DATE";
+constexpr std::size_t kValueDate = 2;
+constexpr std::size_t kNarration = 5;
+constexpr std::size_t kDebit = 11;
+constexpr std::size_t kCredit = 17;
+constexpr std::size_t kBalance = 24;
+
+// A number in column A between these is a spreadsheet day (2009 to 2064): the print stamp.
+constexpr double kFirstSerialDay = 40000;
+constexpr double kLastSerialDay = 60000;
+
+constexpr std::string_view kTitlePattern = R"(Statement of transactions in\s+(.*?)\s+\d+)";
+
+enum class Nominee { none, registered, not_registered };
+
+struct Walk {
+  std::string holder_name, customer_id, account_number, branch, ifsc, micr, account_product, address;
+  Nominee nominee = Nominee::none;
+  std::optional<Date> statement_date;
+  std::optional<Date> period_start, period_end;
+  std::optional<LocalDateTime> serial_stamp;
+
+  bool in_table = false;
+  std::vector<DepositTransaction> transactions;
+  std::vector<std::string> date_only_paths;
+};
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t next = text.find(from, pos);
+    if (next == std::string_view::npos) break;
+    out.append(text.substr(pos, next - pos));
+    out.append(to);
+    pos = next + from.size();
+  }
+  out.append(text.substr(pos));
+  return out;
 }
 
-Fingerprint fingerprint_bank_account_bob(ParseContext&) { return Fingerprint::none(); }
+std::vector<std::string_view> split_all(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t next = text.find(separator, pos);
+    if (next == std::string_view::npos) break;
+    pieces.push_back(text.substr(pos, next - pos));
+    pos = next + separator.size();
+  }
+  pieces.push_back(text.substr(pos));
+  return pieces;
+}
+
+std::string_view cell(const std::vector<std::string>& texts, std::size_t position) {
+  return position < texts.size() ? trim(texts[position]) : std::string_view{};
+}
+
+// An amount or balance as printed: "1,234.50", "12,345.00Cr", "500.00Dr".
+std::optional<Decimal> parse_bob_amount(std::string_view text) {
+  return parse_decimal_text(replace_all(replace_all(strip_commas(text), "Cr", ""), "Dr", ""));
+}
+
+// A balance marked "Dr" is overdrawn.
+std::optional<Decimal> parse_bob_balance(std::string_view text) {
+  auto value = parse_bob_amount(text);
+  if (value && text.find("Dr") != std::string_view::npos) return value->negated();
+  return value;
+}
+
+std::optional<Date> parse_bob_date(std::string_view text) { return parse_date(text, "%d/%m/%Y"); }
+
+std::optional<TransactionMode> mode_from_narration(std::string_view narration) {
+  const std::string upper = to_upper(narration);
+  if (upper.find("UPI") != std::string::npos) return TransactionMode::UPI;
+  if (upper.find("NEFT") != std::string::npos || upper.find("IMPS") != std::string::npos) {
+    return TransactionMode::FT;
+  }
+  if (narration.find("CASH") != std::string_view::npos) return TransactionMode::CASH;
+  return std::nullopt;
+}
+
+// The first cell equal to `label`; its value stands `kSecondValueOffset` cells along.
+std::optional<std::string_view> value_after_label(const std::vector<std::string>& texts, std::string_view label) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (trim(texts[i]) != label) continue;
+    if (texts.size() > i + kSecondValueOffset) return trim(texts[i + kSecondValueOffset]);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void read_statement_dates(Walk& walk, std::string_view lead, const std::vector<std::string>& texts) {
+  const auto as_on = split_all(lead, "as on");
+  if (as_on.size() >= 2) walk.statement_date = parse_bob_date(trim(as_on[1]));
+  for (const auto& text : texts) {
+    if (!std::string_view{text}.starts_with(kPeriodLabel)) continue;
+    const auto after_from = split_all(text, "from");
+    if (after_from.size() >= 2) {
+      const auto dates = split_all(after_from[1], "to");
+      if (dates.size() == 2) {
+        walk.period_start = parse_bob_date(trim(dates[0]));
+        walk.period_end = parse_bob_date(trim(dates[1]));
+      }
+    }
+    break;
+  }
+}
+
+// Column A's number as the print stamp: whole days since 1899-12-30 and the time of day.
+std::optional<LocalDateTime> print_stamp_from_serial(std::string_view lead) {
+  // Decimal or exponent form only: strtod would also take hexadecimal and "inf".
+  if (lead.empty() || lead.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
+  std::string text(lead);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !(value > kFirstSerialDay && value < kLastSerialDay)) return std::nullopt;
+  const double whole = std::trunc(value);
+  const auto seconds = static_cast<std::int64_t>(std::llround((value - whole) * 86400.0));
+  auto date = add_days(Date{1899, 12, 30}, static_cast<std::int64_t>(whole) + seconds / 86400);
+  if (!date) return std::nullopt;
+  const std::int64_t second_of_day = seconds % 86400;
+  LocalDateTime local{*date};
+  local.hour = static_cast<std::uint8_t>(second_of_day / 3600);
+  local.minute = static_cast<std::uint8_t>(second_of_day / 60 % 60);
+  local.second = static_cast<std::uint8_t>(second_of_day % 60);
+  return local;
+}
+
+void read_header_row(Walk& walk, const Regex& title, std::string_view lead,
+                     const std::vector<std::string>& texts) {
+  if (lead.starts_with(kCustomerIdLabel)) {
+    if (texts.size() > kLeadValue) walk.customer_id = cell(texts, kLeadValue);
+    if (auto number = value_after_label(texts, kAccountNoLabel)) walk.account_number = *number;
+  } else if (lead.starts_with(kBranchNameLabel)) {
+    if (texts.size() > kLeadValue) walk.branch = cell(texts, kLeadValue);
+    if (auto micr = value_after_label(texts, kMicrLabel)) walk.micr = *micr;
+  } else if (lead.starts_with(kIfscLabel)) {
+    if (texts.size() <= kLeadValue) return;
+    walk.ifsc = cell(texts, kLeadValue);
+    if (texts.size() > kNomineeCell) {
+      const std::string answer = to_lower(cell(texts, kNomineeCell));
+      if (answer == "no" || answer == "not registered") {
+        walk.nominee = Nominee::not_registered;
+      } else if (answer == "yes" || answer == "registered") {
+        walk.nominee = Nominee::registered;
+      }
+    }
+  } else if (lead.starts_with(kTitleLabel)) {
+    if (auto match = title.find(lead)) walk.account_product = trim(match->str(1));
+  } else if (lead.starts_with(kAsOnLabel)) {
+    read_statement_dates(walk, lead, texts);
+  } else if (!walk.in_table) {
+    // Inside the table a date cell is a transaction's date, not the print stamp.
+    if (auto stamp = print_stamp_from_serial(lead)) walk.serial_stamp = stamp;
+  }
+}
+
+void read_row_by_position(Walk& walk, std::size_t index, std::string_view lead, const std::vector<std::string>& texts) {
+  if (index == kHolderNameRow && texts.size() >= kPrintedWidth &&
+      texts[kHolderNameCell].find("Holder Name") != std::string::npos) {
+    const auto pieces = split_all(texts[kHolderNameCell], ":");
+    if (pieces.size() >= 2) walk.holder_name = trim(pieces[1]);
+  } else if (index == kAddressRow && texts.size() >= kPrintedWidth && !texts[kAddressCell].empty()) {
+    walk.address = trim(replace_all(texts[kAddressCell], "\n", ", "));
+  } else if (index == kNameAgainRow && lead.size() >= kShortestNameAgain) {
+    walk.holder_name = lead;
+  }
+}
+
+Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> row,
+                      std::string_view lead, const std::vector<std::string>& texts) {
+  if (lead == kTableHeading) {
+    walk.in_table = true;
+    return {};
+  }
+  if (!walk.in_table || lead.empty()) return {};
+  if (lead.find("This is computer-generated") != std::string_view::npos ||
+      lead.find("Page") != std::string_view::npos) {
+    return {};
+  }
+
+  const std::string_view debit_text = cell(texts, kDebit);
+  const std::string_view credit_text = cell(texts, kCredit);
+  const auto debit = parse_bob_amount(debit_text);
+  const auto credit = parse_bob_amount(credit_text);
+  DepositTransaction transaction;
+  // An empty or 0.00 cell beside the other means the money went the other way.
+  if (credit && *credit > Decimal{}) {
+    transaction.type = TransactionType::CREDIT;
+    transaction.amount = *credit;
+  } else if (debit && *debit > Decimal{}) {
+    transaction.type = TransactionType::DEBIT;
+    transaction.amount = *debit;
+  } else {
+    return {};
+  }
+
+  const std::string_view date_text = split_all(lead, " ")[0];
+  std::optional<Date> date = date_of_date_cell(row[0]);
+  if (!date) date = parse_bob_date(date_text);
+  if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), lead);
+
+  std::optional<Date> value_date;
+  if (row.size() > kValueDate) {
+    value_date = date_of_date_cell(row[kValueDate]);
+    if (!value_date) value_date = parse_bob_date(cell(texts, kValueDate));
+  }
+  const std::string_view narration = cell(texts, kNarration);
+  transaction.mode = mode_from_narration(narration);
+  transaction.currentBalance = parse_bob_balance(cell(texts, kBalance)).value_or(Decimal{});
+  transaction.transactionTimestamp = ist_midnight(*date);
+  transaction.valueDate = value_date;
+  transaction.narration = std::string(narration);
+  walk.transactions.push_back(std::move(transaction));
+  add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
+  return {};
+}
+
+// The bank prints the newest row first; a statement already in date order is
+// left as it is. One date throughout says nothing, and is turned round.
+void put_oldest_first(std::vector<DepositTransaction>& transactions) {
+  if (transactions.size() < 2) return;
+  const auto& first = transactions.front().transactionTimestamp;
+  const auto& last = transactions.back().transactionTimestamp;
+  if (first && last && *first < *last) return;
+  std::reverse(transactions.begin(), transactions.end());
+}
+
+std::string clean_address(std::string_view address) {
+  std::string single = replace_all(address, "  ", " ");
+  return replace_all(single, " ,", ",");
+}
+
+std::optional<std::string> present(std::string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& context, const ParseInput&) {
+  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  const Regex title(kTitlePattern);
+  Walk walk;
+  for (std::size_t index = 0; index < sheet->row_count(); ++index) {
+    const auto row = sheet->row(index);
+    const auto texts = row_cell_texts_clean(row);
+    const std::string_view lead = texts.empty() ? std::string_view{} : trim(texts[0]);
+    read_header_row(walk, title, lead, texts);
+    read_row_by_position(walk, index, lead, texts);
+    VENRA_CHECK(read_table_row(walk, *sheet, index, row, lead, texts));
+  }
+  if (!walk.in_table && walk.account_number.empty()) {
+    return ParseError::invalid_format(
+        "Not a Bank of Baroda account statement: no TRAN DATE transaction table and no account number");
+  }
+  put_oldest_first(walk.transactions);
+
+  DepositAccount account;
+  if (!walk.account_number.empty()) account.maskedAccNumber = mask_account_number(walk.account_number);
+
+  DepositHolder holder;
+  holder.name = walk.holder_name;
+  if (!walk.address.empty()) holder.address = clean_address(walk.address);
+  if (walk.nominee == Nominee::registered) holder.nominee = NomineeStatus::REGISTERED;
+  if (walk.nominee == Nominee::not_registered) holder.nominee = NomineeStatus::NOT_REGISTERED;
+  holder.venra = DepositHolderExtension{present(walk.customer_id)};
+  account.profile = DepositProfile{DepositHolders{DepositHoldersType::SINGLE, {std::move(holder)}}};
+
+  ValidationReport report;
+  VENRA_TRY(DerivedBalances balances, check_derived_closing(walk.transactions, report));
+  finalize_validation_report(report);
+
+  DepositSummary summary;
+  summary.currentBalance = balances.closing;
+  summary.branch = present(walk.branch);
+  summary.ifscCode = present(walk.ifsc);
+  summary.micrCode = present(walk.micr);
+  summary.venra = DepositSummaryExtension{balances.opening, present(walk.account_product)};
+  account.summary = std::move(summary);
+
+  DepositTransactions block;
+  block.startDate = walk.period_start;
+  block.endDate = walk.period_end;
+  block.transaction = std::move(walk.transactions);
+  account.transactions = std::move(block);
+
+  DepositMetadata metadata;
+  metadata.institutionName = std::string(kInstitution);
+  if (walk.serial_stamp) {
+    metadata.generatedDate = ist_datetime(*walk.serial_stamp);
+  } else if (walk.statement_date) {
+    metadata.generatedDate = ist_midnight(*walk.statement_date);
+    add_date_only_path(walk.date_only_paths, kGeneratedDatePath);
+  }
+  if (!walk.date_only_paths.empty()) metadata.dateOnlyPaths = std::move(walk.date_only_paths);
+  account.venra = std::move(metadata);
+  return ReaderOutput<DepositAccount>{std::move(account), std::move(report)};
+}
+
+Fingerprint fingerprint_bank_account_bob(ParseContext& context) {
+  const auto head = bank_head_text(context);
+  if (!head) return Fingerprint::none();
+  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
+  if (has("STATEMENT OF TRANSACTIONS IN") || has("BANK OF BARODA")) return Fingerprint::strong("bob-statement-title");
+  // "ACCOUNT NO:" with its colon, as this statement labels it: an Axis Bank
+  // statement also has a "Tran Date" column and "Account No -" in its title.
+  if (has("TRAN DATE") && (has("HOLDER NAME") || has("ACCOUNT NO:"))) return Fingerprint::strong("bob-header");
+  if (has("THIS IS COMPUTER-GENERATED") || has("MICR CODE")) return Fingerprint::weak("bob-fields");
+  return Fingerprint::none();
+}
 
 }  // namespace venra

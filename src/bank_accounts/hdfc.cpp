@@ -1,12 +1,361 @@
+// HDFC Bank account statement workbook.
+//
+// The first sheet opens with the holder block: the name alone in column A of
+// row 6, the address under it, and the account facts as "Label : value" texts
+// ("Cust ID : 12345678", "Account No : 50100123456789 SAVINGS MAX"). A
+// "Date | Narration | Chq./Ref.No. | Value Dt | Withdrawal Amt. | Deposit Amt.
+// | Closing Balance" row opens the transactions, rows of asterisks frame them,
+// a page break closes the table until the heading comes again, and a
+// STATEMENT SUMMARY block prints the opening balance, the totals and the
+// closing balance in the row under its headings.
+#include <string>
+#include <vector>
+
 #include "bank_accounts/readers.hpp"
+#include "bank_accounts/workbook_statement.hpp"
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+#include "base/text.hpp"
+#include "models/balance.hpp"
 
 namespace venra {
+namespace {
 
-// Not built yet: the format is known and detected by name only.
-Result<ReaderOutput<DepositAccount>> parse_bank_account_hdfc(ParseContext&, const ParseInput&) {
-  return ParseError::unsupported("the ba-hdfc reader is not part of this build yet");
+constexpr std::string_view kStatement = "HDFC account statement";
+constexpr std::string_view kInstitution = "HDFC Bank";
+
+// The holder block: its labels are searched only in these rows.
+constexpr std::size_t kHeadingRows = 20;
+constexpr std::size_t kHolderNameRow = 5;
+constexpr std::size_t kFirstAddressRow = 6;
+constexpr std::size_t kLastAddressRow = 10;
+
+// Transaction table columns.
+constexpr std::size_t kDate = 0;
+constexpr std::size_t kNarration = 1;
+constexpr std::size_t kChequeRef = 2;    // "Chq./Ref.No."
+constexpr std::size_t kValueDate = 3;    // "Value Dt"
+constexpr std::size_t kWithdrawal = 4;   // "Withdrawal Amt."
+constexpr std::size_t kDeposit = 5;      // "Deposit Amt."
+constexpr std::size_t kBalance = 6;      // "Closing Balance"
+constexpr std::size_t kTableWidth = 7;
+
+// The summary row under "Opening Balance | ... | Debits | Credits | Closing Bal".
+constexpr std::size_t kSummaryOpening = 0;
+constexpr std::size_t kSummaryDebits = 4;
+constexpr std::size_t kSummaryCredits = 5;
+constexpr std::size_t kSummaryClosing = 6;
+
+// A date text shorter than "01/04/24" is no transaction date (page numbers, counts).
+constexpr std::size_t kShortestDateText = 8;
+
+// The labels of the holder block, read out of the heading text, in which each
+// cell is followed by " | ", so "([^|]+)" ends with its cell.
+struct HeadingPatterns {
+  Regex nomination{R"(Nomination\s*:\s*(Registered|Not[-\s]Registered))"};
+  Regex period{R"(Statement From\s*:\s*(\d{2}/\d{2}/\d{4})\s*To\s*:\s*(\d{2}/\d{2}/\d{4}))"};
+  Regex branch{R"((?:Account Branch|Branch)\s*:\s*([^|]+))"};
+  // Overdraft limits are printed with Indian digit grouping ("1,00,000.00").
+  Regex od_limit{R"(OD Limit\s*:\s*([\d,\.]+))"};
+  Regex currency{R"(Currency\s*:\s*([A-Za-z]+))"};
+  Regex ifsc{R"((?:RTGS/NEFT IFSC|IFSC)\s*:\s*([A-Z0-9]+))"};
+  Regex micr{R"(MICR\s*:\s*(\d+))"};
+  Regex opening_date{R"(A/C Open Date\s*:\s*(\d{2}/\d{2}/\d{4}))"};
+  Regex account_number{R"(Account No\s*:\s*([\w]+))"};
+  Regex customer_id{R"(Cust ID\s*:\s*(\d+))"};
+  Regex account_product{R"(Account No\s*:\s*[\w]+\s+([^|]+))"};
+};
+
+// Day-first dates with a two- or four-digit year. None for anything else,
+// so that an unreadable date is never mistaken for a real one.
+std::optional<Date> parse_hdfc_date(std::string_view text) {
+  if (auto date = parse_date(text, "%d/%m/%y")) return date;
+  return parse_date(text, "%d/%m/%Y");
 }
 
-Fingerprint fingerprint_bank_account_hdfc(ParseContext&) { return Fingerprint::none(); }
+std::optional<Decimal> amount_cell(std::string_view text) { return parse_decimal_text(strip_commas(trim(text))); }
+
+Decimal amount_or_zero(std::string_view text) { return amount_cell(text).value_or(Decimal{}); }
+
+std::optional<TransactionMode> mode_from_narration(std::string_view narration) {
+  if (narration.starts_with("UPI-") || narration.find("UPI") != std::string_view::npos) return TransactionMode::UPI;
+  if (narration.starts_with("POS ") || narration.find("CCPAY") != std::string_view::npos) {
+    return TransactionMode::CARD;
+  }
+  // Cash at a machine or the counter is cash either way; this statement never says ATM.
+  if (narration.find("ATM") != std::string_view::npos) return TransactionMode::CASH;
+  if (narration.find("CASH") != std::string_view::npos) return TransactionMode::CASH;
+  return std::nullopt;
+}
+
+struct Walk {
+  bool in_table = false;
+  bool in_summary = false;
+  bool saw_table_heading = false;
+  std::optional<UtcDateTime> generated;
+
+  std::string heading_text;
+  std::string holder_name;
+  std::vector<std::string> address_lines;
+
+  std::vector<DepositTransaction> transactions;
+  std::vector<std::string> date_only_paths;
+  std::optional<Decimal> opening, total_debits, total_credits, closing;
+};
+
+void collect_heading_row(Walk& walk, std::size_t index, const std::vector<std::string>& texts) {
+  for (const auto& text : texts) {
+    if (text.empty()) continue;
+    walk.heading_text += text;
+    walk.heading_text += " | ";
+  }
+  const std::string_view first = texts.empty() ? std::string_view{} : std::string_view{texts[0]};
+  if (index == kHolderNameRow && !first.empty()) {
+    auto without_title = strip_honorific(first);
+    walk.holder_name = without_title ? *without_title : collapse_whitespace(first);
+  }
+  if (index >= kFirstAddressRow && index <= kLastAddressRow) {
+    const std::string_view line = trim(first);
+    if (!line.empty() && line.find("JOINT HOLDERS") == std::string_view::npos &&
+        line.find("Nomination") == std::string_view::npos) {
+      walk.address_lines.emplace_back(line);
+    }
+  }
+}
+
+// "Generated On:" with the date-time, or a date alone, in the next cell.
+void read_generated_on(Walk& walk, std::span<const Cell> row, const std::vector<std::string>& texts) {
+  if (texts.size() < 2) return;
+  if (auto local = datetime_of_date_cell(row[1])) {
+    if (auto instant = ist_datetime(*local)) walk.generated = instant;
+    return;
+  }
+  const std::string_view text = trim(texts[1]);
+  if (auto local = parse_local_datetime(text, "%d-%b-%Y %H:%M:%S")) {
+    if (auto instant = ist_datetime(*local)) walk.generated = instant;
+  } else if (auto date = parse_date(text, "%d-%b-%Y")) {
+    if (auto instant = ist_midnight(*date)) walk.generated = instant;
+  }
+}
+
+Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> row,
+                            const std::vector<std::string>& texts) {
+  std::optional<Date> date = date_of_date_cell(row[kDate]);
+  const std::string_view date_text = trim(texts[kDate]);
+  if (!date && date_text.size() < kShortestDateText) return {};
+
+  const Decimal withdrawal = amount_or_zero(texts[kWithdrawal]);
+  const Decimal deposit = amount_or_zero(texts[kDeposit]);
+  const Decimal balance = amount_or_zero(texts[kBalance]);
+  DepositTransaction transaction;
+  if (withdrawal > Decimal{}) {
+    transaction.type = TransactionType::DEBIT;
+    transaction.amount = withdrawal;
+  } else if (deposit > Decimal{}) {
+    transaction.type = TransactionType::CREDIT;
+    transaction.amount = deposit;
+  } else {
+    return {};  // no money moved: not a transaction
+  }
+
+  if (!date) date = parse_hdfc_date(date_text);
+  if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), date_text);
+
+  const std::string_view narration = trim(texts[kNarration]);
+  const std::string_view reference = trim(texts[kChequeRef]);
+  std::optional<Date> value_date = date_of_date_cell(row[kValueDate]);
+  if (!value_date && !trim(texts[kValueDate]).empty()) value_date = parse_hdfc_date(trim(texts[kValueDate]));
+
+  transaction.mode = mode_from_narration(narration);
+  transaction.currentBalance = balance;
+  transaction.transactionTimestamp = ist_midnight(*date);
+  transaction.valueDate = value_date;
+  transaction.narration = std::string(narration);
+  if (!reference.empty()) transaction.reference = std::string(reference);
+  walk.transactions.push_back(std::move(transaction));
+  add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
+  return {};
+}
+
+// True when this was the summary row (its first cell is the opening balance).
+bool read_summary_row(Walk& walk, const std::vector<std::string>& texts) {
+  auto opening = amount_cell(texts[kSummaryOpening]);
+  if (!opening) return false;
+  walk.opening = opening;
+  if (texts.size() >= kTableWidth) {
+    walk.total_debits = amount_cell(texts[kSummaryDebits]);
+    walk.total_credits = amount_cell(texts[kSummaryCredits]);
+    walk.closing = amount_cell(texts[kSummaryClosing]);
+  }
+  return true;
+}
+
+Status walk_rows(Walk& walk, const Sheet& sheet) {
+  for (std::size_t index = 0; index < sheet.row_count(); ++index) {
+    const auto row = sheet.row(index);
+    const auto texts = row_cell_texts_clean(row);
+    if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) continue;
+    if (index < kHeadingRows) collect_heading_row(walk, index, texts);
+
+    const std::string_view first = texts[0];
+    if (first.empty() || first.starts_with("*")) continue;
+    if (first.find("**Continue**") != std::string_view::npos) {
+      walk.in_table = false;
+    } else if (first.find("STATEMENT SUMMARY") != std::string_view::npos) {
+      walk.in_summary = true;
+      walk.in_table = false;
+    } else if (walk.in_summary) {
+      if (read_summary_row(walk, texts)) walk.in_summary = false;
+    } else if (first.find("Generated On:") != std::string_view::npos) {
+      read_generated_on(walk, row, texts);
+    } else if (walk.in_table) {
+      if (first.find("Opening Balance") != std::string_view::npos || texts.size() < kTableWidth) continue;
+      VENRA_CHECK(read_transaction_row(walk, sheet, index, row, texts));
+    } else if (first == "Date" && texts.size() >= kTableWidth && texts[kNarration] == "Narration") {
+      walk.in_table = true;
+      walk.saw_table_heading = true;
+    }
+  }
+  return {};
+}
+
+std::optional<std::string> trimmed_group(const Regex& pattern, std::string_view text, std::size_t group = 1) {
+  auto match = pattern.find(text);
+  if (!match) return std::nullopt;
+  return std::string(trim(match->str(group)));
+}
+
+// The holder block's labels, filled into the record.
+void read_details(const Walk& walk, DepositAccount& account, DepositHolder& holder, DepositSummary& summary,
+                  DepositTransactions& block) {
+  const HeadingPatterns patterns;
+  const std::string_view heading = walk.heading_text;
+
+  if (auto match = patterns.nomination.find(heading)) {
+    const std::string status = to_upper(match->str(1));
+    if (status == "REGISTERED") {
+      holder.nominee = NomineeStatus::REGISTERED;
+    } else if (status.find("NOT") != std::string::npos) {
+      holder.nominee = NomineeStatus::NOT_REGISTERED;
+    }
+  }
+  if (auto match = patterns.period.find(heading)) {
+    block.startDate = parse_hdfc_date(match->str(1));
+    block.endDate = parse_hdfc_date(match->str(2));
+  }
+  summary.branch = trimmed_group(patterns.branch, heading);
+  if (auto match = patterns.od_limit.find(heading)) summary.currentOdLimit = amount_cell(match->str(1));
+  summary.currency = trimmed_group(patterns.currency, heading);
+  summary.ifscCode = trimmed_group(patterns.ifsc, heading);
+  summary.micrCode = trimmed_group(patterns.micr, heading);
+  if (auto match = patterns.opening_date.find(heading)) summary.openingDate = parse_hdfc_date(match->str(1));
+  if (auto number = trimmed_group(patterns.account_number, heading)) {
+    account.maskedAccNumber = mask_account_number(*number);
+  }
+  if (auto customer_id = trimmed_group(patterns.customer_id, heading)) {
+    holder.venra = DepositHolderExtension{std::move(customer_id)};
+  }
+  if (auto product = trimmed_group(patterns.account_product, heading); product && !product->empty()) {
+    summary.venra = DepositSummaryExtension{std::nullopt, std::move(product)};
+  }
+
+  holder.name = walk.holder_name;
+  if (!walk.address_lines.empty()) {
+    std::string address;
+    for (const auto& line : walk.address_lines) {
+      if (!address.empty()) address += ", ";
+      address += line;
+    }
+    holder.address = std::move(address);
+  }
+}
+
+// The printed summary against the rows, the opening and current balances,
+// and the running balance from the opening.
+Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& report) {
+  const auto& transactions = walk.transactions;
+  VENRA_TRY(Decimal debit_sum, sum_amounts(transactions, TransactionType::DEBIT));
+  VENRA_TRY(Decimal credit_sum, sum_amounts(transactions, TransactionType::CREDIT));
+  if (walk.total_debits) {
+    VENRA_CHECK(add_check(report, declared_check("total_debits_match", *walk.total_debits, debit_sum)));
+  }
+  if (walk.total_credits) {
+    VENRA_CHECK(add_check(report, declared_check("total_credits_match", *walk.total_credits, credit_sum)));
+  }
+
+  std::optional<Decimal> opening = walk.opening;
+  if (!transactions.empty()) {
+    VENRA_TRY(Decimal before_first, balance_before(transactions.front()));
+    if (opening) {
+      VENRA_CHECK(add_check(report, declared_check("opening_balance_match", *opening, before_first)));
+    } else {
+      opening = before_first;
+    }
+  }
+  if (opening) {
+    if (!summary.venra) summary.venra = DepositSummaryExtension{};
+    summary.venra->openingBalance = opening;
+  }
+
+  if (walk.closing) {
+    summary.currentBalance = *walk.closing;
+    if (!transactions.empty()) {
+      VENRA_CHECK(add_check(report, declared_check("closing_balance_match", *walk.closing,
+                                                   transactions.back().currentBalance)));
+    }
+  } else {
+    summary.currentBalance = transactions.empty() ? Decimal{} : transactions.back().currentBalance;
+  }
+
+  if (!transactions.empty()) {
+    VENRA_TRY(report.row_level, check_balance_chain(*opening, balance_rows_from_transactions(transactions)));
+  }
+  finalize_validation_report(report);
+  return {};
+}
+
+}  // namespace
+
+Result<ReaderOutput<DepositAccount>> parse_bank_account_hdfc(ParseContext& context, const ParseInput&) {
+  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  Walk walk;
+  VENRA_CHECK(walk_rows(walk, *sheet));
+
+  DepositAccount account;
+  DepositHolder holder;
+  DepositSummary summary;
+  DepositTransactions block;
+  read_details(walk, account, holder, summary, block);
+  if (!walk.saw_table_heading && account.maskedAccNumber.empty()) {
+    return ParseError::invalid_format(
+        "Not an HDFC account statement: no Date/Narration transaction table and no account number");
+  }
+
+  ValidationReport report;
+  VENRA_CHECK(check_statement(walk, summary, report));
+
+  account.profile = DepositProfile{DepositHolders{DepositHoldersType::SINGLE, {std::move(holder)}}};
+  account.summary = std::move(summary);
+  block.transaction = std::move(walk.transactions);
+  account.transactions = std::move(block);
+  DepositMetadata metadata;
+  metadata.institutionName = std::string(kInstitution);
+  metadata.generatedDate = walk.generated;
+  if (!walk.date_only_paths.empty()) metadata.dateOnlyPaths = std::move(walk.date_only_paths);
+  account.venra = std::move(metadata);
+  return ReaderOutput<DepositAccount>{std::move(account), std::move(report)};
+}
+
+Fingerprint fingerprint_bank_account_hdfc(ParseContext& context) {
+  const auto head = bank_head_text(context);
+  if (!head) return Fingerprint::none();
+  if (head->find("HDFC BANK LTD") != std::string::npos || head->find("CHQ./REF.NO.") != std::string::npos) {
+    return Fingerprint::strong("hdfc-bank-header");
+  }
+  if (head->find("A/C OPEN DATE") != std::string::npos || head->find("ACCOUNT BRANCH :") != std::string::npos) {
+    return Fingerprint::weak("hdfc-bank-fields");
+  }
+  return Fingerprint::none();
+}
 
 }  // namespace venra

@@ -1,12 +1,200 @@
+// ICICI Bank detailed account statement workbook.
+//
+// "Account Number" rows carry, in their third cell, the number and after
+// " - " a holder's name ("000101234567 ( INR ) - SAMPLE HOLDER"), one row per
+// holder. The "S No. | Value Date | Transaction Date | Cheque Number |
+// Transaction Remarks | Withdrawal Amount | Deposit Amount | Balance" row
+// opens the transactions; a long remark goes on in the rows below whose
+// first cell is empty; "Legends Used in Account Statement" ends the table.
+// The bank may list a day's rows in an order in which the balances do not
+// follow one another, so each day is put back into balance order before the
+// checks. The download is named after the day it was made (dd-mm-yyyy).
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "bank_accounts/readers.hpp"
+#include "bank_accounts/workbook_statement.hpp"
+#include "base/numbers.hpp"
+#include "base/text.hpp"
+#include "models/balance.hpp"
 
 namespace venra {
+namespace {
 
-// Not built yet: the format is known and detected by name only.
-Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext&, const ParseInput&) {
-  return ParseError::unsupported("the ba-icici reader is not part of this build yet");
+constexpr std::string_view kStatement = "ICICI Bank account statement";
+constexpr std::string_view kInstitution = "ICICI Bank";
+
+constexpr std::string_view kAccountNumberLabel = "Account Number";
+constexpr std::size_t kAccountCell = 2;
+constexpr std::string_view kHolderSeparator = " - ";
+
+// The transaction table.
+constexpr std::string_view kTableHeading = "S No.";
+constexpr std::string_view kLegend = "Legends Used in Account Statement";
+constexpr std::size_t kSerial = 1;       // must be filled on a transaction row
+constexpr std::size_t kDate = 2;         // "Transaction Date"
+constexpr std::size_t kCheque = 3;       // "Cheque Number"
+constexpr std::size_t kRemarks = 4;      // "Transaction Remarks"
+constexpr std::size_t kWithdrawal = 5;   // "Withdrawal Amount (INR )"
+constexpr std::size_t kDeposit = 6;      // "Deposit Amount (INR )"
+constexpr std::size_t kBalance = 7;      // "Balance (INR )"
+constexpr std::size_t kTransactionWidth = 8;
+
+struct Walk {
+  std::string masked_account_number;
+  std::vector<DepositHolder> holders;
+  bool in_table = false;
+  std::vector<DepositTransaction> transactions;
+  std::vector<std::string> date_only_paths;
+};
+
+Decimal amount_or_zero(std::string_view text) { return parse_decimal_text(strip_commas(text)).value_or(Decimal{}); }
+
+std::optional<TransactionMode> mode_from_remarks(std::string_view remarks) {
+  if (remarks.starts_with("UPI/")) return TransactionMode::UPI;
+  const std::string upper = to_upper(remarks);
+  if (upper.find("IMPS") != std::string::npos || upper.find("NEFT") != std::string::npos) return TransactionMode::FT;
+  // Cash from a machine is cash; this statement never says ATM.
+  if (remarks.find("ATM") != std::string_view::npos || remarks.starts_with("CASH")) return TransactionMode::CASH;
+  return std::nullopt;
 }
 
-Fingerprint fingerprint_bank_account_icici(ParseContext&) { return Fingerprint::none(); }
+void read_account_number_row(Walk& walk, const std::vector<std::string>& row) {
+  if (row.size() <= kAccountCell) return;
+  const std::string_view text = row[kAccountCell];
+  const auto separator = text.find(kHolderSeparator);
+  if (separator == std::string_view::npos) return;
+  std::string_view number = text.substr(0, separator);
+  number = trim(number.substr(0, number.find(' ')));
+  walk.masked_account_number = mask_account_number(number);
+  DepositHolder holder;
+  holder.name = std::string(trim(text.substr(separator + kHolderSeparator.size())));
+  walk.holders.push_back(std::move(holder));
+}
+
+Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> cells,
+                            const std::vector<std::string>& row) {
+  if (row[kSerial].empty()) return {};
+  const Decimal withdrawal = amount_or_zero(row[kWithdrawal]);
+  const Decimal deposit = amount_or_zero(row[kDeposit]);
+  const Decimal balance = amount_or_zero(row[kBalance]);
+  if (row[kDate].empty() && row[kRemarks].empty()) return {};
+
+  DepositTransaction transaction;
+  if (deposit > Decimal{}) {
+    transaction.type = TransactionType::CREDIT;
+    transaction.amount = deposit;
+  } else if (withdrawal > Decimal{}) {
+    transaction.type = TransactionType::DEBIT;
+    transaction.amount = withdrawal;
+  } else {
+    return {};
+  }
+  std::optional<Date> date = date_of_date_cell(cells[kDate]);
+  if (!date) date = parse_date(normalize_date_text(row[kDate]), "%Y-%m-%d");
+  if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), row[kDate]);
+
+  transaction.mode = mode_from_remarks(row[kRemarks]);
+  transaction.currentBalance = balance;
+  transaction.transactionTimestamp = ist_midnight(*date);
+  transaction.valueDate = date;
+  transaction.narration = row[kRemarks];
+  if (!row[kCheque].empty()) transaction.reference = row[kCheque];
+  walk.transactions.push_back(std::move(transaction));
+  add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
+  return {};
+}
+
+Status walk_rows(Walk& walk, const Sheet& sheet) {
+  for (std::size_t index = 0; index < sheet.row_count(); ++index) {
+    const auto cells = sheet.row(index);
+    const auto row = row_cell_texts_trimmed(cells);
+    if (row.empty()) continue;
+    const std::string_view first = row[0];
+    if (first == kAccountNumberLabel) read_account_number_row(walk, row);
+    if (first == kTableHeading) {
+      walk.in_table = true;
+      continue;
+    }
+    if (!walk.in_table) continue;
+    if (first.starts_with(kLegend)) break;
+    if (first.empty()) {
+      // The rest of the previous row's remark.
+      if (row.size() > kRemarks && !row[kRemarks].empty() && !walk.transactions.empty()) {
+        walk.transactions.back().narration += row[kRemarks];
+      }
+      continue;
+    }
+    if (row.size() < kTransactionWidth) continue;
+    VENRA_CHECK(read_transaction_row(walk, sheet, index, cells, row));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& context, const ParseInput& input) {
+  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  DepositMetadata metadata;
+  metadata.institutionName = std::string(kInstitution);
+  Walk walk;
+  if (auto generated = generated_date_from_filename(input.filename)) {
+    metadata.generatedDate = generated;
+    metadata.generatedDateDerived = true;
+    add_date_only_path(walk.date_only_paths, kGeneratedDatePath);
+  }
+  VENRA_CHECK(walk_rows(walk, *sheet));
+  if (!walk.in_table && walk.holders.empty()) {
+    return ParseError::invalid_format(
+        "Not an ICICI Bank account statement: no S No. transaction table and no Account Number row");
+  }
+
+  auto& transactions = walk.transactions;
+  VENRA_TRY(bool reordered, order_transactions(transactions));
+  ValidationReport report;
+  VENRA_TRY(DerivedBalances balances, check_derived_closing(transactions, report));
+  finalize_validation_report(report);
+
+  DepositAccount account;
+  account.maskedAccNumber = std::move(walk.masked_account_number);
+  const auto holders_type = walk.holders.size() >= 2 ? DepositHoldersType::JOINT : DepositHoldersType::SINGLE;
+  account.profile = DepositProfile{DepositHolders{holders_type, std::move(walk.holders)}};
+
+  DepositSummary summary;
+  summary.currentBalance = balances.closing;
+  if (balances.opening) summary.venra = DepositSummaryExtension{balances.opening, std::nullopt};
+  account.summary = std::move(summary);
+
+  DepositTransactions block;
+  if (!transactions.empty()) {
+    // Earliest to latest, whichever way round the bank listed the days.
+    const auto [earliest, latest] = std::minmax_element(
+        transactions.begin(), transactions.end(),
+        [](const DepositTransaction& a, const DepositTransaction& b) { return a.valueDate < b.valueDate; });
+    block.startDate = earliest->valueDate;
+    block.endDate = latest->valueDate;
+  }
+  if (reordered) block.venra = DepositTransactionsExtension{true};
+  block.transaction = std::move(transactions);
+  account.transactions = std::move(block);
+
+  if (!walk.date_only_paths.empty()) metadata.dateOnlyPaths = std::move(walk.date_only_paths);
+  account.venra = std::move(metadata);
+  return ReaderOutput<DepositAccount>{std::move(account), std::move(report)};
+}
+
+Fingerprint fingerprint_bank_account_icici(ParseContext& context) {
+  const auto head = bank_head_text(context);
+  if (!head) return Fingerprint::none();
+  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
+  if (has("DETAILED STATEMENT") || has("LEGENDS USED IN ACCOUNT STATEMENT")) {
+    return Fingerprint::strong("icici-bank-title");
+  }
+  if ((has("DEPOSIT AMOUNT") || has("WITHDRAWAL AMOUNT")) && has("S NO.")) {
+    return Fingerprint::weak("icici-bank-columns");
+  }
+  return Fingerprint::none();
+}
 
 }  // namespace venra

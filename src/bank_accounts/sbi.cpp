@@ -1,12 +1,698 @@
+// State Bank of India account statement: a PDF, usually locked, whose text is
+// rebuilt from glyph positions. The first page holds the holder's name and
+// address and a column of "Label : value" lines; then a transaction table
+// whose narrations wrap onto indented lines above and below the dated line;
+// and at the end a summary row with the opening balance, the debit and credit
+// counts and totals, and the closing balance.
+//
+// Every page's glyphs are grouped into lines, and consecutive lines into row
+// blocks (a wider vertical gap starts a new block). One pass over the lines
+// reads the header fields, the summary row and the table markers; a block
+// that the table markers leave open is one transaction.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "bank_accounts/readers.hpp"
+#include "base/dates.hpp"
+#include "base/decimal.hpp"
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+#include "base/text.hpp"
+#include "decode/pdf/document.hpp"
+#include "decode/pdf/lines.hpp"
+#include "models/balance.hpp"
+#include "models/deposit.hpp"
+#include "models/helpers.hpp"
+#include "models/report.hpp"
 
 namespace venra {
+namespace {
 
-// Not built yet: the format is known and detected by name only.
-Result<ReaderOutput<DepositAccount>> parse_bank_account_sbi(ParseContext&, std::optional<std::string_view>) {
-  return ParseError::unsupported("the ba-sbi reader is not part of this build yet");
+// ---- What the statement prints -------------------------------------------
+
+constexpr std::string_view kInstitutionName = "State Bank of India";
+constexpr double kRecordVersion = 1.1;
+
+constexpr double kLineTolerance = 2.0;     // glyphs this close vertically share a line
+constexpr double kBlockGap = 11.5;         // a wider gap between lines starts a new row block
+constexpr double kLeftColumnLimit = 300.0; // the holder's name and address stand left of this
+
+// Page 1 of the statement, upper-cased, holds at least two of these.
+constexpr std::array<std::string_view, 5> kFingerprintLabels = {"ACCOUNT NUMBER", "IFSC CODE", "MICR CODE",
+                                                                "CIF NUMBER", "BRANCH NAME"};
+constexpr std::string_view kFingerprintBankName = "STATE BANK OF INDIA";
+
+// The account header, looked for in the glyphs of the first two pages.
+constexpr std::array<std::string_view, 6> kGateLabels = {"Account Number", "Account Name", "IFSC Code",
+                                                         "MICR Code",      "Branch Name",  "CIF Number"};
+constexpr std::size_t kGateMinimumLabels = 2;
+
+constexpr std::string_view kAccountNumberLabel = "Account Number";
+constexpr std::string_view kAccountOpenDateLabel = "Account open Date :";
+constexpr std::string_view kNotAvailable = "Not Available";
+// Lines that end the holder's address block.
+constexpr std::array<std::string_view, 3> kAddressEnders = {"Date of Statement", "Clear Balance", "Branch Code :"};
+
+// Table markers.
+constexpr std::array<std::string_view, 2> kTableClosers = {"Statement Summary", "Closing Balance"};
+constexpr std::string_view kBalanceHeading = "Balance";
+constexpr std::size_t kHeadingLimit = 10;  // the "Balance" heading stands on a line of its own
+constexpr std::string_view kPageFooter = "Page no.";
+
+// Wrapped narration lines are indented into the description column.
+constexpr double kContinuationFrom = 120.0;
+constexpr double kContinuationTo = 150.0;
+// Transaction date, value date, description, then debit, credit and balance.
+constexpr std::size_t kDatedLineMinimumPieces = 6;
+
+constexpr std::string_view kFileNameDatePattern = R"((\d{2})(\d{2})(\d{4})_(\d{2})(\d{2})(\d{2}))";
+constexpr std::string_view kTransactionLinePattern = R"(^(\d{2}/\d{2}/\d{4})\s+(\d{2}/\d{2}/\d{4}))";
+constexpr std::string_view kStatementDatePattern = R"(Date of Statement\s*:\s*(\d{2}-\d{2}-\d{4}))";
+constexpr std::string_view kPeriodPattern =  // letters in any case
+    R"(Statement From\s*:\s*(\d{2}-\d{2}-\d{4})\s*to\s*(\d{2}-\d{2}-\d{4}))";
+constexpr std::string_view kSummaryRowPattern =
+    R"(^([\d,.]+C?R?D?R?)\s+(\d+)\s+(\d+)\s+([\d,.]+)\s+([\d,.]+)\s+([\d,.]+C?R?D?R?)$)";
+constexpr std::size_t kSummaryRowMinimumLength = 31;
+
+constexpr std::string_view kTableDateFormat = "%d/%m/%Y";
+constexpr std::string_view kHeaderDateFormat = "%d-%m-%Y";
+
+constexpr std::string_view kGeneratedDatePath = "venra.generatedDate";
+constexpr std::string_view kTransactionTimestampPath = "transactions.transaction.transactionTimestamp";
+
+// The header labels, tried in this order; the first that matches takes the
+// line. "Account open Date :" follows them (it holds a date, not a text).
+enum class LabelTest : std::uint8_t { starts_with, contains };
+enum class LabelValue : std::uint8_t {
+  second_colon_piece,  // between the first and the second ":"
+  after_label,         // everything after the label
+};
+
+struct HeaderFields {
+  std::string branch_name;
+  std::string customer_id;
+  std::string account_product;
+  std::string ifsc_code;
+  std::string currency_code;
+  std::string micr_code;
+  std::string nominee_text;
+};
+
+struct HeaderLabel {
+  std::string_view label;
+  LabelTest test;
+  LabelValue value;
+  std::string HeaderFields::*field;
+};
+
+constexpr std::array<HeaderLabel, 7> kHeaderLabels = {{
+    {"Branch Name :", LabelTest::starts_with, LabelValue::second_colon_piece, &HeaderFields::branch_name},
+    {"CIF Number :", LabelTest::contains, LabelValue::after_label, &HeaderFields::customer_id},
+    {"Product :", LabelTest::starts_with, LabelValue::second_colon_piece, &HeaderFields::account_product},
+    {"IFSC Code :", LabelTest::starts_with, LabelValue::second_colon_piece, &HeaderFields::ifsc_code},
+    {"Currency :", LabelTest::starts_with, LabelValue::second_colon_piece, &HeaderFields::currency_code},
+    {"MICR Code :", LabelTest::contains, LabelValue::after_label, &HeaderFields::micr_code},
+    {"Nominee Name :", LabelTest::starts_with, LabelValue::second_colon_piece, &HeaderFields::nominee_text},
+}};
+
+struct ModeRule {
+  LabelTest test;
+  std::string_view text;
+  TransactionMode mode;
+};
+
+// Tested on the narration in this order. "ATM" gives CASH: the statement
+// does not tell a withdrawal at a machine from one at the counter.
+constexpr std::array<ModeRule, 7> kModeRules = {{
+    {LabelTest::starts_with, "UPI/", TransactionMode::UPI},
+    {LabelTest::starts_with, "TRANSFER TO UPI/", TransactionMode::UPI},
+    {LabelTest::starts_with, "TRANSFER FROM UPI/", TransactionMode::UPI},
+    {LabelTest::contains, "NEFT", TransactionMode::FT},
+    {LabelTest::contains, "IMPS", TransactionMode::FT},
+    {LabelTest::contains, "ATM", TransactionMode::CASH},
+    {LabelTest::contains, "CASH", TransactionMode::CASH},
+}};
+
+// ---- Small text tools ------------------------------------------------------
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool passes(LabelTest test, std::string_view line, std::string_view label) {
+  return test == LabelTest::starts_with ? line.starts_with(label) : contains(line, label);
 }
 
-Fingerprint fingerprint_bank_account_sbi(ParseContext&) { return Fingerprint::none(); }
+std::string remove_all(std::string_view text, std::string_view part) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, from)) {
+    out.append(text.substr(from, at - from));
+    from = at + part.size();
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+std::string_view second_colon_piece(std::string_view line) {
+  std::size_t first = line.find(':');
+  if (first == std::string_view::npos) return {};
+  std::string_view rest = line.substr(first + 1);
+  return trim(rest.substr(0, rest.find(':')));
+}
+
+std::string_view after_label(std::string_view line, std::string_view label) {
+  return trim(line.substr(line.find(label) + label.size()));
+}
+
+// The pieces of a line between runs of white space.
+std::vector<std::string> pieces_of(std::string_view line) {
+  std::vector<std::string> pieces;
+  std::string collapsed = collapse_whitespace(line);
+  std::string_view rest = collapsed;
+  while (!rest.empty()) {
+    std::size_t blank = rest.find(' ');
+    pieces.emplace_back(rest.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+  return pieces;
+}
+
+// ASCII digits only: the patterns' \d also takes other scripts' digits,
+// which no count or date of this statement is printed in.
+template <class Int>
+std::optional<Int> read_ascii_number(std::string_view text) {
+  Int value{};
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+void add_path_once(std::vector<std::string>& paths, std::string_view path) {
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
+}
+
+std::optional<std::string> unless_empty(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+// ---- Lines and row blocks ----------------------------------------------------
+
+// One grouped line as the walk sees it: trimmed text and the position of its
+// leftmost glyph.
+struct StatementLine {
+  std::string_view text;
+  double x0 = 0.0;
+  double y0 = 0.0;
+  bool has_glyphs = false;
+};
+
+StatementLine statement_line(const TextLine& line) {
+  StatementLine out{trim(line.text)};
+  if (!line.chars.empty()) {
+    out.x0 = line.chars.front().x0;
+    out.y0 = line.chars.front().y0;
+    out.has_glyphs = true;
+  }
+  return out;
+}
+
+// Runs of consecutive lines, split where the vertical gap exceeds kBlockGap.
+std::vector<std::span<const StatementLine>> row_blocks(const std::vector<StatementLine>& lines) {
+  std::vector<std::span<const StatementLine>> blocks;
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= lines.size(); ++i) {
+    if (i == lines.size() || std::abs(lines[i].y0 - lines[i - 1].y0) > kBlockGap) {
+      if (i > start) blocks.emplace_back(lines.data() + start, i - start);
+      start = i;
+    }
+  }
+  return blocks;
+}
+
+// ---- Amounts -----------------------------------------------------------------
+
+// The table and summary print amounts with Indian digit grouping and, on
+// balances, a "CR" or "DR" suffix. The sign is the caller's business.
+std::optional<Decimal> parse_sbi_amount(std::string_view text) {
+  return parse_decimal_text(remove_all(remove_all(strip_commas(text), "CR"), "DR"));
+}
+
+// A balance marked "DR" is owed to the bank: negative.
+std::optional<Decimal> parse_sbi_balance(std::string_view text) {
+  auto value = parse_sbi_amount(text);
+  if (value && text.size() >= 2 && text.ends_with("DR")) return value->negated();
+  return value;
+}
+
+// ---- The reader --------------------------------------------------------------
+
+struct Patterns {
+  Regex transaction_line{kTransactionLinePattern};
+  Regex statement_date{kStatementDatePattern};
+  Regex period{kPeriodPattern, /*case_insensitive=*/true};
+  Regex summary_row{kSummaryRowPattern};
+};
+
+class SbiStatementReader {
+ public:
+  void read_file_name_date(std::string_view filename);
+  void read_line(const StatementLine& line);
+  Status read_block(std::span<const StatementLine> block);
+  void start_block() { block_skipped_ = false; }
+  // Hands the transactions over; call once, after the last block.
+  DepositAccount assemble();
+  Status check(const DepositAccount& account, ValidationReport& report) const;
+
+ private:
+  void read_statement_date(std::string_view line);
+  void read_period(std::string_view line);
+  void read_summary_row(std::string_view line);
+  void read_account_number(std::string_view line);
+  void read_header_label(std::string_view line);
+  void read_holder_and_address(std::string_view line, bool left_line);
+  void read_table_markers(std::string_view line);
+  Decimal current_balance() const;
+
+  Patterns patterns_;
+
+  // Header.
+  std::string account_number_;
+  HeaderFields fields_;
+  std::optional<Date> account_open_date_;
+  std::string holder_name_;
+  std::vector<std::string> address_lines_;
+  bool collecting_address_ = false;
+  std::optional<UtcDateTime> file_date_;
+  std::vector<std::string> date_only_paths_;
+
+  // Statement date, period and summary row.
+  std::optional<UtcDateTime> statement_date_;
+  std::optional<Date> period_start_;
+  std::optional<Date> period_end_;
+  std::optional<Decimal> summary_opening_;
+  std::optional<Decimal> summary_closing_;
+  std::optional<std::uint64_t> stated_debit_count_;
+  std::optional<std::uint64_t> stated_credit_count_;
+  std::optional<Decimal> stated_total_debits_;
+  std::optional<Decimal> stated_total_credits_;
+
+  // Transaction table.
+  bool table_open_ = false;
+  bool block_skipped_ = false;
+  std::vector<DepositTransaction> transactions_;
+};
+
+// The bank's download names end in the time of the download:
+// ...DDMMYYYY_HHMMSS.pdf.
+void SbiStatementReader::read_file_name_date(std::string_view filename) {
+  Regex pattern(kFileNameDatePattern);
+  auto match = pattern.find(filename);
+  if (!match) return;
+  auto day = read_ascii_number<std::uint32_t>(match->str(1));
+  auto month = read_ascii_number<std::uint32_t>(match->str(2));
+  auto year = read_ascii_number<std::uint32_t>(match->str(3));
+  for (std::size_t group = 4; group <= 6; ++group) {
+    if (!read_ascii_number<std::uint32_t>(match->str(group))) return;
+  }
+  if (!day || !month || !year) return;
+  auto date = make_date(*year, *month, *day);
+  if (!date) return;
+  file_date_ = ist_midnight(*date);
+  if (file_date_) add_path_once(date_only_paths_, kGeneratedDatePath);
+}
+
+void SbiStatementReader::read_line(const StatementLine& line) {
+  std::string_view text = line.text;
+  read_statement_date(text);
+  read_period(text);
+  read_summary_row(text);
+  read_account_number(text);
+  bool left_line = line.x0 < kLeftColumnLimit || !line.has_glyphs;
+  read_header_label(text);
+  read_holder_and_address(text, left_line);
+  read_table_markers(text);
+}
+
+void SbiStatementReader::read_statement_date(std::string_view line) {
+  if (statement_date_) return;
+  auto match = patterns_.statement_date.find(line);
+  if (!match) return;
+  auto date = parse_date(match->str(1), kHeaderDateFormat);
+  if (!date) return;
+  statement_date_ = ist_midnight(*date);
+  if (statement_date_) add_path_once(date_only_paths_, kGeneratedDatePath);
+}
+
+void SbiStatementReader::read_period(std::string_view line) {
+  auto match = patterns_.period.find(line);
+  if (!match) return;
+  if (auto start = parse_date(match->str(1), kHeaderDateFormat)) period_start_ = start;
+  if (auto end = parse_date(match->str(2), kHeaderDateFormat)) period_end_ = end;
+}
+
+// "25,000.00CR 39 21 1,64,682.30 4,62,048.00 3,22,365.70CR": opening balance,
+// number of debits and of credits, their totals, closing balance.
+void SbiStatementReader::read_summary_row(std::string_view line) {
+  if (line.size() < kSummaryRowMinimumLength || !(contains(line, "CR") || contains(line, "DR"))) return;
+  auto match = patterns_.summary_row.find(line);
+  if (!match) return;
+  if (auto v = parse_sbi_balance(match->str(1))) summary_opening_ = v;
+  if (auto v = read_ascii_number<std::uint64_t>(match->str(2))) stated_debit_count_ = v;
+  if (auto v = read_ascii_number<std::uint64_t>(match->str(3))) stated_credit_count_ = v;
+  if (auto v = parse_sbi_amount(match->str(4))) stated_total_debits_ = v;
+  if (auto v = parse_sbi_amount(match->str(5))) stated_total_credits_ = v;
+  if (auto v = parse_sbi_balance(match->str(6))) summary_closing_ = v;
+}
+
+// "Account Number : 00000012345678901 (SAVINGS)". The line also repeats at
+// the top of later pages, and its block is never part of the table.
+void SbiStatementReader::read_account_number(std::string_view line) {
+  if (!contains(line, kAccountNumberLabel)) return;
+  block_skipped_ = true;
+  std::size_t first = line.find(':');
+  if (first == std::string_view::npos) return;
+  std::string_view piece = line.substr(first + 1);
+  piece = trim(piece.substr(0, piece.find(':')));
+  piece = trim(piece.substr(0, piece.find('(')));
+  if (!piece.empty()) account_number_ = std::string(piece);
+}
+
+void SbiStatementReader::read_header_label(std::string_view line) {
+  for (const HeaderLabel& label : kHeaderLabels) {
+    if (!passes(label.test, line, label.label)) continue;
+    std::string_view value = label.value == LabelValue::second_colon_piece ? second_colon_piece(line)
+                                                                           : after_label(line, label.label);
+    fields_.*label.field = std::string(value);
+    return;
+  }
+  if (contains(line, kAccountOpenDateLabel)) {
+    if (auto date = parse_date(after_label(line, kAccountOpenDateLabel), kTableDateFormat)) account_open_date_ = date;
+  }
+}
+
+// The first titled line in the left column is the holder ("MR RAHUL KUMAR
+// SHARMA"); the untitled left-column lines after it are the address, up to
+// the statement date or balance lines.
+void SbiStatementReader::read_holder_and_address(std::string_view line, bool left_line) {
+  bool ends_address = std::any_of(kAddressEnders.begin(), kAddressEnders.end(),
+                                  [&](std::string_view ender) { return line.starts_with(ender); });
+  if (ends_address) collecting_address_ = false;
+  auto name = strip_honorific(line);
+  if (name) {
+    if (left_line && holder_name_.empty()) {
+      holder_name_ = std::move(*name);
+      collecting_address_ = true;
+    }
+    return;
+  }
+  if (ends_address || !left_line || !collecting_address_) return;
+  if (!line.empty() && !line.starts_with(kNotAvailable)) address_lines_.emplace_back(line);
+}
+
+// The "Balance" column heading opens the table (again on every page); the
+// summary closes it. Heading, footer and summary blocks hold no transaction.
+void SbiStatementReader::read_table_markers(std::string_view line) {
+  bool closes = std::any_of(kTableClosers.begin(), kTableClosers.end(),
+                            [&](std::string_view closer) { return contains(line, closer); });
+  if (closes) {
+    block_skipped_ = true;
+    table_open_ = false;
+  } else if (line.size() < kHeadingLimit && contains(line, kBalanceHeading)) {
+    block_skipped_ = true;
+    table_open_ = true;
+  }
+  if (contains(line, kPageFooter)) block_skipped_ = true;
+}
+
+// One table row: the dated line "01/04/2024 01/04/2024 TO TRANSFER- 500.00 -
+// 9,500.00" and the narration lines indented above and below it.
+Status SbiStatementReader::read_block(std::span<const StatementLine> block) {
+  if (!table_open_ || block_skipped_) return {};
+
+  struct Fragment {
+    std::string text;
+    double y;
+  };
+  std::optional<std::string> date_text;
+  std::optional<std::string> value_date_text;
+  std::string_view dated_line;
+  std::optional<Decimal> debit, credit, balance;
+  std::vector<Fragment> fragments;
+
+  for (const StatementLine& line : block) {
+    if (line.text.empty()) continue;
+    auto match = patterns_.transaction_line.find(line.text);
+    if (!match) {
+      if (line.x0 > kContinuationFrom && line.x0 < kContinuationTo) fragments.push_back({std::string(line.text), line.y0});
+      continue;
+    }
+    date_text = std::string(match->str(1));
+    value_date_text = std::string(match->str(2));
+    dated_line = line.text;
+    std::vector<std::string> pieces = pieces_of(line.text);
+    if (pieces.size() < kDatedLineMinimumPieces) continue;
+    std::size_t n = pieces.size();
+    debit = parse_sbi_amount(pieces[n - 3]);
+    credit = parse_sbi_amount(pieces[n - 2]);
+    // A "DR" balance is an overdraft, as in the summary row.
+    balance = parse_sbi_balance(pieces[n - 1]);
+    std::string middle = pieces[2];
+    for (std::size_t i = 3; i + 4 <= n; ++i) middle += " " + pieces[i];
+    if (middle == "-") continue;
+    std::string_view description = middle;
+    while (description.ends_with('-')) description.remove_suffix(1);
+    description = trim(description);
+    if (!description.empty()) fragments.push_back({std::string(description), line.y0});
+  }
+  if (!date_text) return {};
+
+  // Narration lines printed above the dated line come before its own text.
+  std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) { return a.y < b.y; });
+  std::string narration;
+  for (const Fragment& fragment : fragments) {
+    if (!narration.empty()) narration += ' ';
+    narration += fragment.text;
+  }
+
+  // A made-up date would pass for a real one; the row cannot be placed.
+  auto date = parse_date(*date_text, kTableDateFormat);
+  std::optional<UtcDateTime> timestamp = date ? ist_midnight(*date) : std::nullopt;
+  if (!timestamp) return ParseError::parse_error("Unreadable transaction date in line: " + std::string(dated_line));
+
+  DepositTransaction transaction;
+  transaction.type = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
+  transaction.amount = credit ? *credit : debit ? *debit : Decimal();
+  transaction.currentBalance = balance.value_or(Decimal());
+  transaction.transactionTimestamp = timestamp;
+  transaction.valueDate = parse_date(*value_date_text, kTableDateFormat);
+  for (const ModeRule& rule : kModeRules) {
+    if (passes(rule.test, narration, rule.text)) {
+      transaction.mode = rule.mode;
+      break;
+    }
+  }
+  transaction.narration = std::move(narration);
+  transactions_.push_back(std::move(transaction));
+  add_path_once(date_only_paths_, kTransactionTimestampPath);
+  return {};
+}
+
+Decimal SbiStatementReader::current_balance() const {
+  if (!transactions_.empty()) return transactions_.back().currentBalance;
+  return summary_closing_.value_or(Decimal());
+}
+
+DepositAccount SbiStatementReader::assemble() {
+  DepositAccount account;
+  account.maskedAccNumber = account_number_.empty() ? std::string() : mask_account_number(account_number_);
+  account.version = kRecordVersion;
+
+  DepositHolder holder;
+  holder.name = holder_name_;
+  if (!address_lines_.empty()) {
+    std::string address;
+    for (const std::string& line : address_lines_) {
+      if (!address.empty()) address += ", ";
+      address += line;
+    }
+    holder.address = std::move(address);
+  }
+  if (!fields_.nominee_text.empty() && fields_.nominee_text != kNotAvailable) holder.nominee = NomineeStatus::REGISTERED;
+  holder.venra = DepositHolderExtension{unless_empty(fields_.customer_id)};
+  account.profile = DepositProfile{DepositHolders{DepositHoldersType::SINGLE, {std::move(holder)}}};
+
+  DepositSummary summary;
+  summary.currentBalance = current_balance();
+  summary.currency = unless_empty(fields_.currency_code);
+  summary.branch = unless_empty(fields_.branch_name);
+  summary.ifscCode = unless_empty(fields_.ifsc_code);
+  summary.micrCode = unless_empty(fields_.micr_code);
+  summary.openingDate = account_open_date_;
+  if (!fields_.account_product.empty() || summary_opening_) {
+    summary.venra = DepositSummaryExtension{summary_opening_, unless_empty(fields_.account_product)};
+  }
+  account.summary = std::move(summary);
+
+  DepositTransactions transactions;
+  transactions.startDate = period_start_;
+  transactions.endDate = period_end_;
+  transactions.transaction = std::move(transactions_);
+  account.transactions = std::move(transactions);
+
+  DepositMetadata metadata;
+  metadata.institutionName = std::string(kInstitutionName);
+  if (statement_date_) {
+    metadata.generatedDate = statement_date_;
+  } else if (file_date_) {
+    metadata.generatedDate = file_date_;
+    metadata.generatedDateDerived = true;
+  }
+  if (!date_only_paths_.empty()) metadata.dateOnlyPaths = date_only_paths_;
+  account.venra = std::move(metadata);
+  return account;
+}
+
+// The statement's own figures against the rows read. Amounts may differ by
+// up to 1 (the bank rounds its totals); counts must agree exactly.
+Result<ValidationCheck> sbi_check(std::string_view name, const Decimal& declared, const Decimal& computed,
+                                  bool exact) {
+  VENRA_TRY(Decimal delta, declared.sub(computed));
+  ValidationCheck check;
+  check.name = std::string(name);
+  check.passed = exact ? delta.is_zero() : delta.abs() <= Decimal::from_int(1);
+  check.source = CheckSource::declared;
+  check.declared = declared;
+  check.computed = computed;
+  check.delta = delta;
+  return check;
+}
+
+Decimal count_value(std::uint64_t count) { return *Decimal::from_parts(count, 0, false); }
+
+Status SbiStatementReader::check(const DepositAccount& account, ValidationReport& report) const {
+  const auto& rows = account.transactions->transaction;
+  std::vector<BalanceRow> balance_rows = balance_rows_from_transactions(rows);
+
+  if (!summary_opening_) {
+    // Without the summary row there is nothing printed to compare with, but
+    // the rows must still chain from the balance before the first one.
+    if (!rows.empty()) {
+      VENRA_TRY(Decimal opening, balance_before(rows.front()));
+      VENRA_TRY(report.row_level, check_balance_chain(opening, balance_rows));
+    }
+    return {};
+  }
+
+  const Decimal& opening = *summary_opening_;
+  Decimal credits, debits;
+  std::uint64_t credit_count = 0, debit_count = 0;
+  for (const DepositTransaction& row : rows) {
+    if (row.type == TransactionType::CREDIT) {
+      VENRA_TRY(credits, credits.add(row.amount));
+      ++credit_count;
+    } else {
+      VENRA_TRY(debits, debits.add(row.amount));
+      ++debit_count;
+    }
+  }
+  VENRA_TRY(report.row_level, check_balance_chain(opening, balance_rows));
+
+  auto& pending = report.summary_level.pending_checks;
+  if (!rows.empty()) {
+    VENRA_TRY(Decimal before_first, balance_before(rows.front()));
+    VENRA_TRY(auto c, sbi_check("opening_balance_match", opening, before_first, false));
+    pending.push_back(std::move(c));
+  }
+  VENRA_TRY(Decimal with_credits, opening.add(credits));
+  VENRA_TRY(Decimal expected_closing, with_credits.sub(debits));
+  VENRA_TRY(auto closing, sbi_check("closing_balance_match", account.summary->currentBalance, expected_closing, false));
+  pending.push_back(std::move(closing));
+  if (stated_total_debits_) {
+    VENRA_TRY(auto c, sbi_check("txn_debits_match", *stated_total_debits_, debits, false));
+    pending.push_back(std::move(c));
+  }
+  if (stated_total_credits_) {
+    VENRA_TRY(auto c, sbi_check("txn_credits_match", *stated_total_credits_, credits, false));
+    pending.push_back(std::move(c));
+  }
+  if (stated_debit_count_) {
+    VENRA_TRY(auto c, sbi_check("txn_debits_count_match", count_value(*stated_debit_count_), count_value(debit_count), true));
+    pending.push_back(std::move(c));
+  }
+  if (stated_credit_count_) {
+    VENRA_TRY(auto c,
+              sbi_check("txn_credits_count_match", count_value(*stated_credit_count_), count_value(credit_count), true));
+    pending.push_back(std::move(c));
+  }
+  return {};
+}
+
+std::size_t count_labels(std::string_view text, std::span<const std::string_view> labels) {
+  return std::count_if(labels.begin(), labels.end(), [&](std::string_view label) { return contains(text, label); });
+}
+
+}  // namespace
+
+Fingerprint fingerprint_bank_account_sbi(ParseContext& context) {
+  auto document = cached_pdf_document(context);
+  if (!document.ok()) return Fingerprint::none();
+  std::string page_one = to_upper(cached_pdf_text(**document));
+  std::size_t labels = count_labels(page_one, kFingerprintLabels);
+  if (labels < 2) return Fingerprint::none();
+  if (contains(page_one, kFingerprintBankName)) return Fingerprint::strong("sbi-statement-header");
+  if (labels == 2) return Fingerprint::none();
+  return Fingerprint::weak("sbi-header-fields");
+}
+
+Result<ReaderOutput<DepositAccount>> parse_bank_account_sbi(ParseContext& context,
+                                                            std::optional<std::string_view> filename) {
+  auto document = cached_pdf_document(context);
+  if (!document.ok()) return to_parse_error(document.error());
+  auto extraction_view = cached_pdf_extraction(**document);
+  if (!extraction_view.ok()) return to_parse_error(extraction_view.error());
+  const PdfExtraction& extraction = **extraction_view;
+
+  // Labels may be split over several glyph runs, so the first two pages are
+  // searched as one text, glyphs joined as painted.
+  std::string head;
+  for (std::size_t page = 0; page < extraction.pages.size() && page < 2; ++page) {
+    for (const PositionedChar& glyph : extraction.pages[page]) head += glyph.text;
+  }
+  if (count_labels(head, kGateLabels) < kGateMinimumLabels) {
+    return ParseError::invalid_format("Not a State Bank of India statement: no account header found");
+  }
+
+  SbiStatementReader reader;
+  ValidationReport report;
+  if (filename) reader.read_file_name_date(*filename);
+
+  for (const auto& glyphs : extraction.pages) {
+    std::vector<TextLine> grouped = group_text_lines(glyphs, kLineTolerance);
+    std::vector<StatementLine> lines;
+    lines.reserve(grouped.size());
+    for (const TextLine& line : grouped) lines.push_back(statement_line(line));
+    for (std::span<const StatementLine> block : row_blocks(lines)) {
+      reader.start_block();
+      for (const StatementLine& line : block) reader.read_line(line);
+      VENRA_CHECK(reader.read_block(block));
+    }
+  }
+
+  DepositAccount account = reader.assemble();
+  VENRA_CHECK(reader.check(account, report));
+  finalize_validation_report(report);
+  return ReaderOutput<DepositAccount>{std::move(account), std::move(report)};
+}
 
 }  // namespace venra

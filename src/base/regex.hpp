@@ -5,7 +5,9 @@
 //
 // \d, \s and \w carry their Unicode meaning (any decimal digit, any white
 // space, any letter, mark, digit or connector), as the statement patterns
-// expect; RE2's own are ASCII-only, so the wrapper rewrites them.
+// expect; RE2's own are ASCII-only, so the wrapper rewrites them. \W inside
+// a negated class has no such rewriting and is refused as an InternalError.
+// \b stays RE2's ASCII word boundary.
 #pragma once
 
 #include <memory>
@@ -48,9 +50,12 @@ class Regex {
   bool full_match(std::string_view text) const;
   // The first match, leftmost.
   std::optional<RegexMatch> find(std::string_view text) const;
-  // Every non-overlapping match, left to right.
+  // Every non-overlapping match, left to right. After an empty match the
+  // search resumes one character further on.
   std::vector<RegexMatch> find_all(std::string_view text) const;
-  // Every match replaced; "$1" and "${1}" name groups, "$$" is a dollar sign.
+  // Every match replaced; "$1" (the digits that follow) and "${1}" name
+  // groups, an unmatched or missing group gives nothing, "$$" is a dollar
+  // sign and any other "$" stands for itself.
   std::string replace_all(std::string_view text, std::string_view replacement) const;
   std::size_t group_count() const;
 

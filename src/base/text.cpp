@@ -2,29 +2,111 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace venra {
 namespace {
 
-// Decodes one code point at `i`; an invalid or cut sequence gives none and
-// the number of bytes it spans (at least 1).
+enum class Utf8Status : std::uint8_t { valid, invalid, incomplete };
+
+// One step of UTF-8 decoding at `i`. An invalid sequence spans its longest
+// prefix that could still have begun a valid character (at least one byte),
+// which is what one replacement character stands for; `incomplete` means the
+// text ends inside a sequence that was valid so far.
 struct Decoded {
   char32_t code_point;
   std::size_t length;
-  bool valid;
+  Utf8Status status;
+  bool valid() const { return status == Utf8Status::valid; }
 };
 
 Decoded decode_at(std::string_view text, std::size_t i) {
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i);
-  utf8proc_int32_t cp = 0;
-  const auto n = utf8proc_iterate(p, static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-  if (n <= 0) return {0xFFFD, 1, false};
-  return {static_cast<char32_t>(cp), static_cast<std::size_t>(n), true};
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1, Utf8Status::valid};
+  std::size_t length = 0;
+  unsigned char second_low = 0x80;
+  unsigned char second_high = 0xBF;
+  char32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+    if (lead == 0xE0) second_low = 0xA0;   // overlong
+    if (lead == 0xED) second_high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+    if (lead == 0xF0) second_low = 0x90;   // overlong
+    if (lead == 0xF4) second_high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return {0xFFFD, 1, Utf8Status::invalid};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (i + k >= text.size()) return {0xFFFD, k, Utf8Status::incomplete};
+    const unsigned char low = k == 1 ? second_low : 0x80;
+    const unsigned char high = k == 1 ? second_high : 0xBF;
+    if (byte(k) < low || byte(k) > high) return {0xFFFD, k, Utf8Status::invalid};
+    cp = (cp << 6) | (byte(k) & 0x3F);
+  }
+  return {cp, length, Utf8Status::valid};
 }
 
 void append_utf8(std::string& out, char32_t cp) {
   utf8proc_uint8_t buffer[4];
   const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buffer);
   out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+}
+
+struct UpperCaseExpansion {
+  char32_t code_point;
+  const char32_t* upper;
+};
+
+// Sorted by code point.
+constexpr UpperCaseExpansion kUpperCaseExpansions[] = {
+#include "base/upper_case_expansions.inc"
+};
+
+const char32_t* upper_case_expansion(char32_t c) {
+  const auto* end = std::end(kUpperCaseExpansions);
+  const auto* it = std::lower_bound(std::begin(kUpperCaseExpansions), end, c,
+                                    [](const UpperCaseExpansion& e, char32_t v) { return e.code_point < v; });
+  return it != end && it->code_point == c ? it->upper : nullptr;
+}
+
+bool is_cased(char32_t c) {
+  const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return category == UTF8PROC_CATEGORY_LU || category == UTF8PROC_CATEGORY_LL || category == UTF8PROC_CATEGORY_LT;
+}
+
+bool is_case_ignorable(char32_t c) {
+  switch (c) {
+    case 0x0027: case 0x002E: case 0x003A: case 0x00B7: case 0x2018: case 0x2019: case 0x2024: case 0x2027:
+      return true;
+    default: break;
+  }
+  const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME || category == UTF8PROC_CATEGORY_CF ||
+         category == UTF8PROC_CATEGORY_LM || category == UTF8PROC_CATEGORY_SK;
+}
+
+// Capital sigma lower-cases to the final form at the end of a word: after a
+// cased letter (the caller knows) and with no cased letter following it,
+// looking past case-ignorable characters.
+bool nothing_cased_follows(std::string_view text, std::size_t end) {
+  for (std::size_t i = end; i < text.size();) {
+    const Decoded d = decode_at(text, i);
+    if (d.valid() && is_case_ignorable(d.code_point)) {
+      i += d.length;
+      continue;
+    }
+    return !(d.valid() && is_cased(d.code_point));
+  }
+  return true;
 }
 
 }  // namespace
@@ -39,7 +121,7 @@ std::string_view trim_start(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const Decoded d = decode_at(text, i);
-    if (!d.valid || !is_white_space(d.code_point)) break;
+    if (!d.valid() || !is_white_space(d.code_point)) break;
     i += d.length;
   }
   return text.substr(i);
@@ -49,9 +131,9 @@ std::string_view trim_end(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
     std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     const Decoded d = decode_at(text, start);
-    if (!d.valid || start + d.length != end || !is_white_space(d.code_point)) break;
+    if (!d.valid() || start + d.length != end || !is_white_space(d.code_point)) break;
     end = start;
   }
   return text.substr(0, end);
@@ -60,54 +142,48 @@ std::string_view trim_end(std::string_view text) {
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 std::string to_upper(std::string_view text) {
-  // utf8proc_toupper maps one code point to one; the few characters whose
-  // full upper case is several (German sharp s, ligatures) are spelled out.
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const Decoded d = decode_at(text, i);
-    if (!d.valid) {
-      out.push_back(text[i]);
-      ++i;
+    if (!d.valid()) {
+      out.append(text.substr(i, d.length));  // bytes that are not text pass unchanged
+      i += d.length;
       continue;
     }
     i += d.length;
-    const char32_t c = d.code_point;
-    switch (c) {
-      case 0x00DF: out += "SS"; continue;
-      case 0xFB00: out += "FF"; continue;
-      case 0xFB01: out += "FI"; continue;
-      case 0xFB02: out += "FL"; continue;
-      case 0xFB03: out += "FFI"; continue;
-      case 0xFB04: out += "FFL"; continue;
-      case 0xFB05:
-      case 0xFB06: out += "ST"; continue;
-      case 0x0149: out += "\u02BCN"; continue;
-      default: break;
+    if (const char32_t* expansion = upper_case_expansion(d.code_point)) {
+      for (; *expansion != 0; ++expansion) append_utf8(out, *expansion);
+      continue;
     }
-    append_utf8(out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c))));
+    append_utf8(out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(d.code_point))));
   }
   return out;
 }
 
 std::string to_lower(std::string_view text) {
-  // The one full lower-case mapping that is longer than a code point:
-  // capital I with dot above becomes "i" and a combining dot.
   std::string out;
   out.reserve(text.size());
+  bool after_cased = false;  // the last character that is not case-ignorable was cased
   for (std::size_t i = 0; i < text.size();) {
     const Decoded d = decode_at(text, i);
-    if (!d.valid) {
-      out.push_back(text[i]);
-      ++i;
+    if (!d.valid()) {
+      out.append(text.substr(i, d.length));
+      i += d.length;
+      after_cased = false;
       continue;
     }
     i += d.length;
-    if (d.code_point == 0x0130) {
+    const char32_t c = d.code_point;
+    if (c == 0x0130) {
+      // The one unconditional lower-case mapping longer than a character.
       out += "i\u0307";
-      continue;
+    } else if (c == 0x03A3 && after_cased && nothing_cased_follows(text, i)) {
+      out += "\u03C2";
+    } else {
+      append_utf8(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
     }
-    append_utf8(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(d.code_point))));
+    if (!is_case_ignorable(c)) after_cased = is_cased(c);
   }
   return out;
 }
@@ -118,7 +194,7 @@ std::string collapse_whitespace(std::string_view text) {
   bool pending_blank = false;
   for (std::size_t i = 0; i < text.size();) {
     const Decoded d = decode_at(text, i);
-    if (d.valid && is_white_space(d.code_point)) {
+    if (d.valid() && is_white_space(d.code_point)) {
       pending_blank = !out.empty();
       i += d.length;
       continue;
@@ -153,20 +229,13 @@ std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
     const Decoded d = decode_at(bytes, i);
-    if (d.valid) {
+    if (d.valid()) {
       out.append(bytes.substr(i, d.length));
-      i += d.length;
     } else {
       out += "\xEF\xBF\xBD";
-      ++i;
     }
+    i += d.length;
   }
   return out;
 }
@@ -182,7 +251,10 @@ std::optional<std::string> utf8_error(std::string_view bytes) {
       continue;
     }
     const Decoded d = decode_at(bytes, i);
-    if (!d.valid) return "invalid utf-8 sequence from index " + std::to_string(i);
+    if (d.status == Utf8Status::incomplete) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+    if (d.status == Utf8Status::invalid) {
+      return "invalid utf-8 sequence of " + std::to_string(d.length) + " bytes from index " + std::to_string(i);
+    }
     i += d.length;
   }
   return std::nullopt;

@@ -19,7 +19,9 @@ std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 
-// Full Unicode case mappings (one character may become several).
+// Full Unicode case mappings: one character may become several ("ß" upper-
+// cases to "SS"), and a capital sigma ending a word lower-cases to the final
+// form. Bytes that are not valid UTF-8 pass through unchanged.
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
 
@@ -32,12 +34,15 @@ std::string strip_commas(std::string_view text);
 // A copy without any U+0000.
 std::string remove_nul_chars(std::string_view text);
 
-// Bytes decoded as UTF-8, each invalid sequence replaced by U+FFFD.
+// Bytes decoded as UTF-8, each invalid sequence replaced by one U+FFFD. A
+// sequence is as long as its longest prefix that could have begun a valid
+// character, so a character cut short at the end gives a single U+FFFD.
 std::string utf8_lossy(std::span<const std::uint8_t> bytes);
 std::string utf8_lossy(std::string_view bytes);
 
-// None when the bytes are valid UTF-8; otherwise the decoder's description of
-// the first invalid sequence ("invalid utf-8 sequence of 1 bytes from index 3").
+// None when the bytes are valid UTF-8; otherwise the description of the first
+// fault: "invalid utf-8 sequence of 1 bytes from index 3", or "incomplete
+// utf-8 byte sequence from index 7" when the bytes end inside a character.
 std::optional<std::string> utf8_error(std::string_view bytes);
 
 // Number of Unicode characters (code points) of valid UTF-8 text.

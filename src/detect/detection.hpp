@@ -60,6 +60,10 @@ Container sniff_container(std::string_view bytes);
 // The format a file name suggests, from the name alone.
 std::optional<FormatId> filename_hint(std::optional<std::string_view> filename);
 
+// Orders fingerprint matches best first: the stronger, then at equal strength
+// the hinted format, then the fixed priority of the format order. Stable.
+void rank_candidates(std::vector<DetectionCandidate>& candidates, std::optional<FormatId> hint);
+
 // A stated format wins outright; otherwise the fingerprints of the formats
 // that accept the container run and the best candidate wins. No candidate is
 // unrecognized_format, or a password error for a locked PDF.

@@ -37,6 +37,14 @@ std::string_view confidence_name(Confidence confidence) {
   throw InternalError("confidence out of range");
 }
 
+void rank_candidates(std::vector<DetectionCandidate>& candidates, std::optional<FormatId> hint) {
+  std::stable_sort(candidates.begin(), candidates.end(), [&](const DetectionCandidate& a, const DetectionCandidate& b) {
+    if (a.strength != b.strength) return a.strength > b.strength;
+    if (hint && (a.format == *hint) != (b.format == *hint)) return a.format == *hint;
+    return kRankingPriority[index_of(a.format)] < kRankingPriority[index_of(b.format)];
+  });
+}
+
 Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& input) {
   DetectionRecord record{};
   record.container = context.container;
@@ -70,13 +78,7 @@ Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& i
     return ParseError::unrecognized_format(context.container, record.file.name);
   }
 
-  const auto hint = record.filename_hint;
-  std::stable_sort(candidates.begin(), candidates.end(), [&](const DetectionCandidate& a, const DetectionCandidate& b) {
-    if (a.strength != b.strength) return a.strength > b.strength;
-    if (hint && (a.format == *hint) != (b.format == *hint)) return a.format == *hint;
-    return kRankingPriority[index_of(a.format)] < kRankingPriority[index_of(b.format)];
-  });
-
+  rank_candidates(candidates, record.filename_hint);
   const DetectionCandidate& winner = candidates.front();
   record.format = winner.format;
   record.confidence = winner.strength == Strength::strong ? Confidence::strong : Confidence::weak;

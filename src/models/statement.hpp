@@ -1,21 +1,23 @@
 // The statement records of the five categories and what a reader hands back.
-// (Skeleton: the records are filled in with the model.)
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "error/error.hpp"
+#include "models/balance.hpp"
+#include "models/card.hpp"
+#include "models/deposit.hpp"
+#include "models/equities.hpp"
+#include "models/helpers.hpp"
+#include "models/mutual_funds.hpp"
+#include "models/rate_sheet.hpp"
+#include "models/report.hpp"
 
 namespace venra {
 
 struct ParseInput;
-
-struct ValidationReport {};
-struct DepositAccount {};
-struct CreditCardAccount {};
-struct MutualFundsAccount {};
-struct EquitiesAccount {};
-struct ReferenceRateSheet {};
 
 using Statement = std::variant<DepositAccount, CreditCardAccount, MutualFundsAccount, EquitiesAccount>;
 using ParsedDocument = std::variant<Statement, ReferenceRateSheet>;
@@ -32,8 +34,11 @@ struct ReaderOutput {
   ValidationReport report;
 };
 
-// The generated date from the caller's modified timestamp when the reader
-// found none.
+// When the reader found no generated date and the caller gave the file's
+// modified time (Unix seconds, UTC), that instant becomes "generatedDate" with
+// "generatedDateDerived" true, creating the metadata block if need be. A
+// timestamp beyond the calendar leaves the statement untouched.
+void finalize_statement(Statement& statement, std::optional<std::int64_t> modified_timestamp);
 void finalize_statement(Statement& statement, const ParseInput& input);
 
 }  // namespace venra

@@ -1,11 +1,157 @@
 #include "decode/workbook/workbook.hpp"
 
+#include <charconv>
+#include <cmath>
+
+#include "base/text.hpp"
+#include "decode/workbook/readers.hpp"
 #include "pipeline/context.hpp"
 
 namespace venra {
+namespace {
 
-Result<Workbook, DecodeError> open_workbook(std::string_view) {
-  return DecodeError::not_this_kind("Failed to open workbook: Cannot detect file format");
+constexpr std::string_view kCannotDetect = "Failed to open workbook: Cannot detect file format";
+
+std::string_view error_text(CellError error) {
+  switch (error) {
+    case CellError::div0: return "#DIV/0!";
+    case CellError::na: return "#N/A";
+    case CellError::name: return "#NAME?";
+    case CellError::null: return "#NULL!";
+    case CellError::num: return "#NUM!";
+    case CellError::ref: return "#REF!";
+    case CellError::value: return "#VALUE!";
+    case CellError::data: return "#DATA!";
+  }
+  return "";
+}
+
+// Rewrites to_chars' exponent form ("1.5e-07", "1e+21") as a plain decimal
+// with the same digits.
+std::string expand_exponent(std::string_view text) {
+  std::string out;
+  if (!text.empty() && text.front() == '-') {
+    out.push_back('-');
+    text.remove_prefix(1);
+  }
+  const auto e = text.find('e');
+  if (e == std::string_view::npos) {
+    out.append(text);
+    return out;
+  }
+  int exponent = 0;
+  std::string_view exp_text = text.substr(e + 1);
+  if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+  const std::string_view mantissa = text.substr(0, e);
+  std::string digits;
+  int point = 0;  // digits before the point
+  bool seen_point = false;
+  for (char c : mantissa) {
+    if (c == '.') {
+      seen_point = true;
+      continue;
+    }
+    digits.push_back(c);
+    if (!seen_point) ++point;
+  }
+  point += exponent;
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+std::string clean_text(const Cell& cell) { return std::string(trim(remove_nul_chars(cell_text(cell)))); }
+
+}  // namespace
+
+std::string float_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return expand_exponent(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
+std::string cell_text(const Cell& cell) {
+  struct Visitor {
+    std::string operator()(std::int64_t v) const { return std::to_string(v); }
+    std::string operator()(double v) const { return float_text(v); }
+    std::string operator()(const std::string& v) const { return v; }
+    std::string operator()(bool v) const { return v ? "true" : "false"; }
+    std::string operator()(const DateTimeSerial& v) const { return float_text(v.serial); }
+    std::string operator()(const IsoDateTime& v) const { return v.text; }
+    std::string operator()(const IsoDuration& v) const { return v.text; }
+    std::string operator()(CellError v) const { return std::string(error_text(v)); }
+    std::string operator()(std::monostate) const { return {}; }
+  };
+  return std::visit(Visitor{}, cell.value);
+}
+
+std::vector<std::string> row_cell_texts(std::span<const Cell> row) {
+  std::vector<std::string> out;
+  out.reserve(row.size());
+  for (const Cell& cell : row) out.push_back(cell_text(cell));
+  return out;
+}
+
+std::vector<std::string> row_cell_texts_clean(std::span<const Cell> row) {
+  std::vector<std::string> out;
+  out.reserve(row.size());
+  for (const Cell& cell : row) out.push_back(clean_text(cell));
+  return out;
+}
+
+std::vector<std::string> row_cell_texts_trimmed(std::span<const Cell> row) {
+  std::vector<std::string> out;
+  out.reserve(row.size());
+  for (const Cell& cell : row) out.emplace_back(trim(cell_text(cell)));
+  return out;
+}
+
+std::optional<std::pair<std::size_t, std::string>> first_nonempty_cell(std::span<const Cell> row,
+                                                                       std::size_t start) {
+  for (std::size_t i = start; i < row.size(); ++i) {
+    std::string text = clean_text(row[i]);
+    if (!text.empty()) return std::pair{i, std::move(text)};
+  }
+  return std::nullopt;
+}
+
+std::string workbook_head_text(const Workbook& workbook, std::size_t rows) {
+  if (workbook.sheets.empty()) return {};
+  const Sheet& sheet = workbook.sheets.front();
+  std::string out;
+  const std::size_t count = std::min(rows, sheet.row_count());
+  for (std::size_t r = 0; r < count; ++r) {
+    for (const Cell& cell : sheet.row(r)) {
+      const std::string text = clean_text(cell);
+      if (text.empty()) continue;
+      out += text;
+      out.push_back('\n');
+    }
+  }
+  return to_upper(out);
+}
+
+Result<Workbook, DecodeError> open_workbook(std::string_view bytes) {
+  using Opener = KindResult<Workbook> (*)(std::string_view);
+  for (Opener open : {&open_xls, &open_xlsx, &open_xlsb, &open_ods}) {
+    auto result = open(bytes);
+    if (result.ok()) return std::move(result).value();
+    if (result.error().over_limit) return DecodeError::not_this_kind(std::move(result).error().text);
+  }
+  return DecodeError::not_this_kind(std::string(kCannotDetect));
 }
 
 Result<const Workbook*, DecodeError> cached_workbook(ParseContext& context) {

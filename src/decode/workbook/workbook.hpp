@@ -1,8 +1,14 @@
-// The workbook view: the input opened as xls, xlsx, xlsb or ods.
+// The workbook view: the input opened as xls, xlsx, xlsb or ods, each sheet's
+// used range as a grid of typed cells, and the display texts through which
+// every workbook reader and fingerprint reads those cells.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -12,24 +18,113 @@ namespace venra {
 
 struct ParseContext;
 
+enum class DateSystem : std::uint8_t { from_1900, from_1904 };
+
+// A numeric cell whose number format is a date, a time or an elapsed time.
+// The serial number is kept as written; readers convert it themselves.
+struct DateTimeSerial {
+  double serial = 0;
+  DateSystem system = DateSystem::from_1900;
+  bool is_duration = false;
+  bool operator==(const DateTimeSerial&) const = default;
+};
+
+// Date and time cells of an OpenDocument spreadsheet arrive as ISO texts.
+struct IsoDateTime {
+  std::string text;
+  bool operator==(const IsoDateTime&) const = default;
+};
+struct IsoDuration {
+  std::string text;
+  bool operator==(const IsoDuration&) const = default;
+};
+
+enum class CellError : std::uint8_t { div0, na, name, null, num, ref, value, data };
+
+// The kinds in the order of their tags; `Cell::kind()` gives the tag.
+enum class CellKind : std::uint8_t { integer, number, text, boolean, date_time, iso_date_time, iso_duration, error, empty };
+
 struct Cell {
-  std::variant<std::monostate> value;  // placeholder until the readers land
+  using Value = std::variant<std::int64_t, double, std::string, bool, DateTimeSerial, IsoDateTime, IsoDuration,
+                             CellError, std::monostate>;
+  Value value{std::monostate{}};
+
+  Cell() = default;
+  template <class T>
+  explicit Cell(T v) : value(std::move(v)) {}
+
+  CellKind kind() const { return static_cast<CellKind>(value.index()); }
+  bool is_empty() const { return kind() == CellKind::empty; }
+  bool operator==(const Cell&) const = default;
+};
+
+struct CellPosition {
+  std::uint32_t row = 0;
+  std::uint32_t col = 0;
+  bool operator==(const CellPosition&) const = default;
 };
 
 struct Sheet {
   std::string name;
-  std::uint32_t start_row = 0, start_col = 0, end_row = 0, end_col = 0;
-  std::vector<Cell> cells;
+  CellPosition start;  // top-left of the used range, 0-based
+  CellPosition end;    // bottom-right, inclusive
+  std::vector<Cell> cells;  // row-major; empty when no cell holds a value
+
+  // Cells per row: end column - start column + 1, or 0 for an empty sheet.
+  std::size_t width() const { return cells.empty() ? 0 : std::size_t{end.col} - start.col + 1; }
+  std::size_t row_count() const { return cells.empty() ? 0 : std::size_t{end.row} - start.row + 1; }
+  // Row i of the used range (0 = its top row); i must be below row_count().
+  std::span<const Cell> row(std::size_t i) const { return {cells.data() + i * width(), width()}; }
+  // Every row from the top of the range.
+  std::vector<std::span<const Cell>> rows() const {
+    std::vector<std::span<const Cell>> out;
+    out.reserve(row_count());
+    for (std::size_t i = 0; i < row_count(); ++i) out.push_back(row(i));
+    return out;
+  }
 };
 
 struct Workbook {
-  std::vector<Sheet> sheets;
+  std::vector<Sheet> sheets;  // in the workbook's own order
 };
 
+// Opens bytes as xls, then xlsx, then xlsb, then ods, and reads every sheet
+// whose cells can be read. Anything that opens as none of them, an encrypted
+// workbook included, fails with "Failed to open workbook: Cannot detect file
+// format". A workbook of a recognised kind that exceeds a size limit (cells of
+// a sheet's range, decompressed part size, compound-file chains) fails with a
+// text naming the limit instead, so that memory stays bounded on hostile files.
 Result<Workbook, DecodeError> open_workbook(std::string_view bytes);
 
 // The call's workbook, opened on first request; later requests get the same
 // workbook or a copy of the same error.
 Result<const Workbook*, DecodeError> cached_workbook(ParseContext& context);
+
+// The display text: integers and floats as plain decimals (floats in their
+// shortest round-trip form, never in exponent form, whole values without a
+// point, "-0", "NaN", "inf", "-inf"); a date-time as its serial number by the
+// same rule; texts unchanged; "true"/"false"; "#N/A" and the other error
+// codes; the empty text for an empty cell.
+std::string cell_text(const Cell& cell);
+
+// The float rule of cell_text on its own.
+std::string float_text(double value);
+
+// Each cell's display text: unchanged, with U+0000 removed and then trimmed,
+// or trimmed only (a NUL is not white space and stays).
+std::vector<std::string> row_cell_texts(std::span<const Cell> row);
+std::vector<std::string> row_cell_texts_clean(std::span<const Cell> row);
+std::vector<std::string> row_cell_texts_trimmed(std::span<const Cell> row);
+
+// From position `start` rightwards, the first cell whose text with U+0000
+// removed and trimmed is not empty: its position in the row and that text.
+// Calling again from position + 1 lists every non-empty cell of a row.
+std::optional<std::pair<std::size_t, std::string>> first_nonempty_cell(std::span<const Cell> row,
+                                                                       std::size_t start);
+
+// The first `rows` rows of the first sheet, one cleaned non-empty cell text
+// per line (each followed by "\n"), upper-cased; the fingerprints search their
+// headings in it. Empty when there is no sheet.
+std::string workbook_head_text(const Workbook& workbook, std::size_t rows);
 
 }  // namespace venra

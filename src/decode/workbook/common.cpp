@@ -1,0 +1,332 @@
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <pugixml.hpp>
+
+#include "decode/workbook/readers.hpp"
+
+namespace venra {
+
+bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
+  if (over_limit_) return false;
+  if (cell.is_empty()) return true;
+  const CellPosition min{std::min(min_.row, row), std::min(min_.col, col)};
+  const CellPosition max{std::max(max_.row, row), std::max(max_.col, col)};
+  const std::uint64_t area = (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1);
+  if (area > kMaxSheetRangeCells) {
+    over_limit_ = true;
+    placed_.clear();
+    placed_.shrink_to_fit();
+    return false;
+  }
+  min_ = min;
+  max_ = max;
+  placed_.push_back({row, col, std::move(cell)});
+  return true;
+}
+
+bool SheetBuilder::can_hold(CellPosition first, CellPosition last) const {
+  const CellPosition min{std::min(min_.row, first.row), std::min(min_.col, first.col)};
+  const CellPosition max{std::max(max_.row, last.row), std::max(max_.col, last.col)};
+  return !over_limit_ &&
+         (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1) <= kMaxSheetRangeCells;
+}
+
+KindError range_limit_error(std::string_view sheet_name) {
+  return KindError::limit("Failed to open workbook: sheet \"" + std::string(sheet_name) +
+                          "\" has a used range of more than " + std::to_string(kMaxSheetRangeCells) + " cells");
+}
+
+KindResult<Sheet> SheetBuilder::finish(std::uint64_t& workbook_cells) {
+  if (over_limit_) return range_limit_error(name_);
+  Sheet sheet;
+  sheet.name = std::move(name_);
+  if (placed_.empty()) return sheet;
+  sheet.start = min_;
+  sheet.end = max_;
+  const std::size_t width = std::size_t{max_.col} - min_.col + 1;
+  const std::size_t height = std::size_t{max_.row} - min_.row + 1;
+  workbook_cells += width * height;
+  if (workbook_cells > kMaxWorkbookCells) {
+    return KindError::limit("Failed to open workbook: the used ranges of its sheets hold more than " +
+                            std::to_string(kMaxWorkbookCells) + " cells");
+  }
+  sheet.cells.resize(width * height);
+  for (Placed& p : placed_) {
+    sheet.cells[(std::size_t{p.row} - min_.row) * width + (p.col - min_.col)] = std::move(p.cell);
+  }
+  placed_.clear();
+  placed_.shrink_to_fit();
+  return sheet;
+}
+
+FormatKind builtin_format_kind(std::uint32_t id) {
+  if (id == 46) return FormatKind::duration;
+  // 27-36, 50-58 and 71-81 are the East Asian and Thai locales' built-in dates.
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
+      (id >= 71 && id <= 81)) {
+    return FormatKind::date;
+  }
+  return FormatKind::plain;
+}
+
+FormatKind format_code_kind(std::string_view code) {
+  bool date = false;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    const char c = code[i];
+    switch (c) {
+      case '"': {
+        const auto close = code.find('"', i + 1);
+        if (close == std::string_view::npos) return date ? FormatKind::date : FormatKind::plain;
+        i = close;
+        break;
+      }
+      case '\\':
+      case '_':
+      case '*':
+        ++i;  // the next character is literal (or a fill/spacing width)
+        break;
+      case '[': {
+        const auto close = code.find(']', i + 1);
+        if (close == std::string_view::npos) return date ? FormatKind::date : FormatKind::plain;
+        const std::string_view inside = code.substr(i + 1, close - i - 1);
+        // [h], [mm], [ss]: elapsed time, the only bracket that is a token.
+        if (!inside.empty()) {
+          const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(inside[0])));
+          const bool elapsed = (first == 'h' || first == 'm' || first == 's') &&
+                               std::all_of(inside.begin(), inside.end(), [first](char ch) {
+                                 return std::tolower(static_cast<unsigned char>(ch)) == first;
+                               });
+          if (elapsed) return FormatKind::duration;
+        }
+        i = close;
+        break;
+      }
+      default:
+        switch (std::tolower(static_cast<unsigned char>(c))) {
+          case 'd': case 'm': case 'y': case 'h': case 's': date = true; break;
+          default: break;
+        }
+    }
+  }
+  return date ? FormatKind::date : FormatKind::plain;
+}
+
+Cell number_cell(double value, FormatKind kind, DateSystem system) {
+  if (kind == FormatKind::plain) return Cell(value);
+  return Cell(DateTimeSerial{value, system, kind == FormatKind::duration});
+}
+
+std::optional<CellError> error_from_text(std::string_view text) {
+  static constexpr std::pair<std::string_view, CellError> kTexts[] = {
+      {"#DIV/0!", CellError::div0}, {"#N/A", CellError::na},    {"#NAME?", CellError::name},
+      {"#NULL!", CellError::null},  {"#NUM!", CellError::num},  {"#REF!", CellError::ref},
+      {"#VALUE!", CellError::value}, {"#DATA!", CellError::data}, {"#GETTING_DATA", CellError::data},
+  };
+  for (const auto& [spelling, error] : kTexts) {
+    if (text == spelling) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<CellError> error_from_code(std::uint8_t code) {
+  switch (code) {
+    case 0x00: return CellError::null;
+    case 0x07: return CellError::div0;
+    case 0x0F: return CellError::value;
+    case 0x17: return CellError::ref;
+    case 0x1D: return CellError::name;
+    case 0x24: return CellError::num;
+    case 0x2A: return CellError::na;
+    case 0x2B: return CellError::data;
+    default: return std::nullopt;
+  }
+}
+
+Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system) {
+  const bool hundredths = rk & 1;
+  if (rk & 2) {
+    const std::int32_t whole = static_cast<std::int32_t>(rk) >> 2;
+    if (!hundredths && kind == FormatKind::plain) return Cell(std::int64_t{whole});
+    return number_cell(hundredths ? whole / 100.0 : double(whole), kind, system);
+  }
+  const std::uint64_t bits = std::uint64_t{rk & 0xFFFFFFFCu} << 32;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return number_cell(hundredths ? value / 100 : value, kind, system);
+}
+
+namespace {
+void append_code_point(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+}  // namespace
+
+void append_utf16le(std::string& out, const unsigned char* data, std::size_t units) {
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t u = data[2 * i] | (char32_t{data[2 * i + 1]} << 8);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
+      const char32_t low = data[2 * i + 2] | (char32_t{data[2 * i + 3]} << 8);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append_code_point(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // a lone surrogate
+    append_code_point(out, u);
+  }
+}
+
+void append_latin1(std::string& out, const unsigned char* data, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count) {
+    std::size_t ascii = i;
+    while (ascii < count && data[ascii] < 0x80) ++ascii;
+    out.append(reinterpret_cast<const char*>(data + i), ascii - i);
+    if (ascii == count) break;
+    append_code_point(out, data[ascii]);
+    i = ascii + 1;
+  }
+}
+
+struct ZipPackage::Impl {
+  zip_t* archive = nullptr;
+  ~Impl() {
+    if (archive) zip_discard(archive);
+  }
+};
+
+ZipPackage::ZipPackage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ZipPackage::ZipPackage(ZipPackage&&) noexcept = default;
+ZipPackage& ZipPackage::operator=(ZipPackage&&) noexcept = default;
+ZipPackage::~ZipPackage() = default;
+
+std::optional<ZipPackage> ZipPackage::open(std::string_view bytes) {
+  if (bytes.size() < 4 || bytes.substr(0, 2) != "PK") return std::nullopt;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) {
+    zip_error_fini(&error);
+    return std::nullopt;
+  }
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_error_fini(&error);
+  if (!archive) {
+    zip_source_free(source);
+    return std::nullopt;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->archive = archive;
+  return ZipPackage(std::move(impl));
+}
+
+bool ZipPackage::has(std::string_view name) const {
+  return zip_name_locate(impl_->archive, std::string(name).c_str(), ZIP_FL_NOCASE) >= 0;
+}
+
+KindResult<std::optional<std::string>> ZipPackage::read(std::string_view name) const {
+  const zip_int64_t index = zip_name_locate(impl_->archive, std::string(name).c_str(), ZIP_FL_NOCASE);
+  if (index < 0) return std::optional<std::string>{};
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  std::string out;
+  if (zip_stat_index(impl_->archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+      (stat.valid & ZIP_STAT_SIZE)) {
+    // The declared size only sizes the first allocation; it is not trusted.
+    out.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.size, 64u << 20)));
+  }
+  zip_file_t* file = zip_fopen_index(impl_->archive, static_cast<zip_uint64_t>(index), 0);
+  if (!file) return std::optional<std::string>{};
+  char buffer[1 << 16];
+  while (true) {
+    const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+    if (n < 0) {
+      zip_fclose(file);
+      return std::optional<std::string>{};
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > kMaxPartBytes) {
+      zip_fclose(file);
+      return KindError::limit("Failed to open workbook: part \"" + std::string(name) + "\" inflates to more than " +
+                              std::to_string(kMaxPartBytes >> 20) + " MiB");
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  zip_fclose(file);
+  return std::optional<std::string>{std::move(out)};
+}
+
+std::string resolve_part(std::string_view base_part, std::string_view target) {
+  std::vector<std::string_view> segments;
+  std::string joined;
+  if (!target.empty() && target.front() == '/') {
+    joined = std::string(target.substr(1));
+  } else {
+    const auto slash = base_part.rfind('/');
+    joined = std::string(slash == std::string_view::npos ? std::string_view{} : base_part.substr(0, slash + 1));
+    joined += target;
+  }
+  std::string_view rest = joined;
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const std::string_view segment = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+      continue;
+    }
+    segments.push_back(segment);
+  }
+  std::string out;
+  for (const auto& segment : segments) {
+    if (!out.empty()) out.push_back('/');
+    out += segment;
+  }
+  return out;
+}
+
+std::vector<Relationship> part_relationships(const ZipPackage& package, std::string_view part) {
+  const auto slash = part.rfind('/');
+  const std::string folder(slash == std::string_view::npos ? std::string_view{} : part.substr(0, slash + 1));
+  const std::string file(slash == std::string_view::npos ? part : part.substr(slash + 1));
+  auto data = package.read(folder + "_rels/" + file + ".rels");
+  std::vector<Relationship> out;
+  if (!data.ok() || !data.value()) return out;
+  pugi::xml_document doc;
+  if (!doc.load_buffer(data.value()->data(), data.value()->size())) return out;
+  for (pugi::xml_node rel : doc.document_element().children()) {
+    if (local_name(rel.name()) != "Relationship") continue;
+    if (std::string_view(rel.attribute("TargetMode").value()) == "External") continue;
+    out.push_back({rel.attribute("Id").value(), rel.attribute("Type").value(),
+                   resolve_part(part, rel.attribute("Target").value())});
+  }
+  return out;
+}
+
+std::optional<std::string> main_document_part(const ZipPackage& package) {
+  for (const Relationship& rel : part_relationships(package, "")) {
+    if (rel.type.ends_with("/officeDocument")) return rel.target;
+  }
+  return std::nullopt;
+}
+
+}  // namespace venra

@@ -1,0 +1,138 @@
+// Machinery shared by the four workbook readers: the sheet builder with its
+// size caps, the date decision from number formats, string decoding and the
+// ZIP container. Only the readers include this.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/workbook/workbook.hpp"
+
+namespace venra {
+
+// Caps against hostile files. A real statement is a few thousand cells; the
+// caps sit far above that and keep a crafted file's memory in the hundreds of
+// megabytes at most.
+inline constexpr std::uint64_t kMaxSheetRangeCells = 2'000'000;
+inline constexpr std::uint64_t kMaxWorkbookCells = 4'000'000;
+inline constexpr std::uint64_t kMaxPartBytes = 256ull << 20;
+
+// Why one kind's reader did not open the bytes. `over_limit` failures stop
+// the search: the kind was recognised, and trying the others would only hide
+// the reason.
+struct KindError {
+  bool over_limit = false;
+  std::string text;
+  static KindError not_mine(std::string text) { return {false, std::move(text)}; }
+  static KindError limit(std::string text) { return {true, std::move(text)}; }
+};
+
+template <class T>
+using KindResult = Result<T, KindError>;
+
+KindResult<Workbook> open_xls(std::string_view bytes);
+// xlsx and xlsb share the ZIP package; each refuses the other's parts.
+KindResult<Workbook> open_xlsx(std::string_view bytes);
+KindResult<Workbook> open_xlsb(std::string_view bytes);
+KindResult<Workbook> open_ods(std::string_view bytes);
+
+// Collects a sheet's cells in any order and lays out the used range: the
+// bounding box of the cells that hold a value.
+class SheetBuilder {
+ public:
+  explicit SheetBuilder(std::string name) : name_(std::move(name)) {}
+
+  // Places a value; an empty cell is ignored (formatting alone does not
+  // widen the range). False once the range exceeds the cell cap.
+  bool add(std::uint32_t row, std::uint32_t col, Cell cell);
+  bool over_limit() const { return over_limit_; }
+  // Sizes the store for the number of cells the file declares; only a hint,
+  // bounded by the cap.
+  void expect(std::uint64_t cells) { placed_.reserve(static_cast<std::size_t>(std::min(cells, kMaxSheetRangeCells))); }
+  // Whether values spanning first..last (inclusive) would keep the range
+  // under the cap; lets a reader refuse a repeated block before expanding it.
+  bool can_hold(CellPosition first, CellPosition last) const;
+  // The sheet, or a limit error when the range or `workbook_cells` (the
+  // running total across the workbook's sheets) exceeds its cap.
+  KindResult<Sheet> finish(std::uint64_t& workbook_cells);
+
+ private:
+  struct Placed {
+    std::uint32_t row, col;
+    Cell cell;
+  };
+  std::string name_;
+  std::vector<Placed> placed_;
+  CellPosition min_{UINT32_MAX, UINT32_MAX}, max_{0, 0};
+  bool over_limit_ = false;
+};
+
+KindError range_limit_error(std::string_view sheet_name);
+
+// The date decision. Built-in format ids are those every writer shares;
+// a format code is a date when a date or time token stands outside quoted
+// text and brackets, a duration when it holds an elapsed-time bracket.
+enum class FormatKind : std::uint8_t { plain, date, duration };
+FormatKind builtin_format_kind(std::uint32_t id);
+FormatKind format_code_kind(std::string_view code);
+Cell number_cell(double value, FormatKind kind, DateSystem system);
+
+// Error codes as the writers spell them ("#N/A"); none for anything else.
+std::optional<CellError> error_from_text(std::string_view text);
+// Error codes of the binary formats (0x2A for #N/A).
+std::optional<CellError> error_from_code(std::uint8_t code);
+
+// Decoded number of the compact RK form shared by xls and xlsb: a 30-bit
+// integer or the top 30 bits of a double, optionally divided by 100.
+Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system);
+
+void append_utf16le(std::string& out, const unsigned char* data, std::size_t units);
+void append_latin1(std::string& out, const unsigned char* data, std::size_t count);
+
+// A ZIP package read from memory. Parts are read whole, each bounded by
+// kMaxPartBytes whatever its header claims.
+class ZipPackage {
+ public:
+  static std::optional<ZipPackage> open(std::string_view bytes);
+  ZipPackage(ZipPackage&&) noexcept;
+  ZipPackage& operator=(ZipPackage&&) noexcept;
+  ~ZipPackage();
+
+  bool has(std::string_view name) const;
+  // The part's bytes; none when it is missing or unreadable, a limit error
+  // when it inflates beyond the cap.
+  KindResult<std::optional<std::string>> read(std::string_view name) const;
+
+ private:
+  struct Impl;
+  explicit ZipPackage(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// An XML name without its namespace prefix: generators differ in the prefixes
+// they bind ("x:row" and "row" are the same element).
+inline std::string_view local_name(std::string_view qualified) {
+  const auto colon = qualified.find(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// Joins a relationship target to the folder of the part that names it
+// ("worksheets/sheet1.xml" from "xl/workbook.xml"; "/xl/x.xml" is absolute).
+std::string resolve_part(std::string_view base_part, std::string_view target);
+
+// The target of the package's main document: the officeDocument relationship
+// of _rels/.rels, or none.
+std::optional<std::string> main_document_part(const ZipPackage& package);
+
+// The relationships of a part: id, type and resolved target.
+struct Relationship {
+  std::string id, type, target;
+};
+std::vector<Relationship> part_relationships(const ZipPackage& package, std::string_view part);
+
+}  // namespace venra

@@ -1,0 +1,277 @@
+// The xlsb reader: a ZIP package whose parts are sequences of compact binary
+// records (a variable-length type and size, then the body).
+#include <cstring>
+
+#include "decode/workbook/readers.hpp"
+
+namespace venra {
+namespace {
+
+KindError not_xlsb(std::string text) { return KindError::not_mine("xlsb: " + std::move(text)); }
+
+enum : std::uint32_t {
+  kRowHeader = 0,
+  kCellBlank = 1,
+  kCellRk = 2,
+  kCellError = 3,
+  kCellBool = 4,
+  kCellReal = 5,
+  kCellString = 6,
+  kCellSharedString = 7,
+  kFormulaString = 8,
+  kFormulaNumber = 9,
+  kFormulaBool = 10,
+  kFormulaError = 11,
+  kSharedStringItem = 19,
+  kNumberFormat = 44,
+  kCellFormat = 47,
+  kWorkbookProperties = 153,
+  kSheetEntry = 156,
+  kBeginCellFormats = 617,
+  kEndCellFormats = 618,
+};
+
+struct Body {
+  const unsigned char* data;
+  std::size_t size;
+
+  bool u8(std::size_t at, std::uint8_t& out) const {
+    if (at + 1 > size) return false;
+    out = data[at];
+    return true;
+  }
+  bool u16(std::size_t at, std::uint16_t& out) const {
+    if (at + 2 > size) return false;
+    out = static_cast<std::uint16_t>(data[at] | (data[at + 1] << 8));
+    return true;
+  }
+  bool u32(std::size_t at, std::uint32_t& out) const {
+    if (at + 4 > size) return false;
+    std::memcpy(&out, data + at, 4);  // little-endian hosts only, as the build targets
+    return true;
+  }
+  bool f64(std::size_t at, double& out) const {
+    if (at + 8 > size) return false;
+    std::memcpy(&out, data + at, 8);
+    return true;
+  }
+  // A 32-bit character count and UTF-16 text; `at` moves past it. A count
+  // of 0xFFFFFFFF is the nullable form's "no string".
+  bool wide_string(std::size_t& at, std::string& out) const {
+    std::uint32_t count = 0;
+    if (!u32(at, count)) return false;
+    at += 4;
+    out.clear();
+    if (count == 0xFFFFFFFF) return true;
+    if (count > (size - at) / 2) return false;
+    append_utf16le(out, data + at, count);
+    at += std::size_t{count} * 2;
+    return true;
+  }
+};
+
+class Records {
+ public:
+  explicit Records(std::string_view part) : data_(reinterpret_cast<const unsigned char*>(part.data())), size_(part.size()) {}
+
+  bool next(std::uint32_t& type, Body& body) {
+    std::uint32_t t = 0, length = 0;
+    if (!varint(2, t) || !varint(4, length)) return false;
+    if (length > size_ - pos_) return false;
+    type = t;
+    body = {data_ + pos_, length};
+    pos_ += length;
+    return true;
+  }
+
+ private:
+  bool varint(int max_bytes, std::uint32_t& out) {
+    out = 0;
+    for (int i = 0; i < max_bytes; ++i) {
+      if (pos_ >= size_) return false;
+      const unsigned char b = data_[pos_++];
+      out |= std::uint32_t{b & 0x7Fu} << (7 * i);
+      if (!(b & 0x80)) return true;
+    }
+    return true;
+  }
+  const unsigned char* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+struct Styles {
+  std::vector<FormatKind> xf_kinds;
+  FormatKind kind(std::uint32_t xf) const { return xf < xf_kinds.size() ? xf_kinds[xf] : FormatKind::plain; }
+};
+
+Styles read_styles(std::string_view part) {
+  std::vector<std::pair<std::uint16_t, FormatKind>> custom;
+  std::vector<std::uint16_t> formats;
+  Records records(part);
+  std::uint32_t type;
+  Body body;
+  bool in_cell_formats = false;
+  while (records.next(type, body)) {
+    if (type == kNumberFormat) {
+      std::uint16_t id = 0;
+      std::string code;
+      std::size_t at = 2;
+      if (body.u16(0, id) && body.wide_string(at, code)) custom.emplace_back(id, format_code_kind(code));
+    } else if (type == kBeginCellFormats) {
+      in_cell_formats = true;
+    } else if (type == kEndCellFormats) {
+      in_cell_formats = false;
+    } else if (type == kCellFormat && in_cell_formats) {
+      std::uint16_t id = 0;
+      body.u16(2, id);
+      formats.push_back(id);
+    }
+  }
+  Styles styles;
+  for (std::uint16_t id : formats) {
+    FormatKind kind = builtin_format_kind(id);
+    for (const auto& [custom_id, custom_kind] : custom) {
+      if (custom_id == id) kind = custom_kind;
+    }
+    styles.xf_kinds.push_back(kind);
+  }
+  return styles;
+}
+
+KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std::vector<std::string>& strings,
+                             const Styles& styles, DateSystem system, std::uint64_t& workbook_cells) {
+  SheetBuilder builder(name);
+  Records records(part);
+  std::uint32_t type;
+  Body body;
+  std::uint32_t row = 0;
+  while (records.next(type, body)) {
+    if (type == kRowHeader) {
+      body.u32(0, row);
+      continue;
+    }
+    if (type < kCellRk || type > kFormulaError) continue;
+    std::uint32_t col = 0, style = 0;
+    if (!body.u32(0, col) || !body.u32(4, style)) continue;
+    const FormatKind kind = styles.kind(style & 0xFFFFFF);
+    Cell cell;
+    switch (type) {
+      case kCellRk: {
+        std::uint32_t rk = 0;
+        if (body.u32(8, rk)) cell = rk_cell(rk, kind, system);
+        break;
+      }
+      case kCellReal:
+      case kFormulaNumber: {
+        double v = 0;
+        if (body.f64(8, v)) cell = number_cell(v, kind, system);
+        break;
+      }
+      case kCellError:
+      case kFormulaError: {
+        std::uint8_t code = 0;
+        if (body.u8(8, code)) {
+          if (auto error = error_from_code(code)) cell = Cell(*error);
+        }
+        break;
+      }
+      case kCellBool:
+      case kFormulaBool: {
+        std::uint8_t v = 0;
+        if (body.u8(8, v)) cell = Cell(v != 0);
+        break;
+      }
+      case kCellString:
+      case kFormulaString: {
+        std::string text;
+        std::size_t at = 8;
+        if (body.wide_string(at, text)) cell = Cell(std::move(text));
+        break;
+      }
+      case kCellSharedString: {
+        std::uint32_t index = 0;
+        if (body.u32(8, index) && index < strings.size()) cell = Cell(strings[index]);
+        break;
+      }
+      default: break;
+    }
+    if (!builder.add(row, col, std::move(cell))) return range_limit_error(name);
+  }
+  return builder.finish(workbook_cells);
+}
+
+}  // namespace
+
+KindResult<Workbook> open_xlsb(std::string_view bytes) {
+  auto package = ZipPackage::open(bytes);
+  if (!package) return not_xlsb("not a ZIP package");
+  const std::string workbook_part = main_document_part(*package).value_or("xl/workbook.bin");
+  if (!workbook_part.ends_with(".bin")) return not_xlsb("main part is not binary");
+  VENRA_TRY(auto workbook_data, package->read(workbook_part));
+  if (!workbook_data) return not_xlsb("no workbook part");
+
+  DateSystem system = DateSystem::from_1900;
+  std::vector<std::pair<std::string, std::string>> sheet_ids;  // name, relationship id
+  {
+    Records records(*workbook_data);
+    std::uint32_t type;
+    Body body;
+    while (records.next(type, body)) {
+      if (type == kWorkbookProperties) {
+        std::uint32_t flags = 0;
+        if (body.u32(0, flags) && (flags & 1)) system = DateSystem::from_1904;
+      } else if (type == kSheetEntry) {
+        std::size_t at = 8;
+        std::string id, name;
+        if (body.wide_string(at, id) && body.wide_string(at, name)) sheet_ids.emplace_back(std::move(name), std::move(id));
+      }
+    }
+  }
+  const auto relationships = part_relationships(*package, workbook_part);
+  std::string strings_part, styles_part;
+  for (const auto& rel : relationships) {
+    if (rel.type.ends_with("/sharedStrings")) strings_part = rel.target;
+    if (rel.type.ends_with("/styles")) styles_part = rel.target;
+  }
+  std::vector<std::string> strings;
+  if (!strings_part.empty()) {
+    VENRA_TRY(auto data, package->read(strings_part));
+    if (data) {
+      Records records(*data);
+      std::uint32_t type;
+      Body body;
+      while (records.next(type, body)) {
+        if (type != kSharedStringItem) continue;
+        std::size_t at = 1;  // after the rich/phonetic flags
+        std::string text;
+        if (body.wide_string(at, text)) strings.push_back(std::move(text));
+      }
+    }
+  }
+  Styles styles;
+  if (!styles_part.empty()) {
+    VENRA_TRY(auto data, package->read(styles_part));
+    if (data) styles = read_styles(*data);
+  }
+
+  Workbook workbook;
+  std::uint64_t workbook_cells = 0;
+  for (auto& [name, id] : sheet_ids) {
+    for (const auto& rel : relationships) {
+      if (rel.id != id || !rel.type.ends_with("/worksheet")) continue;
+      VENRA_TRY(auto data, package->read(rel.target));
+      if (!data) break;
+      auto sheet = read_sheet(*data, name, strings, styles, system, workbook_cells);
+      if (sheet.ok()) {
+        workbook.sheets.push_back(std::move(sheet).value());
+      } else if (sheet.error().over_limit) {
+        return std::move(sheet).error();
+      }
+      break;
+    }
+  }
+  return workbook;
+}
+
+}  // namespace venra

@@ -1,0 +1,482 @@
+// The xlsx reader: a ZIP package of XML parts.
+#include <charconv>
+#include <optional>
+#include <pugixml.hpp>
+
+#include "decode/workbook/readers.hpp"
+
+namespace venra {
+namespace {
+
+KindError not_xlsx(std::string text) { return KindError::not_mine("xlsx: " + std::move(text)); }
+
+bool is(const pugi::xml_node& node, std::string_view name) { return local_name(node.name()) == name; }
+
+pugi::xml_node child(const pugi::xml_node& node, std::string_view name) {
+  for (pugi::xml_node c : node.children()) {
+    if (is(c, name)) return c;
+  }
+  return {};
+}
+
+// Attributes are looked up by local name, for the same reason as elements.
+const char* attribute(const pugi::xml_node& node, std::string_view name) {
+  for (pugi::xml_attribute a : node.attributes()) {
+    if (local_name(a.name()) == name) return a.value();
+  }
+  return nullptr;
+}
+
+bool parse_uint(std::string_view text, std::uint32_t& out) {
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc{} && r.ptr == text.data() + text.size();
+}
+
+bool parse_double(std::string_view text, double& out) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc{} && r.ptr == text.data() + text.size();
+}
+
+// Characters XML cannot carry are written as _xHHHH_; "_x005F_" escapes a
+// literal underscore before such a pattern.
+std::string unescape_ooxml(std::string_view text) {
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
+      std::uint32_t code = 0;
+      const auto r = std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
+      if (r.ec == std::errc{} && r.ptr == text.data() + i + 6) {
+        const unsigned char le[2] = {static_cast<unsigned char>(code & 0xFF), static_cast<unsigned char>(code >> 8)};
+        append_utf16le(out, le, 1);
+        i += 7;
+        continue;
+      }
+    }
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
+// "BC12" -> row 11, column 54; false for anything else.
+bool parse_reference(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
+  std::size_t i = 0;
+  std::uint64_t c = 0;
+  while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+    c = c * 26 + static_cast<std::uint64_t>((ref[i] | 0x20) - 'a' + 1);
+    if (c > UINT32_MAX) return false;
+    ++i;
+  }
+  if (i == 0 || i == ref.size()) return false;
+  std::uint32_t r = 0;
+  if (!parse_uint(ref.substr(i), r) || r == 0) return false;
+  row = r - 1;
+  col = static_cast<std::uint32_t>(c - 1);
+  return true;
+}
+
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+
+struct Styles {
+  std::vector<FormatKind> xf_kinds;
+  FormatKind kind(std::uint32_t xf) const { return xf < xf_kinds.size() ? xf_kinds[xf] : FormatKind::plain; }
+};
+
+Styles read_styles(std::string& data) {
+  Styles styles;
+  pugi::xml_document doc;
+  if (!doc.load_buffer_inplace(data.data(), data.size(), kParseFlags)) return styles;
+  const pugi::xml_node root = doc.document_element();
+  std::vector<std::pair<std::uint32_t, FormatKind>> custom;
+  for (pugi::xml_node format : child(root, "numFmts").children()) {
+    std::uint32_t id = 0;
+    const char* code = attribute(format, "formatCode");
+    if (code && parse_uint(attribute(format, "numFmtId") ? attribute(format, "numFmtId") : "", id)) {
+      custom.emplace_back(id, format_code_kind(code));
+    }
+  }
+  for (pugi::xml_node xf : child(root, "cellXfs").children()) {
+    if (!is(xf, "xf")) continue;
+    std::uint32_t id = 0;
+    const char* id_text = attribute(xf, "numFmtId");
+    FormatKind kind = FormatKind::plain;
+    if (id_text && parse_uint(id_text, id)) {
+      kind = builtin_format_kind(id);
+      for (const auto& [custom_id, custom_kind] : custom) {
+        if (custom_id == id) kind = custom_kind;
+      }
+    }
+    styles.xf_kinds.push_back(kind);
+  }
+  return styles;
+}
+
+struct SheetRef {
+  std::string name, part;
+};
+
+// A forward-only tokenizer for the two large parts, the sheets and the shared
+// strings: building a document tree of a 100,000-row sheet costs several
+// times the parse itself. Malformed input ends the walk; nothing is read
+// outside the buffer.
+class XmlScanner {
+ public:
+  enum class Token { start, end, text, eof };
+  explicit XmlScanner(std::string_view xml) : xml_(xml) {}
+
+  Token next() {
+    while (pos_ < xml_.size()) {
+      if (xml_[pos_] != '<') {
+        const auto lt = xml_.find('<', pos_);
+        text_ = xml_.substr(pos_, lt == std::string_view::npos ? std::string_view::npos : lt - pos_);
+        cdata_ = false;
+        pos_ = lt == std::string_view::npos ? xml_.size() : lt;
+        return Token::text;
+      }
+      const std::string_view rest = xml_.substr(pos_);
+      if (rest.starts_with("<![CDATA[")) {
+        const auto close = rest.find("]]>");
+        if (close == std::string_view::npos) break;
+        text_ = rest.substr(9, close - 9);
+        cdata_ = true;
+        pos_ += close + 3;
+        return Token::text;
+      }
+      if (rest.starts_with("<!--")) {
+        const auto close = rest.find("-->");
+        if (close == std::string_view::npos) break;
+        pos_ += close + 3;
+        continue;
+      }
+      if (rest.starts_with("<?") || rest.starts_with("<!")) {
+        const auto close = rest.find('>');
+        if (close == std::string_view::npos) break;
+        pos_ += close + 1;
+        continue;
+      }
+      const auto close = find_tag_end(rest);
+      if (close == std::string_view::npos) break;
+      std::string_view tag = rest.substr(1, close - 1);
+      pos_ += close + 1;
+      const bool end = !tag.empty() && tag.front() == '/';
+      if (end) tag.remove_prefix(1);
+      self_closing_ = !end && !tag.empty() && tag.back() == '/';
+      if (self_closing_) tag.remove_suffix(1);
+      std::size_t name_end = 0;
+      while (name_end < tag.size() && !is_space(tag[name_end])) ++name_end;
+      name_ = local_name(tag.substr(0, name_end));
+      attributes_ = tag.substr(name_end);
+      return end ? Token::end : Token::start;
+    }
+    pos_ = xml_.size();
+    return Token::eof;
+  }
+
+  std::string_view name() const { return name_; }
+  bool self_closing() const { return self_closing_; }
+  std::string_view text() const { return text_; }
+  bool cdata() const { return cdata_; }
+
+  // The raw value of the current start tag's attribute with this local name.
+  std::optional<std::string_view> attribute(std::string_view wanted) const {
+    std::string_view rest = attributes_;
+    while (true) {
+      while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+      const auto eq = rest.find('=');
+      if (eq == std::string_view::npos) return std::nullopt;
+      std::string_view key = rest.substr(0, eq);
+      while (!key.empty() && is_space(key.back())) key.remove_suffix(1);
+      rest.remove_prefix(eq + 1);
+      while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+      if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return std::nullopt;
+      const char quote = rest.front();
+      const auto close = rest.find(quote, 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      const std::string_view value = rest.substr(1, close - 1);
+      rest.remove_prefix(close + 1);
+      if (local_name(key) == wanted) return value;
+    }
+  }
+
+ private:
+  static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  // The '>' that ends a tag, skipping any inside quoted attribute values.
+  static std::size_t find_tag_end(std::string_view rest) {
+    char quote = 0;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+      const char c = rest[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        return i;
+      }
+    }
+    return std::string_view::npos;
+  }
+
+  std::string_view xml_;
+  std::size_t pos_ = 0;
+  std::string_view name_, attributes_, text_;
+  bool self_closing_ = false;
+  bool cdata_ = false;
+};
+
+// Character data with its entity and character references resolved.
+void append_xml_text(std::string& out, std::string_view raw, bool cdata) {
+  if (cdata) {
+    out += raw;
+    return;
+  }
+  while (!raw.empty()) {
+    const auto amp = raw.find('&');
+    out += raw.substr(0, amp);
+    if (amp == std::string_view::npos) return;
+    raw.remove_prefix(amp);
+    const auto semi = raw.find(';');
+    if (semi == std::string_view::npos || semi > 12) {
+      out.push_back('&');
+      raw.remove_prefix(1);
+      continue;
+    }
+    const std::string_view entity = raw.substr(1, semi - 1);
+    raw.remove_prefix(semi + 1);
+    if (entity == "amp") out.push_back('&');
+    else if (entity == "lt") out.push_back('<');
+    else if (entity == "gt") out.push_back('>');
+    else if (entity == "quot") out.push_back('"');
+    else if (entity == "apos") out.push_back('\'');
+    else if (entity.size() > 1 && entity[0] == '#') {
+      const bool hex = entity[1] == 'x' || entity[1] == 'X';
+      const std::string_view digits = entity.substr(hex ? 2 : 1);
+      std::uint32_t code = 0;
+      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      if (r.ec != std::errc{} || r.ptr != digits.data() + digits.size() || code > 0x10FFFF ||
+          (code >= 0xD800 && code <= 0xDFFF)) {
+        code = 0xFFFD;
+      }
+      if (code >= 0x10000) {
+        const std::uint32_t v = code - 0x10000;
+        const unsigned char units[4] = {static_cast<unsigned char>((0xD800 + (v >> 10)) & 0xFF),
+                                        static_cast<unsigned char>((0xD800 + (v >> 10)) >> 8),
+                                        static_cast<unsigned char>((0xDC00 + (v & 0x3FF)) & 0xFF),
+                                        static_cast<unsigned char>((0xDC00 + (v & 0x3FF)) >> 8)};
+        append_utf16le(out, units, 2);
+      } else {
+        const unsigned char le[2] = {static_cast<unsigned char>(code & 0xFF), static_cast<unsigned char>(code >> 8)};
+        append_utf16le(out, le, 1);
+      }
+    } else {
+      out.push_back('&');  // an unknown entity stays as written
+      out += entity;
+      out.push_back(';');
+    }
+  }
+}
+
+// Reads the text of one string item (<si> or <is>) whose start tag was just
+// read: its <t> runs joined, phonetic runs (<rPh>) left out.
+std::string scan_string_item(XmlScanner& scanner, std::string_view item) {
+  std::string raw;
+  int phonetic = 0;
+  bool in_text = false;
+  while (true) {
+    const auto token = scanner.next();
+    if (token == XmlScanner::Token::eof) break;
+    if (token == XmlScanner::Token::text) {
+      if (in_text && phonetic == 0) append_xml_text(raw, scanner.text(), scanner.cdata());
+    } else if (token == XmlScanner::Token::start) {
+      if (scanner.name() == "rPh" && !scanner.self_closing()) ++phonetic;
+      if (scanner.name() == "t" && !scanner.self_closing()) in_text = true;
+    } else {
+      if (scanner.name() == item) break;
+      if (scanner.name() == "rPh" && phonetic > 0) --phonetic;
+      if (scanner.name() == "t") in_text = false;
+    }
+  }
+  return unescape_ooxml(raw);
+}
+
+std::vector<std::string> read_shared_strings(std::string_view xml) {
+  std::vector<std::string> strings;
+  XmlScanner scanner(xml);
+  for (auto token = scanner.next(); token != XmlScanner::Token::eof; token = scanner.next()) {
+    if (token != XmlScanner::Token::start || scanner.name() != "si") continue;
+    strings.push_back(scanner.self_closing() ? std::string() : scan_string_item(scanner, "si"));
+  }
+  return strings;
+}
+
+KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, const std::vector<std::string>& strings,
+                             const Styles& styles, DateSystem system, std::uint64_t& workbook_cells) {
+  VENRA_TRY(auto data, package.read(ref.part));
+  if (!data) return not_xlsx("missing sheet part");
+  SheetBuilder builder(ref.name);
+  XmlScanner scanner(*data);
+  bool in_sheet_data = false;
+  std::uint32_t next_row = 0, row_index = 0, next_col = 0;
+  // The cell being read.
+  std::uint32_t cell_row = 0, cell_col = 0, cell_style = 0;
+  std::string_view cell_type;
+  std::string value_text;
+  bool has_value = false, in_value = false, has_inline = false;
+  std::string inline_text;
+
+  for (auto token = scanner.next(); token != XmlScanner::Token::eof; token = scanner.next()) {
+    if (token == XmlScanner::Token::text) {
+      if (in_value) append_xml_text(value_text, scanner.text(), scanner.cdata());
+      continue;
+    }
+    const std::string_view name = scanner.name();
+    if (token == XmlScanner::Token::end) {
+      if (name == "sheetData") break;
+      if (name == "v") in_value = false;
+      if (name != "c") continue;
+    } else if (!in_sheet_data) {
+      if (name == "dimension") {
+        // "A1:F100001": a hint for the cell store, never trusted as the range.
+        const std::string_view ref = scanner.attribute("ref").value_or("");
+        const auto colon = ref.find(':');
+        std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+        if (colon != std::string_view::npos && parse_reference(ref.substr(0, colon), r0, c0) &&
+            parse_reference(ref.substr(colon + 1), r1, c1) && r1 >= r0 && c1 >= c0) {
+          builder.expect((std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1));
+        }
+      }
+      in_sheet_data = name == "sheetData";
+      if (in_sheet_data && scanner.self_closing()) break;
+      continue;
+    } else if (name == "row") {
+      row_index = next_row;
+      if (auto r = scanner.attribute("r")) {
+        std::uint32_t number = 0;
+        if (parse_uint(*r, number) && number > 0) row_index = number - 1;
+      }
+      next_row = row_index + 1;
+      next_col = 0;
+      continue;
+    } else if (name == "c") {
+      cell_row = row_index;
+      cell_col = next_col;
+      if (auto r = scanner.attribute("r")) {
+        std::uint32_t parsed_row = 0, parsed_col = 0;
+        if (parse_reference(*r, parsed_row, parsed_col)) {
+          cell_row = parsed_row;
+          cell_col = parsed_col;
+        }
+      }
+      next_col = cell_col + 1;
+      cell_type = scanner.attribute("t").value_or("n");
+      cell_style = 0;
+      if (auto style = scanner.attribute("s")) parse_uint(*style, cell_style);
+      has_value = has_inline = in_value = false;
+      value_text.clear();
+      if (!scanner.self_closing()) continue;
+      // A self-closing cell carries formatting only; fall through to finish it.
+    } else if (name == "v") {
+      has_value = true;
+      in_value = !scanner.self_closing();
+      continue;
+    } else if (name == "is") {
+      has_inline = true;
+      inline_text = scanner.self_closing() ? std::string() : scan_string_item(scanner, "is");
+      continue;
+    } else {
+      continue;
+    }
+
+    // The end of a cell: turn what it held into a value.
+    Cell cell;
+    if (cell_type == "inlineStr") {
+      if (has_inline) cell = Cell(std::move(inline_text));
+    } else if (has_value) {
+      const std::string_view value = value_text;
+      if (cell_type == "n") {
+        double number = 0;
+        if (parse_double(value, number)) cell = number_cell(number, styles.kind(cell_style), system);
+      } else if (cell_type == "s") {
+        std::uint32_t index = 0;
+        if (parse_uint(value, index) && index < strings.size()) cell = Cell(strings[index]);
+      } else if (cell_type == "str") {
+        cell = Cell(unescape_ooxml(value));
+      } else if (cell_type == "b") {
+        cell = Cell(value == "1" || value == "true");
+      } else if (cell_type == "e") {
+        if (auto error = error_from_text(value)) cell = Cell(*error);
+      } else if (cell_type == "d") {
+        cell = Cell(IsoDateTime{std::string(value)});
+      }
+    }
+    if (!builder.add(cell_row, cell_col, std::move(cell))) return range_limit_error(ref.name);
+    has_value = has_inline = in_value = false;
+  }
+  return builder.finish(workbook_cells);
+}
+
+}  // namespace
+
+KindResult<Workbook> open_xlsx(std::string_view bytes) {
+  auto package = ZipPackage::open(bytes);
+  if (!package) return not_xlsx("not a ZIP package");
+  std::string workbook_part = main_document_part(*package).value_or("xl/workbook.xml");
+  if (!workbook_part.ends_with(".xml")) return not_xlsx("main part is not XML");
+  VENRA_TRY(auto workbook_data, package->read(workbook_part));
+  if (!workbook_data) return not_xlsx("no workbook part");
+  pugi::xml_document workbook_doc;
+  if (!workbook_doc.load_buffer_inplace(workbook_data->data(), workbook_data->size(), kParseFlags) ||
+      !is(workbook_doc.document_element(), "workbook")) {
+    return not_xlsx("workbook part is not a workbook");
+  }
+  const pugi::xml_node root = workbook_doc.document_element();
+  DateSystem system = DateSystem::from_1900;
+  if (const char* flag = attribute(child(root, "workbookPr"), "date1904")) {
+    const std::string_view f = flag;
+    if (f == "1" || f == "true") system = DateSystem::from_1904;
+  }
+  const auto relationships = part_relationships(*package, workbook_part);
+  std::string strings_part, styles_part;
+  for (const auto& rel : relationships) {
+    if (rel.type.ends_with("/sharedStrings")) strings_part = rel.target;
+    if (rel.type.ends_with("/styles")) styles_part = rel.target;
+  }
+  std::vector<SheetRef> refs;
+  for (pugi::xml_node sheet : child(root, "sheets").children()) {
+    if (!is(sheet, "sheet")) continue;
+    const char* id = attribute(sheet, "id");
+    const char* name = attribute(sheet, "name");
+    if (!id || !name) continue;
+    for (const auto& rel : relationships) {
+      if (rel.id == id && rel.type.ends_with("/worksheet")) refs.push_back({name, rel.target});
+    }
+  }
+
+  std::vector<std::string> strings;
+  if (!strings_part.empty()) {
+    VENRA_TRY(auto data, package->read(strings_part));
+    if (data) strings = read_shared_strings(*data);
+  }
+  Styles styles;
+  if (!styles_part.empty()) {
+    VENRA_TRY(auto data, package->read(styles_part));
+    if (data) styles = read_styles(*data);
+  }
+
+  Workbook workbook;
+  std::uint64_t workbook_cells = 0;
+  for (const SheetRef& ref : refs) {
+    auto sheet = read_sheet(*package, ref, strings, styles, system, workbook_cells);
+    if (sheet.ok()) {
+      workbook.sheets.push_back(std::move(sheet).value());
+    } else if (sheet.error().over_limit) {
+      return std::move(sheet).error();
+    }
+  }
+  return workbook;
+}
+
+}  // namespace venra

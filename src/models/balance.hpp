@@ -1,0 +1,52 @@
+// The running-balance check of bank statements and the ordering of rows that
+// a statement lists out of balance order.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/decimal.hpp"
+#include "error/error.hpp"
+#include "models/card.hpp"
+#include "models/deposit.hpp"
+#include "models/report.hpp"
+
+namespace venra {
+
+struct BalanceRow {
+  Decimal amount;
+  Decimal balance;  // printed after the transaction
+  bool is_credit = false;
+  std::string narration;
+};
+
+// One row per transaction, in order: amount, currentBalance, CREDIT or not, narration.
+std::vector<BalanceRow> balance_rows_from_transactions(const std::vector<DepositTransaction>& transactions);
+
+// Replays the rows from `opening` and compares each printed balance exactly
+// (800 equals 800.00, 0.01 off fails). After a break the replay continues from
+// the printed balance, so one wrong row is one failure. The result becomes the
+// report's row level. A running balance beyond the decimal range is a
+// parse_error.
+Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const BalanceRow> rows);
+
+// currentBalance - amount for a CREDIT, + amount for a DEBIT; parse_error
+// beyond the decimal range.
+Result<Decimal> balance_before(const DepositTransaction& row);
+
+// Puts each day's rows (runs of equal valueDate, undated rows a run of their
+// own) into an order in which every row starts from the balance the previous
+// one left, where such an order exists. True when any run was rebuilt.
+Result<bool> order_transactions(std::vector<DepositTransaction>& rows);
+
+// Copies of `run`'s rows in the order of `order` (positions within the run).
+std::vector<DepositTransaction> clone_in_index_order(std::span<const DepositTransaction> run,
+                                                     std::span<const std::size_t> order);
+
+// Stable sort by txnDate ascending, undated transactions first.
+void sort_card_transactions_by_date(std::vector<CardTransaction>& rows);
+// The same order; the card readers' name for it.
+inline void insertion_sort_by_txn_date(std::vector<CardTransaction>& rows) { sort_card_transactions_by_date(rows); }
+
+}  // namespace venra

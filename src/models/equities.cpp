@@ -1,0 +1,153 @@
+#include "models/equities.hpp"
+
+#include <array>
+
+#include "error/error.hpp"
+#include "models/writing.hpp"
+
+namespace venra {
+namespace {
+
+template <std::size_t N, class E>
+std::string_view name_of(const std::array<std::string_view, N>& names, E value) {
+  const auto index = static_cast<std::size_t>(value);
+  if (index >= N) throw InternalError("enumeration value without a written form");
+  return names[index];
+}
+
+}  // namespace
+
+std::string_view to_json(Exchange value) { return name_of(std::array<std::string_view, 3>{"BSE", "NSE", "OTHERS"}, value); }
+std::string_view to_json(EquityCategory value) {
+  return name_of(std::array<std::string_view, 3>{"EQUITY", "EQUITY_DERIVATIVES", "CURRENCY_DERIVATIVES"}, value);
+}
+std::string_view to_json(InstrumentType value) {
+  return name_of(std::array<std::string_view, 2>{"OPTIONS", "FUTURES"}, value);
+}
+std::string_view to_json(OptionType value) { return name_of(std::array<std::string_view, 2>{"CALL", "PUT"}, value); }
+std::string_view to_json(EquityTransactionType value) {
+  return name_of(
+      std::array<std::string_view, 7>{"BUY", "SELL", "BONUS", "SPLIT", "DIVIDEND", "RIGHTS", "OTHERS"}, value);
+}
+std::string_view to_json(ShareHolderEquityType value) {
+  return name_of(std::array<std::string_view, 6>{"COMMON_STOCK", "PREFERED_STOCK", "ADDITIONAL_PAID_IN_CAPITAL",
+                                                 "CONTRIBUTED_SURPLUS", "RETAINED_EARNING", "OTHERS"},
+                 value);
+}
+
+JsonValue to_json(const EquitiesExtension&) { return JsonValue::object(); }
+
+JsonValue to_json(const EquitiesHolder& h) {
+  return ObjectWriter()
+      .put("name", h.name)
+      .put_if("dob", h.dob)
+      .put_if("mobile", h.mobile)
+      .put_if("nominee", h.nominee)
+      .put_if("dematId", h.dematId)
+      .put_if("landline", h.landline)
+      .put_if("address", h.address)
+      .put_if("email", h.email)
+      .put_if("pan", h.pan)
+      .put_if("ckycCompliance", h.ckycCompliance)
+      .put_if("venra", h.venra)
+      .take();
+}
+
+JsonValue to_json(const EquitiesHolders& h) { return ObjectWriter().put("holder", h.holder).take(); }
+JsonValue to_json(const EquitiesProfile& p) { return ObjectWriter().put("holders", p.holders).take(); }
+
+JsonValue to_json(const EquityHoldingExtension& e) {
+  return ObjectWriter()
+      .put_if("openingBalance", e.openingBalance)
+      .put_if("closingBalance", e.closingBalance)
+      .put_if("periodInvestedValue", e.periodInvestedValue)
+      .put_if("periodRealizedValue", e.periodRealizedValue)
+      .put_if("periodBuyUnits", e.periodBuyUnits)
+      .put_if("periodSellUnits", e.periodSellUnits)
+      .put_if("periodBuyCount", e.periodBuyCount)
+      .put_if("periodSellCount", e.periodSellCount)
+      .take();
+}
+
+JsonValue to_json(const EquityHolding& h) {
+  return ObjectWriter()
+      .put("issuerName", h.issuerName)
+      .put("isin", h.isin)
+      .put("units", h.units)
+      .put_if("investmentDateTime", h.investmentDateTime)
+      .put_if("rate", h.rate)
+      .put_if("lastTradedPrice", h.lastTradedPrice)
+      .put_if("description", h.description)
+      .put_if("venra", h.venra)
+      .take();
+}
+
+JsonValue to_json(const EquitiesHoldings& h) { return ObjectWriter().put_if("type", h.type).put("holding", h.holding).take(); }
+JsonValue to_json(const EquitiesInvestment& i) { return ObjectWriter().put("holdings", i.holdings).take(); }
+
+JsonValue to_json(const EquitiesSummary& s) {
+  return ObjectWriter()
+      .put("investment", s.investment)
+      .put("investmentValue", s.investmentValue)
+      .put("currentValue", s.currentValue)
+      .put_if("venra", s.venra)
+      .take();
+}
+
+JsonValue to_json(const EquityTransaction& t) {
+  return ObjectWriter()
+      .put("txnId", t.txnId)
+      .put_if("orderId", t.orderId)
+      .put_if("tradeId", t.tradeId)
+      .put_if("companyName", t.companyName)
+      .put_if("symbol", t.symbol)
+      .put_if("transactionDateTime", t.transactionDateTime)
+      .put_if("exchange", t.exchange)
+      .put_if("isin", t.isin)
+      .put_if("equityCategory", t.equityCategory)
+      .put_if("instrumentType", t.instrumentType)
+      .put_if("optionType", t.optionType)
+      .put_if("strikePrice", t.strikePrice)
+      .put_if("narration", t.narration)
+      .put_if("rate", t.rate)
+      .put_if("totalCharge", t.totalCharge)
+      .put_if("tradeValue", t.tradeValue)
+      .put("type", t.type)
+      .put_if("shareHolderEquityType", t.shareHolderEquityType)
+      .put("units", t.units)
+      .put_if("otherCharges", t.otherCharges)
+      .take();
+}
+
+JsonValue to_json(const EquityTransactions& t) {
+  return ObjectWriter()
+      .put_if("startDate", t.startDate)
+      .put_if("endDate", t.endDate)
+      .put("transaction", t.transaction)
+      .put_if("venra", t.venra)
+      .take();
+}
+
+JsonValue to_json(const EquitiesMetadata& m) {
+  return ObjectWriter()
+      .put_if("institutionName", m.institutionName)
+      .put_if("generatedDate", m.generatedDate)
+      .put_if("generatedDateDerived", m.generatedDateDerived)
+      .put_if("dateOnlyPaths", m.dateOnlyPaths)
+      .take();
+}
+
+JsonValue equities_account_to_json(const EquitiesAccount& account) {
+  return ObjectWriter()
+      .put("type", JsonValue(EquitiesAccount::type))
+      .put("maskedAccNumber", account.maskedAccNumber)
+      .put("version", JsonValue(account.version))
+      .put_if("linkedAccRef", account.linkedAccRef)
+      .put_if("profile", account.profile)
+      .put_if("summary", account.summary)
+      .put_if("transactions", account.transactions)
+      .put_if("venra", account.venra)
+      .take();
+}
+
+}  // namespace venra

@@ -1,0 +1,73 @@
+#include "models/helpers.hpp"
+
+#include <array>
+#include <vector>
+
+#include "base/text.hpp"
+
+namespace venra {
+namespace {
+
+constexpr std::array<std::string_view, 9> kTitles = {"MR", "MRS", "MS", "MISS", "M/S", "DR", "SHRI", "SMT", "PROF"};
+
+bool starts_with_white_space(std::string_view text) { return !text.empty() && trim_start(text).size() != text.size(); }
+
+// Byte offsets at which each UTF-8 character starts; a stray continuation or
+// invalid byte counts as a character of its own.
+std::vector<std::size_t> character_starts(std::string_view text) {
+  std::vector<std::size_t> starts;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    starts.push_back(i);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (lead >= 0xF0 && lead < 0xF8) length = 4;
+    else if (lead >= 0xE0) length = lead < 0xF0 ? 3 : 1;
+    else if (lead >= 0xC0) length = 2;
+    if (i + length > text.size()) length = 1;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        length = 1;
+        break;
+      }
+    }
+    i += length;
+  }
+  return starts;
+}
+
+}  // namespace
+
+std::optional<std::string> strip_honorific(std::string_view name) {
+  const std::string_view trimmed = trim(name);
+  std::string upper(trimmed);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (std::string_view title : kTitles) {
+    if (upper.compare(0, title.size(), title) != 0) continue;
+    std::string_view rest = trimmed.substr(title.size());
+    if (!rest.empty() && rest.front() == '.') {
+      std::string_view after_point = rest.substr(1);
+      if (!after_point.empty() && !starts_with_white_space(after_point)) continue;
+      rest = after_point;
+    } else if (!rest.empty() && !starts_with_white_space(rest)) {
+      continue;
+    }
+    return collapse_whitespace(rest);
+  }
+  return std::nullopt;
+}
+
+std::string mask_account_number(std::string_view number) {
+  const std::string_view trimmed = trim(number);
+  const std::vector<std::size_t> starts = character_starts(trimmed);
+  const std::size_t count = starts.size();
+  if (count <= 6) return std::string(trimmed);
+  std::string out(trimmed.substr(0, starts[2]));
+  out.append(count - 6, 'X');
+  out.append(trimmed.substr(starts[count - 4]));
+  return out;
+}
+
+}  // namespace venra

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "detect/detection.hpp"
+
+namespace venra {
+namespace {
+
+struct SniffCase {
+  std::string bytes;
+  Container expected;
+  const char* why;
+};
+
+class Sniff : public testing::TestWithParam<SniffCase> {};
+
+TEST_P(Sniff, Container) { EXPECT_EQ(sniff_container(GetParam().bytes), GetParam().expected) << GetParam().why; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sniff,
+    testing::Values(
+        SniffCase{std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), Container::ole2, "compound-file magic"},
+        SniffCase{std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7), Container::unknown, "seven magic bytes are not enough"},
+        SniffCase{"%PDF", Container::pdf, "the PDF magic alone"},
+        SniffCase{std::string("PK\x03\x04", 4), Container::zip, "zip magic whatever follows"},
+        SniffCase{"", Container::unknown, "empty input"},
+        SniffCase{"\xEF\xBB\xBF", Container::unknown, "only a byte-order mark"},
+        SniffCase{"\xEF\xBB\xBF" "ab,\n", Container::text, "mark, two letters, comma, line feed"},
+        SniffCase{std::string("a\0b", 3), Container::unknown, "NUL in the sample"},
+        SniffCase{std::string(8192, 'a') + std::string(1, '\0'), Container::text, "NUL after the sample"},
+        SniffCase{"\xC3", Container::text, "a lead byte cut by the end"},
+        SniffCase{std::string(8191, 'a') + "\xC3\xA9", Container::text, "a character cut by the sample limit"},
+        SniffCase{"ab\xFF", Container::unknown, "FF is never UTF-8"},
+        SniffCase{"a\tb\r\nc\x7F", Container::text, "tab, CR, LF and DEL are allowed"},
+        SniffCase{"a\x1B", Container::unknown, "escape is a control character"},
+        SniffCase{"\xED\xA0\x80", Container::unknown, "an encoded surrogate is invalid"}));
+
+struct HintCase {
+  const char* filename;
+  std::optional<FormatId> expected;
+  const char* why;
+};
+
+class Hint : public testing::TestWithParam<HintCase> {};
+
+TEST_P(Hint, FromFileName) { EXPECT_EQ(filename_hint(GetParam().filename), GetParam().expected) << GetParam().why; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hint,
+    testing::Values(
+        HintCase{"U1234567_20240101_20241231.csv", FormatId::is_ibkr, "broker name"},
+        HintCase{"U1234567_20240101_20241231.CSV", FormatId::is_ibkr, "capitals"},
+        HintCase{"downloads/U1234567_20240101_20241231.csv", FormatId::is_ibkr, "under a directory"},
+        HintCase{"U1234567_20240101_20241231.csv.csv", FormatId::is_ibkr, ".csv twice"},
+        HintCase{"U_20240101_20241231.csv", std::nullopt, "no digits after u"},
+        HintCase{"U1234567_2024010_20241231.csv", std::nullopt, "seven-digit date"},
+        HintCase{"U1234567_20240101_20241231_x.csv", std::nullopt, "a fourth piece"},
+        HintCase{"Acct_Statement_2024.xls", FormatId::ba_hdfc, "first needle"},
+        HintCase{"OpTransactionHistoryUX3.xls", FormatId::ba_bob, "the longer of two needles"},
+        HintCase{"OpTransactionHistory.xls", FormatId::ba_icici, "the shorter needle alone"},
+        HintCase{"accountstatement_billedstatements.xls", FormatId::cc_hdfc, "equal length: the later row"},
+        HintCase{"CAS_01.pdf", FormatId::mf_cams, "cas_"},
+        HintCase{"C:\\cams\\x.xls", FormatId::mf_cams, "needles are searched in the whole name"},
+        HintCase{"2024_cc_statement.xlsx", FormatId::cc_axis, "card statement"},
+        HintCase{"Axis Bank Statement.xls", FormatId::ba_axis, "a needle with a blank"},
+        HintCase{"forex_card_rates.pdf", FormatId::rt_sbi_forex_card, "rate sheet"},
+        HintCase{"", std::nullopt, "empty name"},
+        HintCase{"statement.pdf", std::nullopt, "no needle"}));
+
+TEST(Hint, AbsentName) { EXPECT_EQ(filename_hint(std::nullopt), std::nullopt); }
+
+struct RankCase {
+  std::vector<DetectionCandidate> candidates;
+  std::optional<FormatId> hint;
+  std::vector<FormatId> expected;
+  const char* why;
+};
+
+class Rank : public testing::TestWithParam<RankCase> {};
+
+TEST_P(Rank, Order) {
+  auto candidates = GetParam().candidates;
+  rank_candidates(candidates, GetParam().hint);
+  std::vector<FormatId> order;
+  for (const auto& c : candidates) order.push_back(c.format);
+  EXPECT_EQ(order, GetParam().expected) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rank,
+    testing::Values(
+        RankCase{{{FormatId::ba_hdfc, Strength::weak, "a"}, {FormatId::cc_hdfc, Strength::strong, "b"}},
+                 std::nullopt,
+                 {FormatId::cc_hdfc, FormatId::ba_hdfc},
+                 "strong beats weak"},
+        RankCase{{{FormatId::ba_hdfc, Strength::strong, "a"}, {FormatId::cc_hdfc, Strength::strong, "b"}},
+                 FormatId::cc_hdfc,
+                 {FormatId::cc_hdfc, FormatId::ba_hdfc},
+                 "the hint breaks a tie"},
+        RankCase{{{FormatId::ba_hdfc, Strength::strong, "a"}, {FormatId::cc_hdfc, Strength::strong, "b"}},
+                 std::nullopt,
+                 {FormatId::ba_hdfc, FormatId::cc_hdfc},
+                 "priority without a hint"},
+        RankCase{{{FormatId::cc_hdfc, Strength::weak, "a"}, {FormatId::ba_hdfc, Strength::strong, "b"}},
+                 FormatId::cc_hdfc,
+                 {FormatId::ba_hdfc, FormatId::cc_hdfc},
+                 "a hinted weak candidate still loses"},
+        RankCase{{{FormatId::cc_icici, Strength::weak, "a"}, {FormatId::is_ibkr, Strength::weak, "b"}},
+                 FormatId::mf_cams,
+                 {FormatId::cc_icici, FormatId::is_ibkr},
+                 "a hint for no candidate changes nothing"}));
+
+}  // namespace
+}  // namespace venra

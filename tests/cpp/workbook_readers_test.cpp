@@ -1,0 +1,211 @@
+// Each fixture workbook read by our readers, compared cell by cell with what
+// an independent reader saw in the same file (FILE.expected.tsv, written by
+// tests/fixtures/workbook/make_workbooks.py).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <cstring>
+#include <sstream>
+
+#include "decode/workbook/workbook.hpp"
+
+namespace venra {
+namespace {
+
+std::string fixture_path(const std::string& name) { return std::string(VENRA_FIXTURES_DIR) + "/workbook/" + name; }
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      const char c = text[++i];
+      out.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c);
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const auto tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+struct ExpectedSheet {
+  std::string name;
+  bool has_cells = false;
+  CellPosition start, end;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<std::string, std::string>> cells;
+};
+
+std::vector<ExpectedSheet> read_expected(const std::string& name) {
+  std::istringstream in(read_file(fixture_path(name + ".expected.tsv")));
+  std::vector<ExpectedSheet> sheets;
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto f = split_tabs(line);
+    if (f[0] == "sheet") {
+      ExpectedSheet sheet;
+      sheet.name = unescape(f[1]);
+      sheet.has_cells = f[2] == "1";
+      sheet.start = {static_cast<std::uint32_t>(std::stoul(f[3])), static_cast<std::uint32_t>(std::stoul(f[4]))};
+      sheet.end = {static_cast<std::uint32_t>(std::stoul(f[5])), static_cast<std::uint32_t>(std::stoul(f[6]))};
+      sheets.push_back(std::move(sheet));
+    } else if (f[0] == "cell") {
+      sheets.back().cells[{static_cast<std::uint32_t>(std::stoul(f[1])), static_cast<std::uint32_t>(std::stoul(f[2]))}] =
+          {f[3], unescape(f[4])};
+    }
+  }
+  return sheets;
+}
+
+std::string coarse_kind(const Cell& cell) {
+  switch (cell.kind()) {
+    case CellKind::integer:
+    case CellKind::number: return "number";
+    case CellKind::text: return "text";
+    case CellKind::boolean: return "bool";
+    case CellKind::date_time:
+    case CellKind::iso_date_time:
+    case CellKind::iso_duration: return "date";
+    case CellKind::error: return "error";
+    case CellKind::empty: return "empty";
+  }
+  return "?";
+}
+
+class WorkbookFixture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WorkbookFixture, CellsMatchAnIndependentReader) {
+  const std::string name = GetParam();
+  const auto expected = read_expected(name);
+  ASSERT_FALSE(expected.empty()) << "no expectations for " << name;
+  auto opened = open_workbook(read_file(fixture_path(name)));
+  ASSERT_TRUE(opened.ok()) << opened.error().text;
+  const Workbook& workbook = opened.value();
+  ASSERT_EQ(workbook.sheets.size(), expected.size());
+  for (std::size_t s = 0; s < expected.size(); ++s) {
+    const Sheet& sheet = workbook.sheets[s];
+    const ExpectedSheet& want = expected[s];
+    SCOPED_TRACE(name + " / " + want.name);
+    EXPECT_EQ(sheet.name, want.name);
+    ASSERT_EQ(!sheet.cells.empty(), want.has_cells);
+    if (!want.has_cells) continue;
+    EXPECT_EQ(sheet.start, want.start);
+    EXPECT_EQ(sheet.end, want.end);
+    ASSERT_EQ(sheet.cells.size(), sheet.width() * sheet.row_count());
+    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
+      const auto row = sheet.row(r);
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::pair<std::uint32_t, std::uint32_t> at{sheet.start.row + r, sheet.start.col + c};
+        const auto found = want.cells.find(at);
+        const std::string where = "cell (" + std::to_string(at.first) + ", " + std::to_string(at.second) + ")";
+        if (found == want.cells.end()) {
+          EXPECT_TRUE(row[c].is_empty()) << where << " holds " << cell_text(row[c]);
+          continue;
+        }
+        EXPECT_EQ(coarse_kind(row[c]), found->second.first) << where;
+        EXPECT_EQ(cell_text(row[c]), found->second.second) << where;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
+                         ::testing::Values("kinds.xls", "kinds1904.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx",
+                                           "dates1904_openpyxl.xlsx", "kinds_xlsxwriter.xlsx", "hand.xlsx", "kinds.xlsb",
+                                           "kinds.ods"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(WorkbookDates, SystemAndDurationFollowTheFile) {
+  auto xls = open_workbook(read_file(fixture_path("kinds1904.xls")));
+  ASSERT_TRUE(xls.ok());
+  const Sheet& kinds = xls->sheets[0];
+  const auto& date = std::get<DateTimeSerial>(kinds.row(9)[0].value);  // C12
+  EXPECT_EQ(date.system, DateSystem::from_1904);
+  EXPECT_FALSE(date.is_duration);
+  EXPECT_TRUE(std::get<DateTimeSerial>(kinds.row(11)[0].value).is_duration);  // [h]:mm:ss
+
+  auto xlsx = open_workbook(read_file(fixture_path("kinds_openpyxl.xlsx")));
+  ASSERT_TRUE(xlsx.ok());
+  const auto& plain_date = std::get<DateTimeSerial>(xlsx->sheets[0].row(8)[0].value);
+  EXPECT_EQ(plain_date.system, DateSystem::from_1900);
+}
+
+TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
+  auto opened = open_workbook(read_file(fixture_path("encrypted.xls")));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+}
+
+TEST(WorkbookRefusals, EnormousRangesDoNotOpen) {
+  for (const char* name : {"range_bomb.ods", "range_bomb.xlsx"}) {
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_FALSE(opened.ok()) << name;
+    EXPECT_NE(opened.error().text.find("used range of more than 2000000 cells"), std::string::npos)
+        << opened.error().text;
+  }
+}
+
+TEST(WorkbookRefusals, LoopingSectorChainIsRefused) {
+  std::string bytes = read_file(fixture_path("biff5_cp1251.xls"));
+  auto u32_at = [&](std::size_t at) {
+    return std::uint32_t(static_cast<unsigned char>(bytes[at])) | std::uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+           std::uint32_t(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+           std::uint32_t(static_cast<unsigned char>(bytes[at + 3])) << 24;
+  };
+  const std::uint32_t directory = u32_at(0x30);
+  const std::size_t fat = (std::size_t{u32_at(0x4C)} + 1) * 512;
+  ASSERT_TRUE(open_workbook(bytes).ok());
+  std::memcpy(bytes.data() + fat + 4 * directory, &directory, 4);  // the directory's chain points at itself
+  auto opened = open_workbook(bytes);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+}
+
+// Every fixture cut short and with bytes overwritten must open or fail
+// cleanly; the sanitizer build turns any overrun into a failure here.
+TEST(WorkbookRefusals, DamagedFilesEndInAValue) {
+  for (const char* name : {"kinds.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx", "hand.xlsx", "kinds.xlsb", "kinds.ods"}) {
+    const std::string original = read_file(fixture_path(name));
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int trial = 0; trial < 150; ++trial) {
+      std::string damaged = original;
+      if (trial % 3 == 0) damaged.resize(next() % damaged.size());
+      for (int k = 0; k < 1 + trial % 8; ++k) {
+        if (damaged.empty()) break;
+        damaged[next() % damaged.size()] = static_cast<char>(next() >> 8);
+      }
+      auto opened = open_workbook(damaged);
+      if (opened.ok()) {
+        for (const Sheet& sheet : opened->sheets) ASSERT_EQ(sheet.cells.size(), sheet.width() * sheet.row_count());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace venra

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "decode/workbook/readers.hpp"
+#include "decode/workbook/workbook.hpp"
+#include "pipeline/context.hpp"
+
+namespace venra {
+namespace {
+
+struct TextCase {
+  Cell cell;
+  std::string text;
+  const char* why;
+};
+
+class CellTextCase : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(CellTextCase, ShowsTheDisplayText) { EXPECT_EQ(cell_text(GetParam().cell), GetParam().text) << GetParam().why; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CellTextCase,
+    ::testing::Values(
+        TextCase{Cell(std::int64_t{-5}), "-5", "integer with sign"},
+        TextCase{Cell(25000.0), "25000", "whole float has no point"},
+        TextCase{Cell(1234.56), "1234.56", "shortest round trip"},
+        TextCase{Cell(0.1), "0.1", "not 0.1000000000000000055"},
+        TextCase{Cell(-0.0), "-0", "negative zero keeps its sign"},
+        TextCase{Cell(1e21), "1000000000000000000000", "no exponent for large values"},
+        TextCase{Cell(1.5e-7), "0.00000015", "no exponent for small values"},
+        TextCase{Cell(-1.2345e-5), "-0.000012345", "negative small"},
+        TextCase{Cell(std::numeric_limits<double>::quiet_NaN()), "NaN", "not-a-number"},
+        TextCase{Cell(-std::numeric_limits<double>::infinity()), "-inf", "negative infinity"},
+        TextCase{Cell(DateTimeSerial{45292, DateSystem::from_1900, false}), "45292", "a date shows its serial"},
+        TextCase{Cell(DateTimeSerial{45292.75, DateSystem::from_1904, false}), "45292.75", "date with time"},
+        TextCase{Cell(true), "true", "boolean"},
+        TextCase{Cell(CellError::na), "#N/A", "error code"},
+        TextCase{Cell(CellError::div0), "#DIV/0!", "error code"},
+        TextCase{Cell(IsoDuration{"PT12H30M00S"}), "PT12H30M00S", "ISO texts unchanged"},
+        TextCase{Cell(), "", "empty"}));
+
+Cell text(std::string value) { return Cell(std::move(value)); }
+
+TEST(RowTexts, ThreeCleaningGrades) {
+  const std::vector<Cell> row{text(std::string(" Balance\0", 9)), text("\u00a0Dr\u2003"), Cell(12.5)};
+  EXPECT_EQ(row_cell_texts(row), (std::vector<std::string>{std::string(" Balance\0", 9), "\u00a0Dr\u2003", "12.5"}));
+  EXPECT_EQ(row_cell_texts_trimmed(row), (std::vector<std::string>{std::string("Balance\0", 8), "Dr", "12.5"}));
+  EXPECT_EQ(row_cell_texts_clean(row), (std::vector<std::string>{"Balance", "Dr", "12.5"}));
+}
+
+TEST(RowTexts, FirstNonemptyCellWalksTheRow) {
+  const std::vector<Cell> row{Cell(), text(" "), text("Date"), text(std::string("\0", 1)), text("Amount")};
+  EXPECT_EQ(first_nonempty_cell(row, 0), (std::pair<std::size_t, std::string>{2, "Date"}));
+  EXPECT_EQ(first_nonempty_cell(row, 3), (std::pair<std::size_t, std::string>{4, "Amount"}));
+  EXPECT_EQ(first_nonempty_cell(row, 5), std::nullopt);
+  const std::vector<Cell> blank{text("  "), text(std::string("\0 \0", 3)), Cell()};
+  EXPECT_EQ(first_nonempty_cell(blank, 0), std::nullopt);
+}
+
+TEST(HeadText, OneUpperCasedLinePerNonemptyCell) {
+  EXPECT_EQ(workbook_head_text(Workbook{}, 40), "");
+  Workbook empty_sheet{{Sheet{"S", {}, {}, {}}}};
+  EXPECT_EQ(workbook_head_text(empty_sheet, 40), "");
+
+  SheetBuilder builder("S");
+  builder.add(0, 0, text("Statement of account"));
+  builder.add(0, 2, text("stra\u00dfe"));
+  builder.add(2, 1, Cell(std::int64_t{7}));
+  builder.add(3, 0, text("beyond the head"));
+  std::uint64_t total = 0;
+  auto sheet = builder.finish(total);
+  ASSERT_TRUE(sheet.ok());
+  const Workbook workbook{{std::move(sheet).value()}};
+  EXPECT_EQ(workbook_head_text(workbook, 3), "STATEMENT OF ACCOUNT\nSTRASSE\n7\n");
+  EXPECT_EQ(workbook_head_text(workbook, 1), "STATEMENT OF ACCOUNT\nSTRASSE\n");
+}
+
+TEST(SheetBuilderRange, BoundingBoxOfValuesWithBlankRowsKept) {
+  SheetBuilder builder("S");
+  builder.add(5, 3, Cell());  // formatting only
+  builder.add(2, 4, Cell(1.0));
+  builder.add(4, 2, text("x"));
+  std::uint64_t total = 0;
+  auto sheet = builder.finish(total);
+  ASSERT_TRUE(sheet.ok());
+  EXPECT_EQ(sheet->start, (CellPosition{2, 2}));
+  EXPECT_EQ(sheet->end, (CellPosition{4, 4}));
+  ASSERT_EQ(sheet->row_count(), 3u);
+  EXPECT_TRUE(sheet->row(1)[0].is_empty());
+  EXPECT_EQ(cell_text(sheet->row(0)[2]), "1");
+  EXPECT_EQ(cell_text(sheet->row(2)[0]), "x");
+  EXPECT_EQ(sheet->rows().size(), 3u);
+}
+
+TEST(SheetBuilderRange, RangeBeyondTheCapIsRefused) {
+  SheetBuilder builder("Huge");
+  EXPECT_TRUE(builder.add(0, 0, Cell(1.0)));
+  EXPECT_FALSE(builder.add(1'000'000, 16'000, Cell(1.0)));
+  std::uint64_t total = 0;
+  auto sheet = builder.finish(total);
+  ASSERT_FALSE(sheet.ok());
+  EXPECT_TRUE(sheet.error().over_limit);
+}
+
+struct KindCase {
+  const char* code;
+  FormatKind kind;
+};
+
+class FormatCodeCase : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(FormatCodeCase, DateDecision) { EXPECT_EQ(format_code_kind(GetParam().code), GetParam().kind) << GetParam().code; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatCodeCase,
+    ::testing::Values(KindCase{"dd/mm/yyyy", FormatKind::date}, KindCase{"[$-409]d-mmm-yy;@", FormatKind::date},
+                      KindCase{"hh:mm AM/PM", FormatKind::date}, KindCase{"[h]:mm:ss", FormatKind::duration},
+                      KindCase{"[mm]:ss", FormatKind::duration}, KindCase{"General", FormatKind::plain},
+                      KindCase{"#,##0.00 \"Dr\"", FormatKind::plain}, KindCase{"[Red]#,##0.00", FormatKind::plain},
+                      KindCase{"0.00\\d", FormatKind::plain}, KindCase{"0.00E+00", FormatKind::plain},
+                      KindCase{"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)", FormatKind::plain}));
+
+TEST(OpenWorkbook, NonWorkbooksFailWithOneText) {
+  for (const std::string& bytes : {std::string("random bytes that are no workbook"), std::string("%PDF-1.4\n%\xe2\xe3"),
+                                   std::string("PK\x03\x04garbage", 10), std::string()}) {
+    auto opened = open_workbook(bytes);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().tag, DecodeError::Tag::not_this_kind);
+    EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+  }
+}
+
+TEST(CachedWorkbook, BuiltOnceAndErrorKept) {
+  ParseContext context("not a workbook", std::nullopt, Container::unknown);
+  auto first = cached_workbook(context);
+  auto second = cached_workbook(context);
+  ASSERT_FALSE(first.ok());
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().text, first.error().text);
+  EXPECT_TRUE(context.workbook_view.is_built());
+}
+
+}  // namespace
+}  // namespace venra

@@ -1,0 +1,78 @@
+import pytest
+
+from bank_statements import checks, failed_rows, ist_midnight, parse, require_reader, utc_seconds
+
+require_reader("ba-axis")
+
+MAIN = "Axis Bank Statement_30-04-2024.xls"
+
+
+@pytest.fixture(scope="module")
+def main():
+    return parse(MAIN)
+
+
+def test_header_details(main):
+    data = main["data"]
+    assert main["format"] == "ba-axis" and main["institution"] == "Axis Bank"
+    assert data["maskedAccNumber"] == "91XXXXXXXXX5678"
+    assert data["profile"]["holders"] == {
+        "type": "SINGLE",
+        "holder": [{
+            "name": "ANIL KUMAR SHARMA",
+            "mobile": "98XXXXXX10",
+            "nominee": "REGISTERED",
+            "address": "FLAT 12 SUNRISE APARTMENTS, LANE 5 KOREGAON PARK, PUNE, MAHARASHTRA-411001",
+            "email": "AN******@EXAMPLE.COM",
+            "pan": "ABCPS1234K",
+            "venra": {"customerId": "876543210"},
+        }],
+    }
+    # The branch address line below the table outranks the SOL column.
+    assert data["summary"] == {
+        "currentBalance": 75263.0,
+        "branch": "KORAMANGALA [BANGALORE]",
+        "ifscCode": "UTIB0000123",
+        "micrCode": "411211002",
+        "venra": {"openingBalance": 25000.0},
+    }
+    # The generated date comes from the file name.
+    assert data["venra"] == {
+        "institutionName": "Axis Bank",
+        "generatedDate": utc_seconds("2024-04-29T18:30:00Z"),
+        "generatedDateDerived": True,
+        "dateOnlyPaths": ["venra.generatedDate", "transactions.transaction.transactionTimestamp"],
+    }
+
+
+def test_transactions_and_checks(main):
+    block = main["data"]["transactions"]
+    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-04-01"), ist_midnight("2024-04-30"))
+    rows = block["transaction"]
+    # Opening-balance and totals lines carry no serial number and are no transactions.
+    assert len(rows) == 6
+    assert rows[0] == {
+        "type": "DEBIT", "mode": "UPI", "amount": 349.0, "currentBalance": 24651.0,
+        "transactionTimestamp": ist_midnight("2024-04-01"), "valueDate": ist_midnight("2024-04-01"),
+        "narration": "UPI/P2M/409112345678/SWIGGY/UPI/AXIS BANK",
+    }
+    assert rows[4]["reference"] == "123456"
+    assert (rows[-1]["type"], rows[-1]["amount"], rows[-1]["currentBalance"]) == ("CREDIT", 312.0, 75263.0)
+    assert [r.get("mode") for r in rows] == ["UPI", "FT", "CASH", "FT", None, None]
+    assert main["validation"]["overall"] == "passed"
+    assert main["validation"]["row_level"]["checked_rows"] == 6
+    assert checks(main, "derived")["computed_closing_balance"]["passed"]
+
+
+def test_broken_balance_with_joint_holder():
+    document = parse("axis_broken_balance.xls")
+    assert document["data"]["profile"]["holders"]["type"] == "JOINT"
+    assert document["validation"]["overall"] == "warning"
+    assert failed_rows(document) == [(1, "1300.00", "1400.00", "-100.00")]
+    closing = checks(document, "derived")["computed_closing_balance"]
+    assert (closing["passed"], closing["computed"], closing["delta"]) == (False, 1300.0, 100.0)
+
+
+def test_date_cells_read_like_date_texts(main):
+    document = parse("axis_date_cells.xls", filename=MAIN)
+    assert document["data"] == main["data"]

@@ -1,0 +1,103 @@
+"""What the four workbook bank readers share: detection, the content gate, the schemas."""
+
+import pytest
+
+import venra
+from bank_statements import detect, keys_anywhere, load, parse, require_reader
+
+for _fmt in ("ba-hdfc", "ba-bob", "ba-axis", "ba-icici"):
+    require_reader(_fmt)
+
+HDFC = "Acct_Statement_XXXXXXXX6789_15042024.xls"
+BOB = "OpTransactionHistoryUX5_31-10-2024.xls"
+AXIS = "Axis Bank Statement_30-04-2024.xls"
+ICICI = "OpTransactionHistory05-05-2024.xls"
+ICICI_XLSX = "OpTransactionHistory05-05-2024.xlsx"
+
+
+@pytest.mark.parametrize("name, fmt, confidence, reason, container", [
+    (HDFC, "ba-hdfc", "strong", "hdfc-bank-header", "ole2"),
+    (BOB, "ba-bob", "strong", "bob-statement-title", "ole2"),
+    (AXIS, "ba-axis", "strong", "axis-bank-labels", "ole2"),
+    (ICICI, "ba-icici", "strong", "icici-bank-title", "ole2"),
+    (ICICI_XLSX, "ba-icici", "strong", "icici-bank-title", "zip"),
+])
+def test_detect_names_the_bank(name, fmt, confidence, reason, container):
+    record = detect(name)
+    assert (record["format"], record["confidence"], record["reason"], record["container"]) == (
+        fmt, confidence, reason, container)
+    assert record["filename_hint"] == fmt
+    assert parse(name)["detection"] == record
+
+
+@pytest.mark.parametrize("name, fmt, confidence, reason", [
+    ("fingerprint_hdfc_fields.xls", "ba-hdfc", "weak", "hdfc-bank-fields"),
+    ("fingerprint_bob_header.xls", "ba-bob", "strong", "bob-header"),
+    ("fingerprint_axis_columns.xls", "ba-axis", "weak", "axis-bank-columns"),
+    ("fingerprint_icici_columns.xls", "ba-icici", "weak", "icici-bank-columns"),
+])
+def test_detect_falls_back_on_partial_headings(name, fmt, confidence, reason):
+    record = detect(name)
+    assert (record["format"], record["confidence"], record["reason"]) == (fmt, confidence, reason)
+
+
+def test_axis_micr_label_is_a_weak_baroda_runner_up():
+    candidates = detect(AXIS)["candidates"]
+    assert {"format": "ba-bob", "strength": "weak", "reason": "bob-fields"} in candidates
+
+
+REFUSALS = {
+    "ba-hdfc": "Invalid Format: Not an HDFC account statement",
+    "ba-bob": "Invalid Format: Not a Bank of Baroda account statement",
+    "ba-axis": "Invalid Format: Not an Axis Bank account statement",
+    "ba-icici": "Invalid Format: Not an ICICI Bank account statement",
+}
+OWN_FORMAT = {HDFC: "ba-hdfc", BOB: "ba-bob", AXIS: "ba-axis", ICICI: "ba-icici"}
+
+
+@pytest.mark.parametrize("fmt, other", [
+    (fmt, other) for fmt in REFUSALS for other in [HDFC, BOB, AXIS, ICICI, "not_a_statement.xls"]
+    if OWN_FORMAT.get(other) != fmt
+])
+def test_stated_format_given_another_file_is_refused(fmt, other):
+    with pytest.raises(venra.VenraParseError) as caught:
+        venra.parse(load(other), None, other, None, fmt)
+    assert caught.value.kind == "invalid_format"
+    assert str(caught.value).startswith(REFUSALS[fmt])
+
+
+def test_stated_format_on_its_own_file_is_stated():
+    document = parse(AXIS, fmt="ba-axis")
+    assert (document["detection"]["confidence"], document["detection"]["reason"]) == ("stated", "caller-stated")
+
+
+def test_unreadable_input_keeps_the_workbook_error():
+    with pytest.raises(venra.VenraParseError) as caught:
+        venra.parse(b"not a workbook at all", None, None, None, "ba-bob")
+    assert caught.value.kind == "invalid_format"
+    assert str(caught.value) == "Invalid Format: Failed to open workbook: Cannot detect file format"
+
+
+def test_unrelated_workbook_is_not_recognised():
+    with pytest.raises(venra.VenraParseError) as caught:
+        detect("not_a_statement.xls")
+    assert caught.value.kind == "unrecognized_format"
+
+
+@pytest.mark.parametrize("fmt, name", [("ba-hdfc", HDFC), ("ba-bob", BOB), ("ba-axis", AXIS), ("ba-icici", ICICI_XLSX)])
+def test_damaged_workbooks_end_in_an_error_value(fmt, name):
+    data = load(name)
+    for cut in (len(data) // 3, len(data) // 2, len(data) - 64):
+        for damaged in (data[:cut], data[:cut] + bytes(len(data) - cut), data[:cut] + b"\xff" * (len(data) - cut)):
+            try:
+                venra.parse(damaged, None, name, None, fmt)
+            except venra.VenraParseError as error:
+                assert error.kind in ("invalid_format", "parse_error")
+
+
+@pytest.mark.parametrize("name", [HDFC, BOB, AXIS, ICICI])
+def test_rebit_schema_drops_every_extension(name):
+    document = parse(name, schema="rebit")
+    assert document["schema"] == "rebit"
+    assert "venra" not in set(keys_anywhere(document["data"]))
+    assert isinstance(document["data"]["transactions"]["transaction"][0]["transactionTimestamp"], str)

@@ -1,0 +1,123 @@
+import pytest
+
+import venra
+from bank_statements import checks, failed_rows, ist_midnight, parse, require_reader, utc_seconds
+
+require_reader("ba-hdfc")
+
+MAIN = "Acct_Statement_XXXXXXXX6789_15042024.xls"
+
+
+@pytest.fixture(scope="module")
+def main():
+    return parse(MAIN)
+
+
+def test_holder_account_and_branch_details(main):
+    data = main["data"]
+    assert main["format"] == "ba-hdfc" and main["institution"] == "HDFC Bank"
+    assert data["maskedAccNumber"] == "50XXXXXXXX6789"
+    assert data["profile"]["holders"] == {
+        "type": "SINGLE",
+        "holder": [{
+            "name": "ANIL KUMAR SHARMA",
+            "nominee": "REGISTERED",
+            # The JOINT HOLDERS line in the address block is not part of the address.
+            "address": "FLAT 12 SUNRISE APARTMENTS, LANE 5 KOREGAON PARK, PUNE 411001, MAHARASHTRA INDIA",
+            "venra": {"customerId": "12345678"},
+        }],
+    }
+    assert data["summary"] == {
+        "currentBalance": 45160.94,
+        "currency": "INR",
+        "branch": "MG ROAD PUNE",
+        "ifscCode": "HDFC0000123",
+        "micrCode": "411240002",
+        "openingDate": ist_midnight("2015-06-15"),
+        "currentOdLimit": 0.0,
+        "venra": {"openingBalance": 10000.0, "accountProduct": "SAVINGS MAX"},
+    }
+    assert data["venra"] == {
+        "institutionName": "HDFC Bank",
+        "generatedDate": utc_seconds("2024-04-15T04:50:30Z"),
+        "dateOnlyPaths": ["transactions.transaction.transactionTimestamp"],
+    }
+
+
+def test_transactions_in_sheet_order_with_modes(main):
+    block = main["data"]["transactions"]
+    assert block["startDate"] == ist_midnight("2024-04-01")
+    assert block["endDate"] == ist_midnight("2024-04-15")
+    assert "venra" not in block
+    rows = block["transaction"]
+    assert len(rows) == 8
+    assert rows[0] == {
+        "type": "DEBIT", "mode": "UPI", "amount": 250.0, "currentBalance": 9750.0,
+        "transactionTimestamp": ist_midnight("2024-04-01"), "valueDate": ist_midnight("2024-04-01"),
+        "narration": "UPI-RAVI KUMAR-RAVI@OKAXIS-HDFC0001234-409112345678-PAYMENT",
+        "reference": "0000409112345678",
+    }
+    assert (rows[-1]["type"], rows[-1]["amount"], rows[-1]["currentBalance"]) == ("DEBIT", 3500.0, 45160.94)
+    # POS and CCPAY are card payments; ATM and CASH both count as cash.
+    assert [r.get("mode") for r in rows] == ["UPI", None, "CARD", "CASH", "CARD", "CASH", None, None]
+
+
+def test_summary_block_checks_pass(main):
+    validation = main["validation"]
+    assert validation["overall"] == "passed"
+    assert list(checks(main, "declared")) == [
+        "total_debits_match", "total_credits_match", "opening_balance_match", "closing_balance_match"]
+    assert all(c["passed"] and "delta" not in c for c in checks(main, "declared").values())
+    assert checks(main, "declared")["total_debits_match"]["declared"] == 21984.56
+    assert validation["row_level"] == {"passed": True, "checked_rows": 8, "failed_rows": []}
+
+
+@pytest.mark.parametrize("name, overall, failing, rows", [
+    # A printed debit total exactly 1.00 off already fails.
+    ("hdfc_summary_mismatch.xls", "failed", {"total_debits_match": 1.0}, []),
+    # One short balance: its row fails, and so does the next, replayed from the printed figure.
+    ("hdfc_broken_balance.xls", "warning", {},
+     [(2, "63515.44", "63415.44", "100.00"), (3, "58415.44", "58515.44", "-100.00")]),
+])
+def test_broken_statements(name, overall, failing, rows):
+    document = parse(name)
+    assert document["validation"]["overall"] == overall
+    assert {n: c["delta"] for n, c in checks(document, "declared").items() if not c["passed"]} == failing
+    assert failed_rows(document) == rows
+
+
+def test_date_cells_page_break_and_grouped_od_limit():
+    document = parse("hdfc_date_cells.xls")
+    data = document["data"]
+    rows = data["transactions"]["transaction"]
+    # A page break closes the table and the repeated heading reopens it.
+    assert [r["transactionTimestamp"] for r in rows] == [
+        ist_midnight("2024-04-01"), ist_midnight("2024-04-02"), ist_midnight("2024-04-03")]
+    assert [r["valueDate"] for r in rows] == [r["transactionTimestamp"] for r in rows]
+    assert data["summary"]["currentOdLimit"] == 100000.0
+    assert data["summary"]["currentBalance"] == 53479.25
+    assert data["summary"]["venra"]["openingBalance"] == 50000.0
+    holder = data["profile"]["holders"]["holder"][0]
+    assert (holder["name"], holder["nominee"]) == ("PRIYA NAIR", "NOT-REGISTERED")
+    # A generated stamp without a time is midnight India time, and is not listed as date-only.
+    assert data["venra"]["generatedDate"] == utc_seconds("2024-04-14T18:30:00Z")
+    assert data["venra"]["dateOnlyPaths"] == ["transactions.transaction.transactionTimestamp"]
+    # No summary block: no declared checks, the chain starts before the first row.
+    assert document["validation"]["summary_level"]["declared"]["checks"] == []
+    assert document["validation"]["row_level"]["checked_rows"] == 3
+    assert document["validation"]["overall"] == "passed"
+
+
+def test_unreadable_transaction_date_is_an_error():
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse("hdfc_bad_date.xls")
+    assert caught.value.kind == "parse_error"
+    assert "31/02/24" in str(caught.value) and "row 20" in str(caught.value)
+
+
+def test_rebit_schema_writes_india_dates():
+    data = parse(MAIN, schema="rebit")["data"]
+    first = data["transactions"]["transaction"][0]
+    assert first["transactionTimestamp"] == "2024-04-01"
+    assert first["valueDate"] == "2024-04-01"
+    assert data["summary"]["openingDate"] == "2015-06-15"

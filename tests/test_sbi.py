@@ -1,0 +1,262 @@
+"""State Bank of India account statements: locked PDFs whose table is rebuilt
+from glyph positions. The fixtures are drawn by fixtures/sbi/make_sbi_statements.py."""
+
+import calendar
+import datetime
+
+import pytest
+
+import venra
+from conftest import FIXTURES
+
+PASSWORD = "12345010190"
+MAIN = "sbi/AccountStatement_01052024_103015.pdf"
+USUAL_NAME = "AccountStatement_01052024_103015.pdf"
+
+
+def ist_midnight(day):
+    """Unix seconds of 00:00 India time on a day given as YYYY-MM-DD."""
+    d = datetime.date.fromisoformat(day)
+    return calendar.timegm(d.timetuple()) - 19800
+
+
+def parse(fixture_bytes, name, **kwargs):
+    kwargs.setdefault("password", PASSWORD)
+    return venra.parse(fixture_bytes(name), **kwargs)
+
+
+def parse_error(fixture_bytes, name, **kwargs):
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse(fixture_bytes, name, **kwargs)
+    return caught.value
+
+
+@pytest.fixture(scope="module")
+def main_doc():
+    return venra.parse((FIXTURES / MAIN).read_bytes(), password=PASSWORD, filename=USUAL_NAME)
+
+
+@pytest.mark.parametrize("name", [MAIN, "sbi/sbi_aes128.pdf", "sbi/sbi_aes256.pdf"])
+def test_detected_and_opened_with_each_lock(fixture_bytes, name):
+    found = venra.detect(fixture_bytes(name), password=PASSWORD, filename=USUAL_NAME)
+    assert (found["format"], found["confidence"], found["reason"]) == ("ba-sbi", "strong", "sbi-statement-header")
+    doc = parse(fixture_bytes, name)
+    assert doc["format"] == "ba-sbi" and doc["institution"] == "State Bank of India"
+    assert len(doc["data"]["transactions"]["transaction"]) == 60
+
+
+@pytest.mark.parametrize(
+    "password, stated, kind",
+    [
+        (None, None, "password_required"),        # detection reports it when no fingerprint could look
+        ("wrong", None, "incorrect_password"),
+        ("", None, "incorrect_password"),         # the empty text is a password too
+        (None, "ba-sbi", "password_required"),    # the reader passes the view's error on
+        ("wrong", "ba-sbi", "incorrect_password"),
+    ],
+)
+def test_password_outcomes(fixture_bytes, password, stated, kind):
+    error = parse_error(fixture_bytes, MAIN, password=password, **({"as": stated} if stated else {}))
+    assert error.kind == kind
+
+
+def test_account_holder_and_header_fields(main_doc):
+    data = main_doc["data"]
+    assert data["type"] == "deposit" and data["version"] == 1.1
+    assert data["maskedAccNumber"] == "00XXXXXXXXXXX8901"
+    holders = data["profile"]["holders"]
+    assert holders["type"] == "SINGLE"
+    assert holders["holder"] == [
+        {
+            "name": "RAHUL KUMAR SHARMA",
+            # "Not Available" stands in for an empty address line and is left out
+            "address": "FLAT 12 GREEN PARK APARTMENTS, 100 FEET ROAD, INDIRANAGAR, BENGALURU 560038",
+            "nominee": "REGISTERED",
+            "venra": {"customerId": "85012345678"},
+        }
+    ]
+    summary = data["summary"]
+    assert summary == {
+        "currentBalance": 322365.7,
+        "currency": "INR",
+        "branch": "BENGALURU MAIN",
+        "ifscCode": "SBIN0001234",
+        "micrCode": "560002001",
+        "openingDate": ist_midnight("2010-06-15"),
+        "venra": {"openingBalance": 25000.0, "accountProduct": "REGULAR SB CHQ-INDIVIDUALS"},
+    }
+    assert data["venra"] == {
+        "institutionName": "State Bank of India",
+        # the printed statement date wins over the date in the file name
+        "generatedDate": ist_midnight("2024-05-01"),
+        "dateOnlyPaths": ["venra.generatedDate", "transactions.transaction.transactionTimestamp"],
+    }
+
+
+def test_transactions_across_pages(main_doc):
+    block = main_doc["data"]["transactions"]
+    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-04-01"), ist_midnight("2024-04-30"))
+    assert "venra" not in block
+    txns = block["transaction"]
+    assert len(txns) == 60
+    assert txns[0] == {
+        "type": "CREDIT",
+        "mode": "FT",
+        "amount": 85000.0,
+        "currentBalance": 110000.0,
+        "transactionTimestamp": ist_midnight("2024-04-01"),
+        "valueDate": ist_midnight("2024-04-01"),
+        "narration": "BY TRANSFER-NEFT*HDFC0000001* N091240012345*ACME SOFTWARE",
+    }
+    assert txns[-1] == {
+        "type": "DEBIT",
+        "mode": "CASH",
+        "amount": 10000.0,
+        "currentBalance": 322365.7,
+        "transactionTimestamp": ist_midnight("2024-04-30"),
+        "valueDate": ist_midnight("2024-04-30"),
+        "narration": "ATM WDL-ATM CASH 4821 MG ROAD BENGALURU",
+    }
+    # The last row of page 1 and 2 and the first of page 2 and 3.
+    assert [txns[i]["narration"] for i in (19, 20, 49, 50)] == [
+        "TRANSFER TO UPI/DR/4091 /CAFE/okaxis",
+        "CASH DEPOSIT-BY SELF",
+        "INB IMPS/P2A/409234567890 BY TRANSFER /FRIEND",
+        "DEBIT-ACH/LIC OF INDIA /POLICY 123456789",
+    ]
+
+
+@pytest.mark.parametrize(
+    "index, narration, mode",
+    [
+        (1, "INB IMPS/123456 TO TRANSFER /SELF", "FT"),  # a line above the dated line comes first
+        (2, "UPI/DR/409112345678/GROCER /YESB/grocer@ybl/Payment", "UPI"),
+        (4, "TO CLEARING- 000123 CHQ PAID TO LANDLORD", None),  # the cheque number stays in the narration
+        (5, "TRANSFER TO UPI/DR/4091 /CAFE/okaxis", "UPI"),
+        (6, "CASH DEPOSIT-BY SELF", "CASH"),
+        (9, "TRANSFER FROM UPI/CR/4091 /REFUND/paytm", "UPI"),
+        (11, "CREDIT INTEREST", None),  # trailing dashes of the dated line's text go
+        (13, "SMS CHARGES", None),
+    ],
+)
+def test_wrapped_narrations_and_modes(main_doc, index, narration, mode):
+    txn = main_doc["data"]["transactions"]["transaction"][index]
+    assert txn["narration"] == narration
+    assert txn.get("mode") == mode
+
+
+def test_checks_of_a_statement_that_adds_up(main_doc):
+    report = main_doc["validation"]
+    assert report["overall"] == "passed"
+    assert report["row_level"] == {"passed": True, "checked_rows": 60, "failed_rows": []}
+    checks = report["summary_level"]["declared"]["checks"]
+    assert [(c["name"], c["declared"], c["computed"], c["delta"], c["passed"]) for c in checks] == [
+        ("opening_balance_match", 25000.0, 25000.0, 0.0, True),
+        ("closing_balance_match", 322365.7, 322365.7, 0.0, True),
+        ("txn_debits_match", 164682.3, 164682.3, 0.0, True),
+        ("txn_credits_match", 462048.0, 462048.0, 0.0, True),
+        ("txn_debits_count_match", 39, 39, 0, True),
+        ("txn_credits_count_match", 21, 21, 0, True),
+    ]
+    assert all(c["source"] == "declared" and "note" not in c for c in checks)
+    assert report["summary_level"]["derived"] == {"passed": True, "checks": []}
+
+
+def test_rebit_schema(fixture_bytes):
+    doc = parse(fixture_bytes, MAIN, schema="rebit", filename=USUAL_NAME)
+    assert doc["schema"] == "rebit"
+    data = doc["data"]
+    assert "venra" not in data and "venra" not in data["summary"]
+    assert "venra" not in data["profile"]["holders"]["holder"][0]
+    first = data["transactions"]["transaction"][0]
+    # A date-only instant is written as the India date it stands for.
+    assert first["transactionTimestamp"] == "2024-04-01"
+    assert first["valueDate"] == "2024-04-01"
+    assert data["summary"]["openingDate"] == "2010-06-15"
+    assert data["transactions"]["startDate"] == "2024-04-01"
+    assert doc["validation"]["overall"] == "passed"
+
+
+def test_overdrawn_account_has_negative_balances(fixture_bytes):
+    doc = parse(fixture_bytes, "sbi/sbi_overdrawn.pdf")
+    data = doc["data"]
+    assert data["profile"]["holders"]["holder"][0]["name"] == "ANITA DESAI"
+    txns = data["transactions"]["transaction"]
+    # "DR" on a balance in the table is money owed to the bank.
+    assert [t["currentBalance"] for t in txns] == [-1000.0, -3250.0, -2250.0, -2500.0]
+    assert [t["type"] for t in txns] == ["DEBIT", "DEBIT", "CREDIT", "DEBIT"]
+    assert data["summary"]["currentBalance"] == -2500.0
+    assert data["summary"]["venra"]["openingBalance"] == 500.0
+    report = doc["validation"]
+    assert report["overall"] == "passed"
+    assert report["row_level"]["checked_rows"] == 4 and report["row_level"]["passed"]
+    closing = next(c for c in report["summary_level"]["declared"]["checks"] if c["name"] == "closing_balance_match")
+    assert (closing["declared"], closing["computed"]) == (-2500.0, -2500.0)
+
+
+def test_without_summary_row_the_balance_chain_still_runs(fixture_bytes):
+    doc = parse(fixture_bytes, "sbi/sbi_no_summary.pdf")
+    report = doc["validation"]
+    # One misprinted balance breaks its own row and the replay of the next one.
+    assert report["overall"] == "warning"
+    rows = report["row_level"]
+    assert rows["checked_rows"] == 6 and not rows["passed"]
+    assert [(f["row_index"], f["delta"]) for f in rows["failed_rows"]] == [(2, "-100.00"), (3, "100.00")]
+    assert report["summary_level"]["declared"]["checks"] == []
+    data = doc["data"]
+    assert data["summary"]["venra"] == {"accountProduct": "REGULAR SB CHQ-INDIVIDUALS"}
+    assert data["summary"]["currentBalance"] == data["transactions"]["transaction"][-1]["currentBalance"]
+
+
+@pytest.mark.parametrize(
+    "filename, generated",
+    [
+        ("downloads/AccountStatement_01042024_103015.pdf", "2024-04-01"),
+        ("AccountStatement_31022024_103015.pdf", None),  # 31 February: no date is made up
+        ("statement.pdf", None),
+        (None, None),
+    ],
+)
+def test_generated_date_from_the_file_name(fixture_bytes, filename, generated):
+    meta = parse(fixture_bytes, "sbi/sbi_no_summary.pdf", filename=filename)["data"]["venra"]
+    if generated:
+        assert (meta["generatedDate"], meta["generatedDateDerived"]) == (ist_midnight(generated), True)
+        assert meta["dateOnlyPaths"][0] == "venra.generatedDate"
+    else:
+        assert "generatedDate" not in meta and "generatedDateDerived" not in meta
+        assert "venra.generatedDate" not in meta["dateOnlyPaths"]
+
+
+def test_unreadable_transaction_date_is_an_error(fixture_bytes):
+    error = parse_error(fixture_bytes, "sbi/sbi_bad_date.pdf")
+    assert error.kind == "parse_error"
+    assert "31/02/2024" in str(error)  # the message names the line
+
+
+def test_pdf_of_another_bank_is_refused(fixture_bytes):
+    error = parse_error(fixture_bytes, "sbi/not_sbi.pdf", password=None, **{"as": "ba-sbi"})
+    assert error.kind == "invalid_format"
+    assert str(error) == "Invalid Format: Not a State Bank of India statement: no account header found"
+
+
+def test_header_lines_in_other_shapes_and_a_misprinted_summary(fixture_bytes):
+    doc = parse(fixture_bytes, "sbi/sbi_misprinted.pdf")
+    data = doc["data"]
+    holder = data["profile"]["holders"]["holder"][0]
+    # A titled line right of the holder column is not the holder.
+    assert holder["name"] == "RAHUL KUMAR SHARMA"
+    assert holder["venra"] == {"customerId": "12345"}  # "Customer CIF Number : 12345"
+    assert "nominee" not in holder  # "Not Available"
+    assert data["summary"]["branch"] == "MAIN BRANCH"  # "Branch Name : MAIN BRANCH : BENGALURU"
+    # "statement from : ... TO ..." in other letter case still gives the period
+    assert data["transactions"]["startDate"] == ist_midnight("2024-03-01")
+    assert data["transactions"]["endDate"] == ist_midnight("2024-03-31")
+
+    report = doc["validation"]
+    checks = {c["name"]: c for c in report["summary_level"]["declared"]["checks"]}
+    # Totals may be off by up to 1 (the difference is still reported); counts must agree.
+    assert (checks["txn_debits_match"]["passed"], checks["txn_debits_match"]["delta"]) == (True, 1.0)
+    assert (checks["txn_credits_count_match"]["passed"], checks["txn_credits_count_match"]["delta"]) == (False, 1)
+    assert checks["txn_debits_count_match"]["passed"]
+    assert report["overall"] == "failed"
+    assert report["row_level"]["passed"]
