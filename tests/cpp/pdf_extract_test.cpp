@@ -145,6 +145,8 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
       {9, 1, "\xC3\xA9", 56, 100, 62, 110, true, false, "symbolic TrueType: Macintosh map and post names"},
       {9, 2, "\xE2\x82\xAC", 50, 150, 55, 160, true, true, "bare CFF: the program's own encoding"},
       {9, 4, "A", 60, 150, 65, 160, true, false, "bare CFF: third code"},
+      {10, 1, "\xC3\xA9", 56, 100, 62, 110, true, false, "composite TrueType, no ToUnicode, identity CIDs"},
+      {10, 3, "\xC3\xA9", 56, 150, 62, 160, true, false, "composite TrueType through a CIDToGIDMap"},
   };
   for (const GlyphCase& c : cases) {
     const auto& page = extraction_->pages.at(c.page - 1);
@@ -161,8 +163,8 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
 }
 
 TEST_F(ConstructsFixture, KeepsAnEmptyPlaceForAPageWithoutText) {
-  ASSERT_EQ(extraction_->pages.size(), 9u);
-  ASSERT_EQ(extraction_->line_starts.size(), 9u);
+  ASSERT_EQ(extraction_->pages.size(), 10u);
+  ASSERT_EQ(extraction_->line_starts.size(), 10u);
   EXPECT_TRUE(extraction_->pages[4].empty());
   EXPECT_TRUE(extraction_->line_starts[4].empty());
   EXPECT_EQ(extraction_->pages[6].size(), 5u) << "no glyph from the inline image's data";
@@ -226,10 +228,11 @@ TEST(PdfReferenceAgreement, ProducerDocumentGlyphsMatch) {
 TEST(PdfReferenceAgreement, HandWrittenConstructGlyphsMatch) {
   // pdfium spells the glyph named f_i as "C", gives a code without any text
   // map a control character and ignores an encoding that only the font
-  // program holds; pdfminer leaves " on the old line, so its file is not
-  // used here.
+  // program holds or that a composite TrueType font's program alone tells;
+  // pdfminer leaves " on the old line, so its file is not used here.
   expect_reference_agreement("constructs.pdf", "constructs.pdfium.tsv",
-                             {{6, 60.1, 100}, {6, 96, 150}, {8, 50, 100}, {8, 56, 100}});
+                             {{6, 60.1, 100}, {6, 96, 150}, {8, 50, 100}, {8, 56, 100}, {10, 50, 100},
+                              {10, 56, 100}, {10, 50, 150}, {10, 56, 150}});
 }
 
 TEST(PdfReferenceAgreement, LockedAndRestructuredCopiesExtractAlike) {

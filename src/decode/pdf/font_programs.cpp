@@ -135,8 +135,16 @@ std::optional<ProgramEncoding> type1_program_encoding(std::string_view program) 
   return result;
 }
 
-std::optional<ProgramEncoding> truetype_program_encoding(std::string_view program, bool symbolic) {
-  Bytes font(program);
+namespace {
+
+// The parts of a TrueType program that name its glyphs.
+struct TrueTypeNames {
+  CharMap symbol, mac, unicode;
+  std::vector<std::string> glyph_names;                        // post table, by glyph
+  std::unordered_map<std::uint32_t, std::uint32_t> unicodes;   // glyph to code point
+};
+
+std::optional<TrueTypeNames> read_truetype_names(Bytes& font) {
   const std::uint32_t tables = font.u16(4);
   std::size_t cmap = 0, post = 0, post_length = 0;
   for (std::uint32_t i = 0; i < tables && i < 64 && font.ok(); ++i) {
@@ -145,22 +153,20 @@ std::optional<ProgramEncoding> truetype_program_encoding(std::string_view progra
     if (tag == "cmap") cmap = font.u32(record + 8);
     if (tag == "post") post = font.u32(record + 8), post_length = font.u32(record + 12);
   }
-  if (!font.ok() || cmap == 0) return std::nullopt;
+  if (!font.ok() || (cmap == 0 && post == 0)) return std::nullopt;
 
-  CharMap symbol, mac, unicode;
-  const std::uint32_t maps = font.u16(cmap + 2);
+  TrueTypeNames names;
+  const std::uint32_t maps = cmap == 0 ? 0 : font.u16(cmap + 2);
   for (std::uint32_t i = 0; i < maps && i < 64 && font.ok(); ++i) {
     const std::size_t record = cmap + 4 + 8 * i;
     const std::uint32_t platform = font.u16(record), encoding = font.u16(record + 2);
     const CharMap map{cmap + font.u32(record + 4), true};
-    if (platform == 3 && encoding == 0) symbol = map;
-    if (platform == 1 && encoding == 0) mac = map;
-    if (platform == 3 && encoding == 1) unicode = map;
+    if (platform == 3 && encoding == 0) names.symbol = map;
+    if (platform == 1 && encoding == 0) names.mac = map;
+    if (platform == 3 && encoding == 1) names.unicode = map;
   }
   if (!font.ok()) return std::nullopt;
 
-  // Glyph names: the post table's own, else from the Unicode map.
-  std::vector<std::string> glyph_names;
   if (post != 0 && font.u32(post) == 0x00020000) {
     const std::uint32_t glyphs = font.u16(post + 32);
     std::vector<std::uint32_t> indexes(glyphs);
@@ -174,17 +180,44 @@ std::optional<ProgramEncoding> truetype_program_encoding(std::string_view progra
       at += 1 + length;
     }
     const auto standard = truetype_standard_names();
-    glyph_names.resize(glyphs);
+    names.glyph_names.resize(glyphs);
     for (std::uint32_t g = 0; g < glyphs; ++g) {
       if (indexes[g] < standard.size()) {
-        glyph_names[g] = std::string(standard[indexes[g]]);
+        names.glyph_names[g] = std::string(standard[indexes[g]]);
       } else if (indexes[g] - standard.size() < custom.size()) {
-        glyph_names[g] = std::string(custom[indexes[g] - standard.size()]);
+        names.glyph_names[g] = std::string(custom[indexes[g] - standard.size()]);
       }
     }
   }
-  std::unordered_map<std::uint32_t, std::uint32_t> glyph_to_unicode;
-  if (unicode.present) cmap4_pairs(font, unicode.at, glyph_to_unicode);
+  if (names.unicode.present) cmap4_pairs(font, names.unicode.at, names.unicodes);
+  if (!font.ok()) return std::nullopt;
+  return names;
+}
+
+}  // namespace
+
+std::unordered_map<std::uint32_t, std::string> truetype_glyph_texts(std::string_view program) {
+  Bytes font(program);
+  std::unordered_map<std::uint32_t, std::string> texts;
+  auto names = read_truetype_names(font);
+  if (!names) return texts;
+  for (const auto& [glyph, cp] : names->unicodes) texts.emplace(glyph, glyph_name_to_text(uni_name(cp)));
+  for (std::uint32_t g = 0; g < names->glyph_names.size(); ++g) {
+    if (texts.count(g) || names->glyph_names[g].empty() || names->glyph_names[g] == ".notdef") continue;
+    std::string text = glyph_name_to_text(names->glyph_names[g]);
+    if (!text.empty()) texts.emplace(g, std::move(text));
+  }
+  return texts;
+}
+
+std::optional<ProgramEncoding> truetype_program_encoding(std::string_view program, bool symbolic) {
+  Bytes font(program);
+  auto read = read_truetype_names(font);
+  if (!read) return std::nullopt;
+  const CharMap symbol = read->symbol, mac = read->mac;
+  std::vector<std::string>& glyph_names = read->glyph_names;
+  std::unordered_map<std::uint32_t, std::uint32_t>& glyph_to_unicode = read->unicodes;
+  if (!symbol.present && !mac.present) return std::nullopt;
 
   ProgramEncoding result;
   for (std::uint32_t code = 0; code < 256; ++code) {

@@ -3,9 +3,11 @@
 // TrueType and CFF subsets) maps its codes to glyphs only there.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace venra {
 
@@ -21,6 +23,11 @@ std::optional<ProgramEncoding> type1_program_encoding(std::string_view program);
 // character maps (the symbol map first for symbolic fonts), glyphs to names
 // by its post table or, failing that, by its Unicode map.
 std::optional<ProgramEncoding> truetype_program_encoding(std::string_view program, bool symbolic);
+
+// The text of each glyph of a TrueType program, by glyph index: from its
+// Unicode map, else from its post table names. For composite fonts without
+// a ToUnicode map, whose codes reach glyphs only through CIDs.
+std::unordered_map<std::uint32_t, std::string> truetype_glyph_texts(std::string_view program);
 
 // From a bare CFF program (FontFile3 of subtype Type1C): its encoding and
 // charset. CID-keyed CFF has no encoding and gives nothing.

@@ -465,6 +465,15 @@ Result<void, ExtractionFailure> PdfFont::load_composite(QPDFObjectHandle font, S
                                                                                         : QPDFObjectHandle::newNull();
   if (!cid_font.isDictionary()) return {};
   default_width_ = number_or(cid_font.getKey("/DW"), 1000) / 1000;
+  QPDFObjectHandle descriptor = cid_font.getKey("/FontDescriptor");
+  if (!to_unicode_ && scheme_ != CodeScheme::unicode && cid_font.getKey("/Subtype").isNameAndEquals("/CIDFontType2") &&
+      descriptor.isDictionary() && descriptor.getKey("/FontFile2").isStream()) {
+    VENRA_TRY(std::string program, read_stream(descriptor.getKey("/FontFile2"), budget));
+    glyph_texts_ = truetype_glyph_texts(program);
+    if (cid_font.getKey("/CIDToGIDMap").isStream()) {
+      VENRA_TRY(cid_to_gid_, read_stream(cid_font.getKey("/CIDToGIDMap"), budget));
+    }
+  }
   auto read_ranges = [](QPDFObjectHandle array, std::vector<WidthRange>& out, int values_per_cid) {
     if (!array.isArray()) return;
     const int count = array.getArrayNItems();
@@ -530,6 +539,16 @@ const PdfFont::CompositeEntry& PdfFont::composite_entry(std::uint32_t code, std:
     std::string bytes;
     for (std::size_t k = length; k > 0; --k) bytes.push_back(static_cast<char>((code >> (8 * (k - 1))) & 0xFF));
     text = utf16be_to_utf8(bytes);
+  }
+  if (!text && !glyph_texts_.empty()) {
+    std::uint32_t glyph = entry.cid;
+    if (!cid_to_gid_.empty()) {
+      const std::size_t at = 2 * static_cast<std::size_t>(entry.cid);
+      glyph = at + 1 < cid_to_gid_.size() ? (static_cast<unsigned char>(cid_to_gid_[at]) << 8) |
+                                                static_cast<unsigned char>(cid_to_gid_[at + 1])
+                                          : 0;
+    }
+    if (auto it = glyph_texts_.find(glyph); it != glyph_texts_.end()) text = it->second;
   }
   entry.text = text.value_or(std::string());
   entry.width = default_width_;
