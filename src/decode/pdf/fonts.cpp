@@ -217,7 +217,10 @@ CMap parse_cmap(std::string_view data) {
       else if (word == "beginbfrange") section = Section::bfrange;
       else if (word == "beginbfchar") section = Section::bfchar;
       else if (word.starts_with("end") && word != "endcmap") section = Section::none;
-      else if (word == "def" && last_name == "WMode" && take(1) && operands.back().kind == Kind::number) {
+      else if (word == "usecmap" && take(1) && operands.back().kind == Kind::name &&
+               operands.back().text.starts_with("Identity")) {
+        map.identity_base = true;
+      } else if (word == "def" && last_name == "WMode" && take(1) && operands.back().kind == Kind::number) {
         map.wmode = operands.back().number == 1 ? 1 : 0;
       }
       operands.clear();
@@ -532,7 +535,7 @@ const PdfFont::CompositeEntry& PdfFont::composite_entry(std::uint32_t code, std:
   if (auto it = entries_.find(key); it != entries_.end()) return it->second;
   CompositeEntry entry;
   entry.cid = code;
-  if (scheme_ == CodeScheme::embedded) entry.cid = encoding_->cid(code).value_or(0);
+  if (scheme_ == CodeScheme::embedded) entry.cid = encoding_->cid(code).value_or(encoding_->identity_base ? code : 0);
   std::optional<std::string> text;
   if (to_unicode_) text = to_unicode_->unicode(code);
   if (!text && scheme_ == CodeScheme::unicode) {

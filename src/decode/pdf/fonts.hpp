@@ -50,6 +50,7 @@ struct CMap {
   std::unordered_map<std::uint32_t, std::string> unicode_chars;  // UTF-8
   std::vector<UnicodeRange> unicode_ranges;
   int wmode = 0;
+  bool identity_base = false;  // "usecmap" of an Identity map: unlisted codes are their own CIDs
 
   // The Unicode text (UTF-8) of a code, or nothing when the map has none.
   std::optional<std::string> unicode(std::uint32_t code) const;
