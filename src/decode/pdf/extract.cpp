@@ -63,6 +63,8 @@ class Interpreter {
     gs_ = GraphicsState();
     saved_.clear();
     uncounted_saves_ = 0;
+    marked_.clear();
+    uncounted_marks_ = 0;
     tm_ = tlm_ = Matrix();
     last_line_origin_.reset();
     line_origin_moved_ = true;
@@ -126,15 +128,24 @@ class Interpreter {
           }
           break;
         case Kind::dict_open: {
-          // Dictionary operands (marked content properties) carry no text.
+          // Dictionary operands are marked-content properties; of those only
+          // a replacement text (/ActualText) matters to the text.
+          Operand properties{Kind::dict_open, 0, 0, 0};
           int dict_depth = 1;
+          bool after_key = false;
           while (dict_depth > 0) {
             const ContentToken inner = lexer.next();
             if (inner.kind == Kind::end) return {};
             if (inner.kind == Kind::dict_open) ++dict_depth;
             if (inner.kind == Kind::dict_close) --dict_depth;
+            if (dict_depth == 1 && after_key && inner.kind == Kind::string) {
+              properties = {Kind::dict_open, 1, static_cast<std::uint32_t>(pool_.size()),
+                            static_cast<std::uint32_t>(inner.text.size())};
+              pool_.append(inner.text);
+            }
+            after_key = dict_depth == 1 && inner.kind == Kind::name && inner.text == "ActualText";
           }
-          operands.push_back({Kind::dict_open, 0, 0, 0});
+          operands.push_back(properties);
           break;
         }
         case Kind::dict_close:
@@ -299,6 +310,25 @@ class Interpreter {
           }
         }
         break;
+      case op("BMC"):
+        open_marked_content(std::nullopt);
+        break;
+      case op("BDC"):
+        if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::dict_open && operands[n - 1].number == 1) {
+          open_marked_content(QPDFObjectHandle::newString(std::string(bytes_of(operands[n - 1]))).getUTF8Value());
+        } else if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::name) {
+          open_marked_content(named_actual_text(resources, bytes_of(operands[n - 1])));
+        } else {
+          open_marked_content(std::nullopt);
+        }
+        break;
+      case op("EMC"):
+        if (uncounted_marks_ > 0) {
+          --uncounted_marks_;
+        } else if (!marked_.empty()) {
+          marked_.pop_back();
+        }
+        break;
       case op("Do"):
         if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::name) {
           VENRA_CHECK(run_form(resources, bytes_of(operands[n - 1]), depth));
@@ -308,6 +338,30 @@ class Interpreter {
         break;
     }
     return {};
+  }
+
+  // A producer that draws a cluster in another order than it is read (a
+  // Devanagari vowel sign before its consonant) or as glyphs whose maps say
+  // too much or too little wraps them in a sequence with /ActualText. Its
+  // text goes to the sequence's first glyph, the rest keep their places
+  // with no text, so the line reads as the producer meant it.
+  void open_marked_content(std::optional<std::string> actual_text) {
+    if (marked_.size() >= kMaxSavedStates) {
+      ++uncounted_marks_;
+      return;
+    }
+    marked_.push_back({actual_text.has_value(), std::move(actual_text).value_or(std::string())});
+  }
+
+  std::optional<std::string> named_actual_text(QPDFObjectHandle& resources, std::string_view raw_name) {
+    if (!resources.isDictionary()) return std::nullopt;
+    QPDFObjectHandle properties = resources.getKey("/Properties");
+    if (!properties.isDictionary()) return std::nullopt;
+    QPDFObjectHandle entry = properties.getKey("/" + decode_pdf_name(raw_name));
+    if (!entry.isDictionary()) return std::nullopt;
+    QPDFObjectHandle text = entry.getKey("/ActualText");
+    if (!text.isString()) return std::nullopt;
+    return text.getUTF8Value();
   }
 
   Result<PdfFont*, ExtractionFailure> font_named(QPDFObjectHandle& resources, std::string_view raw_name) {
@@ -379,6 +433,8 @@ class Interpreter {
     const double scale = gs_.horizontal_scale;
     const bool vertical = font->vertical();
     bool over = false;
+    // The outermost replacement wins: it stands for everything inside it.
+    auto replacing = std::find_if(marked_.begin(), marked_.end(), [](const auto& m) { return m.replaces; });
     font->for_each_glyph(bytes, [&](const PdfFont::Glyph& glyph) {
       if (over) return;
       if (++glyphs_ > limits_.max_glyphs) {
@@ -391,7 +447,12 @@ class Interpreter {
         placement.e = -font->vertical_origin_x(glyph.width) * size;
         placement.f = gs_.rise - font->vertical_origin_y() * size;
       }
-      device_.add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, glyph.text);
+      if (replacing != marked_.end()) {
+        device_.add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, replacing->text);
+        replacing->text.clear();
+      } else {
+        device_.add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, glyph.text);
+      }
       // Word spacing applies to the single-byte code 32 only.
       const double spacing = gs_.char_spacing + (glyph.bytes == 1 && glyph.code == 32 ? gs_.word_spacing : 0);
       if (vertical) {
@@ -443,6 +504,8 @@ class Interpreter {
     const std::size_t outer_saves = saved_.size();
     const std::size_t outer_uncounted = uncounted_saves_;
     const Matrix outer_tm = tm_, outer_tlm = tlm_;
+    const std::size_t outer_marks = marked_.size();
+    const std::size_t outer_uncounted_marks = uncounted_marks_;
     gs_.ctm = matrix * gs_.ctm;
     line_origin_moved_ = true;
     active_forms_.push_back(id);
@@ -459,6 +522,9 @@ class Interpreter {
     gs_ = outer;
     saved_.resize(std::min(saved_.size(), outer_saves));
     uncounted_saves_ = outer_uncounted;
+    // A form's unbalanced sequences end with the form.
+    marked_.resize(std::min(marked_.size(), outer_marks));
+    uncounted_marks_ = outer_uncounted_marks;
     tm_ = outer_tm;
     tlm_ = outer_tlm;
     line_origin_moved_ = true;
@@ -478,6 +544,12 @@ class Interpreter {
   GraphicsState gs_;
   std::vector<GraphicsState> saved_;
   std::size_t uncounted_saves_ = 0;
+  struct MarkedContent {
+    bool replaces = false;  // the sequence has /ActualText
+    std::string text;       // until the sequence's first glyph takes it
+  };
+  std::vector<MarkedContent> marked_;
+  std::size_t uncounted_marks_ = 0;
   Matrix tm_, tlm_;
   std::optional<std::pair<double, double>> last_line_origin_;  // page space
   bool line_origin_moved_ = true;

@@ -83,6 +83,14 @@ std::string glyph_name_to_text(std::string_view name) {
   return out;
 }
 
+std::string dingbat_glyph_name_to_text(std::string_view name) {
+  const auto table = dingbat_glyph_list_table();
+  auto it = std::lower_bound(table.begin(), table.end(), name,
+                             [](const GlyphNameEntry& entry, std::string_view key) { return entry.name < key; });
+  if (it != table.end() && it->name == name) return std::string(it->text);
+  return glyph_name_to_text(name);
+}
+
 std::optional<StandardFont> standard_font_for(std::string_view base_font) {
   // Subset fonts carry a six-letter tag and a plus sign before the name.
   if (base_font.size() > 7 && base_font[6] == '+') base_font.remove_prefix(7);

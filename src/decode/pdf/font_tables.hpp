@@ -38,6 +38,8 @@ enum class StandardFont {
 
 // Sorted by name (byte order), for binary search.
 std::span<const GlyphNameEntry> glyph_list_table();
+// The dingbats font's glyph names (a1 ... a206), sorted by name.
+std::span<const GlyphNameEntry> dingbat_glyph_list_table();
 // 256 glyph names; the empty name means the code has no glyph.
 const std::string_view* base_encoding_table(BaseEncoding encoding);
 // Sorted by name; empty for Courier, whose glyphs are all 600 wide.
@@ -51,6 +53,8 @@ std::span<const std::string_view> cff_standard_strings();
 // uXXXX[XX] forms, with a ".suffix" dropped and "_" joining ligature parts.
 // Empty when the name says nothing about its character.
 std::string glyph_name_to_text(std::string_view name);
+// The same for a glyph of the dingbats font, whose own names come first.
+std::string dingbat_glyph_name_to_text(std::string_view name);
 
 // The standard font that a BaseFont name stands for (a subset tag, a style
 // suffix such as ",Bold" and the common TrueType aliases are understood).

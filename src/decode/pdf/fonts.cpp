@@ -400,7 +400,8 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
     std::optional<std::string> text;
     if (has_to_unicode) text = to_unicode.unicode(static_cast<std::uint32_t>(code));
     if (!text && !names[code].empty()) {
-      std::string from_name = glyph_name_to_text(names[code]);
+      std::string from_name = standard == StandardFont::zapfdingbats ? dingbat_glyph_name_to_text(names[code])
+                                                                      : glyph_name_to_text(names[code]);
       if (!from_name.empty()) text = std::move(from_name);
     }
     // A code that no map names reads as itself: fonts without any encoding

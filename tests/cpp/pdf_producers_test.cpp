@@ -1,0 +1,242 @@
+// Documents from real producers (a word processor, two spreadsheet programs,
+// a PostScript distiller, a report library) against two independent
+// extractors: every glyph they report must stand in ours with the same text
+// at the same origin, every glyph of ours must be one they report, and where
+// the reference starts a line, so must we.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+#include "pdf_test_support.hpp"
+
+namespace venra {
+namespace {
+
+using pdf_testing::open_fixture;
+
+struct ReferenceGlyph {
+  std::size_t page;
+  std::string text;
+  double x, y;
+  int line_start;  // -1 where the file does not say
+};
+
+std::vector<ReferenceGlyph> read_reference(const std::string& name) {
+  std::ifstream in(std::string(VENRA_FIXTURES_DIR) + "/pdf/" + name);
+  std::vector<ReferenceGlyph> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string page, text, x, y, start;
+    std::getline(fields, page, '\t');
+    std::getline(fields, text, '\t');
+    std::getline(fields, x, '\t');
+    std::getline(fields, y, '\t');
+    const bool has_start = static_cast<bool>(std::getline(fields, start, '\t'));
+    rows.push_back({std::stoul(page) - 1, text, std::stod(x), std::stod(y), has_start ? std::stoi(start) : -1});
+  }
+  return rows;
+}
+
+// One code point of one of our glyphs: references split a glyph that stands
+// for several characters (a ligature, a Devanagari conjunct) into one entry
+// per character, all at the glyph's origin.
+struct Unit {
+  std::size_t glyph;
+  std::string text;
+  bool used = false;
+};
+
+std::vector<std::string> code_points(const std::string& text) {
+  std::vector<std::string> points;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    points.push_back(text.substr(i, length));
+    i += length;
+  }
+  return points;
+}
+
+bool is_blank(const std::string& text) {
+  return text.empty() || text == " " || text == "\xC2\xA0" || text == "\t";
+}
+
+// A reference glyph or line that the reference reads wrongly: x is NaN for
+// the whole line at y.
+struct Disputed {
+  std::size_t page;
+  double x, y;
+};
+
+enum class LineStarts { both_ways, where_reference_starts, unchecked };
+
+struct Comparison {
+  std::string pdf, reference;
+  std::vector<Disputed> disputed = {};
+  double x_tolerance = 0.01;
+  LineStarts line_starts = LineStarts::both_ways;
+};
+
+bool is_disputed(const Comparison& c, std::size_t page, double x, double y) {
+  for (const Disputed& d : c.disputed) {
+    if (d.page == page + 1 && std::abs(d.y - y) <= 0.01 && (std::isnan(d.x) || std::abs(d.x - x) <= 0.01)) return true;
+  }
+  return false;
+}
+
+void expect_agreement(const Comparison& c) {
+  SCOPED_TRACE(c.pdf + " against " + c.reference);
+  PdfDocument document = open_fixture(c.pdf);
+  auto extraction = cached_pdf_extraction(document);
+  ASSERT_TRUE(extraction.ok()) << extraction.error().text;
+  const auto& pages = extraction.value()->pages;
+  const auto& starts = extraction.value()->line_starts;
+
+  std::vector<std::vector<Unit>> units(pages.size());
+  for (std::size_t p = 0; p < pages.size(); ++p)
+    for (std::size_t i = 0; i < pages[p].size(); ++i)
+      for (const std::string& point : code_points(pages[p][i].text)) units[p].push_back({i, point});
+
+  std::size_t missing = 0, wrong_starts = 0, checked = 0;
+  for (const ReferenceGlyph& row : read_reference(c.reference)) {
+    ASSERT_LT(row.page, pages.size());
+    // pdfium reports a code that no map gives a text as the code itself.
+    if (static_cast<unsigned char>(row.text[0]) < 0x20) continue;
+    if (is_disputed(c, row.page, row.x, row.y)) continue;
+    ++checked;
+    Unit* match = nullptr;
+    for (Unit& unit : units[row.page]) {
+      const PositionedChar& glyph = pages[row.page][unit.glyph];
+      if (!unit.used && unit.text == row.text && std::abs(glyph.y0 - row.y) <= 0.01 &&
+          std::abs(glyph.x0 - row.x) <= c.x_tolerance) {
+        match = &unit;
+        break;
+      }
+    }
+    if (match == nullptr) {
+      if (++missing <= 10) ADD_FAILURE() << "page " << row.page + 1 << ": '" << row.text << "' at " << row.x << ", " << row.y;
+      continue;
+    }
+    match->used = true;
+    const bool ours = starts[row.page][match->glyph];
+    const bool differs = c.line_starts == LineStarts::both_ways ? (row.line_start == 1) != ours
+                         : c.line_starts == LineStarts::where_reference_starts ? row.line_start == 1 && !ours
+                                                                                : false;
+    if (row.line_start >= 0 && differs && ++wrong_starts <= 10) {
+      ADD_FAILURE() << "page " << row.page + 1 << ": '" << row.text << "' at " << row.x << ", " << row.y
+                    << (ours ? " starts a line for us only" : " starts a line for the reference only");
+    }
+  }
+  EXPECT_EQ(missing, 0u) << "reference glyphs that we do not have";
+  EXPECT_EQ(wrong_starts, 0u) << "line starts that differ";
+  EXPECT_GT(checked, 1000u);
+
+  std::size_t extra = 0;
+  for (std::size_t p = 0; p < pages.size(); ++p)
+    for (const Unit& unit : units[p]) {
+      const PositionedChar& glyph = pages[p][unit.glyph];
+      if (unit.used || is_blank(unit.text) || is_disputed(c, p, glyph.x0, glyph.y0)) continue;
+      if (++extra <= 10) ADD_FAILURE() << "ours only, page " << p + 1 << ": '" << unit.text << "' at " << glyph.x0 << ", " << glyph.y0;
+    }
+  EXPECT_EQ(extra, 0u) << "glyphs of ours that the reference does not have";
+}
+
+const double kLine = std::numeric_limits<double>::quiet_NaN();
+
+// The word processor draws the Hindi vowel sign before its consonant and
+// says what the cluster reads as with /ActualText; neither reference reads
+// that, so where the replacement changes a glyph's text they differ from us:
+// the second consonant of "विवरण" has no text map (pdfium gives its code,
+// pdfminer nothing, we the replacement's "व"), and the consonant after the
+// vowel sign of "राशि" is already in the sign's map, so pdfminer reads "शिश".
+const std::vector<Disputed> kReplacedClusters = {{1, 69.4, 66.101}, {1, 120.304, 66.101}, {2, 196.8, 268.301}};
+
+TEST(ProducerDocuments, AgreeWithPdfminer) {
+  const Comparison cases[] = {
+      {"producer-writer.pdf", "producer-writer.pdfminer.tsv", kReplacedClusters},
+      {"producer-calc.pdf", "producer-calc.pdfminer.tsv"},
+      {"producer-gnumeric.pdf", "producer-gnumeric.pdfminer.tsv"},
+      {"producer-ps.pdf", "producer-ps.pdfminer.tsv"},
+      // The distiller drops the /ActualText sequences and writes a broken
+      // map for the vowel-sign glyph; both references read it as we do.
+      {"producer-redistilled.pdf", "producer-redistilled.pdfminer.tsv"},
+      // The report library sets letters that its standard font lacks (Ł, ź)
+      // in the dingbats font; pdfminer reads those codes as Latin letters
+      // with other widths, which shifts the rest of their lines. pdfium
+      // agrees with us there.
+      {"producer-report.pdf", "producer-report.pdfminer.tsv", {{1, kLine, 124}, {2, kLine, 72}, {2, kLine, 176}}},
+  };
+  for (const Comparison& c : cases) expect_agreement(c);
+}
+
+TEST(ProducerDocuments, AgreeWithPdfium) {
+  const Comparison cases[] = {
+      {"producer-writer.pdf", "producer-writer.pdfium.tsv", kReplacedClusters},
+      {"producer-calc.pdf", "producer-calc.pdfium.tsv"},
+      {"producer-gnumeric.pdf", "producer-gnumeric.pdfium.tsv"},
+      {"producer-ps.pdf", "producer-ps.pdfium.tsv"},
+      {"producer-redistilled.pdf", "producer-redistilled.pdfium.tsv"},
+      // pdfium rounds the embedded font's fractional widths, so its x drifts
+      // along a line (pdfminer checks x to the hundredth). The library ends
+      // every string with T*, which ends a line for us even where the next
+      // string goes on along the same baseline.
+      {"producer-report.pdf", "producer-report.pdfium.tsv", {}, 1.0, LineStarts::where_reference_starts},
+  };
+  for (const Comparison& c : cases) expect_agreement(c);
+}
+
+TEST(ProducerDocuments, ReplacementTextReadsAsTheWordProcessorMeantIt) {
+  PdfDocument document = open_fixture("producer-writer.pdf");
+  const std::string_view text = cached_pdf_text(document);
+  EXPECT_NE(text.find("\xE0\xA4\x96\xE0\xA4\xBE\xE0\xA4\xA4\xE0\xA4\xBE \xE0\xA4\xB5\xE0\xA4\xBF\xE0\xA4\xB5"
+                      "\xE0\xA4\xB0\xE0\xA4\xA3 \xE2\x80\x94 \xE0\xA4\xB6\xE0\xA5\x87\xE0\xA4\xB7 \xE0\xA4\xB0"
+                      "\xE0\xA4\xBE\xE0\xA4\xB6\xE0\xA4\xBF \xE2\x82\xB9 1,23,456.78"),
+            std::string_view::npos)
+      << text.substr(0, 300);
+}
+
+TEST(ProducerDocuments, LockedCopiesOpenOnlyWithTheirPasswordAndReadAlike) {
+  using Tag = DecodeError::Tag;
+  const std::pair<const char*, const char*> copies[] = {
+      {"producer-locked-rc4-40.pdf", "producer-writer.pdf"},
+      {"producer-locked-rc4-128.pdf", "producer-calc.pdf"},
+      {"producer-locked-aes-128.pdf", "producer-ps.pdf"},
+      {"producer-locked-aes-256.pdf", "producer-gnumeric.pdf"},  // also with object streams
+  };
+  for (const auto& [locked, plain_name] : copies) {
+    SCOPED_TRACE(locked);
+    const std::string bytes = pdf_testing::fixture_bytes(locked);
+    auto without = open_pdf(bytes, std::nullopt);
+    ASSERT_FALSE(without.ok());
+    EXPECT_EQ(without.error().tag, Tag::password_required);
+    auto wrong = open_pdf(bytes, "owner-pw-not");
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error().tag, Tag::incorrect_password);
+
+    for (const char* password : {"user-pw", "owner-pw"}) {
+      PdfDocument copy = open_fixture(locked, password);
+      PdfDocument plain = open_fixture(plain_name);
+      const PdfExtraction& expected = *cached_pdf_extraction(plain).value();
+      auto extraction = cached_pdf_extraction(copy);
+      ASSERT_TRUE(extraction.ok());
+      ASSERT_EQ(extraction.value()->pages.size(), expected.pages.size());
+      for (std::size_t p = 0; p < expected.pages.size(); ++p) {
+        ASSERT_EQ(extraction.value()->pages[p].size(), expected.pages[p].size());
+        for (std::size_t i = 0; i < expected.pages[p].size(); ++i) {
+          EXPECT_EQ(extraction.value()->pages[p][i].text, expected.pages[p][i].text);
+          EXPECT_EQ(extraction.value()->pages[p][i].x0, expected.pages[p][i].x0);
+          EXPECT_EQ(extraction.value()->pages[p][i].y0, expected.pages[p][i].y0);
+        }
+      }
+      EXPECT_EQ(cached_pdf_text(copy), cached_pdf_text(plain));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace venra
