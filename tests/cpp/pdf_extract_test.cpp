@@ -174,6 +174,50 @@ TEST_F(ConstructsFixture, RendersPageOneAsLinesOfText) {
   EXPECT_EQ(cached_pdf_text(*document_), "\n\nHello\n\nWorld\nThird\nFourth\nFifth Same\n\nNext words");
 }
 
+// ------------------------------------------------- marked-content replacements
+
+// A one-page document drawing `content` in Helvetica 10 as /F1, with the
+// given /Properties dictionary.
+PdfDocument one_page(const std::string& content, const std::string& properties = "<< >>") {
+  auto pdf = std::make_unique<QPDF>();
+  pdf->emptyPDF();
+  QPDFObjectHandle page = pdf->makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 200 200] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+      "/BaseFont /Helvetica >> >> /Properties " + properties + " >> >>"));
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(pdf.get(), "BT /F1 10 Tf 10 100 Td " + content + " ET"));
+  QPDFPageDocumentHelper(*pdf).addPage(QPDFPageObjectHelper(page), false);
+  return PdfDocument(std::make_unique<std::string>(), std::move(pdf));
+}
+
+TEST(PdfMarkedContent, ReplacementTextGoesToTheFirstGlyphOfItsSequence) {
+  struct Case {
+    const char* content;
+    const char* properties;
+    std::vector<std::string> texts;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"/Span <</ActualText (fi)>> BDC (ab) Tj EMC (c) Tj", "<< >>", {"fi", "", "c"}, "inline properties"},
+      {"/Span /P1 BDC [(a) -200 (b)] TJ EMC", "<< /P1 << /ActualText <FEFF0935093F> >> >>",
+       {"\xE0\xA4\xB5\xE0\xA4\xBF", ""}, "named properties, UTF-16 text"},
+      {"/Span <</ActualText (X)>> BDC /Span <</ActualText (Y)>> BDC (a) Tj EMC (b) Tj EMC", "<< >>", {"X", ""},
+       "the outer sequence stands for the inner"},
+      {"/Artifact BMC /P <</MCID 3 /Lang (hi)>> BDC (ab) Tj EMC EMC", "<< >>", {"a", "b"},
+       "sequences without a replacement change nothing"},
+      {"EMC /Span <</ActualText (Z)>> BDC EMC EMC (a) Tj /Span /Missing BDC (b) Tj EMC", "<< >>", {"a", "b"},
+       "a replacement without glyphs, stray ends and unknown names"},
+      {"/Span <</ActualText ()>> BDC (ab) Tj EMC", "<< >>", {"", ""}, "an empty replacement hides the glyphs"},
+  };
+  for (const Case& c : cases) {
+    PdfDocument document = one_page(c.content, c.properties);
+    auto extraction = cached_pdf_extraction(document);
+    ASSERT_TRUE(extraction.ok()) << c.why;
+    std::vector<std::string> texts;
+    for (const PositionedChar& glyph : extraction.value()->pages.at(0)) texts.push_back(glyph.text);
+    EXPECT_EQ(texts, c.texts) << c.why;
+  }
+}
+
 // ------------------------------------------------ against an independent reader
 
 // Every glyph that the reference extractor reports must stand in ours, with
