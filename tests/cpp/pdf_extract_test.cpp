@@ -218,6 +218,27 @@ TEST(PdfMarkedContent, ReplacementTextGoesToTheFirstGlyphOfItsSequence) {
   }
 }
 
+TEST(PdfLineEnds, ASmallerRaisedRunStaysOnTheLineItRisesFrom) {
+  struct Case {
+    const char* content;
+    std::vector<bool> starts;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"(a) Tj /F1 5.8 Tf 0 4 Td (2) Tj /F1 10 Tf 0 -4 Td (b) Tj 0 -12 Td (c) Tj", {true, false, false, true},
+       "superscript raised by 4 of 5.8 and back, then a new line"},
+      {"(a) Tj 0 6 Td (b) Tj", {true, true}, "the same size raised by more than half"},
+      {"/F1 20 Tf (a) Tj /F1 8 Tf 0 -9 Td (b) Tj", {true, true}, "a smaller line close below a larger one"},
+      {"(a) Tj /F1 5.8 Tf 0 -2 Td (2) Tj", {true, false}, "subscript"},
+  };
+  for (const Case& c : cases) {
+    PdfDocument document = one_page(c.content);
+    auto extraction = cached_pdf_extraction(document);
+    ASSERT_TRUE(extraction.ok()) << c.why;
+    EXPECT_EQ(extraction.value()->line_starts.at(0), c.starts) << c.why;
+  }
+}
+
 // ------------------------------------------------ against an independent reader
 
 // Every glyph that the reference extractor reports must stand in ours, with

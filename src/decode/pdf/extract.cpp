@@ -416,14 +416,18 @@ class Interpreter {
     }
     // Half the font's height on the page: a baseline nudged by less (a
     // cell set a hair lower, a superscript) stays on its line.
-    const double threshold = std::max(0.01, 0.5 * std::abs(gs_.font_size) * std::hypot(line.c, line.d));
+    const double height = std::abs(gs_.font_size) * std::hypot(line.c, line.d);
     bool moved = true;
     if (last_line_origin_) {
       const double across = (line.e - last_line_origin_->first) * dy - (line.f - last_line_origin_->second) * dx;
-      moved = !(std::abs(across) <= threshold);
+      // A superscript is set smaller and raised by more than half its own
+      // height; measured against the text it rises from, it stays inside.
+      const double base = across < 0 ? std::max(height, last_line_height_) : height;
+      moved = !(std::abs(across) <= std::max(0.01, 0.5 * base));
     }
     if (moved) device_.break_line();
     last_line_origin_.emplace(line.e, line.f);
+    last_line_height_ = std::isfinite(height) ? height : 0;
   }
 
   Result<void, ExtractionFailure> show(std::string_view bytes) {
@@ -552,6 +556,7 @@ class Interpreter {
   std::size_t uncounted_marks_ = 0;
   Matrix tm_, tlm_;
   std::optional<std::pair<double, double>> last_line_origin_;  // page space
+  double last_line_height_ = 0;  // the font's height there, on the page
   bool line_origin_moved_ = true;
   std::size_t operators_ = 0;
   std::size_t all_operators_ = 0;

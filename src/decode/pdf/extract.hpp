@@ -40,9 +40,11 @@ class TextDevice {
   // The end of a line in the document's own text flow. Raised by T*, ' and
   // " always, and by the first text shown after Td, TD, Tm, BT or cm when
   // the line then stands on another baseline than the previous one: further
-  // across the writing direction than half the font's height on the page. A
-  // move along the same baseline, such as a table cell or a word set apart,
-  // continues the line, and so does a baseline nudged by less.
+  // across the writing direction than half the font's height on the page
+  // (for a move upwards, the larger of the two heights, so that a smaller
+  // raised superscript stays on its line). A move along the same baseline,
+  // such as a table cell or a word set apart, continues the line, and so
+  // does a baseline nudged by less.
   virtual void break_line() {}
   // Around the glyphs of one text-showing run: the string of Tj, ' or ",
   // or one string of a TJ array.
