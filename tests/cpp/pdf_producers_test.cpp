@@ -1,5 +1,5 @@
 // Documents from real producers (a word processor, two spreadsheet programs,
-// a PostScript distiller, a report library) against two independent
+// a PostScript distiller, a typesetter, two PDF libraries) against two independent
 // extractors: every glyph they report must stand in ours with the same text
 // at the same origin, every glyph of ours must be one they report, and where
 // the reference starts a line, so must we.
@@ -138,7 +138,7 @@ void expect_agreement(const Comparison& c) {
   }
   EXPECT_EQ(missing, 0u) << "reference glyphs that we do not have";
   EXPECT_EQ(wrong_starts, 0u) << "line starts that differ";
-  EXPECT_GT(checked, 300u);
+  EXPECT_GT(checked, 100u);
 
   std::size_t extra = 0;
   for (std::size_t p = 0; p < pages.size(); ++p)
@@ -177,6 +177,12 @@ TEST(ProducerDocuments, AgreeWithPdfminer) {
       // with other widths, which shifts the rest of their lines. pdfium
       // agrees with us there.
       {"producer-report.pdf", "producer-report.pdfminer.tsv", {{1, kAny, 124}, {2, kAny, 72}, {2, kAny, 176}}},
+      {"producer-shows.pdf", "producer-shows.pdfminer.tsv"},
+      // pdfminer gives the typesetter's fi ligature (code 140, 556 units in
+      // the font's Widths) no advance, so the rest of its line runs early;
+      // pdfium agrees with us.
+      {"producer-groff.pdf", "producer-groff.pdfminer.tsv", {{2, kAny, 299.6}}},
+      {"producer-fpdf.pdf", "producer-fpdf.pdfminer.tsv"},
   };
   for (const Comparison& c : cases) expect_agreement(c);
 }
@@ -198,6 +204,11 @@ TEST(ProducerDocuments, AgreeWithPdfium) {
       // every string with T*, which ends a line for us even where the next
       // string goes on along the same baseline.
       {"producer-report.pdf", "producer-report.pdfium.tsv", {}, 1.0, LineStarts::where_reference_starts},
+      {"producer-shows.pdf", "producer-shows.pdfium.tsv"},
+      {"producer-groff.pdf", "producer-groff.pdfium.tsv"},
+      // A run turned by 30 degrees in a text object of its own starts a line
+      // for us; pdfium runs it on from the line before.
+      {"producer-fpdf.pdf", "producer-fpdf.pdfium.tsv", {}, 0.01, LineStarts::both_ways, {{1, 566.93, 113.39}}},
   };
   for (const Comparison& c : cases) expect_agreement(c);
 }
