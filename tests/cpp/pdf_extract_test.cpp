@@ -382,7 +382,7 @@ TEST(PdfHostile, DamagedCopiesEndInAValueOrAnError) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  for (const char* name : {"constructs.pdf", "statement.pdf"}) {
+  for (const char* name : {"constructs.pdf", "statement.pdf", "producer-styles.pdf", "producer-shows.pdf"}) {
     const std::string original = pdf_testing::fixture_bytes(name);
     for (int round = 0; round < 60; ++round) {
       std::string bytes = original;
