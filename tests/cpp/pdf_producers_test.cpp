@@ -108,9 +108,19 @@ void expect_agreement(const Comparison& c) {
   std::size_t missing = 0, wrong_starts = 0, checked = 0;
   for (const ReferenceGlyph& row : read_reference(c.reference)) {
     ASSERT_LT(row.page, pages.size());
-    // pdfium reports a code that no map gives a text as the code itself.
-    if (static_cast<unsigned char>(row.text[0]) < 0x20) continue;
     if (is_disputed(c.disputed, row.page, row.x, row.y)) continue;
+    // pdfium reports a code that no map gives a text as the code itself,
+    // and a hyphen that ends a line as 2; only the glyph's place counts.
+    if (static_cast<unsigned char>(row.text[0]) < 0x20) {
+      for (Unit& unit : units[row.page]) {
+        const PositionedChar& glyph = pages[row.page][unit.glyph];
+        if (!unit.used && std::abs(glyph.y0 - row.y) <= 0.01 && std::abs(glyph.x0 - row.x) <= c.x_tolerance) {
+          unit.used = true;
+          break;
+        }
+      }
+      continue;
+    }
     ++checked;
     Unit* match = nullptr;
     for (Unit& unit : units[row.page]) {
@@ -166,12 +176,15 @@ TEST(ProducerDocuments, AgreeWithPdfminer) {
   const Comparison cases[] = {
       {"producer-writer.pdf", "producer-writer.pdfminer.tsv", kReplacedClusters},
       {"producer-styles.pdf", "producer-styles.pdfminer.tsv", kReplacedStyledClusters},
+      {"producer-layout.pdf", "producer-layout.pdfminer.tsv"},
       {"producer-calc.pdf", "producer-calc.pdfminer.tsv"},
       {"producer-gnumeric.pdf", "producer-gnumeric.pdfminer.tsv"},
       {"producer-ps.pdf", "producer-ps.pdfminer.tsv"},
       // The distiller drops the /ActualText sequences and writes a broken
       // map for the vowel-sign glyph; both references read it as we do.
       {"producer-redistilled.pdf", "producer-redistilled.pdfminer.tsv"},
+      {"producer-redistilled-gnumeric.pdf", "producer-redistilled-gnumeric.pdfminer.tsv"},
+      {"producer-redistilled-fpdf.pdf", "producer-redistilled-fpdf.pdfminer.tsv"},
       // The report library sets letters that its standard font lacks (Ł, ź)
       // in the dingbats font; pdfminer reads those codes as Latin letters
       // with other widths, which shifts the rest of their lines. pdfium
@@ -195,10 +208,20 @@ TEST(ProducerDocuments, AgreeWithPdfium) {
       // line is a baseline of the text flow, and those stay on theirs.
       {"producer-styles.pdf", "producer-styles.pdfium.tsv", kReplacedStyledClusters, 0.01, LineStarts::both_ways,
        {{1, 106.2, 95.301}, {1, 103.1, kAny}, {1, 107.99, 114.801}}},
+      // pdfium joins a word hyphenated at a line end to the next line, and
+      // puts a rupee sign that the word processor draws from a fallback font
+      // after the rest of its line first; we keep the order of drawing.
+      {"producer-layout.pdf", "producer-layout.pdfium.tsv", {}, 0.01, LineStarts::both_ways,
+       {{1, 56.8, 112.501}, {1, 56.8, 231.301}, {1, 56.8, 350.101}, {2, 168.7, 126.501}, {2, 168.7, 310.101},
+        {1, kAny, 155.701}, {1, kAny, 274.501}, {1, kAny, 393.301}}},
       {"producer-calc.pdf", "producer-calc.pdfium.tsv"},
       {"producer-gnumeric.pdf", "producer-gnumeric.pdfium.tsv"},
       {"producer-ps.pdf", "producer-ps.pdfium.tsv"},
       {"producer-redistilled.pdf", "producer-redistilled.pdfium.tsv"},
+      {"producer-redistilled-gnumeric.pdf", "producer-redistilled-gnumeric.pdfium.tsv"},
+      // As in the second library's own document, below.
+      {"producer-redistilled-fpdf.pdf", "producer-redistilled-fpdf.pdfium.tsv", {}, 0.01, LineStarts::both_ways,
+       {{1, 566.93, 113.39}}},
       // pdfium rounds the embedded font's fractional widths, so its x drifts
       // along a line (pdfminer checks x to the hundredth). The library ends
       // every string with T*, which ends a line for us even where the next
