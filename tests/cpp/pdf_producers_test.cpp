@@ -253,6 +253,8 @@ TEST(ProducerDocuments, LockedCopiesOpenOnlyWithTheirPasswordAndReadAlike) {
       {"producer-locked-rc4-128.pdf", "producer-calc.pdf"},
       {"producer-locked-aes-128.pdf", "producer-ps.pdf"},
       {"producer-locked-aes-256.pdf", "producer-gnumeric.pdf"},  // also with object streams
+      {"producer-locked-rc4-crypt-filter.pdf", "producer-groff.pdf"},
+      {"producer-locked-aes-256-r5.pdf", "producer-fpdf.pdf"},
   };
   for (const auto& [locked, plain_name] : copies) {
     SCOPED_TRACE(locked);
