@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 
+#include "decode/pdf/lines.hpp"
 #include "pdf_test_support.hpp"
 
 namespace venra {
@@ -234,6 +235,63 @@ TEST(ProducerDocuments, AgreeWithPdfium) {
       {"producer-fpdf.pdf", "producer-fpdf.pdfium.tsv", {}, 0.01, LineStarts::both_ways, {{1, 566.93, 113.39}}},
   };
   for (const Comparison& c : cases) expect_agreement(c);
+}
+
+// Only where glyphs stand: every reference glyph on one of ours, every one
+// of ours that has text under a reference glyph.
+void expect_same_origins(const std::string& pdf, const std::string& reference, const std::vector<Disputed>& disputed) {
+  SCOPED_TRACE(pdf + " against " + reference);
+  PdfDocument document = open_fixture(pdf);
+  const auto& pages = cached_pdf_extraction(document).value()->pages;
+  const std::vector<ReferenceGlyph> rows = read_reference(reference);
+  auto near = [](const PositionedChar& glyph, const ReferenceGlyph& row) {
+    return std::abs(glyph.x0 - row.x) <= 0.01 && std::abs(glyph.y0 - row.y) <= 0.01;
+  };
+  for (const ReferenceGlyph& row : rows) {
+    const auto& glyphs = pages.at(row.page);
+    EXPECT_TRUE(std::any_of(glyphs.begin(), glyphs.end(), [&](const auto& g) { return near(g, row); }))
+        << "page " << row.page + 1 << ": '" << row.text << "' at " << row.x << ", " << row.y;
+  }
+  for (std::size_t p = 0; p < pages.size(); ++p)
+    for (const PositionedChar& glyph : pages[p]) {
+      if (is_blank(glyph.text) || is_disputed(disputed, p, glyph.x0, glyph.y0)) continue;
+      EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.page == p && near(glyph, row); }))
+          << "ours only, page " << p + 1 << ": '" << glyph.text << "' at " << glyph.x0 << ", " << glyph.y0;
+    }
+}
+
+// Nine Indian scripts from the word processor: the references place every
+// glyph where we do, but read the clusters that the producer replaces with
+// /ActualText glyph by glyph, into the wrong order or with letters twice or
+// missing; so their texts are not compared, the lines' are.
+TEST(ProducerDocuments, IndianScriptsReadAsWritten) {
+  // Glyphs whose code has no text map of its own, which neither reference
+  // reports, carry a replacement for us.
+  const std::vector<Disputed> unmapped = {{1, 99.4, 53.5}, {1, 92.4, 82.7}, {1, 107.3, 143.9}};
+  expect_same_origins("producer-scripts.pdf", "producer-scripts.pdfminer.tsv", unmapped);
+  expect_same_origins("producer-scripts.pdf", "producer-scripts.pdfium.tsv", unmapped);
+  PdfDocument document = open_fixture("producer-scripts.pdf");
+  std::vector<std::string> lines;
+  for (const TextLine& line : group_text_lines(cached_pdf_extraction(document).value()->pages.at(0), 3.0)) {
+    lines.push_back(line.text);
+  }
+  const std::vector<std::string> expected = {
+      "खाता संख्या: १२३४ शेष राशि ₹ ५,६७,८९०.१२ क्रेडिट",
+      "অ্যাকাউন্ট বিবরণী — জমা ৳ ১,২৩,৪৫৬.০০ কোম্পানি",
+      "கணக்கு அறிக்கை — கொடுப்பனவு ₹ 12,345.00 தொகை",
+      "ખાતાનું નિવેદન — જમા રકમ ₹ ૧૨,૩૪૫.૦૦ ક્રેડિટ",
+      "ఖాతా వివరణ — నిల్వ ₹ 98,765.43 క్రెడిట్",
+      "ಖಾತೆ ಹೇಳಿಕೆ — ಬಾಕಿ ₹ 4,321.00 ಕ್ರೆಡಿಟ್",
+      // The sign ് after റ്റ is drawn a hair right of where the vowel sign
+      // of the next cluster starts, so ordering by x puts it after that
+      // cluster.
+      "അക്കൗണ്ട് സ്റ്റേറ്റമെ് ന്റ് — ബാക്കി ₹ 7,654.32",
+      "ਖਾਤਾ ਬਿਆਨ — ਬਕਾਇਆ ₹ 1,111.11 ਕ੍ਰੈਡਿਟ",
+      // The vowel sign ି has no advance and sits over its consonant, so the
+      // gap rule, measured from its right edge, sees a blank after it.
+      "ଖାତା ବି ବରଣୀ — ବାକି  ₹ 2,222.22 କ୍ରେ ଡି ଟ",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(ProducerDocuments, ReplacementTextReadsAsTheWordProcessorMeantIt) {
