@@ -294,6 +294,17 @@ TEST(ProducerDocuments, IndianScriptsReadAsWritten) {
   EXPECT_EQ(lines, expected);
 }
 
+TEST(ProducerDocuments, CreationDatesInEachProducersForm) {
+  // Forms seen: D:20240401000000Z00'00', D:20000101000000+00'00', and the
+  // word processor's D:YYYYMMDDHHmmSSZ' with its stray apostrophe.
+  EXPECT_EQ(pdf_creation_date(open_fixture("producer-fpdf.pdf")), (Date{2024, 4, 1}));
+  EXPECT_EQ(pdf_creation_date(open_fixture("producer-report.pdf")), (Date{2000, 1, 1}));
+  for (const char* name : {"producer-writer.pdf", "producer-calc.pdf", "producer-gnumeric.pdf", "producer-ps.pdf",
+                           "producer-groff.pdf"}) {
+    EXPECT_TRUE(pdf_creation_date(open_fixture(name)).has_value()) << name;
+  }
+}
+
 TEST(ProducerDocuments, ReplacementTextReadsAsTheWordProcessorMeantIt) {
   PdfDocument document = open_fixture("producer-writer.pdf");
   const std::string_view text = cached_pdf_text(document);
@@ -340,6 +351,9 @@ TEST(ProducerDocuments, LockedCopiesOpenOnlyWithTheirPasswordAndReadAlike) {
         }
       }
       EXPECT_EQ(cached_pdf_text(copy), cached_pdf_text(plain));
+      // The Info dictionary's strings are encrypted too.
+      EXPECT_TRUE(pdf_creation_date(plain).has_value());
+      EXPECT_EQ(pdf_creation_date(copy), pdf_creation_date(plain));
     }
   }
 }
