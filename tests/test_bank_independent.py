@@ -6,6 +6,7 @@ holds the module to it in both schemas, for detection as well as for the record.
 
 import json
 import pathlib
+from decimal import Decimal
 
 import pytest
 
@@ -19,6 +20,15 @@ def case_id(case):
     return case["file"] + (f"-as-{case['stated']}" if case["stated"] else "")
 
 
+def totals(rows):
+    sums = {"CREDIT": Decimal("0"), "DEBIT": Decimal("0")}
+    modes = {}
+    for t in rows:
+        sums[t["type"]] += Decimal(str(t["amount"]))
+        modes[t.get("mode", "-")] = modes.get(t.get("mode", "-"), 0) + 1
+    return {"credits": f"{sums['CREDIT']:.2f}", "debits": f"{sums['DEBIT']:.2f}", "modes": modes}
+
+
 def record_digest(doc):
     data, report = doc["data"], doc["validation"]
     block = data["transactions"]
@@ -28,7 +38,7 @@ def record_digest(doc):
         "holders": data["profile"]["holders"],
         "summary": data["summary"],
         "transactions": {"count": len(rows), "first": rows[0] if rows else None,
-                         "last": rows[-1] if rows else None},
+                         "last": rows[-1] if rows else None, "totals": totals(rows)},
         "report": {
             "overall": report["overall"],
             "failed_rows": [f["row_index"] for f in report["row_level"]["failed_rows"]],
@@ -54,6 +64,8 @@ def run(case, schema):
 
 
 RECORDS = [c for c in CASES if "error" not in c]
+INSTITUTIONS = {"ba-hdfc": "HDFC Bank", "ba-bob": "Bank of Baroda", "ba-axis": "Axis Bank",
+                "ba-icici": "ICICI Bank"}
 
 
 @pytest.mark.parametrize("case", RECORDS, ids=case_id)
@@ -61,6 +73,7 @@ RECORDS = [c for c in CASES if "error" not in c]
 def test_record_matches_generator(case, schema):
     doc = run(case, "rebit" if schema == "rebit" else None)
     assert doc["format"] == case["detection"]["format"]
+    assert (doc["category"], doc["institution"]) == ("bank_account", INSTITUTIONS[doc["format"]])
     assert record_digest(doc) == case[schema]
 
 
