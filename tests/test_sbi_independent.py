@@ -51,12 +51,24 @@ def sample(request):
     return request.param
 
 
-@pytest.mark.parametrize("password, kind", [(None, "password_required"), ("wrong-password", "incorrect_password")])
-def test_locked_statement_refuses_without_its_password(sample, password, kind):
+def test_password_outcomes(sample):
     data, exp = load(sample)
-    with pytest.raises(venra.VenraParseError) as error:
-        venra.parse(data, password, exp["filename"])
-    assert error.value.kind == kind
+    if exp["lock"] is None:
+        # An open statement parses without a password and refuses any password, the empty one too.
+        outcomes = [(None, None), ("", "incorrect_password"), ("JOHN1501", "incorrect_password")]
+    elif exp["password"] == "":
+        # Locked with an owner password only: it opens as a viewer opens it, without asking.
+        outcomes = [(None, None), ("", None), ("wrong-password", "incorrect_password")]
+    else:
+        outcomes = [(None, "password_required"), ("wrong-password", "incorrect_password"),
+                    ("", "incorrect_password"), (exp["password"], None)]
+    for password, kind in outcomes:
+        if kind is None:
+            assert venra.parse(data, password, exp["filename"])["format"] == "ba-sbi"
+            continue
+        with pytest.raises(venra.VenraParseError) as error:
+            venra.parse(data, password, exp["filename"])
+        assert error.value.kind == kind, password
 
 
 def test_detected_as_sbi_statement(sample):
