@@ -43,7 +43,9 @@ def expected_transaction(row, rebit):
 def expected_status(exp):
     declared_ok = all(abs(Decimal(d) - Decimal(c)) <= 1 if not name.endswith("count_match") else d == c
                       for name, (d, c) in exp["checks"].items())
-    return "passed" if declared_ok else "failed"
+    if not declared_ok:
+        return "failed"
+    return "passed" if exp["row_level"]["passed"] else "warning"
 
 
 @pytest.fixture(scope="module", params=SAMPLES)
@@ -74,7 +76,7 @@ def test_password_outcomes(sample):
 def test_detected_as_sbi_statement(sample):
     data, exp = load(sample)
     found = venra.detect(data, exp["password"], exp["filename"])
-    assert (found["format"], found["confidence"], found["reason"]) == ("ba-sbi", "strong", "sbi-statement-header")
+    assert (found["format"], found["confidence"], found["reason"]) == ("ba-sbi", *exp["detection"])
 
 
 @pytest.mark.parametrize("schema", [None, "rebit"])
@@ -126,7 +128,7 @@ def test_statement_read_as_generated(sample, schema):
         assert account["venra"] == meta
 
     validation = doc["validation"]
-    assert validation["row_level"] == {"passed": True, "checked_rows": len(wanted), "failed_rows": []}
+    assert validation["row_level"] == exp["row_level"]
     checks = {c["name"]: c for c in validation["summary_level"]["declared"]["checks"]}
     assert list(checks) == list(exp["checks"])
     for name, (declared, computed) in exp["checks"].items():
