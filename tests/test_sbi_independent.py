@@ -68,9 +68,10 @@ def test_password_outcomes(sample):
         if kind is None:
             assert venra.parse(data, password, exp["filename"])["format"] == "ba-sbi"
             continue
-        with pytest.raises(venra.VenraParseError) as error:
-            venra.parse(data, password, exp["filename"])
-        assert error.value.kind == kind, password
+        for call in (venra.parse, venra.detect):
+            with pytest.raises(venra.VenraParseError) as error:
+                call(data, password, exp["filename"])
+            assert error.value.kind == kind, (call.__name__, password)
 
 
 def test_detected_as_sbi_statement(sample):
