@@ -2,7 +2,9 @@
 positions, drawing styles and locks. Each PDF comes with the values its generator knows."""
 
 import json
+import os
 import pathlib
+import sys
 from decimal import Decimal
 
 import pytest
@@ -140,3 +142,26 @@ def test_statement_read_as_generated(sample, schema):
             (number(declared), number(computed), float(delta), passed), name
     assert validation["summary_level"]["derived"]["checks"] == []
     assert validation["overall"] == expected_status(exp)
+
+
+@pytest.mark.skipif(not os.environ.get("VENRA_SBI_EXPLORE"), reason="set VENRA_SBI_EXPLORE=N to read N random layouts")
+def test_random_layouts(monkeypatch):
+    # Layouts drawn at random from every choice of the generator: slow, so only on request,
+    # after a change to the text extraction or to the reader.
+    sys.path.insert(0, str(HERE.parent))
+    from make_independent_statements import random_sample
+
+    failures = []
+    for seed in range(int(os.environ["VENRA_SBI_EXPLORE"])):
+        made = random_sample(seed)
+        if made is None:
+            continue
+        sample, data, exp = made
+        monkeypatch.setitem(globals(), "load", lambda name: (data, exp))
+        try:
+            test_detected_as_sbi_statement(sample.name)
+            for schema in (None, "rebit"):
+                test_statement_read_as_generated(sample.name, schema)
+        except AssertionError as error:
+            failures.append(f"seed {seed}: {sample.style} {error}")
+    assert not failures, "\n".join(failures)
