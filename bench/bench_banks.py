@@ -11,10 +11,11 @@ minimum, median and mean of the runs and the median time per thousand rows.
 
 import argparse
 import datetime as dt
-import importlib.util
 import pathlib
+import runpy
 import statistics
 import time
+import types
 
 import venra
 
@@ -31,10 +32,7 @@ NARRATIONS = [
 
 
 def load_fixture_script():
-    spec = importlib.util.spec_from_file_location("make_bank_statements", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(str(SCRIPT)))
 
 
 def movements(count):

@@ -36,7 +36,8 @@ def statement_rows(count, offset=0):
 def make_xlsx(target):
     import xlsxwriter
 
-    wb = xlsxwriter.Workbook(target, {"constant_memory": True})
+    # Shared strings, as spreadsheet applications write them.
+    wb = xlsxwriter.Workbook(target)
     ws = wb.add_worksheet("Statement")
     date_format = wb.add_format({"num_format": "dd/mm/yyyy"})
     ws.write_row(0, 0, ["Date", "Narration", "Ref", "Debit", "Credit", "Balance"])

@@ -66,6 +66,19 @@ def test_stated_format_given_another_file_is_refused(fmt, other):
     assert str(caught.value).startswith(REFUSALS[fmt])
 
 
+@pytest.mark.parametrize("name, fmt, row, text", [
+    ("hdfc_bad_date.xls", "ba-hdfc", 20, "31/02/24"),
+    ("bob_bad_date.xls", "ba-bob", 14, "31/09/2024 11:30"),
+    ("axis_bad_date.xls", "ba-axis", 22, "04-13-2024"),
+    ("icici_bad_date.xls", "ba-icici", 8, "1st April"),
+])
+def test_unreadable_transaction_date_names_the_row(name, fmt, row, text):
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse(name, fmt=fmt)
+    assert caught.value.kind == "parse_error"
+    assert f"row {row}:" in str(caught.value) and f"'{text}'" in str(caught.value)
+
+
 def test_stated_format_on_its_own_file_is_stated():
     document = parse(AXIS, fmt="ba-axis")
     assert (document["detection"]["confidence"], document["detection"]["reason"]) == ("stated", "caller-stated")

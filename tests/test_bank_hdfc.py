@@ -1,6 +1,5 @@
 import pytest
 
-import venra
 from bank_statements import checks, failed_rows, ist_midnight, parse, require_reader, utc_seconds
 
 require_reader("ba-hdfc")
@@ -108,11 +107,13 @@ def test_date_cells_page_break_and_grouped_od_limit():
     assert document["validation"]["overall"] == "passed"
 
 
-def test_unreadable_transaction_date_is_an_error():
-    with pytest.raises(venra.VenraParseError) as caught:
-        parse("hdfc_bad_date.xls")
-    assert caught.value.kind == "parse_error"
-    assert "31/02/24" in str(caught.value) and "row 20" in str(caught.value)
+def test_table_state_through_page_breaks():
+    document = parse("hdfc_page_breaks.xls")
+    rows = document["data"]["transactions"]["transaction"]
+    assert [r["narration"] for r in rows] == ["NEFT DR-ONE", "NEFT CR-TWO", "NEFT DR-THREE"]
+    assert document["data"]["venra"]["generatedDate"] == utc_seconds("2024-04-16T03:30:00Z")
+    assert document["validation"]["overall"] == "passed"
+    assert len(checks(document, "declared")) == 4
 
 
 def test_rebit_schema_writes_india_dates():

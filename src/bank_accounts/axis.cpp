@@ -171,7 +171,11 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
     return {};
   }
   const auto date = date_of(cells[kTranDate], row[kTranDate]);
-  if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), row[kTranDate]);
+  if (!date) {
+    // The opening-balance and totals lines carry figures but no date.
+    if (row[kTranDate].empty()) return {};
+    return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), row[kTranDate]);
+  }
 
   const std::string& reference = row[kChequeNo];
   transaction.mode = mode_from_particulars(row[kParticulars]);

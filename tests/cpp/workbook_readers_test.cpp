@@ -128,7 +128,7 @@ TEST_P(WorkbookFixture, CellsMatchAnIndependentReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
-                         ::testing::Values("kinds.xls", "kinds1904.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx",
+                         ::testing::Values("kinds.xls", "kinds1904.xls", "biff5_cp1251.xls", "biff8_odd.xls", "kinds_openpyxl.xlsx",
                                            "dates1904_openpyxl.xlsx", "kinds_xlsxwriter.xlsx", "hand.xlsx", "kinds.xlsb",
                                            "kinds.ods"),
                          [](const auto& info) {
@@ -167,6 +167,19 @@ TEST(WorkbookRefusals, EnormousRangesDoNotOpen) {
     EXPECT_NE(opened.error().text.find("used range of more than 2000000 cells"), std::string::npos)
         << opened.error().text;
   }
+}
+
+TEST(WorkbookRefusals, OneLongStringInEveryCellDoesNotOpen) {
+  auto opened = open_workbook(read_file(fixture_path("text_bomb.xlsx")));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text, "Failed to open workbook: the texts of sheet \"Sheet\" hold more than 128 MiB");
+}
+
+TEST(WorkbookRefusals, PartInflatingBeyondTheCapDoesNotOpen) {
+  auto opened = open_workbook(read_file(fixture_path("inflate_bomb.xlsx")));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text,
+            "Failed to open workbook: part \"xl/worksheets/sheet1.xml\" inflates to more than 128 MiB");
 }
 
 TEST(WorkbookRefusals, LoopingSectorChainIsRefused) {

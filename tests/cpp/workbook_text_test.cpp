@@ -69,7 +69,7 @@ TEST(HeadText, OneUpperCasedLinePerNonemptyCell) {
   builder.add(0, 2, text("stra\u00dfe"));
   builder.add(2, 1, Cell(std::int64_t{7}));
   builder.add(3, 0, text("beyond the head"));
-  std::uint64_t total = 0;
+  WorkbookTotals total;
   auto sheet = builder.finish(total);
   ASSERT_TRUE(sheet.ok());
   const Workbook workbook{{std::move(sheet).value()}};
@@ -82,7 +82,7 @@ TEST(SheetBuilderRange, BoundingBoxOfValuesWithBlankRowsKept) {
   builder.add(5, 3, Cell());  // formatting only
   builder.add(2, 4, Cell(1.0));
   builder.add(4, 2, text("x"));
-  std::uint64_t total = 0;
+  WorkbookTotals total;
   auto sheet = builder.finish(total);
   ASSERT_TRUE(sheet.ok());
   EXPECT_EQ(sheet->start, (CellPosition{2, 2}));
@@ -94,11 +94,40 @@ TEST(SheetBuilderRange, BoundingBoxOfValuesWithBlankRowsKept) {
   EXPECT_EQ(sheet->rows().size(), 3u);
 }
 
+// A declared box is only a hint: values beyond it, and a box larger than the
+// used range, must give the same sheet as no hint at all.
+TEST(SheetBuilderRange, DeclaredBoxDoesNotChangeTheSheet) {
+  struct Case {
+    CellPosition first, last;
+    const char* why;
+  };
+  for (const Case& hint : {Case{{0, 0}, {9, 9}, "box wider than the values: cropped in place"},
+                           Case{{2, 2}, {3, 3}, "a value outside the box: collected instead"},
+                           Case{{0, 0}, {999, 999}, "box too large for the input: ignored"}}) {
+    SheetBuilder builder("S");
+    builder.expect(hint.first, hint.last, 4096);
+    builder.add(2, 3, text("a"));
+    builder.add(3, 2, Cell(2.0));
+    builder.add(2, 3, text("b"));  // a later value for the same cell wins
+    builder.add(5, 4, Cell(true));
+    WorkbookTotals total;
+    auto sheet = builder.finish(total);
+    ASSERT_TRUE(sheet.ok()) << hint.why;
+    EXPECT_EQ(sheet->start, (CellPosition{2, 2})) << hint.why;
+    EXPECT_EQ(sheet->end, (CellPosition{5, 4})) << hint.why;
+    std::vector<std::string> texts;
+    for (const auto& row : sheet->rows()) {
+      for (const std::string& t : row_cell_texts(row)) texts.push_back(t);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "b", "", "2", "", "", "", "", "", "", "", "true"})) << hint.why;
+  }
+}
+
 TEST(SheetBuilderRange, RangeBeyondTheCapIsRefused) {
   SheetBuilder builder("Huge");
   EXPECT_TRUE(builder.add(0, 0, Cell(1.0)));
   EXPECT_FALSE(builder.add(1'000'000, 16'000, Cell(1.0)));
-  std::uint64_t total = 0;
+  WorkbookTotals total;
   auto sheet = builder.finish(total);
   ASSERT_FALSE(sheet.ok());
   EXPECT_TRUE(sheet.error().over_limit);

@@ -9,9 +9,44 @@
 
 namespace venra {
 
+void SheetBuilder::expect(CellPosition first, CellPosition last, std::uint64_t input_bytes) {
+  if (in_grid_ || !placed_.empty() || over_limit_ || last.row < first.row || last.col < first.col) return;
+  const std::uint64_t area = (std::uint64_t{last.row} - first.row + 1) * (std::uint64_t{last.col} - first.col + 1);
+  // Every cell record or element takes several bytes, empty ones included
+  // only in dense sheets; a box beyond a quarter of the input is not trusted.
+  if (area > kMaxSheetRangeCells || area > input_bytes / 4) return;
+  grid_.resize(static_cast<std::size_t>(area));
+  grid_first_ = first;
+  grid_last_ = last;
+  in_grid_ = true;
+}
+
+void SheetBuilder::leave_grid() {
+  const std::size_t width = std::size_t{grid_last_.col} - grid_first_.col + 1;
+  for (std::size_t i = 0; i < grid_.size(); ++i) {
+    if (grid_[i].is_empty()) continue;
+    placed_.push_back({static_cast<std::uint32_t>(grid_first_.row + i / width),
+                       static_cast<std::uint32_t>(grid_first_.col + i % width), std::move(grid_[i])});
+  }
+  grid_.clear();
+  grid_.shrink_to_fit();
+  in_grid_ = false;
+}
+
 bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
   if (over_limit_) return false;
   if (cell.is_empty()) return true;
+  if (const auto* text = std::get_if<std::string>(&cell.value)) {
+    text_bytes_ += text->size();
+    if (text_bytes_ > kMaxSheetTextBytes) {
+      over_limit_ = over_text_limit_ = true;
+      placed_.clear();
+      placed_.shrink_to_fit();
+      grid_.clear();
+      grid_.shrink_to_fit();
+      return false;
+    }
+  }
   const CellPosition min{std::min(min_.row, row), std::min(min_.col, col)};
   const CellPosition max{std::max(max_.row, row), std::max(max_.col, col)};
   const std::uint64_t area = (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1);
@@ -19,10 +54,20 @@ bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
     over_limit_ = true;
     placed_.clear();
     placed_.shrink_to_fit();
+    grid_.clear();
+    grid_.shrink_to_fit();
     return false;
   }
   min_ = min;
   max_ = max;
+  if (in_grid_) {
+    if (row >= grid_first_.row && row <= grid_last_.row && col >= grid_first_.col && col <= grid_last_.col) {
+      const std::size_t width = std::size_t{grid_last_.col} - grid_first_.col + 1;
+      grid_[(std::size_t{row} - grid_first_.row) * width + (col - grid_first_.col)] = std::move(cell);
+      return true;
+    }
+    leave_grid();
+  }
   placed_.push_back({row, col, std::move(cell)});
   return true;
 }
@@ -34,24 +79,51 @@ bool SheetBuilder::can_hold(CellPosition first, CellPosition last) const {
          (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1) <= kMaxSheetRangeCells;
 }
 
+KindError text_limit_error(std::string_view sheet_name) {
+  return KindError::limit("Failed to open workbook: the texts of sheet \"" + std::string(sheet_name) +
+                          "\" hold more than " + std::to_string(kMaxSheetTextBytes >> 20) + " MiB");
+}
+
 KindError range_limit_error(std::string_view sheet_name) {
   return KindError::limit("Failed to open workbook: sheet \"" + std::string(sheet_name) +
                           "\" has a used range of more than " + std::to_string(kMaxSheetRangeCells) + " cells");
 }
 
-KindResult<Sheet> SheetBuilder::finish(std::uint64_t& workbook_cells) {
+KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
+  if (over_text_limit_) return text_limit_error(name_);
   if (over_limit_) return range_limit_error(name_);
+  totals.text_bytes += text_bytes_;
+  if (totals.text_bytes > kMaxWorkbookTextBytes) {
+    return KindError::limit("Failed to open workbook: the texts of its sheets hold more than " +
+                            std::to_string(kMaxWorkbookTextBytes >> 20) + " MiB");
+  }
   Sheet sheet;
   sheet.name = std::move(name_);
-  if (placed_.empty()) return sheet;
+  if (max_.row < min_.row) return sheet;  // no value was placed
   sheet.start = min_;
   sheet.end = max_;
   const std::size_t width = std::size_t{max_.col} - min_.col + 1;
   const std::size_t height = std::size_t{max_.row} - min_.row + 1;
-  workbook_cells += width * height;
-  if (workbook_cells > kMaxWorkbookCells) {
+  totals.cells += width * height;
+  if (totals.cells > kMaxWorkbookCells) {
     return KindError::limit("Failed to open workbook: the used ranges of its sheets hold more than " +
                             std::to_string(kMaxWorkbookCells) + " cells");
+  }
+  if (in_grid_) {
+    // Crop the declared box to the used range in place: every cell moves to
+    // an index no greater than its own, so a forward walk never overwrites
+    // a cell still to be moved.
+    const std::size_t grid_width = std::size_t{grid_last_.col} - grid_first_.col + 1;
+    for (std::size_t r = 0; r < height; ++r) {
+      for (std::size_t c = 0; c < width; ++c) {
+        const std::size_t from = (min_.row - grid_first_.row + r) * grid_width + (min_.col - grid_first_.col + c);
+        const std::size_t to = r * width + c;
+        if (from != to) grid_[to] = std::move(grid_[from]);
+      }
+    }
+    grid_.resize(width * height);
+    sheet.cells = std::move(grid_);
+    return sheet;
   }
   sheet.cells.resize(width * height);
   for (Placed& p : placed_) {

@@ -1,133 +1,249 @@
-// The ods reader: content.xml of an OpenDocument spreadsheet package.
+// The ods reader: content.xml of an OpenDocument spreadsheet package, read
+// in one forward pass.
 #include <charconv>
-#include <cstring>
-#include <pugixml.hpp>
 
 #include "decode/workbook/readers.hpp"
+#include "decode/workbook/xml_scan.hpp"
 
 namespace venra {
 namespace {
 
 KindError not_ods(std::string text) { return KindError::not_mine("ods: " + std::move(text)); }
 
-std::uint64_t repeat_count(const pugi::xml_node& node, const char* attribute) {
-  const char* text = node.attribute(attribute).value();
+constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view kCalcExtNs = "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
+
+// The qualified names this reader looks for, spelled with the prefixes the
+// document binds: writers mostly use "table:" and "office:", but a writer
+// that does not know an extension namespace invents its own prefix for it.
+struct Names {
+  std::string spreadsheet, table, table_name, row, cell, covered_cell, rows_repeated, columns_repeated, value_type,
+      value, date_value, time_value, boolean_value, string_value, error_type, p, s, s_count, tab, line_break,
+      annotation;
+
+  static Names bound_in(const XmlScanner& root) {
+    std::string office = "office", table = "table", text = "text", calcext = "calcext";
+    root.each_attribute([&](std::string_view name, std::string_view uri) {
+      if (!name.starts_with("xmlns:")) return;
+      const std::string prefix(name.substr(6));
+      if (uri == kOfficeNs) office = prefix;
+      if (uri == kTableNs) table = prefix;
+      if (uri == kTextNs) text = prefix;
+      if (uri == kCalcExtNs) calcext = prefix;
+    });
+    auto q = [](const std::string& prefix, const char* local) { return prefix + ":" + local; };
+    return Names{q(office, "spreadsheet"), q(table, "table"), q(table, "name"), q(table, "table-row"),
+                 q(table, "table-cell"), q(table, "covered-table-cell"), q(table, "number-rows-repeated"),
+                 q(table, "number-columns-repeated"), q(office, "value-type"), q(office, "value"),
+                 q(office, "date-value"), q(office, "time-value"), q(office, "boolean-value"),
+                 q(office, "string-value"), q(calcext, "value-type"), q(text, "p"), q(text, "s"), q(text, "c"),
+                 q(text, "tab"), q(text, "line-break"), q(office, "annotation")};
+  }
+};
+
+// Positions are 32-bit; counting saturates past the last one, so a crafted
+// repeat count cannot wrap around to an earlier row.
+constexpr std::uint64_t kLastPosition = UINT32_MAX;
+std::uint64_t advance(std::uint64_t position, std::uint64_t count) {
+  return count > kLastPosition + 1 - std::min(position, kLastPosition + 1) ? kLastPosition + 1 : position + count;
+}
+
+std::uint64_t repeat_count(std::optional<std::string_view> text) {
+  if (!text) return 1;
   std::uint64_t n = 1;
-  const auto r = std::from_chars(text, text + std::strlen(text), n);
+  const auto r = std::from_chars(text->data(), text->data() + text->size(), n);
   return (r.ec == std::errc{} && n > 0) ? n : 1;
 }
 
-// A paragraph's text: runs of spaces are written as <text:s text:c="n"/>,
-// tabs and line breaks as elements of their own; annotations are not text.
-void paragraph_text(const pugi::xml_node& node, std::string& out) {
-  for (pugi::xml_node c : node.children()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-      out += c.value();
-      continue;
-    }
-    const std::string_view name = c.name();
-    if (name == "text:s") {
-      out.append(std::min<std::uint64_t>(repeat_count(c, "text:c"), 1024), ' ');
-    } else if (name == "text:tab") {
-      out.push_back('\t');
-    } else if (name == "text:line-break") {
-      out.push_back('\n');
-    } else if (name != "office:annotation" && name != "office:annotation-end") {
-      paragraph_text(c, out);
-    }
-  }
-}
-
-std::string cell_paragraphs(const pugi::xml_node& cell) {
+std::string decoded(std::string_view raw) {
   std::string out;
-  bool first = true;
-  for (pugi::xml_node p : cell.children("text:p")) {
-    if (!first) out.push_back('\n');
-    first = false;
-    paragraph_text(p, out);
-  }
+  append_xml_text(out, raw, false);
   return out;
 }
 
-Cell read_cell(const pugi::xml_node& cell) {
-  const std::string_view type = cell.attribute("office:value-type").value();
-  if (type.empty()) return Cell();
-  if (type == "float" || type == "percentage" || type == "currency") {
-    const std::string_view text = cell.attribute("office:value").value();
-    double value = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (r.ec != std::errc{} || r.ptr != text.data() + text.size()) return Cell();
-    return Cell(value);
-  }
-  if (type == "date") return Cell(IsoDateTime{cell.attribute("office:date-value").value()});
-  if (type == "time") return Cell(IsoDuration{cell.attribute("office:time-value").value()});
-  if (type == "boolean") {
-    const std::string_view v = cell.attribute("office:boolean-value").value();
-    return Cell(v == "true" || v == "1");
-  }
-  if (type == "string") {
-    std::string text = cell.attribute("office:string-value") ? std::string(cell.attribute("office:string-value").value())
-                                                              : cell_paragraphs(cell);
-    if (std::string_view(cell.attribute("calcext:value-type").value()) == "error") {
-      if (auto error = error_from_text(text)) return Cell(*error);
-    }
-    return Cell(std::move(text));
-  }
-  return Cell();
-}
+// The attributes of a cell that decide its value, read from its start tag.
+struct CellStart {
+  std::string value_type, value, date_value, time_value, boolean_value, error_type;
+  std::optional<std::string> string_value;
+  std::uint64_t span = 1;
+};
 
-class TableReader {
+class ContentReader {
  public:
-  explicit TableReader(std::string name) : builder_(std::move(name)) {}
+  ContentReader(XmlScanner& scanner, Names names) : scanner_(scanner), n_(std::move(names)) {}
 
-  // False once a limit is reached.
-  bool rows(const pugi::xml_node& parent) {
-    for (pugi::xml_node node : parent.children()) {
-      const std::string_view name = node.name();
-      if (name == "table:table-row") {
-        if (!row(node)) return false;
-      } else if (name == "table:table-header-rows" || name == "table:table-row-group" || name == "table:table-rows") {
-        if (!rows(node)) return false;
+  KindResult<Workbook> read() {
+    Workbook workbook;
+    WorkbookTotals totals;
+    bool in_spreadsheet = false;
+    for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
+      if (token != XmlScanner::Token::start) continue;
+      const std::string_view name = scanner_.qualified_name();
+      if (name == n_.spreadsheet) {
+        in_spreadsheet = true;
+      } else if (in_spreadsheet && name == n_.table) {
+        const std::string table_name = decoded(scanner_.qualified_attribute(n_.table_name).value_or(""));
+        SheetBuilder builder(table_name);
+        const bool read_whole = scanner_.self_closing() || read_table(builder);
+        auto sheet = builder.finish(totals);
+        if (sheet.ok() && !read_whole) return range_limit_error(table_name);
+        if (!sheet.ok()) return std::move(sheet).error();
+        workbook.sheets.push_back(std::move(sheet).value());
       }
     }
-    return true;
+    if (!in_spreadsheet) return not_ods("no spreadsheet body");
+    return workbook;
   }
-  KindResult<Sheet> finish(std::uint64_t& workbook_cells) { return builder_.finish(workbook_cells); }
 
  private:
-  bool row(const pugi::xml_node& node) {
-    const std::uint64_t repeat = repeat_count(node, "table:number-rows-repeated");
-    values_.clear();
-    std::uint64_t col = 0;
-    for (pugi::xml_node cell : node.children()) {
-      const std::string_view name = cell.name();
-      if (name != "table:table-cell" && name != "table:covered-table-cell") continue;
-      const std::uint64_t span = repeat_count(cell, "table:number-columns-repeated");
-      Cell value = read_cell(cell);
-      if (!value.is_empty()) {
-        // A repeated value is expanded; the range cap bounds how far.
-        if (col + span > UINT32_MAX || values_.size() + span > kMaxSheetRangeCells) return false;
-        for (std::uint64_t k = 0; k < span; ++k) values_.emplace_back(static_cast<std::uint32_t>(col + k), value);
-      }
-      col += span;  // empty repeats, the trailing thousands included, only move on
-    }
-    if (!values_.empty()) {
-      if (row_ + repeat > UINT32_MAX) return false;
-      const CellPosition first{static_cast<std::uint32_t>(row_), values_.front().first};
-      const CellPosition last{static_cast<std::uint32_t>(row_ + repeat - 1), values_.back().first};
-      if (!builder_.can_hold(first, last)) return false;
-      for (std::uint64_t k = 0; k < repeat; ++k) {
-        for (const auto& [c, value] : values_) {
-          if (!builder_.add(static_cast<std::uint32_t>(row_ + k), c, value)) return false;
+  // Rows up to the table's end tag, through header rows and row groups.
+  // False once a limit is reached.
+  bool read_table(SheetBuilder& builder) {
+    std::uint64_t row = 0;
+    for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
+      const std::string_view name = scanner_.qualified_name();
+      if (token == XmlScanner::Token::end && name == n_.table) return true;
+      if (token != XmlScanner::Token::start || name != n_.row) continue;
+      const std::uint64_t repeat = repeat_count(scanner_.qualified_attribute(n_.rows_repeated));
+      values_.clear();
+      if (!scanner_.self_closing() && !read_row()) return false;
+      if (!values_.empty()) {
+        if (row > kLastPosition || repeat - 1 > kLastPosition - row) return false;
+        const CellPosition first{static_cast<std::uint32_t>(row), values_.front().first};
+        const CellPosition last{static_cast<std::uint32_t>(row + repeat - 1), values_.back().first};
+        if (!builder.can_hold(first, last)) return false;
+        for (std::uint64_t k = 0; k < repeat; ++k) {
+          for (const auto& [col, value] : values_) {
+            if (!builder.add(static_cast<std::uint32_t>(row + k), col, value)) return false;
+          }
         }
       }
+      row = advance(row, repeat);  // empty repeats, the trailing million included, only move on
     }
-    row_ += repeat;
     return true;
   }
 
-  SheetBuilder builder_;
-  std::uint64_t row_ = 0;
+  // The valued cells of one row into values_, repeated cells expanded.
+  bool read_row() {
+    std::uint64_t col = 0;
+    std::uint64_t values_text_bytes = 0;
+    for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
+      const std::string_view name = scanner_.qualified_name();
+      if (token == XmlScanner::Token::end && name == n_.row) return true;
+      if (token != XmlScanner::Token::start || (name != n_.cell && name != n_.covered_cell)) continue;
+      const std::string cell_name(name);
+      CellStart start = cell_start();
+      std::string paragraphs;
+      if (!scanner_.self_closing()) read_paragraphs(cell_name, paragraphs);
+      Cell value = cell_value(start, std::move(paragraphs));
+      if (!value.is_empty()) {
+        // A repeated value is expanded; the range and text caps bound how far.
+        if (col > kLastPosition || start.span - 1 > kLastPosition - col ||
+            values_.size() + start.span > kMaxSheetRangeCells) {
+          return false;
+        }
+        const auto* text = std::get_if<std::string>(&value.value);
+        values_text_bytes += (text ? text->size() : 0) * start.span;
+        if (values_text_bytes > kMaxSheetTextBytes) return false;
+        for (std::uint64_t k = 0; k < start.span; ++k) {
+          values_.emplace_back(static_cast<std::uint32_t>(col + k), value);
+        }
+      }
+      col = advance(col, start.span);
+    }
+    return true;
+  }
+
+  CellStart cell_start() const {
+    CellStart start;
+    auto take = [&](const std::string& attribute, std::string& into) {
+      if (auto v = scanner_.qualified_attribute(attribute)) into = decoded(*v);
+    };
+    take(n_.value_type, start.value_type);
+    take(n_.value, start.value);
+    take(n_.date_value, start.date_value);
+    take(n_.time_value, start.time_value);
+    take(n_.boolean_value, start.boolean_value);
+    take(n_.error_type, start.error_type);
+    if (auto v = scanner_.qualified_attribute(n_.string_value)) start.string_value = decoded(*v);
+    start.span = repeat_count(scanner_.qualified_attribute(n_.columns_repeated));
+    return start;
+  }
+
+  // The text of a cell's paragraphs, joined by line feeds, up to the cell's
+  // end tag. Runs of spaces are written as <text:s text:c="n"/>, tabs and
+  // line breaks as elements of their own; annotations are not text.
+  void read_paragraphs(const std::string& cell_name, std::string& out) {
+    std::size_t spaces = 0;    // expanded from space runs so far
+    int paragraph_depth = 0;   // inside a text:p (nested spans do not count)
+    int annotation_depth = 0;  // inside an office:annotation
+    bool first = true;
+    for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
+      const std::string_view name = scanner_.qualified_name();
+      if (token == XmlScanner::Token::text) {
+        if (paragraph_depth > 0 && annotation_depth == 0) append_xml_text(out, scanner_.text(), scanner_.cdata());
+        continue;
+      }
+      const bool start = token == XmlScanner::Token::start;
+      if (!start && name == cell_name) return;
+      if (name == n_.annotation) {
+        if (start && !scanner_.self_closing()) ++annotation_depth;
+        if (!start && annotation_depth > 0) --annotation_depth;
+        continue;
+      }
+      if (annotation_depth > 0) continue;
+      if (name == n_.p) {
+        if (start) {
+          if (paragraph_depth == 0) {
+            if (!first) out.push_back('\n');
+            first = false;
+          }
+          if (!scanner_.self_closing()) ++paragraph_depth;
+        } else if (paragraph_depth > 0) {
+          --paragraph_depth;
+        }
+        continue;
+      }
+      if (!start || paragraph_depth == 0) continue;
+      if (name == n_.s) {
+        const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(
+            repeat_count(scanner_.qualified_attribute(n_.s_count)), kMaxCellTextSpaces - spaces));
+        out.append(run, ' ');
+        spaces += run;
+      } else if (name == n_.tab) {
+        out.push_back('\t');
+      } else if (name == n_.line_break) {
+        out.push_back('\n');
+      }
+    }
+  }
+
+  static Cell cell_value(const CellStart& start, std::string paragraphs) {
+    // A formula error carries its code as the cell's paragraph, with or
+    // without a value type beside it, depending on the writer's version.
+    if (start.error_type == "error") {
+      if (auto error = error_from_text(paragraphs)) return Cell(*error);
+      return paragraphs.empty() ? Cell() : Cell(std::move(paragraphs));
+    }
+    const std::string_view type = start.value_type;
+    if (type == "float" || type == "percentage" || type == "currency") {
+      const std::string_view text = start.value;
+      double value = 0;
+      const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (r.ec != std::errc{} || r.ptr != text.data() + text.size()) return Cell();
+      return Cell(value);
+    }
+    if (type == "date") return Cell(IsoDateTime{start.date_value});
+    if (type == "time") return Cell(IsoDuration{start.time_value});
+    if (type == "boolean") return Cell(start.boolean_value == "true" || start.boolean_value == "1");
+    if (type == "string") return Cell(start.string_value ? *start.string_value : std::move(paragraphs));
+    return Cell();
+  }
+
+  XmlScanner& scanner_;
+  Names n_;
   std::vector<std::pair<std::uint32_t, Cell>> values_;
 };
 
@@ -142,23 +258,12 @@ KindResult<Workbook> open_ods(std::string_view bytes) {
   }
   VENRA_TRY(auto content, package->read("content.xml"));
   if (!content) return not_ods("no content.xml");
-  pugi::xml_document doc;
-  if (!doc.load_buffer_inplace(content->data(), content->size(), pugi::parse_default | pugi::parse_ws_pcdata)) {
-    return not_ods("content.xml is not XML");
-  }
-  const pugi::xml_node spreadsheet =
-      doc.child("office:document-content").child("office:body").child("office:spreadsheet");
-  if (!spreadsheet) return not_ods("no spreadsheet body");
-  Workbook workbook;
-  std::uint64_t workbook_cells = 0;
-  for (pugi::xml_node table : spreadsheet.children("table:table")) {
-    TableReader reader(table.attribute("table:name").value());
-    if (!reader.rows(table)) return range_limit_error(table.attribute("table:name").value());
-    auto sheet = reader.finish(workbook_cells);
-    if (!sheet.ok()) return std::move(sheet).error();
-    workbook.sheets.push_back(std::move(sheet).value());
-  }
-  return workbook;
+  XmlScanner scanner(*content);
+  auto token = scanner.next();
+  while (token != XmlScanner::Token::eof && token != XmlScanner::Token::start) token = scanner.next();
+  if (token == XmlScanner::Token::eof || scanner.name() != "document-content") return not_ods("no document content");
+  ContentReader reader(scanner, Names::bound_in(scanner));
+  return reader.read();
 }
 
 }  // namespace venra

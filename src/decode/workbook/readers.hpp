@@ -20,7 +20,14 @@ namespace venra {
 // megabytes at most.
 inline constexpr std::uint64_t kMaxSheetRangeCells = 2'000'000;
 inline constexpr std::uint64_t kMaxWorkbookCells = 4'000'000;
-inline constexpr std::uint64_t kMaxPartBytes = 256ull << 20;
+inline constexpr std::uint64_t kMaxPartBytes = 128ull << 20;
+// Cell texts are copies: one long shared string referenced by every cell of a
+// sheet would otherwise multiply a small file into gigabytes.
+inline constexpr std::uint64_t kMaxSheetTextBytes = 128ull << 20;
+inline constexpr std::uint64_t kMaxWorkbookTextBytes = 256ull << 20;
+// No spreadsheet cell holds more characters than this; space runs of an ods
+// paragraph expand no further.
+inline constexpr std::size_t kMaxCellTextSpaces = 32767;
 
 // Why one kind's reader did not open the bytes. `over_limit` failures stop
 // the search: the kind was recognised, and trying the others would only hide
@@ -41,6 +48,12 @@ KindResult<Workbook> open_xlsx(std::string_view bytes);
 KindResult<Workbook> open_xlsb(std::string_view bytes);
 KindResult<Workbook> open_ods(std::string_view bytes);
 
+// What the sheets read so far hold, against the workbook-wide caps.
+struct WorkbookTotals {
+  std::uint64_t cells = 0;       // cells of the used ranges
+  std::uint64_t text_bytes = 0;  // bytes of text cells
+};
+
 // Collects a sheet's cells in any order and lays out the used range: the
 // bounding box of the cells that hold a value.
 class SheetBuilder {
@@ -48,31 +61,44 @@ class SheetBuilder {
   explicit SheetBuilder(std::string name) : name_(std::move(name)) {}
 
   // Places a value; an empty cell is ignored (formatting alone does not
-  // widen the range). False once the range exceeds the cell cap.
+  // widen the range). False once the range exceeds the cell cap or the
+  // sheet's texts exceed the text cap.
   bool add(std::uint32_t row, std::uint32_t col, Cell cell);
   bool over_limit() const { return over_limit_; }
-  // Sizes the store for the number of cells the file declares; only a hint,
-  // bounded by the cap.
-  void expect(std::uint64_t cells) { placed_.reserve(static_cast<std::size_t>(std::min(cells, kMaxSheetRangeCells))); }
+  // The range the file declares (first..last, inclusive), a hint only: when
+  // it is plausible for `input_bytes` of cell data, values are laid straight
+  // into a grid of that box, and the first value outside it falls back to
+  // collecting. A declared box larger than the data could fill is ignored,
+  // so a tiny file cannot make the builder allocate a huge grid.
+  void expect(CellPosition first, CellPosition last, std::uint64_t input_bytes);
   // Whether values spanning first..last (inclusive) would keep the range
   // under the cap; lets a reader refuse a repeated block before expanding it.
   bool can_hold(CellPosition first, CellPosition last) const;
-  // The sheet, or a limit error when the range or `workbook_cells` (the
-  // running total across the workbook's sheets) exceeds its cap.
-  KindResult<Sheet> finish(std::uint64_t& workbook_cells);
+  // The sheet, or a limit error when the range, the texts or `totals` (the
+  // running totals across the workbook's sheets) exceed their caps.
+  KindResult<Sheet> finish(WorkbookTotals& totals);
 
  private:
   struct Placed {
     std::uint32_t row, col;
     Cell cell;
   };
+  void leave_grid();
+
   std::string name_;
   std::vector<Placed> placed_;
+  std::vector<Cell> grid_;
+  bool in_grid_ = false;
+  CellPosition grid_first_, grid_last_;
   CellPosition min_{UINT32_MAX, UINT32_MAX}, max_{0, 0};
   bool over_limit_ = false;
+  bool over_text_limit_ = false;
+  std::uint64_t text_bytes_ = 0;
 };
 
+// The limit error of a sheet whose range or texts went over their caps.
 KindError range_limit_error(std::string_view sheet_name);
+KindError text_limit_error(std::string_view sheet_name);
 
 // The date decision. Built-in format ids are those every writer shares;
 // a format code is a date when a date or time token stands outside quoted

@@ -92,8 +92,11 @@ struct Workbook {
 // whose cells can be read. Anything that opens as none of them, an encrypted
 // workbook included, fails with "Failed to open workbook: Cannot detect file
 // format". A workbook of a recognised kind that exceeds a size limit (cells of
-// a sheet's range, decompressed part size, compound-file chains) fails with a
-// text naming the limit instead, so that memory stays bounded on hostile files.
+// a sheet's range or of all ranges, bytes of cell text, the inflated size of a
+// ZIP part) fails with a text naming the limit instead ("Failed to open
+// workbook: sheet "S" has a used range of more than 2000000 cells"), so that
+// memory stays bounded on hostile files. A looping compound-file chain is
+// corruption, not a limit, and fails as an unknown format.
 Result<Workbook, DecodeError> open_workbook(std::string_view bytes);
 
 // The call's workbook, opened on first request; later requests get the same

@@ -24,8 +24,6 @@ double f64(const unsigned char* p) {
   return v;
 }
 
-std::uint64_t span(std::uint64_t first, std::uint64_t past_last) { return past_last > first ? past_last - first : 0; }
-
 KindError not_xls(std::string text) { return KindError::not_mine("xls: " + std::move(text)); }
 
 // The compound file: sectors chained through the FAT (and the mini FAT for
@@ -35,8 +33,16 @@ KindError not_xls(std::string text) { return KindError::not_mine("xls: " + std::
 class CompoundFile {
  public:
   static KindResult<CompoundFile> open(std::string_view bytes);
+  // A stream's bytes: a view into the file when its sectors lie in one run,
+  // as most writers place them, otherwise a copy gathered along the chain.
+  struct Stream {
+    std::string copy;
+    std::string_view in_file;
+    bool copied = false;
+    std::string_view bytes() const { return copied ? std::string_view(copy) : in_file; }
+  };
   // The named stream of the root storage (compared without case), or none.
-  KindResult<std::optional<std::string>> stream(std::u16string_view name) const;
+  KindResult<std::optional<Stream>> stream(std::u16string_view name) const;
 
  private:
   struct Entry {
@@ -169,7 +175,7 @@ KindResult<CompoundFile> CompoundFile::open(std::string_view bytes) {
   return file;
 }
 
-KindResult<std::optional<std::string>> CompoundFile::stream(std::u16string_view name) const {
+KindResult<std::optional<CompoundFile::Stream>> CompoundFile::stream(std::u16string_view name) const {
   auto fold = [](char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; };
   for (const Entry& entry : entries_) {
     if (entry.type != 2 || entry.name.size() != name.size()) continue;
@@ -177,8 +183,23 @@ KindResult<std::optional<std::string>> CompoundFile::stream(std::u16string_view 
     for (std::size_t i = 0; i < name.size(); ++i) same = same && fold(entry.name[i]) == fold(name[i]);
     if (!same) continue;
     if (entry.size >= mini_cutoff_) {
+      VENRA_TRY(auto sectors, chain(entry.start, fat_));
+      const std::size_t first = (std::size_t{sectors.empty() ? 0 : sectors.front()} + 1) * sector_size_;
+      bool one_run = !sectors.empty() && entry.size <= std::uint64_t{sectors.size()} * sector_size_ &&
+                     first + entry.size <= size_;
+      for (std::size_t i = 1; one_run && i < sectors.size(); ++i) one_run = sectors[i] == sectors[i - 1] + 1;
+      if (one_run) {
+        return std::optional<Stream>{Stream{{}, std::string_view(reinterpret_cast<const char*>(data_) + first,
+                                                                 static_cast<std::size_t>(entry.size)), false}};
+      }
       VENRA_TRY(auto data, read_chain(entry.start, entry.size));
-      return std::optional<std::string>{std::move(data)};
+      return std::optional<Stream>{Stream{std::move(data), {}, true}};
+    }
+    // Small streams belong in the mini stream, but some writers keep them in
+    // ordinary sectors; those files have no mini stream to read from.
+    if (mini_stream_.empty()) {
+      VENRA_TRY(auto data, read_chain(entry.start, entry.size));
+      return std::optional<Stream>{Stream{std::move(data), {}, true}};
     }
     VENRA_TRY(auto sectors, chain(entry.start, mini_fat_));
     std::string out;
@@ -190,9 +211,9 @@ KindResult<std::optional<std::string>> CompoundFile::stream(std::u16string_view 
           {mini_sector_size_, mini_stream_.size() - offset, static_cast<std::size_t>(entry.size - out.size())});
       out.append(mini_stream_, offset, n);
     }
-    return std::optional<std::string>{std::move(out)};
+    return std::optional<Stream>{Stream{std::move(out), {}, true}};
   }
-  return std::optional<std::string>{};
+  return std::optional<Stream>{};
 }
 
 // ---- BIFF records ----
@@ -249,6 +270,14 @@ class SegmentReader {
       pos_ += take;
     }
     return true;
+  }
+  bool at_end() {
+    while (pos_ >= segments_[seg_].size()) {
+      if (seg_ + 1 >= segments_.size()) return true;
+      ++seg_;
+      pos_ = 0;
+    }
+    return false;
   }
   bool skip(std::uint64_t n) {
     while (n > 0) {
@@ -417,7 +446,7 @@ class BiffWorkbook {
   // The text of a LABEL, RSTRING or STRING record body starting at `p`.
   bool label_text(const unsigned char* p, std::size_t n, std::string& out) const;
   FormatKind xf_kind(std::uint16_t xf) const { return xf < xf_kinds_.size() ? xf_kinds_[xf] : FormatKind::plain; }
-  KindResult<Sheet> read_sheet(const SheetEntry& entry, std::uint64_t& workbook_cells);
+  KindResult<Sheet> read_sheet(const SheetEntry& entry, WorkbookTotals& totals);
 };
 
 bool BiffWorkbook::label_text(const unsigned char* p, std::size_t n, std::string& out) const {
@@ -455,9 +484,11 @@ void BiffWorkbook::read_sst(const Record& first, RecordReader& reader) {
   const std::uint32_t unique = u32(first.data + 4);
   SegmentReader strings(std::move(segments));
   if (!strings.skip(8)) return;
-  // The declared count is a hint only; each string needs at least 3 bytes.
+  // Some writers put a wrong count in the header, so the strings are read
+  // until the data ends; the count only sizes the table (each string takes
+  // at least 3 bytes).
   sst_.reserve(std::min<std::uint32_t>(unique, static_cast<std::uint32_t>(stream_.size() / 3)));
-  for (std::uint32_t i = 0; i < unique; ++i) {
+  while (!strings.at_end()) {
     std::string text;
     if (!strings.unicode_string(false, text)) break;
     sst_.push_back(std::move(text));
@@ -545,7 +576,7 @@ done:
   return true;
 }
 
-KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, std::uint64_t& workbook_cells) {
+KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTotals& totals) {
   SheetBuilder builder(entry.name);
   if (entry.offset >= stream_.size()) return not_xls("sheet offset beyond the stream");
   RecordReader reader(stream_, entry.offset);
@@ -571,10 +602,15 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, std::uint64_
     if (builder.over_limit()) break;
     switch (record.type) {
       case 0x0200:  // DIMENSION: first and last-plus-one row and column
-        if (biff8_ && n >= 12) {
-          builder.expect(span(u32(d), u32(d + 4)) * span(u16(d + 8), u16(d + 10)));
-        } else if (!biff8_ && n >= 8) {
-          builder.expect(span(u16(d), u16(d + 2)) * span(u16(d + 4), u16(d + 6)));
+        if (n >= 8) {
+          const bool wide_rows = biff8_ && n >= 12;
+          const std::uint32_t first_row = wide_rows ? u32(d) : u16(d);
+          const std::uint32_t past_row = wide_rows ? u32(d + 4) : u16(d + 2);
+          const unsigned char* cols = d + (wide_rows ? 8 : 4);
+          if (past_row > first_row && u16(cols + 2) > u16(cols)) {
+            builder.expect({first_row, u16(cols)}, {past_row - 1, static_cast<std::uint32_t>(u16(cols + 2) - 1)},
+                           stream_.size() - entry.offset);
+          }
         }
         break;
       case kNumber:
@@ -662,16 +698,16 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, std::uint64_
     // Shared-formula and array records may sit between FORMULA and STRING.
     if (record.type != 0x04BC && record.type != 0x0221 && record.type != 0x0236) awaiting_string = false;
   }
-  return builder.finish(workbook_cells);
+  return builder.finish(totals);
 }
 
 KindResult<Workbook> BiffWorkbook::read() {
   VENRA_TRY(auto ignored, read_globals());
   (void)ignored;
   Workbook workbook;
-  std::uint64_t workbook_cells = 0;
+  WorkbookTotals totals;
   for (const SheetEntry& entry : sheets_) {
-    auto sheet = read_sheet(entry, workbook_cells);
+    auto sheet = read_sheet(entry, totals);
     if (sheet.ok()) {
       workbook.sheets.push_back(std::move(sheet).value());
     } else if (sheet.error().over_limit) {
@@ -690,7 +726,7 @@ KindResult<Workbook> open_xls(std::string_view bytes) {
     VENRA_TRY(stream, file.stream(u"Book"));
   }
   if (!stream) return not_xls("no workbook stream");
-  BiffWorkbook workbook(*stream);
+  BiffWorkbook workbook(stream->bytes());
   return workbook.read();
 }
 

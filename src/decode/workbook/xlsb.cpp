@@ -1,6 +1,7 @@
 // The xlsb reader: a ZIP package whose parts are sequences of compact binary
 // records (a variable-length type and size, then the body).
 #include <cstring>
+#include <unordered_map>
 
 #include "decode/workbook/readers.hpp"
 
@@ -23,6 +24,8 @@ enum : std::uint32_t {
   kFormulaBool = 10,
   kFormulaError = 11,
   kSharedStringItem = 19,
+  kCellRichString = 62,
+  kSheetDimension = 148,
   kNumberFormat = 44,
   kCellFormat = 47,
   kWorkbookProperties = 153,
@@ -106,7 +109,7 @@ struct Styles {
 };
 
 Styles read_styles(std::string_view part) {
-  std::vector<std::pair<std::uint16_t, FormatKind>> custom;
+  std::unordered_map<std::uint16_t, FormatKind> custom;
   std::vector<std::uint16_t> formats;
   Records records(part);
   std::uint32_t type;
@@ -117,7 +120,7 @@ Styles read_styles(std::string_view part) {
       std::uint16_t id = 0;
       std::string code;
       std::size_t at = 2;
-      if (body.u16(0, id) && body.wide_string(at, code)) custom.emplace_back(id, format_code_kind(code));
+      if (body.u16(0, id) && body.wide_string(at, code)) custom[id] = format_code_kind(code);
     } else if (type == kBeginCellFormats) {
       in_cell_formats = true;
     } else if (type == kEndCellFormats) {
@@ -130,17 +133,14 @@ Styles read_styles(std::string_view part) {
   }
   Styles styles;
   for (std::uint16_t id : formats) {
-    FormatKind kind = builtin_format_kind(id);
-    for (const auto& [custom_id, custom_kind] : custom) {
-      if (custom_id == id) kind = custom_kind;
-    }
-    styles.xf_kinds.push_back(kind);
+    const auto found = custom.find(id);
+    styles.xf_kinds.push_back(found != custom.end() ? found->second : builtin_format_kind(id));
   }
   return styles;
 }
 
 KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std::vector<std::string>& strings,
-                             const Styles& styles, DateSystem system, std::uint64_t& workbook_cells) {
+                             const Styles& styles, DateSystem system, WorkbookTotals& totals) {
   SheetBuilder builder(name);
   Records records(part);
   std::uint32_t type;
@@ -151,7 +151,14 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
       body.u32(0, row);
       continue;
     }
-    if (type < kCellRk || type > kFormulaError) continue;
+    if (type == kSheetDimension) {
+      std::uint32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+      if (body.u32(0, r0) && body.u32(4, r1) && body.u32(8, c0) && body.u32(12, c1)) {
+        builder.expect({r0, c0}, {r1, c1}, part.size());
+      }
+      continue;
+    }
+    if ((type < kCellRk || type > kFormulaError) && type != kCellRichString) continue;
     std::uint32_t col = 0, style = 0;
     if (!body.u32(0, col) || !body.u32(4, style)) continue;
     const FormatKind kind = styles.kind(style & 0xFFFFFF);
@@ -189,6 +196,12 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
         if (body.wide_string(at, text)) cell = Cell(std::move(text));
         break;
       }
+      case kCellRichString: {
+        std::string text;
+        std::size_t at = 9;  // after the rich/phonetic flags
+        if (body.wide_string(at, text)) cell = Cell(std::move(text));
+        break;
+      }
       case kCellSharedString: {
         std::uint32_t index = 0;
         if (body.u32(8, index) && index < strings.size()) cell = Cell(strings[index]);
@@ -196,9 +209,9 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
       }
       default: break;
     }
-    if (!builder.add(row, col, std::move(cell))) return range_limit_error(name);
+    if (!builder.add(row, col, std::move(cell))) break;  // finish() names the cap
   }
-  return builder.finish(workbook_cells);
+  return builder.finish(totals);
 }
 
 }  // namespace
@@ -256,13 +269,13 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
   }
 
   Workbook workbook;
-  std::uint64_t workbook_cells = 0;
+  WorkbookTotals totals;
   for (auto& [name, id] : sheet_ids) {
     for (const auto& rel : relationships) {
       if (rel.id != id || !rel.type.ends_with("/worksheet")) continue;
       VENRA_TRY(auto data, package->read(rel.target));
       if (!data) break;
-      auto sheet = read_sheet(*data, name, strings, styles, system, workbook_cells);
+      auto sheet = read_sheet(*data, name, strings, styles, system, totals);
       if (sheet.ok()) {
         workbook.sheets.push_back(std::move(sheet).value());
       } else if (sheet.error().over_limit) {

@@ -2,8 +2,10 @@
 #include <charconv>
 #include <optional>
 #include <pugixml.hpp>
+#include <unordered_map>
 
 #include "decode/workbook/readers.hpp"
+#include "decode/workbook/xml_scan.hpp"
 
 namespace venra {
 namespace {
@@ -91,13 +93,12 @@ Styles read_styles(std::string& data) {
   pugi::xml_document doc;
   if (!doc.load_buffer_inplace(data.data(), data.size(), kParseFlags)) return styles;
   const pugi::xml_node root = doc.document_element();
-  std::vector<std::pair<std::uint32_t, FormatKind>> custom;
+  std::unordered_map<std::uint32_t, FormatKind> custom;
   for (pugi::xml_node format : child(root, "numFmts").children()) {
     std::uint32_t id = 0;
     const char* code = attribute(format, "formatCode");
-    if (code && parse_uint(attribute(format, "numFmtId") ? attribute(format, "numFmtId") : "", id)) {
-      custom.emplace_back(id, format_code_kind(code));
-    }
+    const char* id_text = attribute(format, "numFmtId");
+    if (code && id_text && parse_uint(id_text, id)) custom[id] = format_code_kind(code);
   }
   for (pugi::xml_node xf : child(root, "cellXfs").children()) {
     if (!is(xf, "xf")) continue;
@@ -105,10 +106,8 @@ Styles read_styles(std::string& data) {
     const char* id_text = attribute(xf, "numFmtId");
     FormatKind kind = FormatKind::plain;
     if (id_text && parse_uint(id_text, id)) {
-      kind = builtin_format_kind(id);
-      for (const auto& [custom_id, custom_kind] : custom) {
-        if (custom_id == id) kind = custom_kind;
-      }
+      const auto found = custom.find(id);
+      kind = found != custom.end() ? found->second : builtin_format_kind(id);
     }
     styles.xf_kinds.push_back(kind);
   }
@@ -118,166 +117,6 @@ Styles read_styles(std::string& data) {
 struct SheetRef {
   std::string name, part;
 };
-
-// A forward-only tokenizer for the two large parts, the sheets and the shared
-// strings: building a document tree of a 100,000-row sheet costs several
-// times the parse itself. Malformed input ends the walk; nothing is read
-// outside the buffer.
-class XmlScanner {
- public:
-  enum class Token { start, end, text, eof };
-  explicit XmlScanner(std::string_view xml) : xml_(xml) {}
-
-  Token next() {
-    while (pos_ < xml_.size()) {
-      if (xml_[pos_] != '<') {
-        const auto lt = xml_.find('<', pos_);
-        text_ = xml_.substr(pos_, lt == std::string_view::npos ? std::string_view::npos : lt - pos_);
-        cdata_ = false;
-        pos_ = lt == std::string_view::npos ? xml_.size() : lt;
-        return Token::text;
-      }
-      const std::string_view rest = xml_.substr(pos_);
-      if (rest.starts_with("<![CDATA[")) {
-        const auto close = rest.find("]]>");
-        if (close == std::string_view::npos) break;
-        text_ = rest.substr(9, close - 9);
-        cdata_ = true;
-        pos_ += close + 3;
-        return Token::text;
-      }
-      if (rest.starts_with("<!--")) {
-        const auto close = rest.find("-->");
-        if (close == std::string_view::npos) break;
-        pos_ += close + 3;
-        continue;
-      }
-      if (rest.starts_with("<?") || rest.starts_with("<!")) {
-        const auto close = rest.find('>');
-        if (close == std::string_view::npos) break;
-        pos_ += close + 1;
-        continue;
-      }
-      const auto close = find_tag_end(rest);
-      if (close == std::string_view::npos) break;
-      std::string_view tag = rest.substr(1, close - 1);
-      pos_ += close + 1;
-      const bool end = !tag.empty() && tag.front() == '/';
-      if (end) tag.remove_prefix(1);
-      self_closing_ = !end && !tag.empty() && tag.back() == '/';
-      if (self_closing_) tag.remove_suffix(1);
-      std::size_t name_end = 0;
-      while (name_end < tag.size() && !is_space(tag[name_end])) ++name_end;
-      name_ = local_name(tag.substr(0, name_end));
-      attributes_ = tag.substr(name_end);
-      return end ? Token::end : Token::start;
-    }
-    pos_ = xml_.size();
-    return Token::eof;
-  }
-
-  std::string_view name() const { return name_; }
-  bool self_closing() const { return self_closing_; }
-  std::string_view text() const { return text_; }
-  bool cdata() const { return cdata_; }
-
-  // The raw value of the current start tag's attribute with this local name.
-  std::optional<std::string_view> attribute(std::string_view wanted) const {
-    std::string_view rest = attributes_;
-    while (true) {
-      while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
-      const auto eq = rest.find('=');
-      if (eq == std::string_view::npos) return std::nullopt;
-      std::string_view key = rest.substr(0, eq);
-      while (!key.empty() && is_space(key.back())) key.remove_suffix(1);
-      rest.remove_prefix(eq + 1);
-      while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
-      if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return std::nullopt;
-      const char quote = rest.front();
-      const auto close = rest.find(quote, 1);
-      if (close == std::string_view::npos) return std::nullopt;
-      const std::string_view value = rest.substr(1, close - 1);
-      rest.remove_prefix(close + 1);
-      if (local_name(key) == wanted) return value;
-    }
-  }
-
- private:
-  static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-  // The '>' that ends a tag, skipping any inside quoted attribute values.
-  static std::size_t find_tag_end(std::string_view rest) {
-    char quote = 0;
-    for (std::size_t i = 1; i < rest.size(); ++i) {
-      const char c = rest[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        return i;
-      }
-    }
-    return std::string_view::npos;
-  }
-
-  std::string_view xml_;
-  std::size_t pos_ = 0;
-  std::string_view name_, attributes_, text_;
-  bool self_closing_ = false;
-  bool cdata_ = false;
-};
-
-// Character data with its entity and character references resolved.
-void append_xml_text(std::string& out, std::string_view raw, bool cdata) {
-  if (cdata) {
-    out += raw;
-    return;
-  }
-  while (!raw.empty()) {
-    const auto amp = raw.find('&');
-    out += raw.substr(0, amp);
-    if (amp == std::string_view::npos) return;
-    raw.remove_prefix(amp);
-    const auto semi = raw.find(';');
-    if (semi == std::string_view::npos || semi > 12) {
-      out.push_back('&');
-      raw.remove_prefix(1);
-      continue;
-    }
-    const std::string_view entity = raw.substr(1, semi - 1);
-    raw.remove_prefix(semi + 1);
-    if (entity == "amp") out.push_back('&');
-    else if (entity == "lt") out.push_back('<');
-    else if (entity == "gt") out.push_back('>');
-    else if (entity == "quot") out.push_back('"');
-    else if (entity == "apos") out.push_back('\'');
-    else if (entity.size() > 1 && entity[0] == '#') {
-      const bool hex = entity[1] == 'x' || entity[1] == 'X';
-      const std::string_view digits = entity.substr(hex ? 2 : 1);
-      std::uint32_t code = 0;
-      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-      if (r.ec != std::errc{} || r.ptr != digits.data() + digits.size() || code > 0x10FFFF ||
-          (code >= 0xD800 && code <= 0xDFFF)) {
-        code = 0xFFFD;
-      }
-      if (code >= 0x10000) {
-        const std::uint32_t v = code - 0x10000;
-        const unsigned char units[4] = {static_cast<unsigned char>((0xD800 + (v >> 10)) & 0xFF),
-                                        static_cast<unsigned char>((0xD800 + (v >> 10)) >> 8),
-                                        static_cast<unsigned char>((0xDC00 + (v & 0x3FF)) & 0xFF),
-                                        static_cast<unsigned char>((0xDC00 + (v & 0x3FF)) >> 8)};
-        append_utf16le(out, units, 2);
-      } else {
-        const unsigned char le[2] = {static_cast<unsigned char>(code & 0xFF), static_cast<unsigned char>(code >> 8)};
-        append_utf16le(out, le, 1);
-      }
-    } else {
-      out.push_back('&');  // an unknown entity stays as written
-      out += entity;
-      out.push_back(';');
-    }
-  }
-}
 
 // Reads the text of one string item (<si> or <is>) whose start tag was just
 // read: its <t> runs joined, phonetic runs (<rPh>) left out.
@@ -313,7 +152,7 @@ std::vector<std::string> read_shared_strings(std::string_view xml) {
 }
 
 KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, const std::vector<std::string>& strings,
-                             const Styles& styles, DateSystem system, std::uint64_t& workbook_cells) {
+                             const Styles& styles, DateSystem system, WorkbookTotals& totals) {
   VENRA_TRY(auto data, package.read(ref.part));
   if (!data) return not_xlsx("missing sheet part");
   SheetBuilder builder(ref.name);
@@ -345,7 +184,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, con
         std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
         if (colon != std::string_view::npos && parse_reference(ref.substr(0, colon), r0, c0) &&
             parse_reference(ref.substr(colon + 1), r1, c1) && r1 >= r0 && c1 >= c0) {
-          builder.expect((std::uint64_t{r1} - r0 + 1) * (std::uint64_t{c1} - c0 + 1));
+          builder.expect({r0, c0}, {r1, c1}, data->size());
         }
       }
       in_sheet_data = name == "sheetData";
@@ -412,10 +251,10 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, con
         cell = Cell(IsoDateTime{std::string(value)});
       }
     }
-    if (!builder.add(cell_row, cell_col, std::move(cell))) return range_limit_error(ref.name);
+    if (!builder.add(cell_row, cell_col, std::move(cell))) break;  // finish() names the cap
     has_value = has_inline = in_value = false;
   }
-  return builder.finish(workbook_cells);
+  return builder.finish(totals);
 }
 
 }  // namespace
@@ -467,9 +306,9 @@ KindResult<Workbook> open_xlsx(std::string_view bytes) {
   }
 
   Workbook workbook;
-  std::uint64_t workbook_cells = 0;
+  WorkbookTotals totals;
   for (const SheetRef& ref : refs) {
-    auto sheet = read_sheet(*package, ref, strings, styles, system, workbook_cells);
+    auto sheet = read_sheet(*package, ref, strings, styles, system, totals);
     if (sheet.ok()) {
       workbook.sheets.push_back(std::move(sheet).value());
     } else if (sheet.error().over_limit) {

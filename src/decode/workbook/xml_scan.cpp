@@ -1,0 +1,155 @@
+#include "decode/workbook/xml_scan.hpp"
+
+#include <charconv>
+
+namespace venra {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The '>' that ends a tag, skipping any inside quoted attribute values.
+std::size_t find_tag_end(std::string_view rest) {
+  char quote = 0;
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+XmlScanner::Token XmlScanner::next() {
+  while (pos_ < xml_.size()) {
+    if (xml_[pos_] != '<') {
+      const auto lt = xml_.find('<', pos_);
+      text_ = xml_.substr(pos_, lt == std::string_view::npos ? std::string_view::npos : lt - pos_);
+      cdata_ = false;
+      pos_ = lt == std::string_view::npos ? xml_.size() : lt;
+      return Token::text;
+    }
+    const std::string_view rest = xml_.substr(pos_);
+    if (rest.starts_with("<![CDATA[")) {
+      const auto close = rest.find("]]>");
+      if (close == std::string_view::npos) break;
+      text_ = rest.substr(9, close - 9);
+      cdata_ = true;
+      pos_ += close + 3;
+      return Token::text;
+    }
+    if (rest.starts_with("<!--")) {
+      const auto close = rest.find("-->");
+      if (close == std::string_view::npos) break;
+      pos_ += close + 3;
+      continue;
+    }
+    if (rest.starts_with("<?") || rest.starts_with("<!")) {
+      const auto close = rest.find('>');
+      if (close == std::string_view::npos) break;
+      pos_ += close + 1;
+      continue;
+    }
+    const auto close = find_tag_end(rest);
+    if (close == std::string_view::npos) break;
+    std::string_view tag = rest.substr(1, close - 1);
+    pos_ += close + 1;
+    const bool end = !tag.empty() && tag.front() == '/';
+    if (end) tag.remove_prefix(1);
+    self_closing_ = !end && !tag.empty() && tag.back() == '/';
+    if (self_closing_) tag.remove_suffix(1);
+    std::size_t name_end = 0;
+    while (name_end < tag.size() && !is_space(tag[name_end])) ++name_end;
+    qualified_name_ = tag.substr(0, name_end);
+    name_ = local_name(qualified_name_);
+    attributes_ = tag.substr(name_end);
+    return end ? Token::end : Token::start;
+  }
+  pos_ = xml_.size();
+  return Token::eof;
+}
+
+bool XmlScanner::next_attribute(std::string_view& rest, std::string_view& key, std::string_view& value) {
+  while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+  const auto eq = rest.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = rest.substr(0, eq);
+  while (!key.empty() && is_space(key.back())) key.remove_suffix(1);
+  rest.remove_prefix(eq + 1);
+  while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+  if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return false;
+  const char quote = rest.front();
+  const auto close = rest.find(quote, 1);
+  if (close == std::string_view::npos) return false;
+  value = rest.substr(1, close - 1);
+  rest.remove_prefix(close + 1);
+  return true;
+}
+
+std::optional<std::string_view> XmlScanner::find(std::string_view wanted, bool qualified) const {
+  std::string_view rest = attributes_;
+  std::string_view key, value;
+  while (next_attribute(rest, key, value)) {
+    if ((qualified ? key : local_name(key)) == wanted) return value;
+  }
+  return std::nullopt;
+}
+
+// Character data with its entity and character references resolved.
+void append_xml_text(std::string& out, std::string_view raw, bool cdata) {
+  if (cdata) {
+    out += raw;
+    return;
+  }
+  while (!raw.empty()) {
+    const auto amp = raw.find('&');
+    out += raw.substr(0, amp);
+    if (amp == std::string_view::npos) return;
+    raw.remove_prefix(amp);
+    const auto semi = raw.find(';');
+    if (semi == std::string_view::npos || semi > 12) {
+      out.push_back('&');
+      raw.remove_prefix(1);
+      continue;
+    }
+    const std::string_view entity = raw.substr(1, semi - 1);
+    raw.remove_prefix(semi + 1);
+    if (entity == "amp") out.push_back('&');
+    else if (entity == "lt") out.push_back('<');
+    else if (entity == "gt") out.push_back('>');
+    else if (entity == "quot") out.push_back('"');
+    else if (entity == "apos") out.push_back('\'');
+    else if (entity.size() > 1 && entity[0] == '#') {
+      const bool hex = entity[1] == 'x' || entity[1] == 'X';
+      const std::string_view digits = entity.substr(hex ? 2 : 1);
+      std::uint32_t code = 0;
+      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      if (r.ec != std::errc{} || r.ptr != digits.data() + digits.size() || code > 0x10FFFF ||
+          (code >= 0xD800 && code <= 0xDFFF)) {
+        code = 0xFFFD;
+      }
+      if (code >= 0x10000) {
+        const std::uint32_t v = code - 0x10000;
+        const unsigned char units[4] = {static_cast<unsigned char>((0xD800 + (v >> 10)) & 0xFF),
+                                        static_cast<unsigned char>((0xD800 + (v >> 10)) >> 8),
+                                        static_cast<unsigned char>((0xDC00 + (v & 0x3FF)) & 0xFF),
+                                        static_cast<unsigned char>((0xDC00 + (v & 0x3FF)) >> 8)};
+        append_utf16le(out, units, 2);
+      } else {
+        const unsigned char le[2] = {static_cast<unsigned char>(code & 0xFF), static_cast<unsigned char>(code >> 8)};
+        append_utf16le(out, le, 1);
+      }
+    } else {
+      out.push_back('&');  // an unknown entity stays as written
+      out += entity;
+      out.push_back(';');
+    }
+  }
+}
+
+}  // namespace venra
