@@ -1,6 +1,6 @@
 // Times the whole-document glyph extraction of one PDF, or dumps its glyphs.
-//   venra_pdf_bench FILE [--repeat N] [--password P]   prints glyphs and seconds per run
-//   venra_pdf_bench FILE --dump                       prints one glyph per line
+//   pdf_extract_bench FILE [--repeat N] [--password P]   prints glyphs and seconds per run
+//   pdf_extract_bench FILE --dump                       prints one glyph per line
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: venra_pdf_bench FILE [--repeat N] [--password P] [--dump]\n";
+    std::cerr << "usage: pdf_extract_bench FILE [--repeat N] [--password P] [--dump]\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

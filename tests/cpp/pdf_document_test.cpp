@@ -25,6 +25,7 @@ TEST_P(PdfOpen, GivesTheOutcomeOfItsPassword) {
   auto opened = open_pdf(fixture_bytes(c.file), password);
   if (!c.failure) {
     ASSERT_TRUE(opened.ok()) << c.why << ": " << opened.error().text;
+    EXPECT_FALSE(opened.value().pdf().getTrailer().hasKey("/Encrypt")) << c.why;
     // Decrypted text must be readable: page 1 carries the bank's name.
     EXPECT_NE(cached_pdf_text(opened.value()).find("STATE BANK OF NOWHERE"), std::string_view::npos) << c.why;
   } else {
@@ -55,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"enc-aes-256.pdf", "user-pw", std::nullopt, "AES-256 user password"},
         OpenCase{"owner-only.pdf", std::nullopt, std::nullopt, "owner password only: opens like in a viewer"},
         OpenCase{"owner-only.pdf", "", std::nullopt, "owner password only, empty user password given"},
+        OpenCase{"unknown-handler.pdf", std::nullopt, Tag::password_required, "a handler qpdf does not know"},
+        OpenCase{"unknown-handler.pdf", "user-pw", Tag::incorrect_password, "no password opens that handler"},
         OpenCase{"objstreams.pdf", std::nullopt, std::nullopt, "objects inside object streams"},
         OpenCase{"damaged-xref.pdf", std::nullopt, std::nullopt, "cross-reference table rebuilt by scanning"}));
 

@@ -106,10 +106,15 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
       {2, 2, "C", 100, 295, 103.61, 305, true, true, "Ts raises the glyph"},
       {2, 4, " ", 103.78, 395, 105.17, 405, true, false, "Tc after a glyph"},
       {2, 5, "b", 107.67, 395, 110.45, 405, true, false, "Tw after the space code"},
+      // Tz 50, Tc 2 and Ts 5 are graphics state and still hold here.
+      {2, 7, "q", 120, 493, 122.78, 503, true, false, "a baseline nudged by 2 of 10 stays on the line"},
+      {2, 8, "r", 140, 501, 141.665, 511, true, true, "moved by 8 of 10: a new line"},
       {3, 0, "X", 40, 750, 53.34, 770, true, true, "Form XObject: its matrix, then cm"},
       {3, 1, "R", 300, 500, 300, 500, false, true, "rotated run"},
-      {3, 2, "S", 300, 600, 306.67, 610, true, true, "shear 0.3 is upright"},
-      {3, 3, "T", 300, 700, 306.11, 710, false, true, "shear 0.6 is not"},
+      {3, 2, "U", 312, 500, 312, 500, false, true, "rotated: Td across the writing direction"},
+      {3, 3, "V", 312, 480, 312, 480, false, false, "rotated: Td along the writing direction"},
+      {3, 4, "S", 300, 600, 306.67, 610, true, true, "shear 0.3 is upright"},
+      {3, 5, "T", 300, 700, 306.11, 710, false, true, "shear 0.6 is not"},
       {4, 0, "M", 72, 100, 80.33, 110, true, true, "media box from y = 100"},
       {6, 0, "\xE2\x82\xB9", 50, 100, 55, 110, true, true, "Differences uniXXXX, own Widths"},
       {6, 1, "\xF0\x9F\x98\x80", 55, 100, 60.1, 110, true, false, "uXXXXX beyond the BMP"},
@@ -137,6 +142,11 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
       {8, 3, "\xE2\x80\x99", 53.89, 150, 57.22, 160, true, false, "StandardEncoding quoteright, Times-Bold metrics"},
       {8, 5, "\xE2\x80\x98", 65.55, 150, 68.88, 160, true, false, "StandardEncoding quoteleft"},
       {8, 6, "\xE4\xB8\xAD", 50, 200, 60, 210, true, true, "UCS-2 CMap codes are the text"},
+      {9, 1, "\xC3\xA9", 56, 100, 62, 110, true, false, "symbolic TrueType: Macintosh map and post names"},
+      {9, 2, "\xE2\x82\xAC", 50, 150, 55, 160, true, true, "bare CFF: the program's own encoding"},
+      {9, 4, "A", 60, 150, 65, 160, true, false, "bare CFF: third code"},
+      {10, 1, "\xC3\xA9", 56, 100, 62, 110, true, false, "composite TrueType, no ToUnicode, identity CIDs"},
+      {10, 3, "\xC3\xA9", 56, 150, 62, 160, true, false, "composite TrueType through a CIDToGIDMap"},
   };
   for (const GlyphCase& c : cases) {
     const auto& page = extraction_->pages.at(c.page - 1);
@@ -153,15 +163,15 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
 }
 
 TEST_F(ConstructsFixture, KeepsAnEmptyPlaceForAPageWithoutText) {
-  ASSERT_EQ(extraction_->pages.size(), 8u);
-  ASSERT_EQ(extraction_->line_starts.size(), 8u);
+  ASSERT_EQ(extraction_->pages.size(), 10u);
+  ASSERT_EQ(extraction_->line_starts.size(), 10u);
   EXPECT_TRUE(extraction_->pages[4].empty());
   EXPECT_TRUE(extraction_->line_starts[4].empty());
   EXPECT_EQ(extraction_->pages[6].size(), 5u) << "no glyph from the inline image's data";
 }
 
 TEST_F(ConstructsFixture, RendersPageOneAsLinesOfText) {
-  EXPECT_EQ(cached_pdf_text(*document_), "\n\nHello\n\nWorld\nThird\nFourth\nFifth Same\n\nNext");
+  EXPECT_EQ(cached_pdf_text(*document_), "\n\nHello\n\nWorld\nThird\nFourth\nFifth Same\n\nNext words");
 }
 
 // ------------------------------------------------ against an independent reader
@@ -218,10 +228,11 @@ TEST(PdfReferenceAgreement, ProducerDocumentGlyphsMatch) {
 TEST(PdfReferenceAgreement, HandWrittenConstructGlyphsMatch) {
   // pdfium spells the glyph named f_i as "C", gives a code without any text
   // map a control character and ignores an encoding that only the font
-  // program holds; pdfminer leaves " on the old line, so its file is not
-  // used here.
+  // program holds or that a composite TrueType font's program alone tells;
+  // pdfminer leaves " on the old line, so its file is not used here.
   expect_reference_agreement("constructs.pdf", "constructs.pdfium.tsv",
-                             {{6, 60.1, 100}, {6, 96, 150}, {8, 50, 100}, {8, 56, 100}});
+                             {{6, 60.1, 100}, {6, 96, 150}, {8, 50, 100}, {8, 56, 100}, {10, 50, 100},
+                              {10, 56, 100}, {10, 50, 150}, {10, 56, 150}});
 }
 
 TEST(PdfReferenceAgreement, LockedAndRestructuredCopiesExtractAlike) {
@@ -289,6 +300,44 @@ TEST(PdfExtractionLimits, CapsOperatorsDecodedBytesAndGlyphs) {
     auto walked = extract_text(document.pdf(), device, c.limits);
     ASSERT_FALSE(walked.ok()) << c.message;
     EXPECT_EQ(walked.error().text, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace venra
+
+namespace venra {
+namespace {
+
+// Damaged copies of the fixtures must open or fail, and extract or fail,
+// with a value every time; the sanitizer build watches the rest.
+TEST(PdfHostile, DamagedCopiesEndInAValueOrAnError) {
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const char* name : {"constructs.pdf", "statement.pdf"}) {
+    const std::string original = pdf_testing::fixture_bytes(name);
+    for (int round = 0; round < 60; ++round) {
+      std::string bytes = original;
+      if (round % 3 == 0) {
+        bytes.resize(next() % bytes.size());
+      } else {
+        for (int k = 0, flips = 1 + static_cast<int>(next() % 16); k < flips; ++k) {
+          bytes[next() % bytes.size()] = static_cast<char>(next() & 0xFF);
+        }
+      }
+      auto opened = open_pdf(bytes, std::nullopt);
+      if (!opened.ok()) continue;
+      auto extraction = cached_pdf_extraction(opened.value());
+      if (extraction.ok()) {
+        EXPECT_EQ(extraction.value()->pages.size(), extraction.value()->line_starts.size());
+      } else {
+        EXPECT_TRUE(extraction.error().text.starts_with("Extraction failed: "));
+      }
+      (void)cached_pdf_text(opened.value());
+    }
   }
 }
 

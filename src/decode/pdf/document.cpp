@@ -23,7 +23,9 @@ Result<PdfDocument, DecodeError> open_pdf(std::string_view bytes, std::optional<
   try {
     pdf->processMemoryFile("input", buffer->data(), buffer->size(), password ? password_text.c_str() : nullptr);
   } catch (const QPDFExc& error) {
-    if (error.getErrorCode() == qpdf_e_password) {
+    // qpdf reports a security handler it does not know as unsupported; such
+    // a document is locked all the same.
+    if (error.getErrorCode() == qpdf_e_password || error.getErrorCode() == qpdf_e_unsupported) {
       if (password) return DecodeError::incorrect_password();
       return DecodeError::password_required();
     }
@@ -33,6 +35,14 @@ Result<PdfDocument, DecodeError> open_pdf(std::string_view bytes, std::optional<
   }
   // A password can only be right for a locked document.
   if (password && !pdf->isEncrypted()) return DecodeError::incorrect_password();
+  // qpdf took the keys when it loaded the document and decrypts every string
+  // and stream as it is read, nested ones included; without the entry the
+  // document counts as unlocked for everyone after us.
+  try {
+    pdf->getTrailer().removeKey("/Encrypt");
+  } catch (const std::exception& error) {
+    return DecodeError::not_this_kind(std::string("Failed to load PDF: ") + error.what());
+  }
   return PdfDocument(std::move(buffer), std::move(pdf));
 }
 

@@ -1,21 +1,23 @@
 #include "decode/pdf/extract.hpp"
 
-
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
 
 #include "decode/pdf/content_lexer.hpp"
-#include "decode/pdf/qpdf.hpp"
 #include "decode/pdf/fonts.hpp"
+#include "decode/pdf/qpdf.hpp"
 
 namespace venra {
 namespace {
 
 constexpr std::uint32_t op(std::string_view name) {
   std::uint32_t key = 0;
-  for (std::size_t i = 0; i < name.size() && i < 3; ++i) key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  for (std::size_t i = 0; i < name.size() && i < 3; ++i) {
+    key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  }
   return key;
 }
 
@@ -62,7 +64,7 @@ class Interpreter {
     saved_.clear();
     uncounted_saves_ = 0;
     tm_ = tlm_ = Matrix();
-    last_line_y_.reset();
+    last_line_origin_.reset();
     line_origin_moved_ = true;
     operators_ = 0;
 
@@ -163,7 +165,9 @@ class Interpreter {
     return operand.kind == ContentToken::Kind::number ? operand.number : 0;
   }
 
-  std::string_view bytes_of(const Operand& operand) const { return std::string_view(pool_).substr(operand.begin, operand.size); }
+  std::string_view bytes_of(const Operand& operand) const {
+    return std::string_view(pool_).substr(operand.begin, operand.size);
+  }
 
   void set_line(const Matrix& line) {
     tm_ = tlm_ = line;
@@ -172,8 +176,8 @@ class Interpreter {
 
   void next_line(double tx, double ty) { set_line(Matrix{1, 0, 0, 1, tx, ty} * tlm_); }
 
-  Result<void, ExtractionFailure> execute(std::uint32_t code, std::vector<Operand>& operands, QPDFObjectHandle& resources,
-                                    int depth) {
+  Result<void, ExtractionFailure> execute(std::uint32_t code, std::vector<Operand>& operands,
+                                          QPDFObjectHandle& resources, int depth) {
     const std::size_t n = operands.size();
     switch (code) {
       case op("q"):
@@ -279,17 +283,20 @@ class Interpreter {
         break;
       case op("TJ"):
         if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::array_open) {
+          // Each string of the array is a run of its own: producers that
+          // set words apart by offsets instead of blanks still get their
+          // gaps seen by the plain-text rendering.
           const Operand& array = operands[n - 1];
-          device_.begin_word();
           for (std::uint32_t i = 0; i < array.size; ++i) {
             const Operand& item = array_items_[array.begin + i];
             if (item.kind == ContentToken::Kind::string) {
+              device_.begin_word();
               VENRA_CHECK(show(bytes_of(item)));
+              device_.end_word();
             } else if (item.kind == ContentToken::Kind::number) {
               adjust(item.number);
             }
           }
-          device_.end_word();
         }
         break;
       case op("Do"):
@@ -339,16 +346,30 @@ class Interpreter {
     tm_.f += tx * tm_.b + ty * tm_.d;
   }
 
-  // Decides the end-of-line event for Td, TD, Tm, BT and cm: a line starts
-  // when the first glyph after a move stands on another baseline of the page
-  // than the previous line did. Moves along the same baseline (table cells,
-  // a word set apart) continue the line. T*, ' and " always start a line.
+  // See break_line in extract.hpp for when a line ends. The distance is
+  // taken across the writing direction, so that rotated pages, whose lines
+  // stack along x, end their lines too.
   void settle_line_origin() {
     line_origin_moved_ = false;
-    const Matrix origin = tlm_ * gs_.ctm;
-    const double y = origin.f;
-    if (!last_line_y_ || std::abs(y - *last_line_y_) > 0.01) device_.break_line();
-    last_line_y_ = y;
+    const Matrix line = tlm_ * gs_.ctm;
+    double dx = line.a, dy = line.b;
+    const double length = std::hypot(dx, dy);
+    if (length > 0 && std::isfinite(length)) {
+      dx /= length;
+      dy /= length;
+    } else {
+      dx = 1, dy = 0;
+    }
+    // Half the font's height on the page: a baseline nudged by less (a
+    // cell set a hair lower, a superscript) stays on its line.
+    const double threshold = std::max(0.01, 0.5 * std::abs(gs_.font_size) * std::hypot(line.c, line.d));
+    bool moved = true;
+    if (last_line_origin_) {
+      const double across = (line.e - last_line_origin_->first) * dy - (line.f - last_line_origin_->second) * dx;
+      moved = !(std::abs(across) <= threshold);
+    }
+    if (moved) device_.break_line();
+    last_line_origin_.emplace(line.e, line.f);
   }
 
   Result<void, ExtractionFailure> show(std::string_view bytes) {
@@ -379,7 +400,9 @@ class Interpreter {
         advance((glyph.width * size + spacing) * scale, 0);
       }
     });
-    if (over) return ExtractionFailure{"the document shows more than " + std::to_string(limits_.max_glyphs) + " glyphs"};
+    if (over) {
+      return ExtractionFailure{"the document shows more than " + std::to_string(limits_.max_glyphs) + " glyphs"};
+    }
     return {};
   }
 
@@ -456,7 +479,7 @@ class Interpreter {
   std::vector<GraphicsState> saved_;
   std::size_t uncounted_saves_ = 0;
   Matrix tm_, tlm_;
-  std::optional<double> last_line_y_;
+  std::optional<std::pair<double, double>> last_line_origin_;  // page space
   bool line_origin_moved_ = true;
   std::size_t operators_ = 0;
   std::size_t all_operators_ = 0;
@@ -507,7 +530,9 @@ Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, cons
   std::size_t index = 0;
   try {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-    if (only_page && *only_page >= pages.size()) return ExtractionFailure{"the document has no page " + std::to_string(*only_page + 1)};
+    if (only_page && *only_page >= pages.size()) {
+      return ExtractionFailure{"the document has no page " + std::to_string(*only_page + 1)};
+    }
     Interpreter interpreter(device, limits);
     for (index = 0; index < pages.size(); ++index) {
       if (only_page && index != *only_page) continue;

@@ -37,8 +37,15 @@ class TextDevice {
   // font size.
   virtual void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
                          std::string_view text) {}
+  // The end of a line in the document's own text flow. Raised by T*, ' and
+  // " always, and by the first text shown after Td, TD, Tm, BT or cm when
+  // the line then stands on another baseline than the previous one: further
+  // across the writing direction than half the font's height on the page. A
+  // move along the same baseline, such as a table cell or a word set apart,
+  // continues the line, and so does a baseline nudged by less.
   virtual void break_line() {}
-  // Around the glyphs of one text-showing operator (Tj, TJ, ' or ").
+  // Around the glyphs of one text-showing run: the string of Tj, ' or ",
+  // or one string of a TJ array.
   virtual void begin_word() {}
   virtual void end_word() {}
   virtual void finish_page() {}
@@ -52,11 +59,11 @@ struct ExtractionFailure {
 // Bounds that keep a hostile document from exhausting time or memory; a bound
 // reached fails the extraction.
 struct ExtractionLimits {
-  std::size_t max_decoded_bytes = std::size_t{512} << 20;  // all streams of one walk together
+  std::size_t max_decoded_bytes = std::size_t{1} << 30;    // all streams of one walk together
   std::size_t max_stream_bytes = std::size_t{128} << 20;   // one stream
   std::size_t max_operators_per_page = 4'000'000;
   std::size_t max_operators = 100'000'000;                  // one walk: many pages repeating a heavy form
-  std::size_t max_glyphs = 20'000'000;                      // one walk
+  std::size_t max_glyphs = 5'000'000;                       // one walk; about 400 MB of records
   int max_form_depth = 12;
 };
 

@@ -42,6 +42,10 @@ std::span<const GlyphNameEntry> glyph_list_table();
 const std::string_view* base_encoding_table(BaseEncoding encoding);
 // Sorted by name; empty for Courier, whose glyphs are all 600 wide.
 std::span<const GlyphWidthEntry> standard_font_width_table(StandardFont font);
+// The 258 glyph names that a TrueType post table refers to by number.
+std::span<const std::string_view> truetype_standard_names();
+// The 391 strings that a CFF font refers to by number.
+std::span<const std::string_view> cff_standard_strings();
 
 // The Unicode text of a glyph name: the glyph list, then the uniXXXX and
 // uXXXX[XX] forms, with a ".suffix" dropped and "_" joining ligature parts.

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "decode/pdf/content_lexer.hpp"
+#include "decode/pdf/font_programs.hpp"
 #include "decode/pdf/font_tables.hpp"
 
 namespace venra {
@@ -102,40 +103,6 @@ std::optional<BaseEncoding> encoding_named(std::string_view name) {
   if (name == "/MacExpertEncoding") return BaseEncoding::mac_expert;
   if (name == "/StandardEncoding") return BaseEncoding::standard;
   return std::nullopt;
-}
-
-// The encoding written into an embedded Type 1 font program's clear-text
-// part, which a font dictionary without /Encoding relies on.
-struct BuiltInEncoding {
-  bool standard = false;
-  std::vector<std::pair<int, std::string>> codes;
-};
-
-std::optional<BuiltInEncoding> type1_builtin_encoding(std::string_view program) {
-  const auto eexec = program.find("eexec");
-  if (eexec != std::string_view::npos) program = program.substr(0, eexec);
-  const auto at = program.find("/Encoding");
-  if (at == std::string_view::npos) return std::nullopt;
-  ContentLexer lexer(program.substr(at + 9));
-  BuiltInEncoding result;
-  ContentToken window[4];
-  for (int steps = 0; steps < 20000; ++steps) {
-    ContentToken token = lexer.next();
-    if (token.kind == ContentToken::Kind::end) break;
-    if (token.kind == ContentToken::Kind::keyword && token.text == "StandardEncoding" && steps == 0) {
-      result.standard = true;
-      return result;
-    }
-    if (token.kind == ContentToken::Kind::keyword && token.text == "def") break;
-    window[0] = window[1], window[1] = window[2], window[2] = window[3], window[3] = token;
-    if (window[0].kind == ContentToken::Kind::keyword && window[0].text == "dup" &&
-        window[1].kind == ContentToken::Kind::number && window[2].kind == ContentToken::Kind::name &&
-        window[3].kind == ContentToken::Kind::keyword && window[3].text == "put") {
-      const double code = window[1].number;
-      if (code >= 0 && code < 256) result.codes.emplace_back(static_cast<int>(code), decode_pdf_name(window[2].text));
-    }
-  }
-  return result;
 }
 
 }  // namespace
@@ -250,7 +217,10 @@ CMap parse_cmap(std::string_view data) {
       else if (word == "beginbfrange") section = Section::bfrange;
       else if (word == "beginbfchar") section = Section::bfchar;
       else if (word.starts_with("end") && word != "endcmap") section = Section::none;
-      else if (word == "def" && last_name == "WMode" && take(1) && operands.back().kind == Kind::number) {
+      else if (word == "usecmap" && take(1) && operands.back().kind == Kind::name &&
+               operands.back().text.starts_with("Identity")) {
+        map.identity_base = true;
+      } else if (word == "def" && last_name == "WMode" && take(1) && operands.back().kind == Kind::number) {
         map.wmode = operands.back().number == 1 ? 1 : 0;
       }
       operands.clear();
@@ -272,8 +242,8 @@ CMap parse_cmap(std::string_view data) {
         break;
       case Section::cidrange:
         if (n == 3) {
-          if (operands[0].kind == Kind::string && operands[1].kind == Kind::string && operands[2].kind == Kind::number &&
-              operands[2].number >= 0 && operands[2].number <= kMaxCid) {
+          if (operands[0].kind == Kind::string && operands[1].kind == Kind::string &&
+              operands[2].kind == Kind::number && operands[2].number >= 0 && operands[2].number <= kMaxCid) {
             map.cid_ranges.push_back(
                 {code_value(strings[0]), code_value(strings[1]), static_cast<std::uint32_t>(operands[2].number)});
           }
@@ -370,25 +340,36 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
     base = encoding_named(encoding.getKey("/BaseEncoding").getName());
   }
   bool has_builtin = false;
+  const bool truetype = font.getKey("/Subtype").isNameAndEquals("/TrueType");
   if (!base) {
     if (standard == StandardFont::symbol) {
       base = BaseEncoding::symbol;
     } else if (standard == StandardFont::zapfdingbats) {
       base = BaseEncoding::zapf_dingbats;
-    } else if (descriptor.isDictionary() && descriptor.getKey("/FontFile").isStream()) {
-      VENRA_TRY(std::string program, read_stream(descriptor.getKey("/FontFile"), budget));
-      if (auto builtin = type1_builtin_encoding(program)) {
-        if (builtin->standard) {
-          base = BaseEncoding::standard;
-        } else {
-          has_builtin = true;
-          for (auto& [code, name] : builtin->codes) names[code] = std::move(name);
-        }
+    } else if (descriptor.isDictionary()) {
+      // Only the embedded program knows how such a font's codes map.
+      std::optional<ProgramEncoding> own;
+      QPDFObjectHandle type1 = descriptor.getKey("/FontFile"), cff = descriptor.getKey("/FontFile3"),
+                       ttf = descriptor.getKey("/FontFile2");
+      if (type1.isStream()) {
+        VENRA_TRY(std::string program, read_stream(type1, budget));
+        own = type1_program_encoding(program);
+      } else if (cff.isStream() && cff.getDict().getKey("/Subtype").isNameAndEquals("/Type1C")) {
+        VENRA_TRY(std::string program, read_stream(cff, budget));
+        own = cff_program_encoding(program);
+      } else if (ttf.isStream() && truetype && symbolic && !encoding.isDictionary()) {
+        VENRA_TRY(std::string program, read_stream(ttf, budget));
+        own = truetype_program_encoding(program, symbolic);
+      }
+      if (own && own->standard) {
+        base = BaseEncoding::standard;
+      } else if (own) {
+        has_builtin = true;
+        for (int code = 0; code < 256; ++code) names[code] = std::move(own->names[code]);
       }
     }
   }
   if (!base && !has_builtin && !type3) {
-    const bool truetype = font.getKey("/Subtype").isNameAndEquals("/TrueType");
     if (!symbolic) base = truetype ? BaseEncoding::win_ansi : BaseEncoding::standard;
   }
   if (base) {
@@ -446,8 +427,8 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
     const int count = widths.getArrayNItems();
     for (int code = 0; code < 256; ++code) {
       const double index = code - first;
-      const double width = index >= 0 && index < count ? number_or(widths.getArrayItem(static_cast<int>(index)), missing)
-                                                       : missing;
+      const bool listed = index >= 0 && index < count;
+      const double width = listed ? number_or(widths.getArrayItem(static_cast<int>(index)), missing) : missing;
       simple_width_[code] = width * scale;
     }
   } else {
@@ -487,6 +468,15 @@ Result<void, ExtractionFailure> PdfFont::load_composite(QPDFObjectHandle font, S
                                                                                         : QPDFObjectHandle::newNull();
   if (!cid_font.isDictionary()) return {};
   default_width_ = number_or(cid_font.getKey("/DW"), 1000) / 1000;
+  QPDFObjectHandle descriptor = cid_font.getKey("/FontDescriptor");
+  if (!to_unicode_ && scheme_ != CodeScheme::unicode && cid_font.getKey("/Subtype").isNameAndEquals("/CIDFontType2") &&
+      descriptor.isDictionary() && descriptor.getKey("/FontFile2").isStream()) {
+    VENRA_TRY(std::string program, read_stream(descriptor.getKey("/FontFile2"), budget));
+    glyph_texts_ = truetype_glyph_texts(program);
+    if (cid_font.getKey("/CIDToGIDMap").isStream()) {
+      VENRA_TRY(cid_to_gid_, read_stream(cid_font.getKey("/CIDToGIDMap"), budget));
+    }
+  }
   auto read_ranges = [](QPDFObjectHandle array, std::vector<WidthRange>& out, int values_per_cid) {
     if (!array.isArray()) return;
     const int count = array.getArrayNItems();
@@ -531,8 +521,11 @@ std::size_t PdfFont::code_length(std::string_view bytes) const {
 
 double PdfFont::vertical_advance(std::uint32_t code) const {
   // W2 ranges hold the advance as the first of their three values.
-  for (const WidthRange& range : vertical_widths_) {
-    if (code >= range.low && code <= range.high) return range.width;
+  auto it = std::upper_bound(vertical_widths_.begin(), vertical_widths_.end(), code,
+                             [](std::uint32_t key, const WidthRange& range) { return key < range.low; });
+  for (int steps = 0; it != vertical_widths_.begin() && steps < 64; ++steps) {
+    --it;
+    if (code >= it->low && code <= it->high) return it->width;
   }
   return dw2_advance_;
 }
@@ -542,13 +535,23 @@ const PdfFont::CompositeEntry& PdfFont::composite_entry(std::uint32_t code, std:
   if (auto it = entries_.find(key); it != entries_.end()) return it->second;
   CompositeEntry entry;
   entry.cid = code;
-  if (scheme_ == CodeScheme::embedded) entry.cid = encoding_->cid(code).value_or(0);
+  if (scheme_ == CodeScheme::embedded) entry.cid = encoding_->cid(code).value_or(encoding_->identity_base ? code : 0);
   std::optional<std::string> text;
   if (to_unicode_) text = to_unicode_->unicode(code);
   if (!text && scheme_ == CodeScheme::unicode) {
     std::string bytes;
     for (std::size_t k = length; k > 0; --k) bytes.push_back(static_cast<char>((code >> (8 * (k - 1))) & 0xFF));
     text = utf16be_to_utf8(bytes);
+  }
+  if (!text && !glyph_texts_.empty()) {
+    std::uint32_t glyph = entry.cid;
+    if (!cid_to_gid_.empty()) {
+      const std::size_t at = 2 * static_cast<std::size_t>(entry.cid);
+      glyph = at + 1 < cid_to_gid_.size() ? (static_cast<unsigned char>(cid_to_gid_[at]) << 8) |
+                                                static_cast<unsigned char>(cid_to_gid_[at + 1])
+                                          : 0;
+    }
+    if (auto it = glyph_texts_.find(glyph); it != glyph_texts_.end()) text = it->second;
   }
   entry.text = text.value_or(std::string());
   entry.width = default_width_;

@@ -50,6 +50,7 @@ struct CMap {
   std::unordered_map<std::uint32_t, std::string> unicode_chars;  // UTF-8
   std::vector<UnicodeRange> unicode_ranges;
   int wmode = 0;
+  bool identity_base = false;  // "usecmap" of an Identity map: unlisted codes are their own CIDs
 
   // The Unicode text (UTF-8) of a code, or nothing when the map has none.
   std::optional<std::string> unicode(std::uint32_t code) const;
@@ -142,6 +143,10 @@ class PdfFont {
   enum class CodeScheme { identity, embedded, unicode } scheme_ = CodeScheme::identity;
   std::unique_ptr<CMap> encoding_;
   std::unique_ptr<CMap> to_unicode_;
+  // Without a ToUnicode map: the embedded TrueType program's own glyph
+  // texts, reached from a CID through the CIDToGIDMap (empty: identity).
+  std::unordered_map<std::uint32_t, std::string> glyph_texts_;
+  std::string cid_to_gid_;
   std::vector<WidthRange> widths_;  // sorted by low
   std::vector<WidthRange> vertical_widths_;
   double default_width_ = 1.0;

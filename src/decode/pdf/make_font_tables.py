@@ -1,13 +1,16 @@
-"""Writes font_tables.cpp: the public glyph list, the base encodings and the
-widths of the fourteen standard fonts, as compact C++ tables.
+"""Writes font_tables.cpp: the public glyph list, the base encodings, the
+widths of the fourteen standard fonts, and the standard glyph names of
+TrueType post tables and of CFF fonts, as compact C++ tables.
 
 Run from the repository root when a source table changes:
     python3 src/decode/pdf/make_font_tables.py > src/decode/pdf/font_tables.cpp
-Needs fonttools (glyph list) and reportlab (encodings and font metrics), both
+Needs fonttools (glyph list, standard glyph names) and reportlab (encodings and font metrics), both
 pinned in requirements-test.txt; the build itself needs neither.
 """
 
 from fontTools import agl
+from fontTools.cffLib import cffStandardStrings
+from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder
 from reportlab.pdfbase import _fontdata
 
 ENCODINGS = [
@@ -71,9 +74,18 @@ def main() -> None:
         print("};")
         print()
 
+    for ident, names in (("kTrueTypeStandardNames", standardGlyphOrder), ("kCffStandardStrings", cffStandardStrings)):
+        print("constexpr std::string_view %s[] = {" % ident)
+        for i in range(0, len(names), 8):
+            print("    " + ", ".join(c_string(n.encode()) for n in names[i:i + 8]) + ",")
+        print("};")
+        print()
+
     print("}  // namespace")
     print()
     print("std::span<const GlyphNameEntry> glyph_list_table() { return kGlyphList; }")
+    print("std::span<const std::string_view> truetype_standard_names() { return kTrueTypeStandardNames; }")
+    print("std::span<const std::string_view> cff_standard_strings() { return kCffStandardStrings; }")
     print()
     print("const std::string_view* base_encoding_table(BaseEncoding encoding) {")
     print("  switch (encoding) {")
