@@ -218,7 +218,7 @@ TEST(PdfMarkedContent, ReplacementTextGoesToTheFirstGlyphOfItsSequence) {
   }
 }
 
-TEST(PdfLineEnds, ASmallerRaisedRunStaysOnTheLineItRisesFrom) {
+TEST(PdfLineEnds, RaisedRunsAndTrailingNextLineOperators) {
   struct Case {
     const char* content;
     std::vector<bool> starts;
@@ -230,6 +230,10 @@ TEST(PdfLineEnds, ASmallerRaisedRunStaysOnTheLineItRisesFrom) {
       {"(a) Tj 0 6 Td (b) Tj", {true, true}, "the same size raised by more than half"},
       {"/F1 20 Tf (a) Tj /F1 8 Tf 0 -9 Td (b) Tj", {true, true}, "a smaller line close below a larger one"},
       {"(a) Tj /F1 5.8 Tf 0 -2 Td (2) Tj", {true, false}, "subscript"},
+      {"12 TL (a) Tj T* (b) Tj", {true, true}, "T* then text"},
+      {"(a) Tj T* (b) Tj", {true, true}, "T* without leading still ends the line"},
+      {"(a) Tj T* ET BT /F1 10 Tf 50 100 Td (b) Tj", {true, false}, "T*, then the next string along the baseline"},
+      {"(a) Tj T* ET BT /F1 10 Tf 50 80 Td (b) Tj", {true, true}, "T*, then the next string lower down"},
   };
   for (const Case& c : cases) {
     PdfDocument document = one_page(c.content);

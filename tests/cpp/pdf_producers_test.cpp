@@ -74,13 +74,10 @@ struct Disputed {
   double x, y;
 };
 
-enum class LineStarts { both_ways, where_reference_starts, unchecked };
-
 struct Comparison {
   std::string pdf, reference;
   std::vector<Disputed> disputed = {};
   double x_tolerance = 0.01;
-  LineStarts line_starts = LineStarts::both_ways;
   std::vector<Disputed> disputed_starts = {};  // glyphs whose line start alone differs
 };
 
@@ -133,16 +130,15 @@ void expect_agreement(const Comparison& c) {
       }
     }
     if (match == nullptr) {
-      if (++missing <= 10) ADD_FAILURE() << "page " << row.page + 1 << ": '" << row.text << "' at " << row.x << ", " << row.y;
+      if (++missing <= 10) {
+        ADD_FAILURE() << "page " << row.page + 1 << ": '" << row.text << "' at " << row.x << ", " << row.y;
+      }
       continue;
     }
     match->used = true;
     const bool ours = starts[row.page][match->glyph];
-    const bool differs = c.line_starts == LineStarts::both_ways ? (row.line_start == 1) != ours
-                         : c.line_starts == LineStarts::where_reference_starts ? row.line_start == 1 && !ours
-                                                                                : false;
-    if (row.line_start >= 0 && differs && !is_disputed(c.disputed_starts, row.page, row.x, row.y) &&
-        ++wrong_starts <= 10) {
+    const bool differs = row.line_start >= 0 && (row.line_start == 1) != ours;
+    if (differs && !is_disputed(c.disputed_starts, row.page, row.x, row.y) && ++wrong_starts <= 10) {
       ADD_FAILURE() << "page " << row.page + 1 << ": '" << row.text << "' at " << row.x << ", " << row.y
                     << (ours ? " starts a line for us only" : " starts a line for the reference only");
     }
@@ -156,7 +152,10 @@ void expect_agreement(const Comparison& c) {
     for (const Unit& unit : units[p]) {
       const PositionedChar& glyph = pages[p][unit.glyph];
       if (unit.used || is_blank(unit.text) || is_disputed(c.disputed, p, glyph.x0, glyph.y0)) continue;
-      if (++extra <= 10) ADD_FAILURE() << "ours only, page " << p + 1 << ": '" << unit.text << "' at " << glyph.x0 << ", " << glyph.y0;
+      if (++extra <= 10) {
+        ADD_FAILURE() << "ours only, page " << p + 1 << ": '" << unit.text << "' at " << glyph.x0 << ", "
+                      << glyph.y0;
+      }
     }
   EXPECT_EQ(extra, 0u) << "glyphs of ours that the reference does not have";
 }
@@ -207,12 +206,12 @@ TEST(ProducerDocuments, AgreeWithPdfium) {
       // pdfium starts a line where text comes back down from a superscript
       // and at every glyph of a turned run (x 103.1) and after it; for us a
       // line is a baseline of the text flow, and those stay on theirs.
-      {"producer-styles.pdf", "producer-styles.pdfium.tsv", kReplacedStyledClusters, 0.01, LineStarts::both_ways,
+      {"producer-styles.pdf", "producer-styles.pdfium.tsv", kReplacedStyledClusters, 0.01,
        {{1, 106.2, 95.301}, {1, 103.1, kAny}, {1, 107.99, 114.801}}},
       // pdfium joins a word hyphenated at a line end to the next line, and
       // puts a rupee sign that the word processor draws from a fallback font
       // after the rest of its line first; we keep the order of drawing.
-      {"producer-layout.pdf", "producer-layout.pdfium.tsv", {}, 0.01, LineStarts::both_ways,
+      {"producer-layout.pdf", "producer-layout.pdfium.tsv", {}, 0.01,
        {{1, 56.8, 112.501}, {1, 56.8, 231.301}, {1, 56.8, 350.101}, {2, 168.7, 126.501}, {2, 168.7, 310.101},
         {1, kAny, 155.701}, {1, kAny, 274.501}, {1, kAny, 393.301}}},
       {"producer-calc.pdf", "producer-calc.pdfium.tsv"},
@@ -221,18 +220,16 @@ TEST(ProducerDocuments, AgreeWithPdfium) {
       {"producer-redistilled.pdf", "producer-redistilled.pdfium.tsv"},
       {"producer-redistilled-gnumeric.pdf", "producer-redistilled-gnumeric.pdfium.tsv"},
       // As in the second library's own document, below.
-      {"producer-redistilled-fpdf.pdf", "producer-redistilled-fpdf.pdfium.tsv", {}, 0.01, LineStarts::both_ways,
+      {"producer-redistilled-fpdf.pdf", "producer-redistilled-fpdf.pdfium.tsv", {}, 0.01,
        {{1, 566.93, 113.39}}},
       // pdfium rounds the embedded font's fractional widths, so its x drifts
-      // along a line (pdfminer checks x to the hundredth). The library ends
-      // every string with T*, which ends a line for us even where the next
-      // string goes on along the same baseline.
-      {"producer-report.pdf", "producer-report.pdfium.tsv", {}, 1.0, LineStarts::where_reference_starts},
+      // along a line (pdfminer checks x to the hundredth).
+      {"producer-report.pdf", "producer-report.pdfium.tsv", {}, 1.0},
       {"producer-shows.pdf", "producer-shows.pdfium.tsv"},
       {"producer-groff.pdf", "producer-groff.pdfium.tsv"},
       // A run turned by 30 degrees in a text object of its own starts a line
       // for us; pdfium runs it on from the line before.
-      {"producer-fpdf.pdf", "producer-fpdf.pdfium.tsv", {}, 0.01, LineStarts::both_ways, {{1, 566.93, 113.39}}},
+      {"producer-fpdf.pdf", "producer-fpdf.pdfium.tsv", {}, 0.01, {{1, 566.93, 113.39}}},
   };
   for (const Comparison& c : cases) expect_agreement(c);
 }
@@ -255,7 +252,8 @@ void expect_same_origins(const std::string& pdf, const std::string& reference, c
   for (std::size_t p = 0; p < pages.size(); ++p)
     for (const PositionedChar& glyph : pages[p]) {
       if (is_blank(glyph.text) || is_disputed(disputed, p, glyph.x0, glyph.y0)) continue;
-      EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.page == p && near(glyph, row); }))
+      EXPECT_TRUE(
+          std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.page == p && near(glyph, row); }))
           << "ours only, page " << p + 1 << ": '" << glyph.text << "' at " << glyph.x0 << ", " << glyph.y0;
     }
 }

@@ -68,6 +68,7 @@ class Interpreter {
     tm_ = tlm_ = Matrix();
     last_line_origin_.reset();
     line_origin_moved_ = true;
+    next_line_pending_ = false;
     operators_ = 0;
 
     std::string content;
@@ -183,6 +184,7 @@ class Interpreter {
   void set_line(const Matrix& line) {
     tm_ = tlm_ = line;
     line_origin_moved_ = true;
+    next_line_pending_ = false;
   }
 
   void next_line(double tx, double ty) { set_line(Matrix{1, 0, 0, 1, tx, ty} * tlm_); }
@@ -260,8 +262,11 @@ class Interpreter {
         }
         break;
       case op("T*"):
+        // The line ends when text is shown on the new line. Some producers
+        // end every string with T* and then place the next one themselves,
+        // often further along the same baseline; that placement decides.
         next_line(0, -gs_.leading);
-        device_.break_line();
+        next_line_pending_ = true;
         break;
       case op("Tj"):
         if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::string) {
@@ -425,7 +430,8 @@ class Interpreter {
       const double base = across < 0 ? std::max(height, last_line_height_) : height;
       moved = !(std::abs(across) <= std::max(0.01, 0.5 * base));
     }
-    if (moved) device_.break_line();
+    if (moved || next_line_pending_) device_.break_line();
+    next_line_pending_ = false;
     last_line_origin_.emplace(line.e, line.f);
     last_line_height_ = std::isfinite(height) ? height : 0;
   }
@@ -558,6 +564,7 @@ class Interpreter {
   std::optional<std::pair<double, double>> last_line_origin_;  // page space
   double last_line_height_ = 0;  // the font's height there, on the page
   bool line_origin_moved_ = true;
+  bool next_line_pending_ = false;  // a T* that no other placement replaced yet
   std::size_t operators_ = 0;
   std::size_t all_operators_ = 0;
   std::size_t glyphs_ = 0;

@@ -37,14 +37,16 @@ class TextDevice {
   // font size.
   virtual void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
                          std::string_view text) {}
-  // The end of a line in the document's own text flow. Raised by T*, ' and
-  // " always, and by the first text shown after Td, TD, Tm, BT or cm when
-  // the line then stands on another baseline than the previous one: further
-  // across the writing direction than half the font's height on the page
-  // (for a move upwards, the larger of the two heights, so that a smaller
-  // raised superscript stays on its line). A move along the same baseline,
-  // such as a table cell or a word set apart, continues the line, and so
-  // does a baseline nudged by less.
+  // The end of a line in the document's own text flow. Raised by ' and "
+  // always; by T* when text is next shown on the line it moved to (not when
+  // Td, TD, Tm or BT places the text first: producers that end every string
+  // with T* then decide by that placement); and by the first text shown
+  // after Td, TD, Tm, BT or cm when the line then stands on another baseline
+  // than the previous one: further across the writing direction than half
+  // the font's height on the page (for a move upwards, the larger of the two
+  // heights, so that a smaller raised superscript stays on its line). A move
+  // along the same baseline, such as a table cell or a word set apart,
+  // continues the line, and so does a baseline nudged by less.
   virtual void break_line() {}
   // Around the glyphs of one text-showing run: the string of Tj, ' or ",
   // or one string of a TJ array.
