@@ -177,7 +177,11 @@ TEST(ProducerDocuments, AgreeWithPdfminer) {
       {"producer-writer.pdf", "producer-writer.pdfminer.tsv", kReplacedClusters},
       {"producer-styles.pdf", "producer-styles.pdfminer.tsv", kReplacedStyledClusters},
       {"producer-layout.pdf", "producer-layout.pdfminer.tsv"},
-      {"producer-calc.pdf", "producer-calc.pdfminer.tsv"},
+      // The Devanagari headings: one glyph draws the vowel sign ि of both
+      // विवरण and निकासी, and its text map can name only the first cluster;
+      // the spreadsheet program says the right one with /ActualText, which
+      // pdfminer does not read.
+      {"producer-calc.pdf", "producer-calc.pdfminer.tsv", {{1, kAny, 49.607}}},
       {"producer-gnumeric.pdf", "producer-gnumeric.pdfminer.tsv"},
       {"producer-ps.pdf", "producer-ps.pdfminer.tsv"},
       // The distiller drops the /ActualText sequences and writes a broken
@@ -214,7 +218,9 @@ TEST(ProducerDocuments, AgreeWithPdfium) {
       {"producer-layout.pdf", "producer-layout.pdfium.tsv", {}, 0.01,
        {{1, 56.8, 112.501}, {1, 56.8, 231.301}, {1, 56.8, 350.101}, {2, 168.7, 126.501}, {2, 168.7, 310.101},
         {1, kAny, 155.701}, {1, kAny, 274.501}, {1, kAny, 393.301}}},
-      {"producer-calc.pdf", "producer-calc.pdfium.tsv"},
+      // pdfium starts the Devanagari heading row at the vowel sign drawn
+      // second; the first glyph drawn there starts it for us.
+      {"producer-calc.pdf", "producer-calc.pdfium.tsv", {}, 0.01, {{1, 29.31, 49.607}}},
       {"producer-gnumeric.pdf", "producer-gnumeric.pdfium.tsv"},
       {"producer-ps.pdf", "producer-ps.pdfium.tsv"},
       {"producer-redistilled.pdf", "producer-redistilled.pdfium.tsv"},
@@ -303,7 +309,7 @@ TEST(ProducerDocuments, CreationDatesInEachProducersForm) {
   }
 }
 
-TEST(ProducerDocuments, ReplacementTextReadsAsTheWordProcessorMeantIt) {
+TEST(ProducerDocuments, ReplacementTextReadsAsTheProducerMeantIt) {
   PdfDocument document = open_fixture("producer-writer.pdf");
   const std::string_view text = cached_pdf_text(document);
   EXPECT_NE(text.find("\xE0\xA4\x96\xE0\xA4\xBE\xE0\xA4\xA4\xE0\xA4\xBE \xE0\xA4\xB5\xE0\xA4\xBF\xE0\xA4\xB5"
@@ -311,6 +317,9 @@ TEST(ProducerDocuments, ReplacementTextReadsAsTheWordProcessorMeantIt) {
                       "\xE0\xA4\xBE\xE0\xA4\xB6\xE0\xA4\xBF \xE2\x82\xB9 1,23,456.78"),
             std::string_view::npos)
       << text.substr(0, 300);
+  PdfDocument sheet = open_fixture("producer-calc.pdf");
+  EXPECT_NE(cached_pdf_text(sheet).find("दिनांक विवरण संदर्भ निकासी जमा शेष"), std::string_view::npos)
+      << cached_pdf_text(sheet).substr(0, 300);
 }
 
 TEST(ProducerDocuments, LockedCopiesOpenOnlyWithTheirPasswordAndReadAlike) {
