@@ -194,6 +194,11 @@ TEST(ProducerDocuments, AgreeWithPdfminer) {
       // with other widths, which shifts the rest of their lines. pdfium
       // agrees with us there.
       {"producer-report.pdf", "producer-report.pdfminer.tsv", {{1, kAny, 124}, {2, kAny, 72}, {2, kAny, 176}}},
+      // The origin in pdfminer's glyph matrix leaves the text rise out, so
+      // its super- and subscripts stand on the baseline; pdfium raises them
+      // as we do.
+      {"producer-flowing.pdf", "producer-flowing.pdfminer.tsv",
+       {{1, 119.517, kAny}, {1, 135.022, kAny}, {1, 186.059, kAny}, {1, 189.659, kAny}}},
       {"producer-shows.pdf", "producer-shows.pdfminer.tsv"},
       // pdfminer gives the typesetter's fi ligature (code 140, 556 units in
       // the font's Widths) no advance, so the rest of its line runs early;
@@ -231,6 +236,9 @@ TEST(ProducerDocuments, AgreeWithPdfium) {
       // pdfium rounds the embedded font's fractional widths, so its x drifts
       // along a line (pdfminer checks x to the hundredth).
       {"producer-report.pdf", "producer-report.pdfium.tsv", {}, 1.0},
+      // As above for the widths; and pdfium starts a line where text comes
+      // back from a raised or lowered run, which stays on its line for us.
+      {"producer-flowing.pdf", "producer-flowing.pdfium.tsv", {}, 1.0, {{1, 123.52, 207}, {1, 139.025, 207}}},
       {"producer-shows.pdf", "producer-shows.pdfium.tsv"},
       {"producer-groff.pdf", "producer-groff.pdfium.tsv"},
       // A run turned by 30 degrees in a text object of its own starts a line
