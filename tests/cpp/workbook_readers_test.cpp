@@ -1,6 +1,6 @@
 // Each fixture workbook read by our readers, compared cell by cell with what
 // an independent reader saw in the same file (FILE.expected.tsv, written by
-// tests/fixtures/workbook/make_workbooks.py).
+// tests/fixtures/workbook/make_workbooks.py and make_office_workbooks.py).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -130,7 +130,12 @@ TEST_P(WorkbookFixture, CellsMatchAnIndependentReader) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
                          ::testing::Values("kinds.xls", "kinds1904.xls", "biff5_cp1251.xls", "biff8_odd.xls", "kinds_openpyxl.xlsx",
                                            "dates1904_openpyxl.xlsx", "kinds_xlsxwriter.xlsx", "hand.xlsx", "kinds.xlsb",
-                                           "kinds.ods"),
+                                           "kinds.ods",
+                                           // made by the office suites, see make_office_workbooks.py
+                                           "office_lo.xls", "office_gnm.xls", "office_gnm5.xls", "office_lo.xlsx",
+                                           "office_gnm.xlsx", "office_lo.ods", "office_gnm.ods", "office1904_lo.xls",
+                                           "office1904_gnm.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx",
+                                           "office1904_lo.ods"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
@@ -152,6 +157,28 @@ TEST(WorkbookDates, SystemAndDurationFollowTheFile) {
   ASSERT_TRUE(xlsx.ok());
   const auto& plain_date = std::get<DateTimeSerial>(xlsx->sheets[0].row(8)[0].value);
   EXPECT_EQ(plain_date.system, DateSystem::from_1900);
+}
+
+// The office suites spell the date system and the elapsed-time format their
+// own ways (DATEMODE, date1904="true" or "1", [HH]:MM:SS).
+TEST(WorkbookDates, OfficeSuitesDateSystemAndDurations) {
+  for (const char* name : {"office1904_lo.xls", "office1904_gnm.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx"}) {
+    SCOPED_TRACE(name);
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(std::get<DateTimeSerial>(opened->sheets[0].row(0)[1].value).system, DateSystem::from_1904);
+  }
+  for (const char* name : {"office_lo.xls", "office_gnm.xls", "office_gnm5.xls", "office_lo.xlsx", "office_gnm.xlsx"}) {
+    SCOPED_TRACE(name);
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_TRUE(opened.ok());
+    const Sheet& kinds = opened->sheets[0];  // starts at C3
+    const auto& date = std::get<DateTimeSerial>(kinds.row(6)[1].value);
+    EXPECT_EQ(date.system, DateSystem::from_1900);
+    EXPECT_FALSE(date.is_duration);
+    EXPECT_TRUE(std::get<DateTimeSerial>(kinds.row(7)[1].value).is_duration);
+    EXPECT_FALSE(std::get<DateTimeSerial>(kinds.row(6)[4].value).is_duration);  // a time of day
+  }
 }
 
 TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {

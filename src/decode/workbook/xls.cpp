@@ -445,6 +445,10 @@ class BiffWorkbook {
   }
   // The text of a LABEL, RSTRING or STRING record body starting at `p`.
   bool label_text(const unsigned char* p, std::size_t n, std::string& out) const;
+  // The same from `offset` into a cell record, carried on through the CONTINUE
+  // records after it: a text longer than one record (over 8224 bytes, or
+  // 2080 in the blocks old writers cut BIFF5 into) continues there.
+  bool continued_text(const Record& record, std::size_t offset, RecordReader& reader, std::string& out) const;
   FormatKind xf_kind(std::uint16_t xf) const { return xf < xf_kinds_.size() ? xf_kinds_[xf] : FormatKind::plain; }
   KindResult<Sheet> read_sheet(const SheetEntry& entry, WorkbookTotals& totals);
 };
@@ -470,6 +474,26 @@ bool BiffWorkbook::label_text(const unsigned char* p, std::size_t n, std::string
   } else {
     append_latin1(out, p + off, count);
   }
+  return true;
+}
+
+bool BiffWorkbook::continued_text(const Record& record, std::size_t offset, RecordReader& reader,
+                                  std::string& out) const {
+  std::vector<std::string_view> segments{{reinterpret_cast<const char*>(record.data), record.size}};
+  Record next;
+  while (reader.peek(next) && next.type == kContinue) {
+    reader.next(next);
+    segments.emplace_back(reinterpret_cast<const char*>(next.data), next.size);
+  }
+  SegmentReader in(std::move(segments));
+  if (!in.skip(offset)) return false;
+  out.clear();
+  if (biff8_) return in.unicode_string(false, out);
+  unsigned char head[2];
+  if (!in.read(head, 2)) return false;
+  std::vector<unsigned char> raw(u16(head));
+  if (!in.read(raw.data(), raw.size())) return false;
+  codepage_.append(out, raw.data(), raw.size());
   return true;
 }
 
@@ -640,7 +664,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
       case kRstring: {
         if (n < 6) break;
         std::string text;
-        if (label_text(d + 6, n - 6, text)) builder.add(u16(d), u16(d + 2), Cell(std::move(text)));
+        if (continued_text(record, 6, reader, text)) builder.add(u16(d), u16(d + 2), Cell(std::move(text)));
         break;
       }
       case kBoolerr:
@@ -678,18 +702,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
       case kString: {
         if (!awaiting_string) break;
         std::string text;
-        if (biff8_) {
-          std::vector<std::string_view> segments{{reinterpret_cast<const char*>(d), n}};
-          Record next;
-          while (reader.peek(next) && next.type == kContinue) {
-            reader.next(next);
-            segments.emplace_back(reinterpret_cast<const char*>(next.data), next.size);
-          }
-          SegmentReader segment_reader(std::move(segments));
-          if (!segment_reader.unicode_string(false, text)) break;
-        } else if (!label_text(d, n, text)) {
-          break;
-        }
+        if (!continued_text(record, 0, reader, text)) break;
         builder.add(string_row, string_col, Cell(std::move(text)));
         break;
       }
