@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
                                            // made by the office suites, see make_office_workbooks.py
                                            "office_lo.xls", "office_gnm.xls", "office_gnm5.xls", "office_lo.xlsx",
                                            "office_gnm.xlsx", "office_lo.ods", "office_gnm.ods", "office1904_lo.xls",
-                                           "office1904_gnm.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx",
+                                           "office1904_gnm.xls", "office_gnm_dual.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx",
                                            "office1904_lo.ods"),
                          [](const auto& info) {
                            std::string name = info.param;
@@ -162,22 +162,29 @@ TEST(WorkbookDates, SystemAndDurationFollowTheFile) {
 // The office suites spell the date system and the elapsed-time format their
 // own ways (DATEMODE, date1904="true" or "1", [HH]:MM:SS).
 TEST(WorkbookDates, OfficeSuitesDateSystemAndDurations) {
+  auto serial = [](const Cell& cell) {
+    const auto* found = std::get_if<DateTimeSerial>(&cell.value);
+    return found ? *found : DateTimeSerial{-1.0, DateSystem::from_1900, true};
+  };
   for (const char* name : {"office1904_lo.xls", "office1904_gnm.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx"}) {
     SCOPED_TRACE(name);
     auto opened = open_workbook(read_file(fixture_path(name)));
     ASSERT_TRUE(opened.ok());
-    EXPECT_EQ(std::get<DateTimeSerial>(opened->sheets[0].row(0)[1].value).system, DateSystem::from_1904);
+    EXPECT_EQ(serial(opened->sheets[0].row(0)[1]).system, DateSystem::from_1904);
   }
   for (const char* name : {"office_lo.xls", "office_gnm.xls", "office_gnm5.xls", "office_lo.xlsx", "office_gnm.xlsx"}) {
     SCOPED_TRACE(name);
     auto opened = open_workbook(read_file(fixture_path(name)));
     ASSERT_TRUE(opened.ok());
     const Sheet& kinds = opened->sheets[0];  // starts at C3
-    const auto& date = std::get<DateTimeSerial>(kinds.row(6)[1].value);
+    const DateTimeSerial date = serial(kinds.row(6)[1]);
+    EXPECT_EQ(date.serial, 45292.0);
     EXPECT_EQ(date.system, DateSystem::from_1900);
     EXPECT_FALSE(date.is_duration);
-    EXPECT_TRUE(std::get<DateTimeSerial>(kinds.row(7)[1].value).is_duration);
-    EXPECT_FALSE(std::get<DateTimeSerial>(kinds.row(6)[4].value).is_duration);  // a time of day
+    EXPECT_EQ(serial(kinds.row(7)[1]), (DateTimeSerial{1.5, DateSystem::from_1900, true}));
+    const DateTimeSerial time_of_day = serial(kinds.row(6)[4]);
+    EXPECT_GT(time_of_day.serial, 0.5);
+    EXPECT_FALSE(time_of_day.is_duration);
   }
 }
 
