@@ -236,7 +236,8 @@ TEST(WorkbookRefusals, LoopingSectorChainIsRefused) {
 // Every fixture cut short and with bytes overwritten must open or fail
 // cleanly; the sanitizer build turns any overrun into a failure here.
 TEST(WorkbookRefusals, DamagedFilesEndInAValue) {
-  for (const char* name : {"kinds.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx", "hand.xlsx", "kinds.xlsb", "kinds.ods"}) {
+  for (const char* name : {"kinds.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx", "hand.xlsx", "kinds.xlsb", "kinds.ods",
+                           "office_lo.xls", "office_gnm5.xls", "java_jxl.xls"}) {
     const std::string original = read_file(fixture_path(name));
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
