@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
                                            "office_gnm.xlsx", "office_lo.ods", "office_gnm.ods", "office1904_lo.xls",
                                            "office1904_gnm.xls", "office_gnm_dual.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx",
                                            "office1904_lo.ods", "java_poi.xls", "java_jxl.xls", "perl_writeexcel.xls",
-                                           "perl_writeexcel1904.xls"),
+                                           "perl_writeexcel1904.xls", "ruby_spreadsheet.xls"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
