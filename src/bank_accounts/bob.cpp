@@ -180,7 +180,20 @@ std::optional<LocalDateTime> print_stamp_from_serial(std::string_view lead) {
   return local;
 }
 
-void read_header_row(Walk& walk, const Regex& title, std::string_view lead,
+// The print stamp when column A is a real date cell. Its day number is counted in the
+// workbook's own date system (a 1904 workbook's 40000 is four years later), and an
+// OpenDocument date shows as ISO text, not as a number; the window of days is the same.
+std::optional<LocalDateTime> print_stamp_from_date_cell(const Cell& lead_cell) {
+  auto local = datetime_of_date_cell(lead_cell);
+  if (!local) return std::nullopt;
+  const auto whole_days = days_from_civil(local->date) - days_from_civil(Date{1899, 12, 30});
+  const double day = static_cast<double>(whole_days) +
+                     (local->hour * 3600.0 + local->minute * 60.0 + local->second) / 86400.0;
+  if (!(day > kFirstSerialDay && day < kLastSerialDay)) return std::nullopt;
+  return local;
+}
+
+void read_header_row(Walk& walk, const Regex& title, std::span<const Cell> row, std::string_view lead,
                      const std::vector<std::string>& texts) {
   if (lead.starts_with(kCustomerIdLabel)) {
     if (texts.size() > kLeadValue) walk.customer_id = cell(texts, kLeadValue);
@@ -205,7 +218,12 @@ void read_header_row(Walk& walk, const Regex& title, std::string_view lead,
     read_statement_dates(walk, lead, texts);
   } else if (!walk.in_table) {
     // Inside the table a date cell is a transaction's date, not the print stamp.
-    if (auto stamp = print_stamp_from_serial(lead)) walk.serial_stamp = stamp;
+    const Cell* lead_cell = row.empty() ? nullptr : &row.front();
+    const auto* serial = lead_cell ? std::get_if<DateTimeSerial>(&lead_cell->value) : nullptr;
+    const bool own_calendar = (serial && serial->system == DateSystem::from_1904) ||
+                              (lead_cell && std::holds_alternative<IsoDateTime>(lead_cell->value));
+    auto stamp = own_calendar ? print_stamp_from_date_cell(*lead_cell) : print_stamp_from_serial(lead);
+    if (stamp) walk.serial_stamp = stamp;
   }
 }
 
@@ -300,7 +318,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
     const auto row = sheet->row(index);
     const auto texts = row_cell_texts_clean(row);
     const std::string_view lead = texts.empty() ? std::string_view{} : trim(texts[0]);
-    read_header_row(walk, title, lead, texts);
+    read_header_row(walk, title, row, lead, texts);
     read_row_by_position(walk, index, lead, texts);
     VENRA_CHECK(read_table_row(walk, *sheet, index, row, lead, texts));
   }
