@@ -291,6 +291,20 @@ class SegmentReader {
   // BIFF8 unicode string: cch already read; flags as given.
   bool chars(std::size_t count, std::uint8_t flags, std::string& out) {
     bool wide = flags & 1;
+    const auto* here = reinterpret_cast<const unsigned char*>(segments_[seg_].data() + pos_);
+    if (count > 0 && pos_ + count * (wide ? 2 : 1) <= segments_[seg_].size()) {
+      if (wide) {
+        append_utf16le(out, here, count);
+      } else {
+        append_latin1(out, here, count);
+      }
+      pos_ += count * (wide ? 2 : 1);
+      return true;
+    }
+    // A string cut by a CONTINUE record is gathered as UTF-16 and decoded
+    // whole: writers cut between the two halves of a surrogate pair too.
+    std::string units;
+    units.reserve(count * 2);
     while (count > 0) {
       if (pos_ >= segments_[seg_].size()) {
         if (seg_ + 1 >= segments_.size()) return false;
@@ -303,15 +317,19 @@ class SegmentReader {
       const std::size_t unit = wide ? 2 : 1;
       const std::size_t take = std::min(count, (segments_[seg_].size() - pos_) / unit);
       if (take == 0) return false;  // half a character before a break
-      const auto* p = reinterpret_cast<const unsigned char*>(segments_[seg_].data() + pos_);
+      const char* p = segments_[seg_].data() + pos_;
       if (wide) {
-        append_utf16le(out, p, take);
+        units.append(p, take * 2);
       } else {
-        append_latin1(out, p, take);
+        for (std::size_t i = 0; i < take; ++i) {
+          units.push_back(p[i]);
+          units.push_back('\0');
+        }
       }
       pos_ += take * unit;
       count -= take;
     }
+    append_utf16le(out, reinterpret_cast<const unsigned char*>(units.data()), units.size() / 2);
     return true;
   }
 
