@@ -190,9 +190,14 @@ TEST(WorkbookDates, OfficeSuitesDateSystemAndDurations) {
 }
 
 TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
-  auto opened = open_workbook(read_file(fixture_path("encrypted.xls")));
-  ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+  // The office suite's password-protected files: an RC4-encrypted xls, and an
+  // ods whose parts are encrypted inside an ordinary package.
+  for (const char* name : {"encrypted.xls", "encrypted_lo.xls", "encrypted_lo.ods"}) {
+    SCOPED_TRACE(name);
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+  }
 }
 
 TEST(WorkbookRefusals, EnormousRangesDoNotOpen) {
