@@ -190,9 +190,10 @@ TEST(WorkbookDates, OfficeSuitesDateSystemAndDurations) {
 }
 
 TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
-  // The office suite's password-protected files: an RC4-encrypted xls, and an
-  // ods whose parts are encrypted inside an ordinary package.
-  for (const char* name : {"encrypted.xls", "encrypted_lo.xls", "encrypted_lo.ods"}) {
+  // Password-protected files: the office suite's RC4-encrypted xls and its ods
+  // whose parts are encrypted inside an ordinary package, and an xlsx whose
+  // whole package is encrypted inside a compound file.
+  for (const char* name : {"encrypted.xls", "encrypted_lo.xls", "encrypted_lo.ods", "encrypted_package.xlsx"}) {
     SCOPED_TRACE(name);
     auto opened = open_workbook(read_file(fixture_path(name)));
     ASSERT_FALSE(opened.ok());
