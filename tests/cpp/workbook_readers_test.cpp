@@ -1,6 +1,6 @@
 // Each fixture workbook read by our readers, compared cell by cell with what
 // an independent reader saw in the same file (FILE.expected.tsv, written by
-// tests/fixtures/workbook/make_workbooks.py).
+// tests/fixtures/workbook/make_workbooks.py and make_office_workbooks.py).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -130,7 +130,13 @@ TEST_P(WorkbookFixture, CellsMatchAnIndependentReader) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
                          ::testing::Values("kinds.xls", "kinds1904.xls", "biff5_cp1251.xls", "biff8_odd.xls", "kinds_openpyxl.xlsx",
                                            "dates1904_openpyxl.xlsx", "kinds_xlsxwriter.xlsx", "hand.xlsx", "kinds.xlsb",
-                                           "kinds.ods"),
+                                           "kinds.ods",
+                                           // made by the office suites, see make_office_workbooks.py
+                                           "office_lo.xls", "office_gnm.xls", "office_gnm5.xls", "office_lo.xlsx",
+                                           "office_gnm.xlsx", "office_lo.ods", "office_gnm.ods", "office1904_lo.xls",
+                                           "office1904_gnm.xls", "office_gnm_dual.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx",
+                                           "office1904_lo.ods", "java_poi.xls", "java_jxl.xls", "perl_writeexcel.xls",
+                                           "perl_writeexcel1904.xls", "ruby_spreadsheet.xls"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
@@ -154,10 +160,45 @@ TEST(WorkbookDates, SystemAndDurationFollowTheFile) {
   EXPECT_EQ(plain_date.system, DateSystem::from_1900);
 }
 
+// The office suites spell the date system and the elapsed-time format their
+// own ways (DATEMODE, date1904="true" or "1", [HH]:MM:SS).
+TEST(WorkbookDates, OfficeSuitesDateSystemAndDurations) {
+  auto serial = [](const Cell& cell) {
+    const auto* found = std::get_if<DateTimeSerial>(&cell.value);
+    return found ? *found : DateTimeSerial{-1.0, DateSystem::from_1900, true};
+  };
+  for (const char* name : {"office1904_lo.xls", "office1904_gnm.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx"}) {
+    SCOPED_TRACE(name);
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(serial(opened->sheets[0].row(0)[1]).system, DateSystem::from_1904);
+  }
+  for (const char* name : {"office_lo.xls", "office_gnm.xls", "office_gnm5.xls", "office_lo.xlsx", "office_gnm.xlsx"}) {
+    SCOPED_TRACE(name);
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_TRUE(opened.ok());
+    const Sheet& kinds = opened->sheets[0];  // starts at C3
+    const DateTimeSerial date = serial(kinds.row(6)[1]);
+    EXPECT_EQ(date.serial, 45292.0);
+    EXPECT_EQ(date.system, DateSystem::from_1900);
+    EXPECT_FALSE(date.is_duration);
+    EXPECT_EQ(serial(kinds.row(7)[1]), (DateTimeSerial{1.5, DateSystem::from_1900, true}));
+    const DateTimeSerial time_of_day = serial(kinds.row(6)[4]);
+    EXPECT_GT(time_of_day.serial, 0.5);
+    EXPECT_FALSE(time_of_day.is_duration);
+  }
+}
+
 TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
-  auto opened = open_workbook(read_file(fixture_path("encrypted.xls")));
-  ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+  // Password-protected files: the office suite's RC4-encrypted xls and its ods
+  // whose parts are encrypted inside an ordinary package, and an xlsx whose
+  // whole package is encrypted inside a compound file.
+  for (const char* name : {"encrypted.xls", "encrypted_lo.xls", "encrypted_lo.ods", "encrypted_package.xlsx"}) {
+    SCOPED_TRACE(name);
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+  }
 }
 
 TEST(WorkbookRefusals, EnormousRangesDoNotOpen) {
@@ -201,7 +242,8 @@ TEST(WorkbookRefusals, LoopingSectorChainIsRefused) {
 // Every fixture cut short and with bytes overwritten must open or fail
 // cleanly; the sanitizer build turns any overrun into a failure here.
 TEST(WorkbookRefusals, DamagedFilesEndInAValue) {
-  for (const char* name : {"kinds.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx", "hand.xlsx", "kinds.xlsb", "kinds.ods"}) {
+  for (const char* name : {"kinds.xls", "biff5_cp1251.xls", "kinds_openpyxl.xlsx", "hand.xlsx", "kinds.xlsb", "kinds.ods",
+                           "office_lo.xls", "office_gnm5.xls", "java_jxl.xls"}) {
     const std::string original = read_file(fixture_path(name));
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };

@@ -291,6 +291,20 @@ class SegmentReader {
   // BIFF8 unicode string: cch already read; flags as given.
   bool chars(std::size_t count, std::uint8_t flags, std::string& out) {
     bool wide = flags & 1;
+    const auto* here = reinterpret_cast<const unsigned char*>(segments_[seg_].data() + pos_);
+    if (count > 0 && pos_ + count * (wide ? 2 : 1) <= segments_[seg_].size()) {
+      if (wide) {
+        append_utf16le(out, here, count);
+      } else {
+        append_latin1(out, here, count);
+      }
+      pos_ += count * (wide ? 2 : 1);
+      return true;
+    }
+    // A string cut by a CONTINUE record is gathered as UTF-16 and decoded
+    // whole: writers cut between the two halves of a surrogate pair too.
+    std::string units;
+    units.reserve(count * 2);
     while (count > 0) {
       if (pos_ >= segments_[seg_].size()) {
         if (seg_ + 1 >= segments_.size()) return false;
@@ -303,15 +317,19 @@ class SegmentReader {
       const std::size_t unit = wide ? 2 : 1;
       const std::size_t take = std::min(count, (segments_[seg_].size() - pos_) / unit);
       if (take == 0) return false;  // half a character before a break
-      const auto* p = reinterpret_cast<const unsigned char*>(segments_[seg_].data() + pos_);
+      const char* p = segments_[seg_].data() + pos_;
       if (wide) {
-        append_utf16le(out, p, take);
+        units.append(p, take * 2);
       } else {
-        append_latin1(out, p, take);
+        for (std::size_t i = 0; i < take; ++i) {
+          units.push_back(p[i]);
+          units.push_back('\0');
+        }
       }
       pos_ += take * unit;
       count -= take;
     }
+    append_utf16le(out, reinterpret_cast<const unsigned char*>(units.data()), units.size() / 2);
     return true;
   }
 
@@ -445,6 +463,10 @@ class BiffWorkbook {
   }
   // The text of a LABEL, RSTRING or STRING record body starting at `p`.
   bool label_text(const unsigned char* p, std::size_t n, std::string& out) const;
+  // The same from `offset` into a cell record, carried on through the CONTINUE
+  // records after it: a text longer than one record (over 8224 bytes, or
+  // 2080 in the blocks old writers cut BIFF5 into) continues there.
+  bool continued_text(const Record& record, std::size_t offset, RecordReader& reader, std::string& out) const;
   FormatKind xf_kind(std::uint16_t xf) const { return xf < xf_kinds_.size() ? xf_kinds_[xf] : FormatKind::plain; }
   KindResult<Sheet> read_sheet(const SheetEntry& entry, WorkbookTotals& totals);
 };
@@ -470,6 +492,26 @@ bool BiffWorkbook::label_text(const unsigned char* p, std::size_t n, std::string
   } else {
     append_latin1(out, p + off, count);
   }
+  return true;
+}
+
+bool BiffWorkbook::continued_text(const Record& record, std::size_t offset, RecordReader& reader,
+                                  std::string& out) const {
+  std::vector<std::string_view> segments{{reinterpret_cast<const char*>(record.data), record.size}};
+  Record next;
+  while (reader.peek(next) && next.type == kContinue) {
+    reader.next(next);
+    segments.emplace_back(reinterpret_cast<const char*>(next.data), next.size);
+  }
+  SegmentReader in(std::move(segments));
+  if (!in.skip(offset)) return false;
+  out.clear();
+  if (biff8_) return in.unicode_string(false, out);
+  unsigned char head[2];
+  if (!in.read(head, 2)) return false;
+  std::vector<unsigned char> raw(u16(head));
+  if (!in.read(raw.data(), raw.size())) return false;
+  codepage_.append(out, raw.data(), raw.size());
   return true;
 }
 
@@ -640,7 +682,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
       case kRstring: {
         if (n < 6) break;
         std::string text;
-        if (label_text(d + 6, n - 6, text)) builder.add(u16(d), u16(d + 2), Cell(std::move(text)));
+        if (continued_text(record, 6, reader, text)) builder.add(u16(d), u16(d + 2), Cell(std::move(text)));
         break;
       }
       case kBoolerr:
@@ -678,18 +720,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
       case kString: {
         if (!awaiting_string) break;
         std::string text;
-        if (biff8_) {
-          std::vector<std::string_view> segments{{reinterpret_cast<const char*>(d), n}};
-          Record next;
-          while (reader.peek(next) && next.type == kContinue) {
-            reader.next(next);
-            segments.emplace_back(reinterpret_cast<const char*>(next.data), next.size);
-          }
-          SegmentReader segment_reader(std::move(segments));
-          if (!segment_reader.unicode_string(false, text)) break;
-        } else if (!label_text(d, n, text)) {
-          break;
-        }
+        if (!continued_text(record, 0, reader, text)) break;
         builder.add(string_row, string_col, Cell(std::move(text)));
         break;
       }
