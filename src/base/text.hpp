@@ -45,6 +45,13 @@ std::string utf8_lossy(std::string_view bytes);
 // utf-8 byte sequence from index 7" when the bytes end inside a character.
 std::optional<std::string> utf8_error(std::string_view bytes);
 
+// One code point as UTF-8; a surrogate or a value past U+10FFFF is written as
+// U+FFFD, so the output is always valid UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
+// UTF-16 code units as UTF-8, pairs joined and lone surrogates as U+FFFD.
+std::string utf16_to_utf8(std::u16string_view units);
+
 // Number of Unicode characters (code points) of valid UTF-8 text.
 std::size_t utf8_length(std::string_view text);
 

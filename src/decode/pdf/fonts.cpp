@@ -1,3 +1,4 @@
+#include "base/text.hpp"
 #include "decode/pdf/fonts.hpp"
 
 
@@ -37,40 +38,6 @@ class CappedSink final : public Pipeline {
   bool over_ = false;
 };
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-std::string utf16_units_to_utf8(const std::u16string& units) {
-  std::string out;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    std::uint32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      append_utf8(out, 0xFFFD);
-    } else {
-      append_utf8(out, unit);
-    }
-  }
-  return out;
-}
-
 std::u16string utf16_units(std::string_view bytes) {
   std::u16string units;
   // A single byte stands for itself; some producers write one-byte targets.
@@ -107,7 +74,7 @@ std::optional<BaseEncoding> encoding_named(std::string_view name) {
 
 }  // namespace
 
-std::string utf16be_to_utf8(std::string_view bytes) { return utf16_units_to_utf8(utf16_units(bytes)); }
+std::string utf16be_to_utf8(std::string_view bytes) { return utf16_to_utf8(utf16_units(bytes)); }
 
 Result<std::string, ExtractionFailure> read_stream(QPDFObjectHandle stream, StreamBudget& budget) {
   std::string out;
@@ -141,7 +108,7 @@ std::optional<std::string> CMap::unicode(std::uint32_t code) const {
       std::u16string units = it->first;
       if (units.empty()) return std::string();
       units.back() = static_cast<char16_t>(units.back() + (code - it->low));
-      return utf16_units_to_utf8(units);
+      return utf16_to_utf8(units);
     }
   }
   return std::nullopt;

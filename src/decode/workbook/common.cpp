@@ -5,6 +5,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "base/text.hpp"
 #include "decode/workbook/readers.hpp"
 
 namespace venra {
@@ -230,25 +231,6 @@ Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system) {
   return number_cell(hundredths ? value / 100 : value, kind, system);
 }
 
-namespace {
-void append_code_point(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-}  // namespace
 
 void append_utf16le(std::string& out, const unsigned char* data, std::size_t units) {
   for (std::size_t i = 0; i < units; ++i) {
@@ -256,13 +238,12 @@ void append_utf16le(std::string& out, const unsigned char* data, std::size_t uni
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
       const char32_t low = data[2 * i + 2] | (char32_t{data[2 * i + 3]} << 8);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_code_point(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }
     }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // a lone surrogate
-    append_code_point(out, u);
+    append_utf8(out, u);
   }
 }
 
@@ -273,7 +254,7 @@ void append_latin1(std::string& out, const unsigned char* data, std::size_t coun
     while (ascii < count && data[ascii] < 0x80) ++ascii;
     out.append(reinterpret_cast<const char*>(data + i), ascii - i);
     if (ascii == count) break;
-    append_code_point(out, data[ascii]);
+    append_utf8(out, data[ascii]);
     i = ascii + 1;
   }
 }
