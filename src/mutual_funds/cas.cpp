@@ -1,12 +1,540 @@
+// The consolidated account statement of an investor's mutual-fund holdings,
+// a locked PDF. Page 1 holds the investor's name, address and mobile under
+// an "Email Id:" line, then the statement period and a portfolio summary (one
+// row per fund house with its cost and market value, and a total row). Then,
+// fund house by fund house, folios ("Folio No: 1234567/89 PAN: ABCDE1234F
+// KYC: OK PAN: OK") and within each folio its schemes: heading lines, an
+// "Opening Unit Balance:" line, the transaction table, and a "Closing Unit
+// Balance:" line with the closing units, NAV, cost value and market value.
+//
+// The lines are read once, top to bottom, with a small state machine; the
+// closing line of a scheme files its holding, and the portfolio summary is
+// checked against the filed holdings at the end.
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "base/dates.hpp"
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+#include "base/text.hpp"
+#include "decode/pdf/document.hpp"
+#include "mutual_funds/cas.hpp"
 #include "mutual_funds/readers.hpp"
 
 namespace venra {
+namespace {
 
-// Not built yet: the format is known and detected by name only.
-Result<ReaderOutput<MutualFundsAccount>> parse_mutual_funds_cams(ParseContext&, const ParseInput&) {
-  return ParseError::unsupported("the mf-cams reader is not part of this build yet");
+// ---- What the statement prints -----------------------------------------------
+
+constexpr double kLineTolerance = 2.0;
+constexpr double kInvestorColumnLimit = 200.0;  // the investor block stands left of this
+constexpr std::size_t kGatePages = 2;
+
+// Any of these in the glyphs of the first two pages lets a statement in.
+constexpr std::array<std::string_view, 5> kGateNeedles = {"CAMS", "KFINTECH", "KARVY",
+                                                          "CONSOLIDATED ACCOUNT STATEMENT", "FOLIO NO"};
+constexpr std::array<std::string_view, 2> kTitleNeedles = {"CONSOLIDATED ACCOUNT STATEMENT", "CAMSCASWS"};
+constexpr std::array<std::string_view, 3> kRegistrarNeedles = {"CAMS", "KFINTECH", "KARVY"};
+constexpr std::string_view kFolioNeedle = "FOLIO";
+
+constexpr std::string_view kFileNameDatePattern = R"(_(\d{14})\d*)";
+constexpr std::string_view kFileNameDateFormat = "%d%m%Y%H%M%S";
+constexpr std::string_view kEmailLabelPattern = R"((?i)Email\s*Id\s*:)";
+constexpr std::string_view kMobilePattern = R"((?i)Mobile\s*:\s*([+\d]+))";
+constexpr std::string_view kOfficePhonePattern = R"((?i)^\s*Phone\s+Off\s*:)";
+constexpr std::string_view kPeriodDatePattern = R"(^\d{2}-\S{3}-\d{4})";
+constexpr std::string_view kFolioPattern = R"((?i)Folio\s+No\s*:\s*([a-zA-Z0-9/\-]+))";
+constexpr std::string_view kPanPattern = R"((?i)PAN\s*:\s*([A-Z]{5}\d{4}[A-Z]))";
+constexpr std::string_view kKycPattern = R"((?i)KYC\s*:\s*(\S+(?:\s+OK)?))";
+constexpr std::string_view kPanKycPattern = R"((?i)PAN\s*:\s*(OK))";
+
+constexpr std::string_view kPortfolioSummaryLine = "portfolio summary";
+constexpr std::array<std::string_view, 3> kFundHouseEndings = {" mutual fund", " mf", " fund house"};
+constexpr std::string_view kOpeningBalanceLine = "opening unit balance:";
+constexpr std::string_view kClosingBalanceLine = "closing unit balance:";
+constexpr std::string_view kFolioLine = "folio no";
+
+constexpr std::string_view kTotalRow = "total ";
+constexpr std::string_view kTotalKey = "TOTAL_PORTFOLIO";
+constexpr std::array<std::string_view, 4> kFundHouseWords = {"mutual", "fund", "mf", "amc"};
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+template <std::size_t N>
+bool contains_any(std::string_view text, const std::array<std::string_view, N>& parts) {
+  return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) { return contains(text, part); });
 }
 
-Fingerprint fingerprint_mutual_funds_cams(ParseContext&) { return Fingerprint::none(); }
+std::vector<std::string> tokens_of(std::string_view text) {
+  std::vector<std::string> tokens;
+  std::string collapsed = collapse_whitespace(text);
+  std::string_view rest = collapsed;
+  while (!rest.empty()) {
+    std::size_t blank = rest.find(' ');
+    tokens.emplace_back(rest.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+  return tokens;
+}
+
+std::optional<Decimal> figure(std::string_view token) { return parse_decimal_text(strip_commas(token)); }
+
+std::optional<Date> year_month_day(std::string_view text) { return parse_date(text, "%Y-%m-%d"); }
+
+// ---- The walk's state --------------------------------------------------------
+
+struct Idle {};
+struct PortfolioSummary {};
+struct InFolio {
+  std::string folio;
+  std::vector<std::string> header_lines;
+};
+struct InScheme {
+  MutualFundHolding holding;
+  std::vector<PlacedTextLine> rows;
+};
+using CasState = std::variant<Idle, PortfolioSummary, InFolio, InScheme>;
+
+struct FundHouseTotals {
+  Decimal invested;
+  Decimal value;
+};
+
+struct Investor {
+  std::string name;
+  std::vector<std::string> address_lines;
+  std::optional<std::string> mobile;
+};
+
+struct CasPatterns {
+  Regex email_label{kEmailLabelPattern};
+  Regex mobile{kMobilePattern};
+  Regex office_phone{kOfficePhonePattern};
+  Regex period_date{kPeriodDatePattern};
+  Regex folio{kFolioPattern};
+  Regex pan{kPanPattern};
+  Regex kyc{kKycPattern};
+  Regex pan_kyc{kPanKycPattern};
+};
+
+class CasWalk {
+ public:
+  void generated_date_from_filename(std::string_view filename);
+  void read_investor_block(const std::vector<PlacedTextLine>& page);
+  Status read_line(const PlacedTextLine& line);
+  Result<CasResult> finish();
+
+ private:
+  void read_statement_period(std::string_view text, std::string_view lower);
+  void read_folio_line(std::string_view text, const RegexMatch& folio);
+  void open_scheme(const PlacedTextLine& line, std::string_view text);
+  Status close_scheme(std::string_view closing_text);
+  bool read_summary_row(std::string_view text, std::string_view lower);
+  Status fund_house_checks();
+
+  CasPatterns patterns_;
+  MutualFundsAccount account_;
+  ValidationReport report_;
+  Investor investor_;
+  std::optional<std::vector<TransactionColumn>> columns_;
+  std::optional<std::string> period_start_, period_end_;
+  std::string fund_house_;
+  std::optional<std::string> holder_pan_, kyc_, pan_kyc_;
+  CasState state_ = Idle{};
+  std::vector<MutualFundHolding> holdings_;
+  std::vector<MutualFundTransaction> transactions_;
+  std::map<std::string, FundHouseTotals> declared_totals_;  // byte order: the checks' order
+};
+
+void CasWalk::generated_date_from_filename(std::string_view filename) {
+  auto found = Regex(kFileNameDatePattern).find(filename);
+  if (!found) return;
+  auto local = parse_local_datetime(found->str(1), kFileNameDateFormat);
+  if (!local) return;
+  auto instant = ist_datetime(*local);
+  if (!instant) return;
+  account_.venra->generatedDate = instant;
+  account_.venra->generatedDateDerived = true;
+}
+
+void CasWalk::read_investor_block(const std::vector<PlacedTextLine>& page) {
+  bool in_block = false;
+  for (const PlacedTextLine& line : page) {
+    if (trim(line.text).empty()) continue;
+    std::string left;
+    for (const PositionedChar& glyph : line.chars) {
+      if (glyph.x0 < kInvestorColumnLimit) left += glyph.text;
+    }
+    std::string_view left_text = trim(left);
+    if (left_text.empty()) continue;
+    if (patterns_.email_label.is_match(left_text)) {
+      in_block = true;
+      continue;
+    }
+    if (auto mobile = patterns_.mobile.find(left_text)) {
+      investor_.mobile = std::string(mobile->str(1));
+      return;
+    }
+    if (!in_block || patterns_.office_phone.is_match(left_text)) continue;
+    if (investor_.name.empty()) {
+      investor_.name = std::string(left_text);
+    } else {
+      investor_.address_lines.emplace_back(left_text);
+    }
+  }
+}
+
+void CasWalk::read_statement_period(std::string_view text, std::string_view lower) {
+  constexpr std::string_view kSeparator = " to ";
+  std::size_t at = lower.find(kSeparator);
+  if (at == std::string_view::npos || lower.find(kSeparator, at + kSeparator.size()) != std::string_view::npos) return;
+  if (!patterns_.period_date.is_match(trim(lower.substr(0, at))) ||
+      !patterns_.period_date.is_match(trim(lower.substr(at + kSeparator.size())))) {
+    return;
+  }
+  // The lower-cased copy may differ in length from the line (full case
+  // mapping), so the line itself is split again at its own separator.
+  std::string text_lower_ascii(text);
+  for (char& c : text_lower_ascii) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  std::size_t own = text_lower_ascii.find(kSeparator);
+  if (own == std::string::npos) return;
+  period_start_ = normalize_date_text(trim(text.substr(0, own)));
+  period_end_ = normalize_date_text(trim(text.substr(own + kSeparator.size())));
+}
+
+void CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) {
+  std::string number(trim(folio.str(1)));
+  if (!holder_pan_) {
+    if (auto pan = patterns_.pan.find(text)) holder_pan_ = std::string(pan->str(1));
+  }
+  if (auto kyc = patterns_.kyc.find(text)) kyc_ = std::string(kyc->str(1));
+  if (auto pan_kyc = patterns_.pan_kyc.find(text)) pan_kyc_ = std::string(pan_kyc->str(1));
+  state_ = InFolio{std::move(number), {}};
+}
+
+void CasWalk::open_scheme(const PlacedTextLine& line, std::string_view text) {
+  InFolio& folio = std::get<InFolio>(state_);
+  MutualFundHolding holding = parse_scheme_header(folio.folio, fund_house_, folio.header_lines);
+  std::vector<std::string> tokens = tokens_of(text);
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (to_lower(tokens[i]) != "balance:") continue;
+    if (auto opening = figure(tokens[i + 1]); opening && holding.venra) holding.venra->openingBalance = *opening;
+    break;
+  }
+  if (holding.venra) {
+    holding.venra->kyc = kyc_;
+    holding.venra->panKyc = pan_kyc_;
+  }
+  state_ = InScheme{std::move(holding), {line}};
+}
+
+Status CasWalk::close_scheme(std::string_view closing_text) {
+  InScheme& scheme = std::get<InScheme>(state_);
+  MutualFundHolding& holding = scheme.holding;
+  VENRA_TRY(std::vector<MutualFundTransaction> transactions,
+            parse_transaction_block(holding, scheme.rows, columns_, report_.row_level));
+
+  Decimal buy_units, sell_units;
+  std::uint32_t buy_count = 0, sell_count = 0;
+  for (const MutualFundTransaction& transaction : transactions) {
+    if (!transaction.venra) continue;
+    const Decimal& units = transaction.venra->units;
+    bool buying = false, selling = false;
+    if (transaction.type == MutualFundTransactionType::BUY) {
+      buying = true;
+    } else if (transaction.type == MutualFundTransactionType::SELL) {
+      selling = true;
+    } else if (!units.is_zero()) {
+      (units.is_negative() ? selling : buying) = true;
+    }
+    if (buying) {
+      VENRA_TRY(buy_units, buy_units.add(units.abs()));
+      ++buy_count;
+    } else if (selling) {
+      VENRA_TRY(sell_units, sell_units.add(units.abs()));
+      ++sell_count;
+    }
+  }
+  if (holding.venra) {
+    holding.venra->periodBuyUnits = buy_units;
+    holding.venra->periodSellUnits = sell_units;
+    holding.venra->periodBuyCount = buy_count;
+    holding.venra->periodSellCount = sell_count;
+  }
+  std::move(transactions.begin(), transactions.end(), std::back_inserter(transactions_));
+
+  std::vector<std::string> tokens = tokens_of(closing_text);
+  std::vector<std::string> lower;
+  lower.reserve(tokens.size());
+  for (const std::string& token : tokens) lower.push_back(to_lower(token));
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const bool has_next = i + 1 < tokens.size();
+    if (lower[i] == "balance:" && has_next) {
+      holding.units = figure(tokens[i + 1]).value_or(Decimal());
+      holding.closingUnits = holding.units;
+    } else if (lower[i] == "value:" && i > 0 && lower[i - 1] == "cost" && has_next && holding.venra) {
+      holding.venra->totalInvested = figure(tokens[i + 1]).value_or(Decimal());
+    } else if (lower[i] == "nav" && i + 2 < tokens.size() && lower[i + 1] == "on" && holding.venra) {
+      std::string date;
+      for (char c : tokens[i + 2]) {
+        if (c != ':') date += c;
+      }
+      holding.venra->navDate = year_month_day(normalize_date_text(date));
+    } else if (lower[i] == "inr" && has_next) {
+      Decimal value = figure(tokens[i + 1]).value_or(Decimal());
+      // "NAV on 31-Dec-2024: INR 45.67" and "Market Value on 31-Dec-2024: INR 56,390.12".
+      for (std::size_t back = 1; back <= 4 && back <= i; ++back) {
+        const std::string& label = lower[i - back];
+        if (label == "nav") {
+          holding.rate = value;
+          holding.nav = value;
+          break;
+        }
+        if (label == "market") {
+          if (holding.venra) {
+            holding.venra->currentValue = value;
+            VENRA_TRY(holding.venra->unrealizedPl, value.sub(holding.venra->totalInvested));
+          }
+          break;
+        }
+      }
+    }
+  }
+
+  std::string folio = holding.folioNo.value_or("");
+  holdings_.push_back(std::move(holding));
+  state_ = InFolio{std::move(folio), {}};
+  return {};
+}
+
+bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
+  std::vector<std::string> tokens = tokens_of(text);
+  std::optional<Decimal> cost, value;
+  if (tokens.size() > 2) {
+    cost = figure(tokens[tokens.size() - 2]);
+    value = figure(tokens.back());
+  }
+  if (lower.size() >= kTotalRow.size() && lower.starts_with(kTotalRow)) {
+    if (cost && value) declared_totals_[std::string(kTotalKey)] = {*cost, *value};
+    return true;
+  }
+  if (!cost || !value) return false;
+  std::string name;
+  for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
+    if (i > 0) name += ' ';
+    name += tokens[i];
+  }
+  if (contains_any(to_lower(name), kFundHouseWords)) declared_totals_[name] = {*cost, *value};
+  return false;
+}
+
+std::string check_name(std::string_view pattern_suffix, std::string_view fund_house) {
+  std::string name(fund_house);
+  name += pattern_suffix;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return to_lower(name);
+}
+
+// The summary's figures are printed to the paisa but the holdings' are
+// rounded per scheme, so a rupee either way is still a match.
+Result<ValidationCheck> summary_check(std::string name, const Decimal& declared, const Decimal& computed,
+                                      std::string note) {
+  VENRA_TRY(Decimal delta, declared.sub(computed));
+  ValidationCheck check;
+  check.name = std::move(name);
+  check.passed = delta.abs() <= Decimal::from_int(1);
+  check.source = CheckSource::declared;
+  check.declared = declared;
+  check.computed = computed;
+  check.delta = delta;
+  check.note = std::move(note);
+  return check;
+}
+
+Status CasWalk::fund_house_checks() {
+  if (declared_totals_.empty()) return {};
+  std::map<std::string, FundHouseTotals> computed;
+  for (const MutualFundHolding& holding : holdings_) {
+    FundHouseTotals& totals = computed[holding.amc.value_or("")];
+    if (!holding.venra) continue;
+    VENRA_TRY(totals.invested, totals.invested.add(holding.venra->totalInvested));
+    VENRA_TRY(totals.value, totals.value.add(holding.venra->currentValue));
+  }
+  Decimal invested_sum, value_sum;
+  for (const auto& [name, declared] : declared_totals_) {
+    if (name == kTotalKey) continue;
+    auto found = computed.find(name);
+    if (found == computed.end()) {
+      ValidationCheck check;
+      check.name = check_name("_invested_match", name);
+      check.passed = false;
+      check.declared = declared.invested;
+      check.computed = Decimal();
+      check.delta = declared.invested;
+      check.note = "amc: " + name + " (no parsed schemes found)";
+      report_.summary_level.pending_checks.push_back(std::move(check));
+      continue;
+    }
+    VENRA_TRY(invested_sum, invested_sum.add(found->second.invested));
+    VENRA_TRY(value_sum, value_sum.add(found->second.value));
+    VENRA_CHECK(add_check(report_, summary_check(check_name("_invested_match", name), declared.invested,
+                                                 found->second.invested, "amc: " + name)));
+    VENRA_CHECK(add_check(report_, summary_check(check_name("_value_match", name), declared.value,
+                                                 found->second.value, "amc: " + name)));
+  }
+  if (auto total = declared_totals_.find(std::string(kTotalKey)); total != declared_totals_.end()) {
+    VENRA_CHECK(add_check(report_, summary_check("overall_invested_match", total->second.invested, invested_sum,
+                                                 "overall portfolio")));
+    VENRA_CHECK(add_check(report_, summary_check("overall_value_match", total->second.value, value_sum,
+                                                 "overall portfolio")));
+  }
+  return {};
+}
+
+bool is_fund_house_header(std::string_view lower) {
+  return std::any_of(kFundHouseEndings.begin(), kFundHouseEndings.end(),
+                     [&](std::string_view ending) { return lower.ends_with(ending); });
+}
+
+Status CasWalk::read_line(const PlacedTextLine& line) {
+  auto layout = find_transaction_columns(line);
+  const bool is_column_heading = layout.has_value();
+  if (layout) columns_ = std::move(layout);
+  std::string_view text = trim(line.text);
+  if (text.empty()) return {};
+  std::string lower = to_lower(text);
+
+  if (!period_start_) read_statement_period(text, lower);
+  if (lower == kPortfolioSummaryLine) {
+    state_ = PortfolioSummary{};
+    return {};
+  }
+  if (is_fund_house_header(lower) && !std::holds_alternative<PortfolioSummary>(state_)) fund_house_ = std::string(text);
+  if (auto folio = patterns_.folio.find(text)) {
+    read_folio_line(text, *folio);
+    return {};
+  }
+
+  if (std::holds_alternative<PortfolioSummary>(state_)) {
+    if (read_summary_row(text, lower)) state_ = Idle{};
+  } else if (auto* folio = std::get_if<InFolio>(&state_)) {
+    if (lower.starts_with(kOpeningBalanceLine)) {
+      open_scheme(line, text);
+    } else {
+      folio->header_lines.emplace_back(text);
+    }
+  } else if (auto* scheme = std::get_if<InScheme>(&state_)) {
+    if (lower.starts_with(kClosingBalanceLine)) return close_scheme(text);
+    if (lower.starts_with(kFolioLine)) return {};
+    if (is_column_heading) return {};
+    scheme->rows.push_back(line);
+  }
+  return {};
+}
+
+Result<CasResult> CasWalk::finish() {
+  if (!investor_.name.empty()) {
+    MutualFundsHolder holder;
+    holder.name = investor_.name;
+    holder.mobile = investor_.mobile;
+    if (!investor_.address_lines.empty()) {
+      std::string address;
+      for (const std::string& part : investor_.address_lines) {
+        if (!address.empty()) address += '\n';
+        address += part;
+      }
+      holder.address = std::move(address);
+    }
+    holder.pan = holder_pan_;
+    account_.profile.emplace().holders.holder.push_back(std::move(holder));
+  }
+  VENRA_CHECK(fund_house_checks());
+  if (!holdings_.empty()) {
+    MutualFundsSummary& summary = account_.summary.emplace();
+    for (const MutualFundHolding& holding : holdings_) {
+      if (!holding.venra) continue;
+      VENRA_TRY(summary.investmentValue, summary.investmentValue.add(holding.venra->totalInvested));
+      VENRA_TRY(summary.currentValue, summary.currentValue.add(holding.venra->currentValue));
+    }
+    summary.investment.holdings.holding = std::move(holdings_);
+  }
+  if (!transactions_.empty()) {
+    MutualFundTransactions& block = account_.transactions.emplace();
+    if (period_start_) block.startDate = year_month_day(*period_start_);
+    if (period_end_) block.endDate = year_month_day(*period_end_);
+    block.transaction = std::move(transactions_);
+  }
+  finalize_validation_report(report_);
+  return CasResult{std::move(account_), std::move(report_)};
+}
+
+// The glyphs of the first two pages as painted, without positions: labels
+// split over several glyph runs still read whole.
+std::string cas_gate_text(const PdfExtraction& extraction) {
+  std::string text;
+  for (std::size_t page = 0; page < extraction.pages.size() && page < kGatePages; ++page) {
+    for (const PositionedChar& glyph : extraction.pages[page]) text += glyph.text;
+  }
+  return to_upper(text);
+}
+
+}  // namespace
+
+std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs) {
+  std::vector<PositionedChar> upright;
+  std::copy_if(glyphs.begin(), glyphs.end(), std::back_inserter(upright),
+               [](const PositionedChar& glyph) { return glyph.upright; });
+  return upright;
+}
+
+Result<CasResult> parse_cas_lines(std::vector<std::vector<PlacedTextLine>> pages,
+                                  std::optional<std::string_view> filename) {
+  CasWalk walk;
+  if (filename) walk.generated_date_from_filename(*filename);
+  if (!pages.empty()) walk.read_investor_block(pages.front());
+  for (const auto& page : pages) {
+    for (const PlacedTextLine& line : page) {
+      VENRA_CHECK(walk.read_line(line));
+    }
+  }
+  return walk.finish();
+}
+
+Result<ReaderOutput<MutualFundsAccount>> parse_mutual_funds_cams(ParseContext& context, const ParseInput& input) {
+  auto document = cached_pdf_document(context);
+  if (!document.ok()) return to_parse_error(document.error());
+  auto extraction_view = cached_pdf_extraction(**document);
+  if (!extraction_view.ok()) return to_parse_error(extraction_view.error());
+  const PdfExtraction& extraction = **extraction_view;
+
+  if (!contains_any(cas_gate_text(extraction), kGateNeedles)) {
+    return ParseError::invalid_format("Not a mutual fund consolidated account statement");
+  }
+  std::vector<std::vector<PlacedTextLine>> pages;
+  pages.reserve(extraction.pages.size());
+  for (const auto& glyphs : extraction.pages) {
+    pages.push_back(group_placed_text_lines(keep_upright_chars(glyphs), kLineTolerance));
+  }
+  VENRA_TRY(CasResult result, parse_cas_lines(std::move(pages), input.filename));
+  return ReaderOutput<MutualFundsAccount>{std::move(result.account), std::move(result.report)};
+}
+
+Fingerprint fingerprint_mutual_funds_cams(ParseContext& context) {
+  auto document = cached_pdf_document(context);
+  if (!document.ok()) return Fingerprint::none();
+  std::string page_one = to_upper(cached_pdf_text(**document));
+  if (contains_any(page_one, kTitleNeedles)) return Fingerprint::strong("cas-title");
+  if (contains_any(page_one, kRegistrarNeedles) && contains(page_one, kFolioNeedle)) {
+    return Fingerprint::weak("cas-registrar");
+  }
+  return Fingerprint::none();
+}
 
 }  // namespace venra

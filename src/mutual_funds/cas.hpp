@@ -1,0 +1,109 @@
+// The stages of the consolidated account statement reader, exposed for the
+// reader's own files and their tests. The entry points the dispatch calls are
+// in readers.hpp.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/decimal.hpp"
+#include "decode/pdf/extract.hpp"
+#include "decode/pdf/lines.hpp"
+#include "error/error.hpp"
+#include "models/mutual_funds.hpp"
+#include "models/report.hpp"
+
+namespace venra {
+
+// ---- Transaction table columns ---------------------------------------------
+
+enum class CasColumn : std::uint8_t { Date, Transaction, Amount, Units, Price, Balance };
+
+// "Date", "Transaction", "Amount", "Units", "Price" or "Balance".
+std::string_view cas_column_name(CasColumn column);
+
+// One column of a transaction table: glyphs whose midpoint lies in
+// [start, end) belong to it.
+struct TransactionColumn {
+  CasColumn name = CasColumn::Date;
+  double start = 0;
+  double end = 0;
+};
+
+// The texts a row's glyphs gave each column; a column that received no glyph
+// has none, which callers read as the empty text.
+struct RowCells {
+  std::array<std::optional<std::string>, 6> texts;
+
+  const std::optional<std::string>& cell(CasColumn column) const { return texts[static_cast<std::size_t>(column)]; }
+  std::string_view text(CasColumn column) const {
+    const auto& found = cell(column);
+    return found ? std::string_view(*found) : std::string_view();
+  }
+};
+
+// The column layout a transaction heading row sets up (Date, Transaction,
+// Amount, Units, then Price and Balance when printed), or nothing when the
+// line is not such a heading: the figures stand right-aligned under their
+// headings, so the headings' right edges place the columns.
+std::optional<std::vector<TransactionColumn>> find_transaction_columns(const PlacedTextLine& line);
+
+// The row's visible glyphs distributed into the columns by their midpoints,
+// each column's glyphs read left to right with a blank across a gap.
+RowCells split_row_by_columns(const std::vector<PositionedChar>& glyphs, const std::vector<TransactionColumn>& columns);
+
+// ---- Transaction rows --------------------------------------------------------
+
+// The first token of a figure cell, commas dropped and brackets read as a
+// minus sign; nothing when it is no number.
+std::optional<Decimal> parse_amount_cell(std::string_view text);
+
+// The category and the direction of a row, from its lower-cased description
+// and its units (none when the row printed no units).
+struct CasClassification {
+  MutualFundTransactionCategory category = MutualFundTransactionCategory::UNKNOWN;
+  MutualFundTransactionType type = MutualFundTransactionType::OTHERS;
+  std::optional<Decimal> dividend_rate;
+};
+CasClassification classify_cas_transaction(std::string_view lower_description, const std::optional<Decimal>& units);
+
+// The transactions of one scheme's lines, in row order. Tax lines set the
+// fees of the transaction above them, wrapped lines extend its narration.
+// Every row that prints a unit balance is compared with the running balance
+// (opening balance plus units) in `row_level`; a mismatch writes one warning
+// line to standard error, is recorded, and reading goes on from the printed
+// balance. Fails only when a sum leaves the decimal range (parse_error).
+Result<std::vector<MutualFundTransaction>> parse_transaction_block(
+    const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
+    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level);
+
+// ---- Scheme header -----------------------------------------------------------
+
+// A new holding from the lines printed above a scheme's opening balance:
+// scheme code and name, ISIN (rejoined when wrapped), advisor, registrar and
+// first nominee. Never fails; what it does not find stays empty.
+MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view amc,
+                                      const std::vector<std::string>& heading_lines);
+
+// ---- The statement walk ------------------------------------------------------
+
+// The glyphs of a page that stand upright; rotated and sheared text (stamps,
+// watermarks) would scatter over the table lines.
+std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs);
+
+struct CasResult {
+  MutualFundsAccount account;
+  ValidationReport report;
+};
+
+// The record and its finished report from the statement's page lines. Never
+// refuses a statement; fails only when a sum leaves the decimal range.
+Result<CasResult> parse_cas_lines(std::vector<std::vector<PlacedTextLine>> pages,
+                                  std::optional<std::string_view> filename);
+
+}  // namespace venra

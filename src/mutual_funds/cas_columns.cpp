@@ -1,0 +1,159 @@
+// The transaction table of a scheme: a heading row (Date, Transaction,
+// Amount, Units, Price or NAV, Unit Balance) whose headings place the
+// columns, and rows whose glyphs fall into them. The figures are printed
+// right-aligned under their headings while the description runs free, so the
+// right edges of the figure headings bound the columns, and the Amount column
+// reaches a fixed distance left of its heading's right edge.
+#include <map>
+#include <string>
+#include <utility>
+
+#include "base/text.hpp"
+#include "mutual_funds/cas.hpp"
+
+namespace venra {
+namespace {
+
+constexpr double kHeadingGap = 3.0;       // a wider gap between glyphs starts a new heading cell
+constexpr double kColumnMargin = 3.0;     // columns start this far left of their reference edge
+constexpr double kAmountWidth = 65.0;     // the widest amount printed under the Amount heading
+constexpr double kTableRightEdge = 1000;  // the Balance column runs to the page's end
+constexpr double kWordGap = 0.5;          // a wider gap between glyphs of a cell is a blank
+constexpr std::size_t kShortList = 20;
+
+struct HeadingCell {
+  std::string text;
+  double start = 0;
+  double end = 0;
+};
+
+bool is_blank(std::string_view text) { return trim(text).empty(); }
+
+// The heading row's glyphs cut at blanks and at gaps wider than kHeadingGap.
+std::vector<HeadingCell> heading_cells(const std::vector<PositionedChar>& glyphs) {
+  std::vector<HeadingCell> cells;
+  std::optional<HeadingCell> open;
+  double last_right = 0;
+  auto close = [&] {
+    if (open && !open->text.empty()) cells.push_back(std::move(*open));
+    open.reset();
+  };
+  for (const PositionedChar& glyph : glyphs) {
+    if (is_blank(glyph.text)) {
+      close();
+      continue;
+    }
+    if (open && glyph.x0 - last_right > kHeadingGap) close();
+    if (!open) {
+      open = HeadingCell{glyph.text, glyph.x0, glyph.x1};
+    } else {
+      open->text += glyph.text;
+    }
+    last_right = glyph.x1;
+    open->end = glyph.x1;
+  }
+  close();
+  return cells;
+}
+
+// Stable by x0: a glyph moves before another only when its x0 is strictly
+// less, so equal or unordered (NaN) positions keep their order. A hostile
+// row may hold any number of glyphs, hence a merge sort past short lists.
+void sort_by_x(std::vector<const PositionedChar*>& glyphs) {
+  if (glyphs.size() <= kShortList) {
+    insertion_sort_by_x(glyphs);
+    return;
+  }
+  std::vector<const PositionedChar*> buffer(glyphs.size());
+  for (std::size_t width = 1; width < glyphs.size(); width *= 2) {
+    for (std::size_t left = 0; left < glyphs.size(); left += 2 * width) {
+      std::size_t mid = std::min(left + width, glyphs.size());
+      std::size_t right = std::min(left + 2 * width, glyphs.size());
+      std::size_t i = left, j = mid, out = left;
+      while (i < mid && j < right) buffer[out++] = glyphs[j]->x0 < glyphs[i]->x0 ? glyphs[j++] : glyphs[i++];
+      while (i < mid) buffer[out++] = glyphs[i++];
+      while (j < right) buffer[out++] = glyphs[j++];
+    }
+    glyphs.swap(buffer);
+  }
+}
+
+}  // namespace
+
+std::string_view cas_column_name(CasColumn column) {
+  switch (column) {
+    case CasColumn::Date: return "Date";
+    case CasColumn::Transaction: return "Transaction";
+    case CasColumn::Amount: return "Amount";
+    case CasColumn::Units: return "Units";
+    case CasColumn::Price: return "Price";
+    case CasColumn::Balance: return "Balance";
+  }
+  return "";
+}
+
+std::optional<std::vector<TransactionColumn>> find_transaction_columns(const PlacedTextLine& line) {
+  std::string lower = to_lower(line.text);
+  if (lower.find("date") == std::string::npos || lower.find("transaction") == std::string::npos) return std::nullopt;
+
+  // A heading printed twice on one line: the right-hand one places the column.
+  std::map<std::string, std::pair<double, double>> edges;
+  for (const HeadingCell& cell : heading_cells(line.chars)) edges[to_lower(cell.text)] = {cell.start, cell.end};
+  for (const char* key : {"date", "transaction", "amount", "units"}) {
+    if (!edges.contains(key)) return std::nullopt;
+  }
+  auto end_of = [&](std::string_view first, std::string_view second) {
+    if (auto it = edges.find(std::string(first)); it != edges.end()) return it->second.second;
+    if (auto it = edges.find(std::string(second)); it != edges.end()) return it->second.second;
+    return 0.0;
+  };
+  const double date = edges["date"].first;
+  const double transaction = edges["transaction"].first;
+  const double amount = edges["amount"].second;
+  const double units = edges["units"].second;
+  const double price = end_of("price", "nav");
+  // "Unit Balance" gives the cells "unit" and "balance"; either says the column is there.
+  const double balance = end_of("unit", "balance");
+
+  std::vector<TransactionColumn> columns = {
+      {CasColumn::Date, date - kColumnMargin, transaction - kColumnMargin},
+      {CasColumn::Transaction, transaction - kColumnMargin, amount - kAmountWidth},
+      {CasColumn::Amount, amount - kAmountWidth, amount + kColumnMargin},
+      {CasColumn::Units, amount + kColumnMargin, units + kColumnMargin},
+  };
+  if (price > 0) columns.push_back({CasColumn::Price, units + kColumnMargin, price + kColumnMargin});
+  if (balance > 0) {
+    columns.push_back({CasColumn::Balance, (price > 0 ? price : units) + kColumnMargin, kTableRightEdge});
+  }
+  return columns;
+}
+
+RowCells split_row_by_columns(const std::vector<PositionedChar>& glyphs, const std::vector<TransactionColumn>& columns) {
+  std::vector<std::vector<const PositionedChar*>> taken(columns.size());
+  for (const PositionedChar& glyph : glyphs) {
+    if (is_blank(glyph.text)) continue;
+    const double middle = (glyph.x0 + glyph.x1) * 0.5;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].start <= middle && middle < columns[i].end) {
+        taken[i].push_back(&glyph);
+        break;
+      }
+    }
+  }
+  RowCells cells;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (taken[i].empty()) continue;
+    sort_by_x(taken[i]);
+    std::string text;
+    const PositionedChar* previous = nullptr;
+    for (const PositionedChar* glyph : taken[i]) {
+      if (previous && glyph->x0 - previous->x1 > kWordGap) text += ' ';
+      text += glyph->text;
+      previous = glyph;
+    }
+    cells.texts[static_cast<std::size_t>(columns[i].name)] = std::string(trim(text));
+  }
+  return cells;
+}
+
+}  // namespace venra

@@ -1,0 +1,215 @@
+// The heading lines of a scheme: "B205RG-Aditya Birla Sun Life Liquid Fund -
+// Growth-Regular Plan (Non-Demat) - ISIN: INF209K01BR9(Advisor: ARN-0000)
+// Registrar : CAMS Nominee 1: ...", run together and wrapped at arbitrary
+// points, an ISIN sometimes cut in two. Each field found is cut out of a
+// working copy; what remains after the scheme code is the scheme name.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include <utf8proc.h>
+
+#include "base/regex.hpp"
+#include "base/text.hpp"
+#include "mutual_funds/cas.hpp"
+
+namespace venra {
+namespace {
+
+constexpr std::size_t kIsinLength = 12;
+constexpr std::string_view kIsinWholePattern = R"((?i)ISIN\s*:\s*([A-Z0-9]{12}))";
+constexpr std::string_view kIsinPartPattern = R"((?i)ISIN\s*:\s*([A-Z0-9]+))";
+constexpr std::string_view kNomineePattern = R"((?i)Nominee\s+1\s*:\s*([a-zA-Z0-9\s]+?)(?:\s+Nominee\s+2|$))";
+constexpr std::string_view kNomineeFieldPattern = R"((?i)Nominee\s+1\s*:\s*[a-zA-Z0-9\s]+)";
+constexpr std::string_view kAdvisorPattern = R"((?i)(?:\()?Advisor\s*:\s*(?:Registrar\s*:\s*)?(.*?)(?:\)|Registrar|$))";
+constexpr std::string_view kAdvisorFieldPrefix = R"((?i)(?:\()?Advisor\s*:\s*(?:Registrar\s*:\s*)?)";
+constexpr std::string_view kAdvisorFieldSuffix = R"(\s*(?:\))?)";
+constexpr std::string_view kRegistrarFieldPattern = R"((?i)Registrar\s*:\s*[A-Za-z]+)";
+constexpr std::string_view kSchemeCodePattern = R"(^\s*([A-Za-z0-9]+)\s*-)";
+constexpr std::array<std::string_view, 4> kRegistrars = {"KFINTECH", "KARVY", "CAMS", "FRANKLIN"};
+
+// Bracketed former names and holding-mode notes are no part of the name.
+constexpr std::string_view kFormerNamePattern = R"((?i)\((formerly|erstwhile).+?\))";
+constexpr std::string_view kHoldingModePattern = R"((?i)\((Demat|Non-Demat|Non Demat).*)";
+constexpr std::string_view kTrailingPunctuationPattern = R"([^a-zA-Z0-9_)]+$)";
+
+// Abbreviations and fund-house initials that stay in capitals in a name.
+constexpr std::array<std::string_view, 32> kCapitalWords = {
+    "ELSS", "SIP", "NAV",  "NFO",   "ETF", "FOF", "IDCW",   "STP", "SWP", "ULIP", "SEBI",
+    "RBI",  "NRI", "NIFTY", "BSE",  "NSE", "NASDAQ", "US",  "HDFC", "ICICI", "SBI", "IDBI",
+    "IDFC", "UTI", "DSP",  "JM",    "LIC", "ITI", "NJ",     "PGIM", "BOI", "HSBC"};
+
+struct CodePoint {
+  char32_t value = 0;
+  std::size_t size = 1;
+};
+
+// One character; a byte that starts no valid sequence counts as one
+// character that is not alphanumeric.
+CodePoint next_code_point(std::string_view text, std::size_t at) {
+  utf8proc_int32_t value = 0;
+  auto size = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                               static_cast<utf8proc_ssize_t>(text.size() - at), &value);
+  if (size <= 0) return {0xFFFD, 1};
+  return {static_cast<char32_t>(value), static_cast<std::size_t>(size)};
+}
+
+bool is_alphanumeric(char32_t c) {
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string_view leading_alphanumerics(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    CodePoint c = next_code_point(text, at);
+    if (c.value == 0xFFFD || !is_alphanumeric(c.value)) break;
+    at += c.size;
+  }
+  return text.substr(0, at);
+}
+
+std::string_view without_trailing_non_alphanumerics(std::string_view word) {
+  std::size_t keep = 0;
+  for (std::size_t at = 0; at < word.size();) {
+    CodePoint c = next_code_point(word, at);
+    at += c.size;
+    if (c.value != 0xFFFD && is_alphanumeric(c.value)) keep = at;
+  }
+  return word.substr(0, keep);
+}
+
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0, start = 0;
+  bool in_word = false;
+  while (at < text.size()) {
+    CodePoint c = next_code_point(text, at);
+    bool blank = is_white_space(c.value) && c.value != 0xFFFD;
+    if (blank && in_word) words.push_back(text.substr(start, at - start));
+    if (!blank && !in_word) start = at;
+    in_word = !blank;
+    at += c.size;
+  }
+  if (in_word) words.push_back(text.substr(start));
+  return words;
+}
+
+std::string word_case(std::string_view word) {
+  std::string_view core = without_trailing_non_alphanumerics(word);
+  std::string upper_core = to_upper(core);
+  for (std::string_view capital : kCapitalWords) {
+    if (upper_core == capital) return upper_core + std::string(word.substr(core.size()));
+  }
+  std::size_t first = next_code_point(word, 0).size;
+  return to_upper(word.substr(0, first)) + to_lower(word.substr(first));
+}
+
+void cut_first(std::string& text, const Regex& pattern) {
+  if (auto found = pattern.find(text)) text.erase(found->position(), found->str().size());
+}
+
+std::optional<std::string> find_isin(std::string_view heading, const std::vector<std::string>& lines) {
+  if (auto whole = Regex(kIsinWholePattern).find(heading)) return std::string(whole->str(1));
+  const Regex part(kIsinPartPattern);
+  auto found = part.find(heading);
+  if (!found) return std::nullopt;
+  std::string_view fragment = found->str(1);
+  if (fragment.size() >= kIsinLength) return std::nullopt;
+
+  // The rest of a wrapped ISIN starts the next heading line.
+  std::string_view rest;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!part.is_match(lines[i])) continue;
+    if (i + 1 < lines.size()) rest = leading_alphanumerics(trim(lines[i + 1]));
+    break;
+  }
+  if (rest.empty()) {
+    std::string_view after = heading.substr(found->position() + found->str().size());
+    std::vector<std::string_view> words = words_of(after);
+    if (!words.empty()) rest = leading_alphanumerics(words.front());
+  }
+  std::string isin = std::string(fragment) + std::string(rest);
+  if (isin.size() != kIsinLength) return std::nullopt;
+  return isin;
+}
+
+}  // namespace
+
+MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view amc,
+                                      const std::vector<std::string>& heading_lines) {
+  MutualFundHolding holding;
+  if (!amc.empty()) holding.amc = std::string(amc);
+  holding.folioNo = std::string(folio);
+  MutualFundHoldingExtension& extension = holding.venra.emplace();
+
+  std::string heading;
+  for (std::size_t i = 0; i < heading_lines.size(); ++i) {
+    if (i > 0) heading += ' ';
+    heading += heading_lines[i];
+  }
+  std::string working = heading;
+
+  holding.isin = find_isin(heading, heading_lines);
+
+  if (auto nominee = Regex(kNomineePattern).find(working)) {
+    extension.nominees = std::vector<std::string>{std::string(trim(nominee->str(1)))};
+  }
+  cut_first(working, Regex(kNomineeFieldPattern));
+
+  if (auto advisor = Regex(kAdvisorPattern).find(working)) {
+    std::string name(trim(advisor->str(1)));
+    cut_first(working, Regex(std::string(kAdvisorFieldPrefix) + regex_quote(name) + std::string(kAdvisorFieldSuffix)));
+    extension.advisor = std::move(name);
+  }
+
+  std::string upper = to_upper(working);
+  for (std::string_view registrar : kRegistrars) {
+    if (upper.find(registrar) != std::string::npos) {
+      holding.registrar = std::string(registrar);
+      break;
+    }
+  }
+  cut_first(working, Regex(kRegistrarFieldPattern));
+  cut_first(working, Regex(kIsinPartPattern));
+
+  const Regex code_pattern(kSchemeCodePattern);
+  for (const std::string& line : heading_lines) {
+    auto found = code_pattern.find(line);
+    if (!found) continue;
+    std::string_view code = found->str(1);
+    if (std::none_of(code.begin(), code.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; })) {
+      continue;
+    }
+    holding.schemeCode = std::string(code);
+    break;
+  }
+  std::string name = working;
+  if (holding.schemeCode) cut_first(name, Regex("^.*?" + regex_quote(*holding.schemeCode) + R"(\s*-)"));
+
+  name = Regex(kFormerNamePattern).replace_all(name, "");
+  name = Regex(kHoldingModePattern).replace_all(name, "");
+  name = Regex(R"(\s+)").replace_all(name, " ");
+  name = Regex(kTrailingPunctuationPattern).replace_all(name, "");
+
+  std::string scheme_name;
+  for (std::string_view word : words_of(name)) {
+    if (!scheme_name.empty()) scheme_name += ' ';
+    scheme_name += word_case(word);
+  }
+  extension.schemeName = std::move(scheme_name);
+  return holding;
+}
+
+}  // namespace venra

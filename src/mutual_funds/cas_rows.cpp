@@ -1,0 +1,269 @@
+// The rows of one scheme's transaction table. A row starts with its date;
+// its description may wrap onto lines below; "*** Stamp Duty ***" and
+// "*** STT Paid ***" lines carry the tax charged on the row above them; and
+// page headings repeat wherever the table crosses a page. Every row prints
+// the unit balance after it, which the units of the rows must reproduce.
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "base/dates.hpp"
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+#include "base/text.hpp"
+#include "mutual_funds/cas.hpp"
+
+namespace venra {
+namespace {
+
+using TxnCategory = MutualFundTransactionCategory;
+using Direction = MutualFundTransactionType;
+
+constexpr std::string_view kRowDatePattern = R"(^\d{2}-\S{3}-\d{4})";
+constexpr std::array<std::string_view, 3> kTaxMarkers = {"*** Stamp Duty ***", "*** STT ***", "*** STT Paid ***"};
+constexpr std::string_view kTaxBanner = "***";
+
+// Descriptions come with words run together where the statement's layout
+// dropped the blank: "PurchaseSIP", "Redemption(Online)", "Instalment1".
+constexpr std::array<std::string_view, 3> kRunTogetherPatterns = {"([a-z])([A-Z])", R"(([a-zA-Z])(\())",
+                                                                  "([a-z])([0-9])"};
+
+constexpr std::string_view kDividendPattern = R"((?i)(?:div\.|dividend|idcw).*?@\s*rs\.\s*([\d\.]+))";
+constexpr std::string_view kReinvestPattern = "(?i)reinvest";
+constexpr std::string_view kStpPattern = R"((?i)\bs\s*t\s*p\b|systematic\s+transfer)";
+
+constexpr std::array<std::string_view, 6> kReversalWords = {"reversal", "rejection", "dishonoured",
+                                                            "mismatch", "insufficient balance", "payment not received"};
+
+// The direction of each category, in the category order up to REVERSAL;
+// UNKNOWN lies past the table.
+constexpr std::array<Direction, 19> kCategoryDirections = {
+    Direction::BUY,     // PURCHASE
+    Direction::BUY,     // PURCHASE_SIP
+    Direction::SELL,    // REDEMPTION
+    Direction::BUY,     // SWITCH_IN
+    Direction::SELL,    // SWITCH_OUT
+    Direction::BUY,     // SWITCH_IN_MERGER
+    Direction::SELL,    // SWITCH_OUT_MERGER
+    Direction::BUY,     // STP_IN
+    Direction::SELL,    // STP_OUT
+    Direction::OTHERS,  // DIVIDEND_PAYOUT
+    Direction::BUY,     // DIVIDEND_REINVEST
+    Direction::OTHERS,  // STT_TAX
+    Direction::OTHERS,  // STAMP_DUTY_TAX
+    Direction::OTHERS,  // TDS_TAX
+    Direction::OTHERS,  // MISC
+    Direction::BUY,     // GIFT_IN
+    Direction::SELL,    // GIFT_OUT
+    Direction::OTHERS,  // SEGREGATION
+    Direction::SELL,    // REVERSAL
+};
+
+Direction direction_of(TxnCategory category) {
+  auto index = static_cast<std::size_t>(category);
+  return index < kCategoryDirections.size() ? kCategoryDirections[index] : Direction::OTHERS;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::vector<std::string> tokens_of(std::string_view text) {
+  std::vector<std::string> tokens;
+  std::string collapsed = collapse_whitespace(text);
+  std::string_view rest = collapsed;
+  while (!rest.empty()) {
+    std::size_t blank = rest.find(' ');
+    tokens.emplace_back(rest.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+  return tokens;
+}
+
+std::string first_token(std::string_view text) {
+  std::vector<std::string> tokens = tokens_of(text);
+  return tokens.empty() ? std::string() : std::move(tokens.front());
+}
+
+struct RowPatterns {
+  Regex row_date{kRowDatePattern};
+  std::array<Regex, 3> run_together{Regex(kRunTogetherPatterns[0]), Regex(kRunTogetherPatterns[1]),
+                                     Regex(kRunTogetherPatterns[2])};
+
+  std::string clean_description(std::string_view text) const {
+    std::string out(text);
+    for (const Regex& pattern : run_together) out = pattern.replace_all(out, "$1 $2");
+    return out;
+  }
+};
+
+// The tax a "*** Stamp Duty ***" line prints. Tax lines never show brackets
+// for a sign, so a bracketed figure is simply unreadable here.
+std::optional<Decimal> tax_amount(const PlacedTextLine& line,
+                                  const std::optional<std::vector<TransactionColumn>>& columns) {
+  if (columns) {
+    RowCells cells = split_row_by_columns(line.chars, *columns);
+    return parse_decimal_text(strip_commas(first_token(cells.text(CasColumn::Amount))));
+  }
+  for (const std::string& token : tokens_of(line.text)) {
+    std::string figure = strip_commas(token);
+    if (!contains(figure, ".")) continue;
+    auto value = parse_decimal_text(figure);
+    if (value && !value->is_zero()) return value;
+  }
+  return std::nullopt;
+}
+
+bool is_tax_line(std::string_view text) {
+  for (std::string_view marker : kTaxMarkers) {
+    if (contains(text, marker)) return true;
+  }
+  return false;
+}
+
+// Page headings, footers, the period line and repeated table headings that
+// stand between rows; none of them continues a description.
+bool is_page_furniture(const RowPatterns& patterns, std::string_view lower_line, std::string_view description) {
+  if (contains(lower_line, "consolidated account") || contains(lower_line, "(inr)") || lower_line.starts_with("page ")) {
+    return true;
+  }
+  if (std::size_t to = lower_line.find(" to "); to != std::string_view::npos) {
+    if (patterns.row_date.is_match(trim(lower_line.substr(0, to)))) return true;
+  }
+  return to_lower(description).starts_with("date") && contains(lower_line, "transaction") &&
+         contains(lower_line, "amount");
+}
+
+std::optional<Date> row_date(std::string_view text) { return parse_date(normalize_date_text(text), "%Y-%m-%d"); }
+
+}  // namespace
+
+std::optional<Decimal> parse_amount_cell(std::string_view text) {
+  std::string figure;
+  for (char c : first_token(text)) {
+    if (c == ',' || c == ')') continue;
+    figure += c == '(' ? '-' : c;
+  }
+  return parse_decimal_text(figure);
+}
+
+CasClassification classify_cas_transaction(std::string_view d, const std::optional<Decimal>& units) {
+  const Regex dividend(kDividendPattern);
+  const Regex reinvest(kReinvestPattern);
+  const Regex stp(kStpPattern);
+  CasClassification result;
+  auto decide = [&](TxnCategory category) {
+    result.category = category;
+    result.type = direction_of(category);
+    return result;
+  };
+
+  if (auto found = dividend.find(d)) {
+    result.dividend_rate = parse_decimal_text(found->str(1));
+    return decide(reinvest.is_match(d) ? TxnCategory::DIVIDEND_REINVEST : TxnCategory::DIVIDEND_PAYOUT);
+  }
+  if (!units) {
+    if (contains(d, "stt")) return decide(TxnCategory::STT_TAX);
+    if (contains(d, "stamp")) return decide(TxnCategory::STAMP_DUTY_TAX);
+    if (contains(d, "tds")) return decide(TxnCategory::TDS_TAX);
+    return decide(TxnCategory::MISC);
+  }
+  const bool is_switch = contains(d, "switch") || stp.is_match(d);
+  const bool is_merger = contains(d, "merger");
+  if (units->is_zero()) return decide(TxnCategory::UNKNOWN);
+  if (!units->is_negative()) {
+    if (contains(d, "gift")) return decide(TxnCategory::GIFT_IN);
+    if (is_switch) return decide(is_merger ? TxnCategory::SWITCH_IN_MERGER : TxnCategory::SWITCH_IN);
+    if (contains(d, "segregat")) return decide(TxnCategory::SEGREGATION);
+    if (contains(d, "sip") || contains(d, "systematic") || contains(d, "instalment") || contains(d, "installment") ||
+        (contains(d, "sys") && contains(d, "invest"))) {
+      return decide(TxnCategory::PURCHASE_SIP);
+    }
+    return decide(TxnCategory::PURCHASE);
+  }
+  if (contains(d, "gift")) return decide(TxnCategory::GIFT_OUT);
+  for (std::string_view word : kReversalWords) {
+    if (contains(d, word)) return decide(TxnCategory::REVERSAL);
+  }
+  if (is_switch) return decide(is_merger ? TxnCategory::SWITCH_OUT_MERGER : TxnCategory::SWITCH_OUT);
+  return decide(TxnCategory::REDEMPTION);
+}
+
+Result<std::vector<MutualFundTransaction>> parse_transaction_block(
+    const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
+    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level) {
+  const RowPatterns patterns;
+  // Unit balances are printed to three places; a rounding step in the last one is no break.
+  const Decimal tolerance = *Decimal::from_parts(5, 3, false);
+  Decimal balance = holding.venra ? holding.venra->openingBalance : Decimal();
+  std::vector<MutualFundTransaction> transactions;
+
+  for (const PlacedTextLine& line : lines) {
+    if (is_tax_line(line.text)) {
+      auto tax = tax_amount(line, columns);
+      if (tax && !tax->is_zero() && !transactions.empty()) transactions.back().venra->fees = tax->abs();
+      continue;
+    }
+    if (!columns) continue;
+    RowCells cells = split_row_by_columns(line.chars, *columns);
+
+    if (!patterns.row_date.is_match(cells.text(CasColumn::Date))) {
+      std::string_view description = trim(cells.text(CasColumn::Transaction));
+      std::string lower_line = to_lower(line.text);
+      if (is_page_furniture(patterns, lower_line, description)) continue;
+      // Banners such as "*** Address Updated ***" carry no figures and belong to no row.
+      if (description.size() >= 3 && (description.starts_with(kTaxBanner) || description.ends_with(kTaxBanner))) {
+        const bool has_figure = !trim(cells.text(CasColumn::Amount)).empty() || !trim(cells.text(CasColumn::Units)).empty();
+        if (!has_figure) continue;
+      }
+      if (description.empty() || transactions.empty()) continue;
+      std::string& narration = *transactions.back().narration;
+      narration += ' ';
+      narration += patterns.clean_description(description);
+      continue;
+    }
+
+    if (!cells.cell(CasColumn::Transaction)) continue;
+    std::string description = patterns.clean_description(cells.text(CasColumn::Transaction));
+    auto amount = parse_amount_cell(cells.text(CasColumn::Amount));
+    auto units = parse_amount_cell(cells.text(CasColumn::Units));
+    auto price = parse_amount_cell(cells.text(CasColumn::Price));
+    auto printed_balance = parse_amount_cell(cells.text(CasColumn::Balance));
+    if (!amount && !units) continue;
+
+    CasClassification kind = classify_cas_transaction(to_lower(description), units);
+    MutualFundTransaction transaction;
+    transaction.isin = holding.isin;
+    transaction.narration = description;
+    transaction.amount = amount.value_or(Decimal());
+    transaction.closingUnits = printed_balance.value_or(Decimal());
+    transaction.nav = price.value_or(Decimal());
+    transaction.orderDate = row_date(cells.text(CasColumn::Date));
+    transaction.executionDate = transaction.orderDate;
+    transaction.type = kind.type;
+    MutualFundTransactionExtension& extension = transaction.venra.emplace();
+    extension.units = units.value_or(Decimal());
+    extension.transactionCategory = kind.category;
+    extension.dividendRate = kind.dividend_rate;
+    extension.folioNo = holding.folioNo;
+    transactions.push_back(std::move(transaction));
+
+    if (units) {
+      VENRA_TRY(balance, balance.add(*units));
+    }
+    if (!printed_balance) continue;
+    const std::uint64_t index = row_level.checked_rows++;
+    VENRA_TRY(Decimal difference, balance.sub(*printed_balance));
+    if (difference.abs() <= tolerance) continue;
+
+    const std::string scheme = holding.venra && holding.venra->schemeName ? *holding.venra->schemeName : "";
+    std::string warning = "WARNING: Row-by-row checksum mismatch in " + scheme + ". Computed " + balance.to_string() +
+                          ", Printed " + printed_balance->to_string() + ". Resyncing.\n";
+    std::fwrite(warning.data(), 1, warning.size(), stderr);
+    row_level.failed_rows.push_back(RowFailure{index, *transactions.back().narration, balance, *printed_balance, difference});
+    row_level.passed = false;
+    balance = *printed_balance;
+  }
+  return transactions;
+}
+
+}  // namespace venra
