@@ -1,0 +1,548 @@
+// The consolidated mutual-fund statement's stages on lines built glyph by
+// glyph: scheme headings, the transaction table's columns, row
+// classification, the unit-balance check and the walk over a statement.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/numbers.hpp"
+#include "mutual_funds/cas.hpp"
+
+namespace venra {
+namespace {
+
+constexpr double kGlyphWidth = 5;
+
+Decimal dec(std::string_view text) { return *parse_decimal_text(text); }
+
+struct Cell {
+  double x;
+  std::string text;
+};
+
+// A printed line: every character a glyph kGlyphWidth wide, blanks included.
+std::vector<PositionedChar> glyphs_of(const std::vector<Cell>& cells, double y, double height = 10) {
+  std::vector<PositionedChar> glyphs;
+  for (const Cell& cell : cells) {
+    for (std::size_t i = 0; i < cell.text.size(); ++i) {
+      double x = cell.x + kGlyphWidth * static_cast<double>(i);
+      glyphs.push_back(PositionedChar{std::string(1, cell.text[i]), x, y, x + kGlyphWidth, y + height, true});
+    }
+  }
+  return glyphs;
+}
+
+PlacedTextLine line_of(const std::vector<Cell>& cells, double y = 100, double height = 10) {
+  auto lines = group_placed_text_lines(glyphs_of(cells, y, height), 2.0);
+  return lines.empty() ? PlacedTextLine{} : lines.front();
+}
+
+PlacedTextLine text_line(std::string text) { return line_of({{40, std::move(text)}}); }
+
+// A figure right-aligned on `right`.
+Cell right(double right_edge, std::string text) {
+  return {right_edge - kGlyphWidth * static_cast<double>(text.size()), std::move(text)};
+}
+
+// The heading: Date 40-60, Transaction from 100, Amount ends at 340, Units
+// at 395, Price at 455, then "Unit Balance".
+PlacedTextLine table_heading() {
+  return line_of({{40, "Date"}, {100, "Transaction"}, right(340, "Amount"), right(395, "Units"), right(455, "Price"),
+                  {500, "Unit Balance"}});
+}
+
+PlacedTextLine row(std::string date, std::string description, std::string amount, std::string units,
+                   std::string price = "", std::string balance = "") {
+  std::vector<Cell> cells;
+  if (!date.empty()) cells.push_back({40, date});
+  if (!description.empty()) cells.push_back({100, description});
+  if (!amount.empty()) cells.push_back(right(340, amount));
+  if (!units.empty()) cells.push_back(right(395, units));
+  if (!price.empty()) cells.push_back(right(455, price));
+  if (!balance.empty()) cells.push_back(right(555, balance));
+  return line_of(cells);
+}
+
+// ---- Scheme header -----------------------------------------------------------
+
+struct HeaderCase {
+  const char* why;
+  std::vector<std::string> lines;
+  std::optional<std::string> isin, registrar, code, advisor;
+  std::optional<std::vector<std::string>> nominees;
+  std::string name;
+};
+
+class SchemeHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(SchemeHeader, ReadsTheFieldsAndCleansTheName) {
+  const HeaderCase& c = GetParam();
+  MutualFundHolding holding = parse_scheme_header("123/45", "Axis Mutual Fund", c.lines);
+  ASSERT_TRUE(holding.venra);
+  EXPECT_EQ(holding.isin, c.isin);
+  EXPECT_EQ(holding.registrar, c.registrar);
+  EXPECT_EQ(holding.schemeCode, c.code);
+  EXPECT_EQ(holding.venra->advisor, c.advisor);
+  EXPECT_EQ(holding.venra->nominees, c.nominees);
+  EXPECT_EQ(holding.venra->schemeName, c.name);
+}
+
+using Names = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SchemeHeader,
+    ::testing::Values(
+        HeaderCase{"ISIN wrapped after the fragment; name cut at the holding-mode note",
+                   {"B205RG-Aditya Birla Sun Life Liquid Fund - Growth (Non-Demat) - ISIN: INF209K01",
+                    "BR9(Advisor: ARN-0001) Registrar : CAMS"},
+                   "INF209K01BR9", "CAMS", "B205RG", "ARN-0001", std::nullopt,
+                   "Aditya Birla Sun Life Liquid Fund - Growth"},
+        HeaderCase{"a whole ISIN wins over a fragment elsewhere",
+                   {"X1-Fund A - ISIN: INF20 and ISIN: INF209K01BR9"}, "INF209K01BR9", std::nullopt, "X1",
+                   std::nullopt, std::nullopt, "Fund A - And Isin: Inf209k01br9"},
+        HeaderCase{"a completion to 11 characters is no ISIN", {"X1-Fund ISIN: INF209K01", "BR("}, std::nullopt,
+                   std::nullopt, "X1", std::nullopt, std::nullopt, "Fund Br"},
+        HeaderCase{"a completion to 13 characters is no ISIN", {"X1-Fund ISIN: INF209K01", "BR9Z"}, std::nullopt,
+                   std::nullopt, "X1", std::nullopt, std::nullopt, "Fund Br9z"},
+        HeaderCase{"without a next line the rest is the next word of the text", {"X1-Fund ISIN: INF209K 01BR9 Growth"},
+                   "INF209K01BR9", std::nullopt, "X1", std::nullopt, std::nullopt, "Fund 01br9 Growth"},
+        HeaderCase{"the earlier registrar name wins", {"X1-Fund KARVY CAMS"}, std::nullopt, "KARVY", "X1",
+                   std::nullopt, std::nullopt, "Fund Karvy Cams"},
+        HeaderCase{"a registrar field", {"X1-Fund Registrar : KFINTECH"}, std::nullopt, "KFINTECH", "X1", std::nullopt,
+                   std::nullopt, "Fund"},
+        HeaderCase{"only the first nominee", {"X1-Fund Nominee 1: Priya Rao Nominee 2: Arjun Rao"}, std::nullopt,
+                   std::nullopt, "X1", std::nullopt, Names{"Priya Rao"}, "Fund : Arjun Rao"},
+        HeaderCase{"a dot in the nominee's name defeats the pattern; the cut still goes to the dot",
+                   {"X1-Fund Nominee 1: P. Rao"}, std::nullopt, std::nullopt, "X1", std::nullopt, std::nullopt,
+                   "Fund . Rao"},
+        HeaderCase{"an empty advisor is an empty text", {"X1-Fund (Advisor: )"}, std::nullopt, std::nullopt, "X1", "",
+                   std::nullopt, "Fund"},
+        HeaderCase{"the advisor pattern skips a registrar label and takes the name with it",
+                   {"X1-Fund (Advisor: Registrar : CAMS)"}, std::nullopt, std::nullopt, "X1", "CAMS", std::nullopt,
+                   "Fund"},
+        HeaderCase{"a code of digits only does not count; the next line gives it",
+                   {"12345 - Something", "AB12-SBI NIFTY ETF"}, std::nullopt, std::nullopt, "AB12", std::nullopt,
+                   std::nullopt, "SBI NIFTY ETF"},
+        HeaderCase{"capital words keep their punctuation; a leading bracket joins the core",
+                   {"X1-ICICI PRUDENTIAL BLUECHIP FUND - IDCW, (IDCW) Plan -"}, std::nullopt, std::nullopt, "X1",
+                   std::nullopt, std::nullopt, "ICICI Prudential Bluechip Fund - IDCW, (idcw) Plan"},
+        HeaderCase{"a trailing comma goes, a closing bracket stays; former names go",
+                   {"X1-Fund (Direct) (formerly Old Fund),"}, std::nullopt, std::nullopt, "X1", std::nullopt,
+                   std::nullopt, "Fund (direct)"},
+        HeaderCase{"a heading of only an ISIN has an empty name", {"ISIN: INF209K01BR9"}, "INF209K01BR9",
+                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""}));
+
+TEST(SchemeHeaderInputs, AnEmptyFundHouseIsAbsentAndTheFolioIsCopiedEvenEmpty) {
+  MutualFundHolding holding = parse_scheme_header("", "", {});
+  EXPECT_FALSE(holding.amc);
+  EXPECT_EQ(holding.folioNo, "");
+  ASSERT_TRUE(holding.venra);
+  EXPECT_EQ(holding.venra->schemeName, "");
+  EXPECT_EQ(parse_scheme_header("9/1", "HDFC Mutual Fund", {}).amc, "HDFC Mutual Fund");
+}
+
+// ---- Columns -----------------------------------------------------------------
+
+std::vector<std::pair<CasColumn, std::pair<double, double>>> spans(const std::vector<TransactionColumn>& columns) {
+  std::vector<std::pair<CasColumn, std::pair<double, double>>> out;
+  for (const auto& c : columns) out.push_back({c.name, {c.start, c.end}});
+  return out;
+}
+
+TEST(TransactionColumns, HeadingEdgesPlaceTheColumns) {
+  auto columns = find_transaction_columns(table_heading());
+  ASSERT_TRUE(columns);
+  using C = CasColumn;
+  EXPECT_EQ(spans(*columns), (std::vector<std::pair<C, std::pair<double, double>>>{
+                                 {C::Date, {37, 97}},
+                                 {C::Transaction, {97, 275}},
+                                 {C::Amount, {275, 343}},
+                                 {C::Units, {343, 398}},
+                                 {C::Price, {398, 458}},
+                                 {C::Balance, {458, 1000}}}));
+
+  // NAV stands in for Price; without either, Balance starts after Units.
+  auto nav = find_transaction_columns(
+      line_of({{40, "Date"}, {100, "Transaction"}, right(340, "Amount"), right(395, "Units"), right(465, "NAV"),
+               {500, "Balance"}}));
+  ASSERT_TRUE(nav);
+  EXPECT_EQ(nav->at(4).end, 468);
+  auto no_price = find_transaction_columns(
+      line_of({{40, "Date"}, {100, "Transaction"}, right(340, "Amount"), right(395, "Units"), {500, "Balance"}}));
+  ASSERT_EQ(no_price->size(), 5u);
+  EXPECT_EQ(no_price->back().name, CasColumn::Balance);
+  EXPECT_EQ(no_price->back().start, 398);
+  // Price and NAV joined by a slash are one cell that is neither.
+  auto slashed = find_transaction_columns(
+      line_of({{40, "Date"}, {100, "Transaction"}, right(340, "Amount"), right(395, "Units"), {420, "Price/NAV"}}));
+  ASSERT_EQ(slashed->size(), 4u);
+  // A heading printed twice: the right-hand one counts.
+  auto twice = find_transaction_columns(
+      line_of({{40, "Date"}, {100, "Transaction"}, right(300, "Amount"), right(340, "Amount"), right(395, "Units")}));
+  EXPECT_EQ(twice->at(2).end, 343);
+}
+
+TEST(TransactionColumns, LinesThatAreNoHeading) {
+  for (const PlacedTextLine& line : {
+           line_of({{40, "Date"}, {100, "Details"}, right(340, "Amount"), right(395, "Units")}),
+           // Taller glyphs: a gap of 3.5 splits the heading cell but puts no blank in the line's text.
+           line_of({{40, "Date"}, {100, "Trans"}, {128.5, "action"}, right(340, "Amount"), right(395, "Units")}, 100, 16),
+           line_of({{40, "Date"}, {100, "Transaction"}, right(395, "Units")}),
+           line_of({{40, "Date"}, {100, "Transaction"}, right(340, "Amount")}),
+       }) {
+    EXPECT_FALSE(find_transaction_columns(line)) << line.text;
+  }
+}
+
+TEST(TransactionColumns, GlyphsGoByTheirMidpoints) {
+  const std::vector<TransactionColumn> columns = {{CasColumn::Date, 10, 20}, {CasColumn::Transaction, 20, 30}};
+  auto glyph = [](std::string text, double x0, double x1) { return PositionedChar{std::move(text), x0, 0, x1, 10, true}; };
+  RowCells cells = split_row_by_columns(
+      {glyph("a", 8, 12), glyph("b", 18, 22), glyph("c", 22, 22.5), glyph("d", 22.9, 24), glyph("e", 24.6, 25),
+       glyph(" ", 12, 14), glyph("z", 5, 7), glyph("y", 29, 33)},
+      columns);
+  EXPECT_EQ(cells.cell(CasColumn::Date), "a") << "a midpoint at the start belongs to the column";
+  EXPECT_EQ(cells.cell(CasColumn::Transaction), "bcd e") << "at the end: the next column; 0.4 apart join, 0.6 apart do not";
+  EXPECT_FALSE(cells.cell(CasColumn::Amount));
+  EXPECT_TRUE(split_row_by_columns({glyph(" ", 12, 14)}, columns).cell(CasColumn::Date) == std::nullopt);
+}
+
+// ---- Rows --------------------------------------------------------------------
+
+TEST(AmountCell, ReadsTheFirstTokenWithBracketsAsMinus) {
+  EXPECT_EQ(parse_amount_cell("1,234.50"), dec("1234.50"));
+  EXPECT_EQ(parse_amount_cell("(1,234.50)"), dec("-1234.50"));
+  EXPECT_EQ(parse_amount_cell("12.5 (INR)"), dec("12.5"));
+  EXPECT_FALSE(parse_amount_cell(""));
+  EXPECT_FALSE(parse_amount_cell("n/a"));
+}
+
+struct ClassCase {
+  const char* description;
+  std::optional<std::string> units;
+  MutualFundTransactionCategory category;
+  MutualFundTransactionType type;
+  std::optional<std::string> rate = std::nullopt;
+};
+
+class Classification : public ::testing::TestWithParam<ClassCase> {};
+
+TEST_P(Classification, GivesCategoryAndDirection) {
+  const ClassCase& c = GetParam();
+  std::optional<Decimal> units;
+  if (c.units) units = dec(*c.units);
+  CasClassification got = classify_cas_transaction(c.description, units);
+  EXPECT_EQ(got.category, c.category) << c.description;
+  EXPECT_EQ(got.type, c.type) << c.description;
+  std::optional<Decimal> rate;
+  if (c.rate) rate = dec(*c.rate);
+  EXPECT_EQ(got.dividend_rate, rate) << c.description;
+}
+
+using Cat = MutualFundTransactionCategory;
+using Dir = MutualFundTransactionType;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Classification,
+    ::testing::Values(ClassCase{"purchase - instalment 3/12", "10.000", Cat::PURCHASE_SIP, Dir::BUY},
+                      ClassCase{"purchase", "10.000", Cat::PURCHASE, Dir::BUY},
+                      ClassCase{"systematic investment", "1", Cat::PURCHASE_SIP, Dir::BUY},
+                      ClassCase{"sys. invest", "1", Cat::PURCHASE_SIP, Dir::BUY},
+                      ClassCase{"redemption", "-5.000", Cat::REDEMPTION, Dir::SELL},
+                      ClassCase{"switch out - merger", "-5", Cat::SWITCH_OUT_MERGER, Dir::SELL},
+                      ClassCase{"switch in - merger", "5", Cat::SWITCH_IN_MERGER, Dir::BUY},
+                      ClassCase{"systematic transfer plan", "5", Cat::SWITCH_IN, Dir::BUY},
+                      ClassCase{"s t p out", "-5", Cat::SWITCH_OUT, Dir::SELL},
+                      ClassCase{"gift received", "5", Cat::GIFT_IN, Dir::BUY},
+                      ClassCase{"gift transfer", "-5", Cat::GIFT_OUT, Dir::SELL},
+                      ClassCase{"segregated portfolio", "5", Cat::SEGREGATION, Dir::OTHERS},
+                      ClassCase{"purchase reversal - payment not received", "-5", Cat::REVERSAL, Dir::SELL},
+                      ClassCase{"idcw reinvestment @ rs.0.25 per unit", "-1", Cat::DIVIDEND_REINVEST, Dir::BUY, "0.25"},
+                      ClassCase{"div. paid @ rs. 1.5", std::nullopt, Cat::DIVIDEND_PAYOUT, Dir::OTHERS, "1.5"},
+                      ClassCase{"dividend @ rs. 1.2.3", std::nullopt, Cat::DIVIDEND_PAYOUT, Dir::OTHERS},
+                      ClassCase{"stt paid", std::nullopt, Cat::STT_TAX, Dir::OTHERS},
+                      ClassCase{"stamp duty", std::nullopt, Cat::STAMP_DUTY_TAX, Dir::OTHERS},
+                      ClassCase{"tds deducted", std::nullopt, Cat::TDS_TAX, Dir::OTHERS},
+                      ClassCase{"charges", std::nullopt, Cat::MISC, Dir::OTHERS},
+                      ClassCase{"purchase", "0", Cat::UNKNOWN, Dir::OTHERS}));
+
+MutualFundHolding holding_with_opening(std::string_view opening) {
+  MutualFundHolding holding = parse_scheme_header("123/45", "Axis Mutual Fund", {"X1-Axis Growth Fund ISIN: INF846K01164"});
+  holding.venra->openingBalance = dec(opening);
+  return holding;
+}
+
+TEST(TransactionBlock, ReadsRowsTaxesAndWrappedLines) {
+  auto columns = find_transaction_columns(table_heading());
+  const std::vector<PlacedTextLine> lines = {
+      text_line("Opening Unit Balance: 100.000"),
+      row("01-Apr-2023", "Purchase", "1,000.00", "10.000", "100.0000", "110.000"),
+      row("", "Online", "", ""),
+      row("01-Apr-2023", "*** Stamp Duty ***", "0.05", ""),
+      row("01-Apr-2023", "*** Stamp Duty ***", "-0.25", ""),
+      row("01-Apr-2023", "*** STT Paid ***", "(0.50)", ""),
+      row("", "*** Address Updated ***", "", ""),
+      row("", "*** Mismatch ***", "5.00", ""),
+      line_of({{200, "01-Apr-2023 to 31-Mar-2024"}}),
+      line_of({{100, "Page 2 of 3"}}),
+      line_of({{100, "Consolidated Account Statement"}}),
+      row("01-Xyz-2023", "Redemption", "(500.00)", "(5.000)", "100.0000", "105.000"),
+      row("02-Apr-2023", "Charges", "", ""),
+      row("02-Apr-2023", "", "5.00", "1.000"),
+      row("03-Apr-2023", "Div. Paid @ Rs. 1.5 per unit", "15.00", "", "", "105.000"),
+  };
+  RowLevel level;
+  auto result = parse_transaction_block(holding_with_opening("100.000"), lines, columns, level);
+  ASSERT_TRUE(result.ok());
+  const auto& txns = *result;
+  ASSERT_EQ(txns.size(), 3u);
+  EXPECT_EQ(txns[0].narration, "Purchase Online *** Mismatch ***") << "a banner with a figure is appended";
+  EXPECT_EQ(txns[0].venra->fees, dec("0.25")) << "the second tax line replaces; a bracketed one does not read";
+  EXPECT_EQ(txns[0].orderDate, (Date{2023, 4, 1}));
+  EXPECT_EQ(txns[0].executionDate, txns[0].orderDate);
+  EXPECT_EQ(txns[0].isin, "INF846K01164");
+  EXPECT_EQ(txns[0].venra->folioNo, "123/45");
+  EXPECT_EQ(txns[0].venra->transactionCategory, Cat::PURCHASE);
+  EXPECT_FALSE(txns[1].orderDate) << "01-Xyz-2023 is a row but no date";
+  EXPECT_EQ(txns[1].amount, dec("-500.00"));
+  EXPECT_EQ(txns[1].venra->units, dec("-5.000"));
+  EXPECT_EQ(txns[1].closingUnits, dec("105.000"));
+  EXPECT_EQ(txns[2].venra->transactionCategory, Cat::DIVIDEND_PAYOUT);
+  EXPECT_EQ(txns[2].nav, Decimal());
+  EXPECT_EQ(level.checked_rows, 3u);
+  EXPECT_TRUE(level.passed);
+}
+
+TEST(TransactionBlock, ABalanceBreakIsRecordedAndReadingResyncs) {
+  auto columns = find_transaction_columns(table_heading());
+  RowLevel level;
+  level.checked_rows = 7;  // rows of an earlier scheme
+  const std::vector<PlacedTextLine> lines = {
+      row("01-Apr-2023", "Purchase", "1,000.00", "10.000", "100.0000", "110.004"),
+      row("02-Apr-2023", "Purchase", "1,000.00", "10.000", "100.0000", "120.014"),
+      row("03-Apr-2023", "Purchase", "1,000.00", "10.000", "100.0000", "130.014"),
+  };
+  testing::internal::CaptureStderr();
+  auto result = parse_transaction_block(holding_with_opening("100.000"), lines, columns, level);
+  std::string warnings = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(warnings,
+            "WARNING: Row-by-row checksum mismatch in Axis Growth Fund. Computed 120.000, Printed 120.014. Resyncing.\n");
+  EXPECT_EQ(level.checked_rows, 10u);
+  EXPECT_FALSE(level.passed);
+  ASSERT_EQ(level.failed_rows.size(), 1u) << "0.004 is within the tolerance; the third row reads on from 120.014";
+  const RowFailure& failure = level.failed_rows[0];
+  EXPECT_EQ(failure.row_index, 8u);
+  EXPECT_EQ(failure.narration, "Purchase");
+  EXPECT_EQ(failure.expected_balance.to_string(), "120.000");
+  EXPECT_EQ(failure.actual_balance.to_string(), "120.014");
+  EXPECT_EQ(failure.delta.to_string(), "-0.014");
+}
+
+TEST(TransactionBlock, WithoutColumnsOnlyTaxLinesAreRead) {
+  RowLevel level;
+  auto result = parse_transaction_block(holding_with_opening("0"), {text_line("01-Apr-2023 *** Stamp Duty *** 0.25"),
+                                                                    text_line("01-Apr-2023 Purchase 100.00 1.000")},
+                                        std::nullopt, level);
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(result->empty());
+  EXPECT_EQ(level.checked_rows, 0u);
+}
+
+TEST(TransactionBlock, RunningBalanceOverflowIsAnError) {
+  auto columns = find_transaction_columns(table_heading());
+  RowLevel level;
+  auto result = parse_transaction_block(holding_with_opening("79228162514264337593543950335"),
+                                        {row("01-Apr-2023", "Purchase", "1.00", "1")},
+                                        columns, level);
+  EXPECT_FALSE(result.ok());
+}
+
+// ---- The walk ----------------------------------------------------------------
+
+CasResult walk(std::vector<std::vector<PlacedTextLine>> pages, std::optional<std::string_view> filename = std::nullopt) {
+  auto result = parse_cas_lines(std::move(pages), filename);
+  EXPECT_TRUE(result.ok());
+  return std::move(result).value();
+}
+
+TEST(CasWalk, InvestorBlockReadsLeftOfTheNoticeUntilTheMobile) {
+  auto account = walk({{
+                           text_line("Consolidated Account Statement"),
+                           text_line("Email Id: someone@example.in"),
+                           line_of({{40, "ANANYA RAO"}, {300, "notice text"}}),
+                           line_of({{200, "ONLY RIGHT"}}),
+                           line_of({{154.9, "12 MG ROADX"}}),  // D stands at 199.9, X at 204.9
+                           text_line("Phone Off: 080-1234"),
+                           text_line("Mobile: +919800000001"),
+                           text_line("AFTER MOBILE"),
+                       }})
+                     .account;
+  ASSERT_TRUE(account.profile);
+  const MutualFundsHolder& holder = account.profile->holders.holder.at(0);
+  EXPECT_EQ(holder.name, "ANANYA RAO");
+  EXPECT_EQ(holder.address, "12 MG ROAD");
+  EXPECT_EQ(holder.mobile, "+919800000001");
+  EXPECT_FALSE(holder.pan);
+
+  auto early = walk({{text_line("Mobile: 98"), text_line("Email Id: x"), text_line("NAME")}}).account;
+  EXPECT_FALSE(early.profile) << "a mobile before the e-mail label ends the block with no name";
+}
+
+TEST(CasWalk, FileNameDate) {
+  auto named = walk({}, "dir/CAS_01042024103000_1234.pdf").account;
+  ASSERT_TRUE(named.venra->generatedDate);
+  EXPECT_EQ(format_rfc3339(*named.venra->generatedDate), "2024-04-01T05:00:00Z");
+  EXPECT_EQ(named.venra->generatedDateDerived, true);
+  auto impossible = walk({}, "CAS_99999999999999.pdf").account;
+  EXPECT_FALSE(impossible.venra->generatedDate);
+  EXPECT_FALSE(impossible.venra->generatedDateDerived);
+}
+
+// Two fund houses, a summary, folios with and without KYC, a scheme that
+// never closes, and closing lines in both orders.
+std::vector<PlacedTextLine> statement_lines() {
+  return {
+      text_line("01-Oct-2024 To 31-Mar-2025"),
+      text_line("02-Oct-2024 To 30-Mar-2025"),
+      text_line("PORTFOLIO SUMMARY"),
+      text_line("Mutual Fund Cost Value Market Value"),
+      text_line("Zeta Mutual Fund 1,000.00 1,100.00"),
+      text_line("Bluechip Portfolio 10.00 20.00"),
+      text_line("Axis Mutual Fund 50,000.00 56,390.12"),
+      text_line("Total 51,000.00 57,490.12"),
+      table_heading(),
+      text_line("Axis Mutual Fund"),
+      text_line("Folio No: 111/1 PAN: ABCPR1234K KYC: OK PAN: OK"),
+      text_line("AX1-Axis Growth Fund ISIN: INF846K01164"),
+      text_line("Opening Unit Balance: 1,000.000"),
+      row("01-Nov-2024", "Purchase", "1,000.00", "10.000", "100.0000", "1,010.000"),
+      table_heading(),
+      text_line("Folio No. continued"),
+      text_line("Closing Unit Balance: 1,010.000 NAV on 31-Mar-2025: INR 55.8318 Total Cost Value: 49,999.00 "
+                "Market Value on 31-Mar-2025: INR 56,390.12"),
+      text_line("AX2-Axis Liquid Fund"),
+      text_line("Opening Unit Balance: 5.000"),
+      text_line("Closing Unit Balance: 5.000 Market Value on 31-Mar-2025: INR 10.00 Total Cost Value: 8.00"),
+      text_line("Folio No: 222/2 PAN: ZZZZZ9999Z"),
+      text_line("AX3-Axis Never Closed Fund"),
+      text_line("Opening Unit Balance: 1.000"),
+      row("01-Dec-2024", "Purchase", "10.00", "1.000", "10.0000", "2.000"),
+      text_line("Folio No: 333/3"),
+      table_heading(),
+      text_line("AX4-Axis Small Cap Fund"),
+      text_line("Opening Unit Balance: abc"),
+      text_line("Closing Unit Balance: 2.000 Market Value as on 31-Mar-2025: INR 99.00"),
+  };
+}
+
+TEST(CasWalk, FoliosSchemesAndClosingFigures) {
+  CasResult result = walk({statement_lines()});
+  const MutualFundsAccount& account = result.account;
+  ASSERT_TRUE(account.summary);
+  const auto& holdings = account.summary->investment.holdings.holding;
+  ASSERT_EQ(holdings.size(), 3u) << "the scheme cut off by a folio line is lost";
+
+  const MutualFundHolding& first = holdings[0];
+  EXPECT_EQ(first.amc, "Axis Mutual Fund") << "the summary's fund-house rows do not set the fund house";
+  EXPECT_EQ(first.folioNo, "111/1");
+  EXPECT_EQ(first.units, dec("1010.000"));
+  EXPECT_EQ(first.closingUnits, dec("1010.000"));
+  EXPECT_EQ(first.nav, dec("55.8318"));
+  EXPECT_EQ(first.rate, dec("55.8318"));
+  EXPECT_EQ(first.venra->navDate, (Date{2025, 3, 31}));
+  EXPECT_EQ(first.venra->totalInvested, dec("49999.00"));
+  EXPECT_EQ(first.venra->currentValue, dec("56390.12"));
+  EXPECT_EQ(first.venra->unrealizedPl, dec("6391.12"));
+  EXPECT_EQ(first.venra->openingBalance, dec("1000.000"));
+  EXPECT_EQ(first.venra->periodBuyUnits, dec("10.000"));
+  EXPECT_EQ(first.venra->periodBuyCount, 1u);
+  EXPECT_EQ(first.venra->kyc, "OK");
+
+  const MutualFundHolding& second = holdings[1];
+  EXPECT_EQ(second.venra->schemeName, "Axis Liquid Fund") << "header lines restart after a closing line";
+  EXPECT_EQ(second.venra->currentValue, dec("10.00"));
+  EXPECT_EQ(second.venra->unrealizedPl, dec("10.00")) << "market value read before the cost value";
+  EXPECT_EQ(second.venra->totalInvested, dec("8.00"));
+
+  const MutualFundHolding& third = holdings[2];
+  EXPECT_EQ(third.folioNo, "333/3");
+  EXPECT_EQ(third.venra->kyc, "OK") << "a folio line without KYC keeps the earlier status";
+  EXPECT_EQ(third.venra->openingBalance, Decimal());
+  EXPECT_EQ(third.venra->currentValue, Decimal()) << "INR five tokens after Market is not read";
+  EXPECT_EQ(third.venra->schemeName, "Axis Small Cap Fund") << "a heading row among the header lines is header text";
+
+  ASSERT_TRUE(account.transactions);
+  EXPECT_EQ(account.transactions->transaction.size(), 1u) << "the heading and folio lines inside a scheme are no rows";
+  EXPECT_EQ(account.transactions->startDate, (Date{2024, 10, 1}));
+  EXPECT_EQ(account.transactions->endDate, (Date{2025, 3, 31}));
+  EXPECT_EQ(account.summary->investmentValue, dec("50007.00"));
+  EXPECT_FALSE(account.profile);
+}
+
+TEST(CasWalk, FundHouseChecksFollowTheSummary) {
+  CasResult result = walk({statement_lines()});
+  const auto& checks = result.report.summary_level.declared.checks;
+  std::vector<std::string> names;
+  for (const auto& check : checks) names.push_back(check.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"axis_mutual_fund_invested_match", "axis_mutual_fund_value_match",
+                                             "zeta_mutual_fund_invested_match", "overall_invested_match",
+                                             "overall_value_match"}));
+  // Axis: 50,000.00 printed against 49,999.00 + 8.00 read.
+  EXPECT_FALSE(checks[0].passed);
+  EXPECT_EQ(checks[0].delta, dec("-7.00"));
+  EXPECT_EQ(checks[0].note, "amc: Axis Mutual Fund");
+  EXPECT_EQ(checks[2].note, "amc: Zeta Mutual Fund (no parsed schemes found)");
+  EXPECT_EQ(checks[2].delta, dec("1000.00"));
+  EXPECT_EQ(checks[2].computed, Decimal());
+  EXPECT_EQ(checks[3].computed, dec("50007.00")) << "the overall sums cover matched fund houses only";
+  EXPECT_EQ(result.report.overall, ValidationStatus::failed);
+}
+
+struct BoundaryCase {
+  std::string cost;
+  bool passes;
+};
+
+class SummaryTolerance : public ::testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(SummaryTolerance, ADifferenceOfOneRupeeStillMatches) {
+  CasResult result = walk({{
+      text_line("PORTFOLIO SUMMARY"),
+      text_line("Axis Mutual Fund 50,000.00 10.00"),
+      text_line("Total 50,000.00"),
+      text_line("Axis Mutual Fund"),
+      text_line("Folio No: 1/1"),
+      text_line("Opening Unit Balance: 0"),
+      text_line("Closing Unit Balance: 1 Total Cost Value: " + GetParam().cost + " Market Value: INR 10.00"),
+  }});
+  const auto& checks = result.report.summary_level.declared.checks;
+  ASSERT_EQ(checks.size(), 2u) << "a two-token total row stores no total";
+  EXPECT_EQ(checks[0].passed, GetParam().passes);
+  EXPECT_TRUE(checks[0].delta.has_value()) << "the difference stays on passed checks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SummaryTolerance,
+                         ::testing::Values(BoundaryCase{"49,999.00", true}, BoundaryCase{"49,998.99", false}));
+
+TEST(CasWalk, NothingReadGivesTheBareRecord) {
+  CasResult result = walk({{}, {text_line("01-Apr-2024 to 31-Mar-2025")}});
+  EXPECT_FALSE(result.account.profile);
+  EXPECT_FALSE(result.account.summary);
+  EXPECT_FALSE(result.account.transactions) << "a period alone makes no transactions block";
+  EXPECT_TRUE(result.report.summary_level.declared.checks.empty());
+  EXPECT_EQ(result.report.overall, ValidationStatus::passed);
+}
+
+TEST(UprightGlyphs, RotatedGlyphsAreDropped) {
+  std::vector<PositionedChar> glyphs = glyphs_of({{40, "ab"}}, 100);
+  glyphs[0].upright = false;
+  auto kept = keep_upright_chars(glyphs);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].text, "b");
+}
+
+}  // namespace
+}  // namespace venra
