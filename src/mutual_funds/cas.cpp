@@ -440,6 +440,7 @@ Status CasWalk::read_line(const PlacedTextLine& line) {
 }
 
 Result<CasResult> CasWalk::finish() {
+  const bool holds_statement = !holdings_.empty() || !declared_totals_.empty();
   if (!investor_.name.empty()) {
     MutualFundsHolder holder;
     holder.name = investor_.name;
@@ -472,7 +473,7 @@ Result<CasResult> CasWalk::finish() {
     block.transaction = std::move(transactions_);
   }
   finalize_validation_report(report_);
-  return CasResult{std::move(account_), std::move(report_)};
+  return CasResult{std::move(account_), std::move(report_), holds_statement};
 }
 
 // The glyphs of the first two pages as painted, without positions: labels
@@ -523,6 +524,11 @@ Result<ReaderOutput<MutualFundsAccount>> parse_mutual_funds_cams(ParseContext& c
     pages.push_back(group_placed_text_lines(keep_upright_chars(glyphs), kLineTolerance));
   }
   VENRA_TRY(CasResult result, parse_cas_lines(std::move(pages), input.filename));
+  // A registrar's name alone lets a document through the gate; an empty
+  // record must not then pass as a checked statement.
+  if (!result.holds_statement) {
+    return ParseError::invalid_format("Not a mutual fund consolidated account statement");
+  }
   return ReaderOutput<MutualFundsAccount>{std::move(result.account), std::move(result.report)};
 }
 

@@ -99,6 +99,9 @@ std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>
 struct CasResult {
   MutualFundsAccount account;
   ValidationReport report;
+  // A scheme was completed or a portfolio-summary row read: without either
+  // the document carries nothing of a statement, whatever its gate text said.
+  bool holds_statement = false;
 };
 
 // The record and its finished report from the statement's page lines. Never

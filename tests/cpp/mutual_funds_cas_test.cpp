@@ -480,6 +480,7 @@ TEST(CasWalk, FoliosSchemesAndClosingFigures) {
   EXPECT_EQ(account.transactions->endDate, (Date{2025, 3, 31}));
   EXPECT_EQ(account.summary->investmentValue, dec("50007.00"));
   EXPECT_FALSE(account.profile);
+  EXPECT_TRUE(result.holds_statement);
 }
 
 TEST(CasWalk, FundHouseChecksFollowTheSummary) {
@@ -534,6 +535,7 @@ TEST(CasWalk, NothingReadGivesTheBareRecord) {
   EXPECT_FALSE(result.account.transactions) << "a period alone makes no transactions block";
   EXPECT_TRUE(result.report.summary_level.declared.checks.empty());
   EXPECT_EQ(result.report.overall, ValidationStatus::passed);
+  EXPECT_FALSE(result.holds_statement) << "the entry refuses such a document rather than pass an empty record";
 }
 
 TEST(UprightGlyphs, RotatedGlyphsAreDropped) {
