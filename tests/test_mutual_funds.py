@@ -1,0 +1,267 @@
+"""Consolidated mutual-fund account statements: locked PDFs listing an
+investor's folios and schemes across fund houses. The fixtures are drawn by
+fixtures/mutual_funds/make_cas_statements.py."""
+
+import calendar
+import datetime
+import json
+import random
+
+import pytest
+
+import venra
+from conftest import FIXTURES
+
+PASSWORD = "Cas@2025"
+USUAL_NAME = "CAS_01042025103000_0042.pdf"
+MAIN = "mutual_funds/" + USUAL_NAME
+
+
+def ist_midnight(day):
+    d = datetime.date.fromisoformat(day)
+    return calendar.timegm(d.timetuple()) - 19800
+
+
+def parse(name, **kwargs):
+    kwargs.setdefault("password", PASSWORD)
+    kwargs.setdefault("filename", USUAL_NAME)
+    return venra.parse((FIXTURES / "mutual_funds" / name).read_bytes(), **kwargs)
+
+
+def parse_error(name, **kwargs):
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse(name, **kwargs)
+    return caught.value
+
+
+@pytest.fixture(scope="module")
+def main_doc():
+    return parse(USUAL_NAME)
+
+
+@pytest.fixture(scope="module")
+def rebit_doc():
+    return parse(USUAL_NAME, schema="rebit")
+
+
+def holdings_of(doc):
+    return doc["data"]["summary"]["investment"]["holdings"]["holding"]
+
+
+def transactions_of(doc):
+    return doc["data"]["transactions"]["transaction"]
+
+
+def test_detected_by_title_and_read_whole(main_doc):
+    found = venra.detect((FIXTURES / MAIN).read_bytes(), password=PASSWORD, filename="statement.pdf")
+    assert (found["format"], found["confidence"], found["reason"]) == ("mf-cams", "strong", "cas-title")
+    assert (main_doc["format"], main_doc["category"], main_doc["institution"]) == ("mf-cams", "mutual_funds", "CAMS")
+    data = main_doc["data"]
+    assert (data["type"], data["version"], data["maskedAccNumber"], data["linkedAccRef"]) == ("mutualfunds", "1.1", "", "")
+    assert data["profile"]["holders"]["holder"] == [{
+        "name": "ANANYA RAO",
+        "address": "FLAT 12B, LAKE VIEW APARTMENTS\nMG ROAD, BENGALURU 560001",
+        "mobile": "+919800000001",
+        "pan": "ABCPR1234K",
+    }]
+    assert data["venra"] == {"generatedDate": calendar.timegm((2025, 4, 1, 5, 0, 0)), "generatedDateDerived": True}
+    block = data["transactions"]
+    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-04-01"), ist_midnight("2025-03-31"))
+    assert data["summary"]["investmentValue"] == 544649.77
+    assert data["summary"]["currentValue"] == 594377.14
+
+
+def test_holdings_carry_heading_and_closing_figures(main_doc):
+    holdings = holdings_of(main_doc)
+    assert [(h["amc"], h["folioNo"], h["schemeCode"], h["isin"], h["registrar"], h["venra"]["schemeName"])
+            for h in holdings] == [
+        ("Axis Mutual Fund", "91034567/12", "AXBCG", "INF846K01164", "KFINTECH", "Axis Bluechip Fund - Regular Growth"),
+        ("Axis Mutual Fund", "91034567/12", "CFGPG", "INF846K01CH7", "KFINTECH", "Axis Liquid Fund - Regular Growth"),
+        ("HDFC Mutual Fund", "1234567/89", "HFCGR", "INF179K01608", "CAMS",
+         "HDFC Flexi Cap Fund - Regular Plan - Growth"),
+        ("HDFC Mutual Fund", "7654321/01", "HBADR", "INF179K01BB8", "CAMS",
+         "HDFC Balanced Advantage Fund - Regular IDCW Reinvestment"),
+        ("ICICI Prudential Mutual Fund", "4455667/22", "P8003", "INF109K01BL4", "CAMS",
+         "ICICI Prudential Bluechip Fund - Growth"),
+    ]
+    bluechip = holdings[0]
+    assert {k: bluechip[k] for k in ("units", "closingUnits", "nav", "rate", "lienUnits", "lockingUnits")} == {
+        "units": 922.215, "closingUnits": 922.215, "nav": 47.1234, "rate": 47.1234, "lienUnits": 0, "lockingUnits": 0}
+    assert bluechip["venra"] == {
+        "schemeName": "Axis Bluechip Fund - Regular Growth",
+        "advisor": "ARN-54321",
+        "nominees": ["Priya Rao"],
+        "kyc": "OK",
+        "panKyc": "OK",
+        "openingBalance": 1000.0,
+        "totalInvested": 45000.0,
+        "currentValue": 43457.91,
+        "unrealizedPl": -1542.09,
+        "navDate": ist_midnight("2025-03-31"),
+        "periodBuyUnits": 222.215,
+        "periodBuyCount": 2,
+        "periodSellUnits": 300.0,
+        "periodSellCount": 2,
+    }
+    balanced = holdings[3]["venra"]
+    # The second HDFC folio prints no KYC; the dividend payout moves no units.
+    assert (balanced["kyc"], balanced["periodBuyCount"], balanced["periodSellCount"]) == ("OK", 1, 1)
+
+
+def test_transactions_classified_with_fees(main_doc):
+    rows = [(t["narration"], t["type"], t["venra"]["transactionCategory"], t["venra"]["units"], t["venra"]["fees"],
+             t["venra"].get("dividendRate")) for t in transactions_of(main_doc)]
+    assert rows == [
+        ("Purchase - Instalment 3/12", "BUY", "PURCHASE_SIP", 112.345, 0.25, None),
+        ("Purchase - Instalment 4/12", "BUY", "PURCHASE_SIP", 109.87, 0.25, None),
+        ("Redemption (Online)", "SELL", "REDEMPTION", -200.0, 0.09, None),
+        ("Switch Out - To Axis Liquid Fund Growth", "SELL", "SWITCH_OUT", -100.0, 0.0, None),
+        ("Switch In - From Axis Bluechip Fund", "BUY", "SWITCH_IN", 1.741, 0.23, None),
+        ("Purchase SIP through NACH", "BUY", "PURCHASE_SIP", 6.123, 0.5, None),
+        ("Systematic Investment Purchase", "BUY", "PURCHASE_SIP", 5.432, 0.5, None),
+        ("IDCW Reinvestment @ Rs.2.50 per unit", "BUY", "DIVIDEND_REINVEST", 98.765, 0.0, 2.5),
+        ("Div. Paid @ Rs. 1.5 per unit", "OTHERS", "DIVIDEND_PAYOUT", 0.0, 0.0, 1.5),
+        ("Redemption", "SELL", "REDEMPTION", -500.0, 0.2, None),  # its STT line stands on the next page
+        ("Systematic Transfer Plan In - From ICICI Prudential Liquid Fund", "BUY", "SWITCH_IN", 20.45, 0.1, None),
+        ("Switch Out - Merger", "SELL", "SWITCH_OUT_MERGER", -30.0, 0.0, None),
+    ]
+    first, last = transactions_of(main_doc)[0], transactions_of(main_doc)[-1]
+    assert first == {
+        "amount": 4999.75, "closingUnits": 1112.345, "lienUnits": 0.0, "nav": 44.5035,
+        "isin": "INF846K01164", "narration": "Purchase - Instalment 3/12", "type": "BUY",
+        "orderDate": ist_midnight("2024-04-10"), "executionDate": ist_midnight("2024-04-10"),
+        "venra": {"units": 112.345, "fees": 0.25, "transactionCategory": "PURCHASE_SIP", "folioNo": "91034567/12"},
+    }
+    assert (last["amount"], last["closingUnits"], last["orderDate"]) == (-3200.0, 290.45, ist_midnight("2024-08-02"))
+
+
+def test_report_checks_every_row_and_fund_house(main_doc):
+    report = main_doc["validation"]
+    assert report["overall"] == "passed"
+    assert report["row_level"] == {"checked_rows": 12, "failed_rows": [], "passed": True}
+    checks = report["summary_level"]["declared"]["checks"]
+    assert [(c["name"], c["passed"], c["delta"]) for c in checks] == [
+        ("axis_mutual_fund_invested_match", True, 0.0),
+        ("axis_mutual_fund_value_match", True, 0.0),
+        ("hdfc_mutual_fund_invested_match", True, 0.0),
+        ("hdfc_mutual_fund_value_match", True, 0.0),
+        ("icici_prudential_mutual_fund_invested_match", True, 0.0),
+        ("icici_prudential_mutual_fund_value_match", True, 0.0),
+        ("overall_invested_match", True, 0.0),
+        ("overall_value_match", True, 0.0),
+    ]
+    assert checks[2]["note"] == "amc: HDFC Mutual Fund" and checks[-1]["note"] == "overall portfolio"
+    assert report["summary_level"]["derived"]["checks"] == []
+
+
+def test_rebit_schema_drops_extensions_and_keeps_date_texts(rebit_doc):
+    text = json.dumps(rebit_doc["data"])
+    assert '"venra"' not in text
+    data = rebit_doc["data"]
+    assert data["version"] == "1.1"
+    assert (data["transactions"]["startDate"], data["transactions"]["endDate"]) == ("2024-04-01", "2025-03-31")
+    first = data["transactions"]["transaction"][0]
+    assert (first["orderDate"], first["executionDate"]) == ("2024-04-10", "2024-04-10")
+    assert len(holdings_of(rebit_doc)) == 5 and len(data["transactions"]["transaction"]) == 12
+
+
+@pytest.mark.parametrize(
+    "password, stated, kind",
+    [
+        (None, None, "password_required"),
+        ("wrong", None, "incorrect_password"),
+        (None, "mf-cams", "password_required"),
+        ("wrong", "mf-cams", "incorrect_password"),
+    ],
+)
+def test_password_outcomes(password, stated, kind):
+    kwargs = {"password": password}
+    if stated:
+        kwargs["as"] = stated
+    assert parse_error(USUAL_NAME, **kwargs).kind == kind
+
+
+def test_summary_mismatch_fails_the_report():
+    report = parse("cas_summary_mismatch.pdf")["validation"]
+    assert report["overall"] == "failed"
+    failed = {c["name"]: (c["declared"], c["computed"], c["delta"], c["note"])
+              for c in report["summary_level"]["declared"]["checks"] if not c["passed"]}
+    assert failed == {
+        "hdfc_mutual_fund_value_match": (515775.53, 515770.53, 5.0, "amc: HDFC Mutual Fund"),
+        "nippon_india_mutual_fund_invested_match":
+            (12000.0, 0.0, 12000.0, "amc: Nippon India Mutual Fund (no parsed schemes found)"),
+        # The fund house without schemes counts in the printed total only.
+        "overall_invested_match": (556649.77, 544649.77, 12000.0, "overall portfolio"),
+        "overall_value_match": (606882.14, 594377.14, 12505.0, "overall portfolio"),
+    }
+
+
+def test_unit_balance_break_warns_and_resyncs(capfd):
+    report = parse("cas_balance_break.pdf")["validation"]
+    assert capfd.readouterr().err == ("WARNING: Row-by-row checksum mismatch in Axis Bluechip Fund - Regular Growth. "
+                                      "Computed 1222.215, Printed 1222.225. Resyncing.\n")
+    assert report["overall"] == "warning"
+    assert report["row_level"] == {
+        "checked_rows": 12,
+        "passed": False,
+        "failed_rows": [{"row_index": 1, "narration": "Purchase - Instalment 4/12", "expected_balance": "1222.215",
+                         "actual_balance": "1222.225", "delta": "-0.010"}],
+    }
+
+
+def test_statement_without_summary_or_investor():
+    doc = parse("cas_plain_no_summary.pdf", password=None, filename="statement.pdf", modified_timestamp=1_700_000_000)
+    data = doc["data"]
+    assert "profile" not in data
+    assert data["venra"] == {"generatedDate": 1_700_000_000, "generatedDateDerived": True}
+    assert [h["amc"] for h in holdings_of(doc)] == ["ICICI Prudential Mutual Fund"]
+    assert doc["validation"]["summary_level"]["declared"]["checks"] == []
+    assert doc["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize(
+    "name, detected, parsed",
+    [
+        # Detection reads page 1's rendered text, the reader's gate the bare glyphs of pages 1 and 2.
+        ("gate_folio_on_page_two.pdf", None, True),
+        ("gate_needle_on_page_three.pdf", None, False),
+        ("gate_words_apart.pdf", ("strong", "cas-title"), False),
+        ("registrar_with_folio.pdf", ("weak", "cas-registrar"), False),  # no folio line, no scheme: refused
+        ("registrar_without_folio.pdf", None, False),  # passes the gate on the name, but holds nothing
+        ("not_a_cas.pdf", None, False),
+    ],
+)
+def test_gate_and_fingerprint(name, detected, parsed):
+    data = (FIXTURES / "mutual_funds" / name).read_bytes()
+    if detected:
+        found = venra.detect(data, filename="statement.pdf")
+        assert (found["format"], found["confidence"], found["reason"]) == ("mf-cams", *detected)
+    else:
+        with pytest.raises(venra.VenraParseError):
+            venra.detect(data, filename="statement.pdf")
+    if parsed:
+        assert len(holdings_of(venra.parse(data, **{"as": "mf-cams"}))) == 1
+    else:
+        with pytest.raises(venra.VenraParseError) as caught:
+            venra.parse(data, **{"as": "mf-cams"})
+        assert (caught.value.kind, str(caught.value)) == (
+            "invalid_format", "Invalid Format: Not a mutual fund consolidated account statement")
+
+
+def test_hostile_inputs_end_in_parse_errors():
+    whole = (FIXTURES / "mutual_funds" / "cas_plain_no_summary.pdf").read_bytes()
+    locked = (FIXTURES / MAIN).read_bytes()
+    rng = random.Random(5)
+    broken = [whole[:10], locked[:len(locked) // 2], b"%PDF-1.4\n" + bytes(rng.getrandbits(8) for _ in range(3000)),
+              b"garbage"]
+    for data in broken:
+        for password in (None, PASSWORD):
+            with pytest.raises(venra.VenraParseError):
+                venra.parse(data, password=password, **{"as": "mf-cams"})
+    # A cut file may still be repaired into fewer pages; either way no crash and no made-up figures.
+    for n in (len(whole) // 3, len(whole) // 2, len(whole) - 40):
+        try:
+            doc = venra.parse(whole[:n], **{"as": "mf-cams"})
+        except venra.VenraParseError:
+            continue
+        assert doc["data"]["type"] == "mutualfunds"
