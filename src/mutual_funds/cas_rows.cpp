@@ -84,8 +84,18 @@ std::string first_token(std::string_view text) {
   return tokens.empty() ? std::string() : std::move(tokens.front());
 }
 
+struct ClassificationPatterns {
+  Regex dividend{kDividendPattern};
+  Regex reinvest{kReinvestPattern};
+  Regex stp{kStpPattern};
+};
+
+CasClassification classify(const ClassificationPatterns& patterns, std::string_view d,
+                           const std::optional<Decimal>& units);
+
 struct RowPatterns {
   Regex row_date{kRowDatePattern};
+  ClassificationPatterns classification;
   std::array<Regex, 3> run_together{Regex(kRunTogetherPatterns[0]), Regex(kRunTogetherPatterns[1]),
                                      Regex(kRunTogetherPatterns[2])};
 
@@ -146,10 +156,13 @@ std::optional<Decimal> parse_amount_cell(std::string_view text) {
   return parse_decimal_text(figure);
 }
 
-CasClassification classify_cas_transaction(std::string_view d, const std::optional<Decimal>& units) {
-  const Regex dividend(kDividendPattern);
-  const Regex reinvest(kReinvestPattern);
-  const Regex stp(kStpPattern);
+namespace {
+
+CasClassification classify(const ClassificationPatterns& patterns, std::string_view d,
+                           const std::optional<Decimal>& units) {
+  const Regex& dividend = patterns.dividend;
+  const Regex& reinvest = patterns.reinvest;
+  const Regex& stp = patterns.stp;
   CasClassification result;
   auto decide = [&](TxnCategory category) {
     result.category = category;
@@ -186,6 +199,12 @@ CasClassification classify_cas_transaction(std::string_view d, const std::option
   }
   if (is_switch) return decide(is_merger ? TxnCategory::SWITCH_OUT_MERGER : TxnCategory::SWITCH_OUT);
   return decide(TxnCategory::REDEMPTION);
+}
+
+}  // namespace
+
+CasClassification classify_cas_transaction(std::string_view d, const std::optional<Decimal>& units) {
+  return classify(ClassificationPatterns{}, d, units);
 }
 
 Result<std::vector<MutualFundTransaction>> parse_transaction_block(
@@ -230,7 +249,7 @@ Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     auto printed_balance = parse_amount_cell(cells.text(CasColumn::Balance));
     if (!amount && !units) continue;
 
-    CasClassification kind = classify_cas_transaction(to_lower(description), units);
+    CasClassification kind = classify(patterns.classification, to_lower(description), units);
     MutualFundTransaction transaction;
     transaction.isin = holding.isin;
     transaction.narration = description;
