@@ -132,6 +132,8 @@ def test_rebit_schema_drops_extensions_and_keeps_texts():
 
 
 def test_two_currency_year_statement():
+    found = venra.detect((FIXTURES / YEAR).read_bytes())  # byte-order mark and CRLF lines
+    assert (found["format"], found["confidence"]) == ("is-ibkr", "strong")
     document = read(YEAR)
     data = document["data"]
     assert (data["maskedAccNumber"], data["profile"]["holders"]["holder"][0]["name"]) == ("U7654321", "Karan Mehta")
@@ -172,6 +174,23 @@ def test_smallest_statement_gives_defaults():
     assert list(checks(document)) == ["total_cost_basis_match", "total_current_value_match"]
     assert document["validation"]["overall"] == "passed"
     assert document["validation"]["row_level"]["checked_rows"] == 0
+    # Without a printed time, the caller's file time stands in and says so.
+    data = read_text("Statement,Header,x", modified_timestamp=1711965600)["data"]
+    assert data["venra"] == {"institutionName": "Interactive Brokers", "generatedDate": 1711965600,
+                             "generatedDateDerived": True}
+
+
+@pytest.mark.parametrize("text, reason", [
+    (b"Statement,Header,x\r\n", "ibkr-single-section"),
+    (b"Statement,Header,x\r\nStatement,Data,WhenGenerated,2024-04-01, 10:15:30 EDT\r\n", "ibkr-section-grid"),
+    (b"Trades,Header,a\nTrades,Header,b", "ibkr-section-grid"),  # one section twice; no final line feed
+    (b"Trades,Data\r", None),  # a carriage return is part of the line unless a line feed follows
+])
+def test_fingerprint_lines(text, reason):
+    if reason is None:
+        assert parse_error(lambda: venra.detect(text)).kind == "unrecognized_format"
+    else:
+        assert venra.detect(text)["reason"] == reason
 
 
 @pytest.mark.parametrize("row, start, end, generated", [
