@@ -3,6 +3,7 @@ fixtures are drawn by fixtures/rates/make_rate_sheets.py."""
 
 import calendar
 import datetime
+import random
 
 import pytest
 
@@ -31,7 +32,9 @@ def parse_error(fixture_bytes, name, **kwargs):
 
 
 def test_main_sheet_read_end_to_end(fixture_bytes):
-    doc = parse(fixture_bytes, MAIN, filename="sbi_forex_card_rates.pdf")
+    # A modification time fills no date: the sheet has no metadata block.
+    doc = parse(fixture_bytes, MAIN, filename="sbi_forex_card_rates.pdf", modified_timestamp=1_700_000_000)
+    assert set(doc["data"]) == {"columns", "currencies", "date", "publishedAt"}
     assert (doc["format"], doc["category"], doc["schema"]) == (FORMAT, "reference_rates", "venra")
     assert doc["detection"]["reason"] == "sbi-forex-card-rates"
     data = doc["data"]
@@ -190,3 +193,17 @@ def test_hostile_input_ends_in_parse_errors(fixture_bytes):
     with pytest.raises(venra.VenraParseError) as caught:
         venra.parse(fixture_bytes("sbi/not_sbi.pdf"), **{"as": FORMAT})
     assert caught.value.kind == "invalid_format"
+
+
+def test_damaged_sheets_parse_or_fail_cleanly(fixture_bytes):
+    whole = fixture_bytes(MAIN)
+    rng = random.Random(7)
+    for _ in range(150):
+        damaged = bytearray(whole)
+        for _ in range(rng.randint(1, 6)):
+            damaged[rng.randrange(len(damaged))] = rng.randrange(256)
+        try:
+            doc = venra.parse(bytes(damaged), **{"as": FORMAT})
+        except venra.VenraParseError:
+            continue
+        assert doc["data"]["currencies"]
