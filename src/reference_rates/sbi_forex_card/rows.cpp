@@ -37,8 +37,7 @@ std::optional<Decimal> read_figure(std::string_view text) {
   return parse_decimal_text(digits);
 }
 
-std::optional<std::vector<RatesByColumn>> match_each(const std::vector<CurrencyRow>& rows,
-                                                     const std::vector<RateColumn>& columns, auto match_row) {
+std::optional<std::vector<RatesByColumn>> match_each(const std::vector<CurrencyRow>& rows, auto match_row) {
   std::vector<RatesByColumn> maps;
   maps.reserve(rows.size());
   for (const CurrencyRow& row : rows) {
@@ -67,12 +66,12 @@ std::optional<RatesByColumn> assign_figures_to_columns(const std::vector<RowFigu
 
 std::optional<std::vector<RatesByColumn>> match_figures_by_position(const std::vector<CurrencyRow>& rows,
                                                                     const std::vector<RateColumn>& columns) {
-  return match_each(rows, columns, [&](const CurrencyRow& row) { return assign_figures_to_columns(row.figures, columns); });
+  return match_each(rows, [&](const CurrencyRow& row) { return assign_figures_to_columns(row.figures, columns); });
 }
 
 std::optional<std::vector<RatesByColumn>> match_figures_by_order(const std::vector<CurrencyRow>& rows,
                                                                  const std::vector<RateColumn>& columns) {
-  return match_each(rows, columns, [&](const CurrencyRow& row) -> std::optional<RatesByColumn> {
+  return match_each(rows, [&](const CurrencyRow& row) -> std::optional<RatesByColumn> {
     if (row.figures.size() != columns.size()) return std::nullopt;
     RatesByColumn rates;
     for (std::size_t i = 0; i < columns.size(); ++i) rates.insert_or_assign(columns[i].key, row.figures[i].value);
