@@ -11,16 +11,18 @@ time per thousand trades.
 """
 
 import argparse
+import sys
 import csv
 import datetime as dt
 import io
 import pathlib
 import runpy
-import statistics
-import time
 import types
 
 import venra
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from timing import report, timed  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = ROOT / "tests" / "fixtures" / "broker" / "make_broker_statements.py"
@@ -45,14 +47,6 @@ def statement(trades, symbols):
     return text.getvalue().encode()
 
 
-def timed(call, runs):
-    times = []
-    for _ in range(runs):
-        begin = time.perf_counter()
-        call()
-        times.append(time.perf_counter() - begin)
-    return times
-
 
 def main():
     parser = argparse.ArgumentParser()
@@ -63,11 +57,8 @@ def main():
     data = statement(args.trades, args.symbols)
     print(f"{len(data)} bytes, {args.trades} trades over {args.symbols} symbols")
     for label, kwargs in (("detected", {}), ("stated", {"as": "is-ibkr"})):
-        times = timed(lambda: venra.parse(data, **kwargs), args.runs)
-        median = statistics.median(times)
-        per_thousand = median * 1e3 / args.trades * 1000
-        print(f"{label:>8}: min {min(times) * 1e3:.1f} ms, median {median * 1e3:.1f} ms, "
-              f"mean {statistics.mean(times) * 1e3:.1f} ms, {per_thousand:.1f} ms per 1000 trades")
+        report(label, timed(lambda: venra.parse(data, **kwargs), args.runs), args.trades, "trade")
+
 
 if __name__ == "__main__":
     main()

@@ -9,11 +9,12 @@ once with the format stated. Prints the minimum, median and mean of the runs.
 
 import argparse
 import pathlib
-import statistics
 import sys
-import time
 
 import venra
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from timing import report, timed  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "fixtures" / "rates"))
@@ -21,20 +22,6 @@ sys.path.insert(0, str(ROOT / "tests" / "fixtures" / "rates"))
 import make_rate_sheets as fixtures  # noqa: E402
 
 
-def timed(call, runs):
-    call()  # warm-up
-    seconds = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        call()
-        seconds.append(time.perf_counter() - start)
-    return seconds
-
-
-def report(label, seconds):
-    ms = [s * 1000 for s in seconds]
-    print(f"{label:<30} min {min(ms):8.2f} ms   median {statistics.median(ms):8.2f} ms   "
-          f"mean {statistics.mean(ms):8.2f} ms")
 
 
 def main():
@@ -46,10 +33,10 @@ def main():
     data = fixtures.long_sheet(args.rows)
     doc = venra.parse(data)
     print(f"sheet: {len(doc['data']['currencies'])} currencies, {len(data)} bytes")
-    report("parse (detected)", timed(lambda: venra.parse(data), args.runs))
+    report("parse (detected)", timed(lambda: venra.parse(data), args.runs), width=30)
     report("parse (as rt-sbi-forex-card)", timed(lambda: venra.parse(data, None, None, None, "rt-sbi-forex-card"),
-                                                 args.runs))
-    report("detect", timed(lambda: venra.detect(data), args.runs))
+                                                 args.runs), width=30)
+    report("detect", timed(lambda: venra.detect(data), args.runs), width=30)
 
 
 if __name__ == "__main__":
