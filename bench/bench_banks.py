@@ -10,14 +10,16 @@ minimum, median and mean of the runs and the median time per thousand rows.
 """
 
 import argparse
+import sys
 import datetime as dt
 import pathlib
 import runpy
-import statistics
-import time
 import types
 
 import venra
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from timing import report, timed  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 SCRIPT = ROOT / "tests" / "fixtures" / "banks" / "make_bank_statements.py"
@@ -79,20 +81,6 @@ def icici_statement(fx, count):
     return fx.xls_bytes(fx.icici_rows(txns))
 
 
-def timed(call, runs):
-    call()  # warm-up
-    seconds = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        call()
-        seconds.append(time.perf_counter() - start)
-    return seconds
-
-
-def report(label, seconds, rows):
-    ms = [s * 1000 for s in seconds]
-    print(f"  {label:<20} min {min(ms):8.2f} ms   median {statistics.median(ms):8.2f} ms   "
-          f"mean {statistics.mean(ms):8.2f} ms   per 1000 rows {statistics.median(ms) * 1000 / rows:6.2f} ms")
 
 
 def main():
@@ -114,8 +102,8 @@ def main():
         rows = len(doc["data"]["transactions"]["transaction"])
         assert doc["format"] == fmt and rows == args.rows, (fmt, doc["format"], rows)
         print(f"{fmt}: {rows} transactions, {len(data)} bytes, validation {doc['validation']['overall']}")
-        report("parse (detected)", timed(lambda: venra.parse(data, filename=filename), args.runs), rows)
-        report(f"parse (as {fmt})", timed(lambda: venra.parse(data, None, filename, None, fmt), args.runs), rows)
+        report("parse (detected)", timed(lambda: venra.parse(data, filename=filename), args.runs), rows, "row")
+        report(f"parse (as {fmt})", timed(lambda: venra.parse(data, None, filename, None, fmt), args.runs), rows, "row")
 
 
 if __name__ == "__main__":

@@ -9,11 +9,12 @@ once with the format stated. Prints the minimum, median and mean of the runs.
 
 import argparse
 import pathlib
-import statistics
 import sys
-import time
 
 import venra
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from timing import report, timed  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "fixtures" / "sbi"))
@@ -21,20 +22,6 @@ sys.path.insert(0, str(ROOT / "tests" / "fixtures" / "sbi"))
 import make_sbi_statements as fixtures  # noqa: E402
 
 
-def timed(call, runs):
-    call()  # warm-up
-    seconds = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        call()
-        seconds.append(time.perf_counter() - start)
-    return seconds
-
-
-def report(label, seconds, pages):
-    ms = [s * 1000 for s in seconds]
-    print(f"{label:<22} min {min(ms):8.2f} ms   median {statistics.median(ms):8.2f} ms   "
-          f"mean {statistics.mean(ms):8.2f} ms   per page {statistics.median(ms) / pages:6.3f} ms")
 
 
 def main():
@@ -50,10 +37,10 @@ def main():
     print(f"statement: {args.pages} pages, {rows} transactions, {len(data)} bytes, "
           f"validation {doc['validation']['overall']}")
 
-    report("parse (detected)", timed(lambda: venra.parse(data, password=password), args.runs), args.pages)
+    report("parse (detected)", timed(lambda: venra.parse(data, password=password), args.runs), args.pages, "page")
     report("parse (as ba-sbi)", timed(lambda: venra.parse(data, password, None, None, "ba-sbi"), args.runs),
-           args.pages)
-    report("detect", timed(lambda: venra.detect(data, password=password), args.runs), args.pages)
+           args.pages, "page")
+    report("detect", timed(lambda: venra.detect(data, password=password), args.runs), args.pages, "page")
 
 
 if __name__ == "__main__":
