@@ -138,6 +138,8 @@ class CasWalk {
   Status fund_house_checks();
 
   CasPatterns patterns_;
+  SchemeHeaderPatterns header_patterns_;
+  TransactionRowPatterns row_patterns_;
   MutualFundsAccount account_;
   ValidationReport report_;
   Investor investor_;
@@ -221,7 +223,7 @@ void CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) {
 
 void CasWalk::open_scheme(const PlacedTextLine& line, std::string_view text) {
   InFolio& folio = std::get<InFolio>(state_);
-  MutualFundHolding holding = parse_scheme_header(folio.folio, fund_house_, folio.header_lines);
+  MutualFundHolding holding = parse_scheme_header(header_patterns_, folio.folio, fund_house_, folio.header_lines);
   std::vector<std::string> tokens = tokens_of(text);
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
     if (to_lower(tokens[i]) != "balance:") continue;
@@ -239,7 +241,7 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   InScheme& scheme = std::get<InScheme>(state_);
   MutualFundHolding& holding = scheme.holding;
   VENRA_TRY(std::vector<MutualFundTransaction> transactions,
-            parse_transaction_block(holding, scheme.rows, columns_, report_.row_level));
+            parse_transaction_block(row_patterns_, holding, scheme.rows, columns_, report_.row_level));
 
   Decimal buy_units, sell_units;
   std::uint32_t buy_count = 0, sell_count = 0;

@@ -16,6 +16,7 @@
 #include "decode/pdf/lines.hpp"
 #include "error/error.hpp"
 #include "models/mutual_funds.hpp"
+#include "base/regex.hpp"
 #include "models/report.hpp"
 
 namespace venra {
@@ -59,6 +60,16 @@ RowCells split_row_by_columns(const std::vector<PositionedChar>& glyphs, const s
 
 // ---- Transaction rows --------------------------------------------------------
 
+// The row stage's fixed patterns: a statement compiles them once for all its schemes.
+struct TransactionRowPatterns {
+  TransactionRowPatterns();
+  Regex row_date;
+  std::array<Regex, 3> run_together;
+  Regex dividend;
+  Regex reinvest;
+  Regex stp;
+};
+
 // The first token of a figure cell, commas dropped and brackets read as a
 // minus sign; nothing when it is no number.
 std::optional<Decimal> parse_amount_cell(std::string_view text);
@@ -71,6 +82,8 @@ struct CasClassification {
   std::optional<Decimal> dividend_rate;
 };
 CasClassification classify_cas_transaction(std::string_view lower_description, const std::optional<Decimal>& units);
+CasClassification classify_cas_transaction(const TransactionRowPatterns& patterns, std::string_view lower_description,
+                                           const std::optional<Decimal>& units);
 
 // The transactions of one scheme's lines, in row order. Tax lines set the
 // fees of the transaction above them, wrapped lines extend its narration.
@@ -81,13 +94,34 @@ CasClassification classify_cas_transaction(std::string_view lower_description, c
 Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
     const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level);
+Result<std::vector<MutualFundTransaction>> parse_transaction_block(
+    const TransactionRowPatterns& patterns, const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
+    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level);
 
 // ---- Scheme header -----------------------------------------------------------
+
+// The heading stage's fixed patterns, compiled once per statement.
+struct SchemeHeaderPatterns {
+  SchemeHeaderPatterns();
+  Regex isin_whole;
+  Regex isin_part;
+  Regex nominee;
+  Regex nominee_field;
+  Regex advisor;
+  Regex registrar_field;
+  Regex scheme_code;
+  Regex former_name;
+  Regex holding_mode;
+  Regex blanks;
+  Regex trailing_punctuation;
+};
 
 // A new holding from the lines printed above a scheme's opening balance:
 // scheme code and name, ISIN (rejoined when wrapped), advisor, registrar and
 // first nominee. Never fails; what it does not find stays empty.
 MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view amc,
+                                      const std::vector<std::string>& heading_lines);
+MutualFundHolding parse_scheme_header(const SchemeHeaderPatterns& patterns, std::string_view folio, std::string_view amc,
                                       const std::vector<std::string>& heading_lines);
 
 // ---- The statement walk ------------------------------------------------------

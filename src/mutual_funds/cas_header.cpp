@@ -120,9 +120,10 @@ void cut_first(std::string& text, const Regex& pattern) {
   if (auto found = pattern.find(text)) text.erase(found->position(), found->str().size());
 }
 
-std::optional<std::string> find_isin(std::string_view heading, const std::vector<std::string>& lines) {
-  if (auto whole = Regex(kIsinWholePattern).find(heading)) return std::string(whole->str(1));
-  const Regex part(kIsinPartPattern);
+std::optional<std::string> find_isin(const SchemeHeaderPatterns& patterns, std::string_view heading,
+                                     const std::vector<std::string>& lines) {
+  if (auto whole = patterns.isin_whole.find(heading)) return std::string(whole->str(1));
+  const Regex& part = patterns.isin_part;
   auto found = part.find(heading);
   if (!found) return std::nullopt;
   std::string_view fragment = found->str(1);
@@ -147,7 +148,25 @@ std::optional<std::string> find_isin(std::string_view heading, const std::vector
 
 }  // namespace
 
+SchemeHeaderPatterns::SchemeHeaderPatterns()
+    : isin_whole(kIsinWholePattern),
+      isin_part(kIsinPartPattern),
+      nominee(kNomineePattern),
+      nominee_field(kNomineeFieldPattern),
+      advisor(kAdvisorPattern),
+      registrar_field(kRegistrarFieldPattern),
+      scheme_code(kSchemeCodePattern),
+      former_name(kFormerNamePattern),
+      holding_mode(kHoldingModePattern),
+      blanks(R"(\s+)"),
+      trailing_punctuation(kTrailingPunctuationPattern) {}
+
 MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view amc,
+                                      const std::vector<std::string>& heading_lines) {
+  return parse_scheme_header(SchemeHeaderPatterns{}, folio, amc, heading_lines);
+}
+
+MutualFundHolding parse_scheme_header(const SchemeHeaderPatterns& patterns, std::string_view folio, std::string_view amc,
                                       const std::vector<std::string>& heading_lines) {
   MutualFundHolding holding;
   if (!amc.empty()) holding.amc = std::string(amc);
@@ -161,14 +180,14 @@ MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view a
   }
   std::string working = heading;
 
-  holding.isin = find_isin(heading, heading_lines);
+  holding.isin = find_isin(patterns, heading, heading_lines);
 
-  if (auto nominee = Regex(kNomineePattern).find(working)) {
+  if (auto nominee = patterns.nominee.find(working)) {
     extension.nominees = std::vector<std::string>{std::string(trim(nominee->str(1)))};
   }
-  cut_first(working, Regex(kNomineeFieldPattern));
+  cut_first(working, patterns.nominee_field);
 
-  if (auto advisor = Regex(kAdvisorPattern).find(working)) {
+  if (auto advisor = patterns.advisor.find(working)) {
     std::string name(trim(advisor->str(1)));
     cut_first(working, Regex(std::string(kAdvisorFieldPrefix) + regex_quote(name) + std::string(kAdvisorFieldSuffix)));
     extension.advisor = std::move(name);
@@ -181,10 +200,10 @@ MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view a
       break;
     }
   }
-  cut_first(working, Regex(kRegistrarFieldPattern));
-  cut_first(working, Regex(kIsinPartPattern));
+  cut_first(working, patterns.registrar_field);
+  cut_first(working, patterns.isin_part);
 
-  const Regex code_pattern(kSchemeCodePattern);
+  const Regex& code_pattern = patterns.scheme_code;
   for (const std::string& line : heading_lines) {
     auto found = code_pattern.find(line);
     if (!found) continue;
@@ -198,10 +217,10 @@ MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view a
   std::string name = working;
   if (holding.schemeCode) cut_first(name, Regex("^.*?" + regex_quote(*holding.schemeCode) + R"(\s*-)"));
 
-  name = Regex(kFormerNamePattern).replace_all(name, "");
-  name = Regex(kHoldingModePattern).replace_all(name, "");
-  name = Regex(R"(\s+)").replace_all(name, " ");
-  name = Regex(kTrailingPunctuationPattern).replace_all(name, "");
+  name = patterns.former_name.replace_all(name, "");
+  name = patterns.holding_mode.replace_all(name, "");
+  name = patterns.blanks.replace_all(name, " ");
+  name = patterns.trailing_punctuation.replace_all(name, "");
 
   std::string scheme_name;
   for (std::string_view word : words_of(name)) {

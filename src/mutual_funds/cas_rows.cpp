@@ -84,27 +84,11 @@ std::string first_token(std::string_view text) {
   return tokens.empty() ? std::string() : std::move(tokens.front());
 }
 
-struct ClassificationPatterns {
-  Regex dividend{kDividendPattern};
-  Regex reinvest{kReinvestPattern};
-  Regex stp{kStpPattern};
-};
-
-CasClassification classify(const ClassificationPatterns& patterns, std::string_view d,
-                           const std::optional<Decimal>& units);
-
-struct RowPatterns {
-  Regex row_date{kRowDatePattern};
-  ClassificationPatterns classification;
-  std::array<Regex, 3> run_together{Regex(kRunTogetherPatterns[0]), Regex(kRunTogetherPatterns[1]),
-                                     Regex(kRunTogetherPatterns[2])};
-
-  std::string clean_description(std::string_view text) const {
-    std::string out(text);
-    for (const Regex& pattern : run_together) out = pattern.replace_all(out, "$1 $2");
-    return out;
-  }
-};
+std::string clean_description(const TransactionRowPatterns& patterns, std::string_view text) {
+  std::string out(text);
+  for (const Regex& pattern : patterns.run_together) out = pattern.replace_all(out, "$1 $2");
+  return out;
+}
 
 // The tax a "*** Stamp Duty ***" line prints. Tax lines never show brackets
 // for a sign, so a bracketed figure is simply unreadable here.
@@ -132,7 +116,7 @@ bool is_tax_line(std::string_view text) {
 
 // Page headings, footers, the period line and repeated table headings that
 // stand between rows; none of them continues a description.
-bool is_page_furniture(const RowPatterns& patterns, std::string_view lower_line, std::string_view description) {
+bool is_page_furniture(const TransactionRowPatterns& patterns, std::string_view lower_line, std::string_view description) {
   if (contains(lower_line, "consolidated account") || contains(lower_line, "(inr)") || lower_line.starts_with("page ")) {
     return true;
   }
@@ -147,6 +131,13 @@ std::optional<Date> row_date(std::string_view text) { return parse_date(normaliz
 
 }  // namespace
 
+TransactionRowPatterns::TransactionRowPatterns()
+    : row_date(kRowDatePattern),
+      run_together{Regex(kRunTogetherPatterns[0]), Regex(kRunTogetherPatterns[1]), Regex(kRunTogetherPatterns[2])},
+      dividend(kDividendPattern),
+      reinvest(kReinvestPattern),
+      stp(kStpPattern) {}
+
 std::optional<Decimal> parse_amount_cell(std::string_view text) {
   std::string figure;
   for (char c : first_token(text)) {
@@ -156,10 +147,8 @@ std::optional<Decimal> parse_amount_cell(std::string_view text) {
   return parse_decimal_text(figure);
 }
 
-namespace {
-
-CasClassification classify(const ClassificationPatterns& patterns, std::string_view d,
-                           const std::optional<Decimal>& units) {
+CasClassification classify_cas_transaction(const TransactionRowPatterns& patterns, std::string_view d,
+                                           const std::optional<Decimal>& units) {
   const Regex& dividend = patterns.dividend;
   const Regex& reinvest = patterns.reinvest;
   const Regex& stp = patterns.stp;
@@ -201,16 +190,19 @@ CasClassification classify(const ClassificationPatterns& patterns, std::string_v
   return decide(TxnCategory::REDEMPTION);
 }
 
-}  // namespace
-
 CasClassification classify_cas_transaction(std::string_view d, const std::optional<Decimal>& units) {
-  return classify(ClassificationPatterns{}, d, units);
+  return classify_cas_transaction(TransactionRowPatterns{}, d, units);
 }
 
 Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
     const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level) {
-  const RowPatterns patterns;
+  return parse_transaction_block(TransactionRowPatterns{}, holding, lines, columns, row_level);
+}
+
+Result<std::vector<MutualFundTransaction>> parse_transaction_block(
+    const TransactionRowPatterns& patterns, const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
+    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level) {
   // Unit balances are printed to three places; a rounding step in the last one is no break.
   const Decimal tolerance = *Decimal::from_parts(5, 3, false);
   Decimal balance = holding.venra ? holding.venra->openingBalance : Decimal();
@@ -237,19 +229,19 @@ Result<std::vector<MutualFundTransaction>> parse_transaction_block(
       if (description.empty() || transactions.empty()) continue;
       std::string& narration = *transactions.back().narration;
       narration += ' ';
-      narration += patterns.clean_description(description);
+      narration += clean_description(patterns, description);
       continue;
     }
 
     if (!cells.cell(CasColumn::Transaction)) continue;
-    std::string description = patterns.clean_description(cells.text(CasColumn::Transaction));
+    std::string description = clean_description(patterns, cells.text(CasColumn::Transaction));
     auto amount = parse_amount_cell(cells.text(CasColumn::Amount));
     auto units = parse_amount_cell(cells.text(CasColumn::Units));
     auto price = parse_amount_cell(cells.text(CasColumn::Price));
     auto printed_balance = parse_amount_cell(cells.text(CasColumn::Balance));
     if (!amount && !units) continue;
 
-    CasClassification kind = classify(patterns.classification, to_lower(description), units);
+    CasClassification kind = classify_cas_transaction(patterns, to_lower(description), units);
     MutualFundTransaction transaction;
     transaction.isin = holding.isin;
     transaction.narration = description;
