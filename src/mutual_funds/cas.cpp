@@ -126,7 +126,8 @@ class CasWalk {
  public:
   void generated_date_from_filename(std::string_view filename);
   void read_investor_block(const std::vector<PlacedTextLine>& page);
-  Status read_line(const PlacedTextLine& line);
+  // Takes the line when it becomes a row of the open scheme.
+  Status read_line(PlacedTextLine& line);
   Result<CasResult> finish();
 
  private:
@@ -405,7 +406,7 @@ bool is_fund_house_header(std::string_view lower) {
                      [&](std::string_view ending) { return lower.ends_with(ending); });
 }
 
-Status CasWalk::read_line(const PlacedTextLine& line) {
+Status CasWalk::read_line(PlacedTextLine& line) {
   auto layout = find_transaction_columns(line);
   const bool is_column_heading = layout.has_value();
   if (layout) columns_ = std::move(layout);
@@ -436,7 +437,7 @@ Status CasWalk::read_line(const PlacedTextLine& line) {
     if (lower.starts_with(kClosingBalanceLine)) return close_scheme(text);
     if (lower.starts_with(kFolioLine)) return {};
     if (is_column_heading) return {};
-    scheme->rows.push_back(line);
+    scheme->rows.push_back(std::move(line));
   }
   return {};
 }
@@ -502,8 +503,8 @@ Result<CasResult> parse_cas_lines(std::vector<std::vector<PlacedTextLine>> pages
   CasWalk walk;
   if (filename) walk.generated_date_from_filename(*filename);
   if (!pages.empty()) walk.read_investor_block(pages.front());
-  for (const auto& page : pages) {
-    for (const PlacedTextLine& line : page) {
+  for (auto& page : pages) {
+    for (PlacedTextLine& line : page) {
       VENRA_CHECK(walk.read_line(line));
     }
   }
