@@ -136,6 +136,7 @@ class CasWalk {
   void open_scheme(const PlacedTextLine& line, std::string_view text);
   Status close_scheme(std::string_view closing_text);
   bool read_summary_row(std::string_view text, std::string_view lower);
+  void drop_open_scheme();
   Status fund_house_checks();
 
   CasPatterns patterns_;
@@ -152,6 +153,7 @@ class CasWalk {
   std::vector<MutualFundHolding> holdings_;
   std::vector<MutualFundTransaction> transactions_;
   std::map<std::string, FundHouseTotals> declared_totals_;  // byte order: the checks' order
+  std::vector<std::string> unclosed_schemes_;
 };
 
 void CasWalk::generated_date_from_filename(std::string_view filename) {
@@ -219,6 +221,7 @@ void CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) {
   }
   if (auto kyc = patterns_.kyc.find(text)) kyc_ = std::string(kyc->str(1));
   if (auto pan_kyc = patterns_.pan_kyc.find(text)) pan_kyc_ = std::string(pan_kyc->str(1));
+  drop_open_scheme();
   state_ = InFolio{std::move(number), {}};
 }
 
@@ -315,6 +318,15 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   holdings_.push_back(std::move(holding));
   state_ = InFolio{std::move(folio), {}};
   return {};
+}
+
+// A scheme cut off before its closing line is not filed: its closing figures
+// are unknown. It is named in the report so that its loss is not silent.
+void CasWalk::drop_open_scheme() {
+  if (auto* scheme = std::get_if<InScheme>(&state_)) {
+    const auto& extension = scheme->holding.venra;
+    unclosed_schemes_.push_back(extension && extension->schemeName ? *extension->schemeName : "");
+  }
 }
 
 bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
@@ -416,6 +428,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
 
   if (!period_start_) read_statement_period(text, lower);
   if (lower == kPortfolioSummaryLine) {
+    drop_open_scheme();
     state_ = PortfolioSummary{};
     return {};
   }
@@ -443,6 +456,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
 }
 
 Result<CasResult> CasWalk::finish() {
+  drop_open_scheme();
   const bool holds_statement = !holdings_.empty() || !declared_totals_.empty();
   if (!investor_.name.empty()) {
     MutualFundsHolder holder;
@@ -460,6 +474,16 @@ Result<CasResult> CasWalk::finish() {
     account_.profile.emplace().holders.holder.push_back(std::move(holder));
   }
   VENRA_CHECK(fund_house_checks());
+  if (!unclosed_schemes_.empty()) {
+    std::string names;
+    for (const std::string& name : unclosed_schemes_) {
+      if (!names.empty()) names += "; ";
+      names += name;
+    }
+    VENRA_CHECK(add_check(report_, derived_check("unclosed_schemes", Decimal(),
+                                                 Decimal::from_int(static_cast<std::int64_t>(unclosed_schemes_.size())),
+                                                 "no closing unit balance line: " + names)));
+  }
   if (!holdings_.empty()) {
     MutualFundsSummary& summary = account_.summary.emplace();
     for (const MutualFundHolding& holding : holdings_) {

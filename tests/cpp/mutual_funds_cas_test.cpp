@@ -500,6 +500,21 @@ TEST(CasWalk, FundHouseChecksFollowTheSummary) {
   EXPECT_EQ(checks[2].computed, Decimal());
   EXPECT_EQ(checks[3].computed, dec("50007.00")) << "the overall sums cover matched fund houses only";
   EXPECT_EQ(result.report.overall, ValidationStatus::failed);
+
+  // The scheme cut off by a folio line is named rather than lost silently.
+  const auto& derived = result.report.summary_level.derived.checks;
+  ASSERT_EQ(derived.size(), 1u);
+  EXPECT_EQ(derived[0].name, "unclosed_schemes");
+  EXPECT_FALSE(derived[0].passed);
+  EXPECT_EQ(derived[0].computed, Decimal::from_int(1));
+  EXPECT_EQ(derived[0].note, "no closing unit balance line: Axis Never Closed Fund");
+}
+
+TEST(CasWalk, ASchemeOpenAtTheEndOnlyWarns) {
+  CasResult result = walk({{text_line("Folio No: 1/1"), text_line("X1-Axis Fund"), text_line("Opening Unit Balance: 1")}});
+  EXPECT_FALSE(result.account.summary);
+  ASSERT_EQ(result.report.summary_level.derived.checks.size(), 1u);
+  EXPECT_EQ(result.report.overall, ValidationStatus::warning);
 }
 
 struct BoundaryCase {
