@@ -42,3 +42,13 @@ def error_of(data, fmt, filename=None):
     except venra.VenraParseError as error:
         return error.kind, str(error)
     raise AssertionError("the parse did not fail")
+
+
+def maker():
+    """The fixture script as a module, for tests that vary one of its layouts."""
+    import importlib.util
+
+    spec = importlib.util.spec_from_file_location("make_card_statements", CARDS / "make_card_statements.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module

@@ -64,6 +64,10 @@ Result<Decimal> sum_card_amounts(const std::vector<CardTransaction>& transaction
   return sum;
 }
 
+void add_check_if_built(ValidationReport& report, Result<ValidationCheck> check) {
+  if (check.ok()) (void)add_check(report, std::move(check));
+}
+
 void add_card_date_path(std::vector<std::string>& paths, std::string_view path) {
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
 }

@@ -53,6 +53,11 @@ Decimal decimal_or_zero(double value);
 // The exact total of one direction; parse_error beyond the decimal range.
 Result<Decimal> sum_card_amounts(const std::vector<CardTransaction>& transactions, TransactionType type);
 
+// Appends a built check to the pending checks. A check whose figures are
+// beyond the decimal range (only on crafted files) is left out rather than
+// failing a reader that otherwise reads the statement whole.
+void add_check_if_built(ValidationReport& report, Result<ValidationCheck> check);
+
 // Appends `path` unless the list holds it already.
 void add_card_date_path(std::vector<std::string>& paths, std::string_view path);
 

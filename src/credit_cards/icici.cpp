@@ -424,22 +424,21 @@ void settle_period(WorkbookState& state, CardTransactions& block) {
   block.venra = CardTransactionsExtension{start_derived, end_derived};
 }
 
-Status check_workbook(const WorkbookState& state, ValidationReport& report) {
+void check_workbook(const WorkbookState& state, ValidationReport& report) {
   if (state.total_due) {
-    VENRA_TRY(const Decimal grown, state.opening.add(state.debits));
-    VENRA_TRY(const Decimal closing, grown.sub(state.credits));
-    VENRA_CHECK(add_check(report, declared_check("closing_balance_match", *state.total_due, closing)));
+    auto grown = state.opening.add(state.debits);
+    auto closing = grown.ok() ? grown.value().sub(state.credits) : grown;
+    if (closing.ok()) add_check_if_built(report, declared_check("closing_balance_match", *state.total_due, closing.value()));
   }
   const auto& rows = state.transactions;
-  VENRA_CHECK(add_check(report, declared_check("txn_credits_match", state.credits,
-                                               decimal_or_zero(sum_amounts_as_double(rows, TransactionType::CREDIT)))));
-  VENRA_CHECK(add_check(report, declared_check("txn_debits_match", state.debits,
-                                               decimal_or_zero(sum_amounts_as_double(rows, TransactionType::DEBIT)))));
-  VENRA_CHECK(add_check(
-      report, declared_check("owner_credits_match", state.credits, decimal_or_zero(sum_breakdown(state.owner_credits)))));
-  VENRA_CHECK(add_check(
-      report, declared_check("owner_debits_match", state.debits, decimal_or_zero(sum_breakdown(state.owner_debits)))));
-  return {};
+  add_check_if_built(report, declared_check("txn_credits_match", state.credits,
+                                            decimal_or_zero(sum_amounts_as_double(rows, TransactionType::CREDIT))));
+  add_check_if_built(report, declared_check("txn_debits_match", state.debits,
+                                            decimal_or_zero(sum_amounts_as_double(rows, TransactionType::DEBIT))));
+  add_check_if_built(report, declared_check("owner_credits_match", state.credits,
+                                            decimal_or_zero(sum_breakdown(state.owner_credits))));
+  add_check_if_built(report, declared_check("owner_debits_match", state.debits,
+                                            decimal_or_zero(sum_breakdown(state.owner_debits))));
 }
 
 Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseContext& context,
@@ -497,7 +496,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
   account.summary = std::move(summary);
 
   ValidationReport report;
-  VENRA_CHECK(check_workbook(state, report));
+  check_workbook(state, report);
   finalize_validation_report(report);
 
   block.transaction = std::move(state.transactions);
