@@ -70,8 +70,8 @@ def test_closing_balance_off_by_exactly_one_fails(make):
     assert (check["passed"], check["delta"]) == (False, 1.0) and doc["validation"]["overall"] == "failed"
 
 
-def test_empty_sheet_gives_an_empty_passed_record(make):
-    doc = parse_bytes(make.xlsx_bytes([]), "cc-axis")
+def test_table_heading_alone_gives_an_empty_passed_record(make):
+    doc = parse_bytes(make.xlsx_bytes([make.AXIS_TABLE_HEADER]), "cc-axis")
     data = doc["data"]
     assert data["maskedAccNumber"] == "" and data["profile"]["holders"]["holder"] == [{"name": ""}]
     assert data["summary"] == {"venra": {"paymentCredit": 0.0, "purchasesDebits": 0.0, "ownerCreditBreakdown": {},
@@ -79,6 +79,13 @@ def test_empty_sheet_gives_an_empty_passed_record(make):
     assert data["transactions"] == {"transaction": [], "venra": {"startDateDerived": True, "endDateDerived": True}}
     assert data["venra"] == {"institutionName": "Axis Bank", "dateOnlyPaths": PATHS}
     assert checks(doc) == {} and doc["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("rows", [[], [["Date", "Amount"], ["01 May 2024", "X", None, "10"]]])
+def test_workbook_of_another_kind_is_refused(make, rows):
+    # An empty or unrelated sheet must not pass as an empty statement.
+    kind, text = error_of(make.xlsx_bytes(rows), "cc-axis")
+    assert kind == "invalid_format" and "Not an Axis credit card statement" in text
 
 
 @pytest.mark.parametrize("card_cell, network, number, product", [

@@ -197,6 +197,12 @@ def test_workbook_printed_period_and_missing_credit_total():
     assert doc["validation"]["overall"] == "failed"
 
 
+def test_workbook_of_another_kind_is_refused():
+    # An unrelated workbook must not pass as an empty statement.
+    kind, text = error_of(load("stmt_2024_05-31.xlsx"), "cc-icici")
+    assert kind == "invalid_format" and "Not an ICICI credit card statement" in text
+
+
 @pytest.mark.parametrize("data", [b"", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 100, load(WORKBOOK)[:700]])
 def test_workbook_hostile_input_is_a_clean_error(data):
     with pytest.raises(venra.VenraParseError) as caught:

@@ -108,6 +108,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 struct Walk {
   bool in_table = false;
+  // Whether any of the statement's own rows or cells was met; a sheet with
+  // none of them is some other workbook, not an empty statement.
+  bool recognised = false;
   std::string holder_name;
   std::optional<std::string> address;
   std::string card_number;
@@ -127,6 +130,9 @@ void read_summary_cell(const Patterns& patterns, Walk& walk, std::string_view te
   if (brk == std::string_view::npos) return;
   const std::string_view label = trim(text.substr(0, brk));
   const std::string_view value = trim(text.substr(brk + 1));
+  static constexpr std::array<std::string_view, 5> kLabels = {"Credit Limit", "Opening Balance", "Payment Due Date",
+                                                              "Total Payment Due", "Minimum Payment Due"};
+  if (std::find(kLabels.begin(), kLabels.end(), label) != kLabels.end()) walk.recognised = true;
   if (label == "Credit Limit") {
     walk.credit_limit = parse_axis_amount(value);
   } else if (label == "Opening Balance") {
@@ -248,6 +254,7 @@ void walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
     };
     if (first == "Date" && std::any_of(cells.begin(), cells.end(), is("Debit/Credit"))) {
       walk.in_table = true;
+      walk.recognised = true;
       continue;
     }
     if (walk.in_table) {
@@ -259,6 +266,7 @@ void walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
     });
     if (card_cell != cells.end()) {
       read_card_row(walk, cells, *card_cell);
+      walk.recognised = true;
       continue;
     }
     for (const auto& cell : cells) read_summary_cell(patterns, walk, cell);
@@ -286,6 +294,10 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
 
   Walk walk;
   walk_rows(patterns, walk, *sheet);
+  if (!walk.recognised) {
+    return ParseError::invalid_format(
+        "Not an Axis credit card statement: no card row, summary cells or transaction table");
+  }
   insertion_sort_by_txn_date(walk.transactions);
 
   CardTransactions block;

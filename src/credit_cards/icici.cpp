@@ -315,6 +315,9 @@ struct WorkbookState {
   std::optional<Date> period_end;
   bool period_split = false;
   bool in_table = false;
+  // Whether any label of the form was met; a sheet with none is some other
+  // workbook, not an empty statement.
+  bool recognised = false;
   std::vector<CardTransaction> transactions;
   std::vector<std::string> date_only_paths;
   std::uint32_t rewards = 0;  // wraps as a 32-bit counter
@@ -358,7 +361,10 @@ void read_pair(WorkbookState& state, std::string_view label_cell, std::string_vi
     }
   } else if (label == "Transaction Date") {
     state.in_table = true;
+  } else {
+    return;
   }
+  state.recognised = true;
 }
 
 void read_table_row(WorkbookState& state, const std::vector<std::string>& cells) {
@@ -463,6 +469,9 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
     // Both pairs are read even on the row that opens the table.
     if (cells.size() > 4) read_pair(state, cells[0], cells[4]);
     if (cells.size() > 12) read_pair(state, cells[8], cells[12]);
+  }
+  if (!state.recognised) {
+    return ParseError::invalid_format("Not an ICICI credit card statement: no summary labels or transaction table");
   }
   insertion_sort_by_txn_date(state.transactions);
 
