@@ -115,3 +115,16 @@ def test_failing_reward_reconciliation_is_a_warning():
 def test_refusals(data, kind, message):
     got_kind, text = error_of(data, "cc-hdfc")
     assert got_kind == kind and message in text
+
+
+def test_bare_statement_has_no_period_and_no_checks():
+    make = maker()
+    rows = [["Alternate Account Number: 1"], ["Account Summary"], ["Opening Bal", "Credits", "Debits", "Charges"],
+            ["1,000.00", "0.00", "0.00", "0.00"]]
+    doc = parse_bytes(make.xls_bytes(rows), "cc-hdfc")
+    data = doc["data"]
+    # A figures row of four cells is not the account summary.
+    assert data["summary"] == {"venra": {"ownerCreditBreakdown": {}, "ownerDebitBreakdown": {}, "rewardPrograms": []}}
+    assert data["transactions"] == {"transaction": [], "venra": {}}
+    assert data["profile"]["holders"]["holder"] == [{"name": ""}]
+    assert checks(doc) == {} and doc["validation"]["overall"] == "passed"

@@ -1,7 +1,7 @@
 import pytest
 
 import venra
-from card_statements import checks, error_of, ist_midnight, load, parse, parse_bytes, utc_seconds
+from card_statements import checks, error_of, ist_midnight, load, maker, parse, parse_bytes, utc_seconds
 
 CSV = "icici_card_statement.csv"
 HEADER = b"Date,Sr.No.,Transaction Details,Reward Point Header,Intl.Amount,Amount(in Rs),BillingAmountSign"
@@ -208,3 +208,23 @@ def test_workbook_hostile_input_is_a_clean_error(data):
     with pytest.raises(venra.VenraParseError) as caught:
         parse_bytes(data, "cc-icici", "x.xls")
     assert caught.value.kind in ("invalid_format", "parse_error")
+
+
+@pytest.mark.parametrize("statement_date, cell, expected", [
+    ("05/04/2024", "15/03", "2024-03-15"),
+    ("05/04/2024", "15-Mar", "2024-03-15"),
+    ("05/04/2024", "15/12", "2023-12-15"),
+    ("05/04/2024", "31/02", "2024-04-05"),
+    ("05/04/2024", "15/03/2024", "2024-03-15"),
+    ("05/04/2024", "2024-03-15", None),
+    ("05/04/2024", "15/Foo", None),
+    (None, "15/03", None),
+    (None, "15-Mar-2024", "2024-03-15"),
+])
+def test_workbook_table_dates(statement_date, cell, expected):
+    make = maker()
+    pairs = [[("Card Holder Name", "X")] + ([("Statement Date", statement_date)] if statement_date else [])]
+    data = make.xls_bytes(make.icici_form(pairs, [(cell, "ROW", "1.00 Dr.", None)]))
+    row = parse_bytes(data, "cc-icici")["data"]["transactions"]["transaction"][0]
+    assert row.get("valueDate") == (ist_midnight(expected) if expected else None)
+    assert ("txnDate" in row) == (expected is not None)
