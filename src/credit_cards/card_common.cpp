@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/text.hpp"
 #include "decode/workbook/workbook.hpp"
 
 namespace venra {
@@ -16,6 +17,22 @@ std::optional<std::string> card_head_text(ParseContext& context) {
 Date period_start_before(const Date& statement_date) {
   const Date month_back = subtract_one_month(statement_date).value_or(statement_date);
   return add_days(month_back, 1).value_or(month_back);
+}
+
+std::string remove_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > text.size()) length = 1;
+    char32_t code = length == 1 ? lead : lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (!is_white_space(code)) out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
 }
 
 std::optional<std::int32_t> parse_int32_text(std::string_view text) {
@@ -39,12 +56,24 @@ std::optional<std::int32_t> parse_int32_text(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
 double sum_amounts_as_double(const std::vector<CardTransaction>& transactions, TransactionType type) {
   double sum = -0.0;
   for (const auto& transaction : transactions) {
     if (transaction.txnType == type) sum += transaction.amount.to_double();
   }
   return sum;
+}
+
+}  // namespace
+
+double sum_credit_amounts(const std::vector<CardTransaction>& transactions) {
+  return sum_amounts_as_double(transactions, TransactionType::CREDIT);
+}
+
+double sum_debit_amounts(const std::vector<CardTransaction>& transactions) {
+  return sum_amounts_as_double(transactions, TransactionType::DEBIT);
 }
 
 double sum_breakdown(const std::map<std::string, double>& breakdown) {

@@ -36,13 +36,18 @@ std::optional<std::string> card_head_text(ParseContext& context);
 // of the calendar instead of failing.
 Date period_start_before(const Date& statement_date);
 
+// The text without its Unicode white-space characters. Bytes that are not
+// valid UTF-8 are kept as they are.
+std::string remove_white_space(std::string_view text);
+
 // An optional sign ("+" or "-") and ASCII digits only, within signed 32 bits.
 // Unlike parse_int_without_commas it keeps commas unreadable.
 std::optional<std::int32_t> parse_int32_text(std::string_view text);
 
-// The amounts of one direction as doubles, added in list order from -0.0, so
-// that the result is exactly the float total the owner breakdowns hold.
-double sum_amounts_as_double(const std::vector<CardTransaction>& transactions, TransactionType type);
+// The amounts of the CREDIT (DEBIT) transactions as doubles, added in list
+// order, so that the result is the float total the owner breakdowns hold.
+double sum_credit_amounts(const std::vector<CardTransaction>& transactions);
+double sum_debit_amounts(const std::vector<CardTransaction>& transactions);
 
 // The values of a breakdown added as doubles from -0.0.
 double sum_breakdown(const std::map<std::string, double>& breakdown);

@@ -89,19 +89,8 @@ std::optional<std::size_t> find_column_by_prefix(const Row& row, std::string_vie
 
 // Points are printed as "+1,200" or "- 50".
 std::string clean_points_text(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    char32_t code = length == 1 ? c : c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    const std::string_view piece = text.substr(i, length);
-    if (!is_white_space(code) && code != U'+' && code != U',') out.append(piece);
-    i += length;
-  }
+  std::string out = remove_white_space(text);
+  std::erase_if(out, [](char c) { return c == '+' || c == ','; });
   return out;
 }
 
@@ -351,11 +340,11 @@ void check_statement(const CardSummary& summary, const CardSummaryExtension& ext
   }
   if (credits) {
     add_check_if_built(report, declared_check("txn_credits_match", *credits,
-                                              decimal_or_zero(sum_amounts_as_double(transactions, TransactionType::CREDIT))));
+                                              decimal_or_zero(sum_credit_amounts(transactions))));
   }
   if (debits) {
     add_check_if_built(report, declared_check("txn_debits_match", *debits,
-                                              decimal_or_zero(sum_amounts_as_double(transactions, TransactionType::DEBIT))));
+                                              decimal_or_zero(sum_debit_amounts(transactions))));
   }
   if (credits) {
     add_check_if_built(report, declared_check("owner_credits_match", *credits,

@@ -75,25 +75,7 @@ bool is_blank_record(const CsvRecord& record) {
 // Masked card numbers are written in groups ("4000 XXXX XXXX 0001"); the
 // number itself is the digits and X's without the blanks.
 std::optional<std::string> card_number_of(std::string_view field) {
-  std::string number;
-  std::size_t i = 0;
-  while (i < field.size()) {
-    // Decode one character to test it for white space; anything that is not
-    // an X or a digit rules the field out anyway.
-    const unsigned char c = static_cast<unsigned char>(field[i]);
-    if (c < 0x80) {
-      if (!is_white_space(c)) number.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    char32_t code = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < length && i + k < field.size(); ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(field[i + k]) & 0x3F);
-    }
-    if (!is_white_space(code)) return std::nullopt;
-    i += length;
-  }
+  std::string number = remove_white_space(field);
   if (number.size() < 12 || number.find('X') == std::string::npos) return std::nullopt;
   for (char c : number) {
     if (c != 'X' && (c < '0' || c > '9')) return std::nullopt;
@@ -438,9 +420,9 @@ void check_workbook(const WorkbookState& state, ValidationReport& report) {
   }
   const auto& rows = state.transactions;
   add_check_if_built(report, declared_check("txn_credits_match", state.credits,
-                                            decimal_or_zero(sum_amounts_as_double(rows, TransactionType::CREDIT))));
+                                            decimal_or_zero(sum_credit_amounts(rows))));
   add_check_if_built(report, declared_check("txn_debits_match", state.debits,
-                                            decimal_or_zero(sum_amounts_as_double(rows, TransactionType::DEBIT))));
+                                            decimal_or_zero(sum_debit_amounts(rows))));
   add_check_if_built(report, declared_check("owner_credits_match", state.credits,
                                             decimal_or_zero(sum_breakdown(state.owner_credits))));
   add_check_if_built(report, declared_check("owner_debits_match", state.debits,
