@@ -175,7 +175,8 @@ def test_stated_format_wins_outright():
     assert detection["filename_hint"] == "ba-hdfc"
     # A stated format skips detection; the reader then meets the file first.
     error = raises_parse_error(lambda: venra.parse(b"%PDF-1.4 junk", None, "cams.pdf", None, "is-ibkr"),
-                               "unsupported")
+                               "invalid_format")
+    assert "Not an IBKR activity statement" in str(error)
     assert error.format == "mf-cams"
 
 

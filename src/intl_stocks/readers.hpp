@@ -9,8 +9,16 @@
 
 namespace venra {
 
-// Reads the raw bytes only: no view, no file name, no password.
+// The statement's stock holdings and stock trades, with the checks of units
+// and totals against what it prints. Reads the raw bytes only (no view, no
+// file name, no password). Refuses with invalid_format bytes that are not
+// UTF-8 and a text without a single "<section>,<row kind>,..." record of the
+// statement; a figure beyond the decimal range is a parse_error. Anything
+// else unreadable is skipped or counts as zero.
 Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view bytes);
+// Counts section rows among the first 200 lines of the hint text: one is a
+// weak match ("ibkr-single-section"), two or more a strong one
+// ("ibkr-section-grid"). Never fails.
 Fingerprint fingerprint_intl_stocks_ibkr(ParseContext& context);
 
 }  // namespace venra

@@ -1,0 +1,199 @@
+#include "reference_rates/sbi_forex_card/columns.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <limits>
+#include <set>
+
+#include "base/text.hpp"
+
+namespace venra {
+namespace {
+
+constexpr std::string_view kAnchorHeading = "TT BUY";
+constexpr double kHeadingWindow = 12;  // heading words within this of the anchor's y_mid
+constexpr double kHeadingMargin = 2;   // ... and starting at most this far left of it
+constexpr double kBandSplit = 0.5;
+constexpr std::size_t kMaxKeyUnderscores = 3;
+
+constexpr double kOpenLeft = std::numeric_limits<double>::lowest();
+constexpr double kOpenRight = std::numeric_limits<double>::max();
+
+bool is_key_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// heading_key's walk, fed piece by piece, so that pending heading words can be
+// re-keyed after every word without joining them again.
+class KeyBuilder {
+ public:
+  void add(std::string_view text) {
+    for (char c : text) {
+      if (is_key_char(c)) {
+        raw_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      } else if (raw_.empty() || raw_.back() != '_') {
+        raw_ += '_';
+      }
+    }
+  }
+  std::string key() const {
+    std::string_view key = raw_;
+    while (key.starts_with('_')) key.remove_prefix(1);
+    while (key.ends_with('_')) key.remove_suffix(1);
+    return std::string(key);
+  }
+  bool ends_in_buy_or_sell() const {
+    // Never two "_" in a row, so trimming is constant work however long the
+    // pending words grow.
+    std::string_view key = raw_;
+    while (key.starts_with('_')) key.remove_prefix(1);
+    while (key.ends_with('_')) key.remove_suffix(1);
+    return key.ends_with("_buy") || key.ends_with("_sell");
+  }
+  void clear() { raw_.clear(); }
+
+ private:
+  std::string raw_;
+};
+
+std::string join_key(const std::vector<const PlacedWord*>& words) {
+  std::string joined;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += words[i]->text;
+  }
+  return heading_key(normalise_text(joined));
+}
+
+// The headings read one after another as the page draws them; none when the
+// words do not read as distinct rate keys with nothing left over.
+std::optional<std::vector<std::string>> read_headings_in_order(const std::vector<const PlacedWord*>& heading_words) {
+  std::vector<std::string> keys;
+  KeyBuilder pending;
+  bool anything_pending = false;
+  for (const PlacedWord* word : heading_words) {
+    // Upper-casing maps code point by code point, and every white-space run
+    // becomes one "_" anyway, so keying the upper-cased words piece by piece
+    // equals keying their normalised join.
+    if (anything_pending) pending.add(" ");
+    pending.add(to_upper(word->text));
+    anything_pending = true;
+    if (pending.ends_in_buy_or_sell()) {
+      keys.push_back(pending.key());
+      pending.clear();
+      anything_pending = false;
+    }
+  }
+  if (anything_pending || keys.empty()) return std::nullopt;
+  std::set<std::string_view> seen;
+  for (const std::string& key : keys) {
+    if (!is_rate_column_key(key) || !seen.insert(key).second) return std::nullopt;
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::string normalise_text(std::string_view text) { return to_upper(collapse_whitespace(text)); }
+
+std::string heading_key(std::string_view text) {
+  KeyBuilder builder;
+  builder.add(text);
+  return builder.key();
+}
+
+bool is_rate_column_key(std::string_view key) {
+  if (key.size() < 4) return false;
+  if (!key.ends_with("_buy") && !(key.size() >= 5 && key.ends_with("_sell"))) return false;
+  return static_cast<std::size_t>(std::count(key.begin(), key.end(), '_')) <= kMaxKeyUnderscores;
+}
+
+Result<RateColumns> read_rate_columns(const PageWords& words) {
+  const PlacedWord* anchor = nullptr;
+  for (const PlacedWord& word : words) {
+    if (normalise_text(word.text) == kAnchorHeading) {
+      anchor = &word;
+      break;
+    }
+  }
+  if (anchor == nullptr) return ParseError::parse_error("SBI forex card rate sheet has no TT BUY column heading");
+
+  std::vector<const PlacedWord*> heading_words;
+  double leftmost = kOpenRight;
+  for (const PlacedWord& word : words) {
+    if (std::fabs(word.y_mid - anchor->y_mid) <= kHeadingWindow && word.x0 >= anchor->x0 - kHeadingMargin &&
+        !normalise_text(word.text).empty()) {
+      heading_words.push_back(&word);
+      if (word.x0 < leftmost) leftmost = word.x0;
+    }
+  }
+
+  std::vector<const PlacedWord*> left_to_right = heading_words;
+  stable_sort_refs(left_to_right, [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
+
+  // Words that overlap or touch horizontally are one printed heading, on
+  // however many lines it is set.
+  std::vector<std::vector<const PlacedWord*>> groups;
+  double group_right = 0;
+  for (const PlacedWord* word : left_to_right) {
+    if (!groups.empty() && group_right >= word->x0) {
+      groups.back().push_back(word);
+      if (word->x1 > group_right) group_right = word->x1;
+    } else {
+      groups.push_back({word});
+      group_right = word->x1;
+    }
+  }
+
+  std::vector<RateColumn> columns;
+  for (auto& group : groups) {
+    RateColumn column{{}, group.front()->x0, group.front()->x1, kOpenLeft, kOpenRight};
+    for (const PlacedWord* word : group) {
+      if (word->x0 < column.x0) column.x0 = word->x0;
+      if (word->x1 > column.x1) column.x1 = word->x1;
+    }
+    stable_sort_refs(group, word_reading_order);
+    column.key = join_key(group);
+    columns.push_back(std::move(column));
+  }
+
+  std::vector<RateColumn*> by_x;
+  for (RateColumn& column : columns) by_x.push_back(&column);
+  stable_sort_refs(by_x, [](const RateColumn& a, const RateColumn& b) { return a.x0 < b.x0; });
+  for (std::size_t i = 1; i < by_x.size(); ++i) {
+    const double split = (by_x[i - 1]->x1 + by_x[i]->x0) * kBandSplit;
+    by_x[i - 1]->band_right = split;
+    by_x[i]->band_left = split;
+  }
+
+  std::set<std::string_view> seen;
+  for (const RateColumn* column : by_x) {
+    if (!seen.insert(column->key).second) {
+      return ParseError::parse_error("SBI forex card rate sheet prints the column '" + column->key + "' twice");
+    }
+  }
+
+  const RateColumn* unplaced = nullptr;
+  for (const RateColumn* column : by_x) {
+    if (!is_rate_column_key(column->key)) {
+      unplaced = column;
+      break;
+    }
+  }
+  if (unplaced == nullptr) {
+    RateColumns result;
+    for (const RateColumn* column : by_x) result.columns.push_back(*column);
+    return result;
+  }
+
+  auto keys = read_headings_in_order(heading_words);
+  if (!keys) {
+    return ParseError::parse_error("Could not place the column headings on this SBI forex card rate sheet; read '" +
+                                   unplaced->key + "' as one heading");
+  }
+  RateColumns result;
+  result.headings_positioned = false;
+  for (std::string& key : *keys) result.columns.push_back({std::move(key), leftmost, leftmost, kOpenLeft, kOpenRight});
+  return result;
+}
+
+}  // namespace venra

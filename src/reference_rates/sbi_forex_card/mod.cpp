@@ -1,0 +1,105 @@
+// The State Bank of India forex card rate sheet: a one- or two-page PDF with
+// the title FOREX CARD RATES, the DATE and TIME of publication on page 1, and
+// a rate table headed TT BUY, TT SELL and the like, one row per currency
+// (name, then CODE/INR, then one figure per column). A sentence on the table
+// page names the currencies quoted per hundred units.
+//
+// The glyphs of every page are merged into words once; the title, date,
+// table, per-hundred sentence and rows are all read from those words.
+#include <optional>
+#include <string_view>
+
+#include "base/dates.hpp"
+#include "base/text.hpp"
+#include "decode/pdf/document.hpp"
+#include "reference_rates/readers.hpp"
+#include "reference_rates/sbi_forex_card/columns.hpp"
+#include "reference_rates/sbi_forex_card/per_hundred.hpp"
+#include "reference_rates/sbi_forex_card/rows.hpp"
+#include "reference_rates/sbi_forex_card/sheet_date.hpp"
+#include "reference_rates/sbi_forex_card/words.hpp"
+
+namespace venra {
+namespace {
+
+constexpr std::string_view kRateCardTitle = "FOREX CARD RATES";
+constexpr std::string_view kRatePair = "/INR";
+// Either phrase marks the page that carries the rate table.
+constexpr std::string_view kTablePhrases[] = {"TO BE USED AS REFERENCE RATES", "TRANSACTIONS BETWEEN RS. 10"};
+
+bool has_glyphs(const PdfExtraction& extraction) {
+  for (const auto& page : extraction.pages) {
+    if (!page.empty()) return true;
+  }
+  return false;
+}
+
+// Only page 1 counts: a title further on belongs to some other document.
+bool has_rate_card_title(const PageWords& words) { return page_text(words).find(kRateCardTitle) != std::string::npos; }
+
+// The first page, page 1 included, that holds one of the table phrases on one
+// line; none when no page does.
+const PageWords* find_rate_table_page(const std::vector<PageWords>& pages) {
+  for (const PageWords& page : pages) {
+    const std::string text = page_text(page);
+    for (std::string_view phrase : kTablePhrases) {
+      if (text.find(phrase) != std::string::npos) return &page;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(ParseContext& context,
+                                                                              const ParseInput&) {
+  auto document = cached_pdf_document(context);
+  if (!document.ok()) return to_parse_error(document.error());
+  auto extraction = cached_pdf_extraction(**document);
+  if (!extraction.ok()) return to_parse_error(extraction.error());
+  if (!has_glyphs(**extraction)) {
+    return ParseError::invalid_format(
+        "No text layer: every page of this PDF is drawn as shapes or images, with no text to read, so it cannot be "
+        "read as an SBI forex card rate sheet without OCR");
+  }
+
+  const std::vector<PageWords> pages = page_words(**extraction);
+  if (pages.empty() || !has_rate_card_title(pages.front())) {
+    return ParseError::invalid_format("Not an SBI forex card rate sheet: no rate card title found");
+  }
+
+  VENRA_TRY(const SheetDate printed, read_sheet_date(pages.front(), pdf_creation_date(**document)));
+
+  const PageWords* table_page = find_rate_table_page(pages);
+  if (table_page == nullptr) return ParseError::parse_error("SBI forex card rate sheet has no reference rates table");
+  VENRA_TRY(const RateColumns columns, read_rate_columns(*table_page));
+  VENRA_TRY(const auto per_hundred, per_hundred_currencies(*table_page));
+  VENRA_TRY(CurrencyRows rows,
+            read_currency_rows(*table_page, columns.columns, columns.headings_positioned, per_hundred));
+  if (rows.currencies.empty()) return ParseError::parse_error("SBI forex card rate sheet quotes no currencies");
+
+  ReferenceRateSheet sheet;
+  sheet.date = printed.date;
+  if (printed.time_of_day) {
+    const auto minutes = *printed.time_of_day / 60;
+    sheet.publishedAt = ist_datetime(LocalDateTime{printed.date, static_cast<std::uint8_t>(minutes / 60),
+                                                   static_cast<std::uint8_t>(minutes % 60), 0, 0});
+  }
+  for (const RateColumn& column : columns.columns) sheet.columns.push_back(column.key);
+  sheet.currencies = std::move(rows.currencies);
+  sheet.figuresMatchedByOrder = rows.figuresMatchedByOrder;
+  // Nothing on the sheet can be checked against anything else: the report
+  // stays as it starts, passed with no checks.
+  return ReaderOutput<ReferenceRateSheet>{std::move(sheet), ValidationReport{}};
+}
+
+Fingerprint fingerprint_reference_rates_sbi_forex_card(ParseContext& context) {
+  auto document = cached_pdf_document(context);
+  if (!document.ok()) return Fingerprint::none();
+  const std::string page_one = to_upper(cached_pdf_text(**document));
+  if (page_one.find(kRateCardTitle) == std::string::npos) return Fingerprint::none();
+  if (page_one.find(kRatePair) != std::string::npos) return Fingerprint::strong("sbi-forex-card-rates");
+  return Fingerprint::weak("sbi-forex-card-title");
+}
+
+}  // namespace venra

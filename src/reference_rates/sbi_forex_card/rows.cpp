@@ -1,0 +1,191 @@
+#include "reference_rates/sbi_forex_card/rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+#include "base/text.hpp"
+
+namespace venra {
+namespace {
+
+constexpr std::string_view kCurrencyPattern = R"(^([A-Z]{3})(/INR)?$)";
+constexpr double kRowHeight = 9;      // a word joins the nearest row within this of its y_mid
+constexpr double kFigureMargin = 12;  // figures start no further left of the table than this
+constexpr double kFigureCentre = 0.5;
+constexpr std::uint32_t kPerHundredUnit = 100;
+
+struct CurrencyWord {
+  std::size_t word_index;
+  std::string code;
+};
+
+// A printed figure: digits, "." and grouping commas; anything else (a dash,
+// N.A.) is no figure.
+std::optional<Decimal> read_figure(std::string_view text) {
+  // White space of any kind is dropped; what is left must be ASCII digits and
+  // points only, since the decimal parser would also take signs and "_".
+  std::string digits;
+  for (char c : collapse_whitespace(text)) {
+    if (c == ' ' || c == ',') continue;
+    if ((c < '0' || c > '9') && c != '.') return std::nullopt;
+    digits += c;
+  }
+  if (digits.empty()) return std::nullopt;
+  return parse_decimal_text(digits);
+}
+
+std::optional<std::vector<RatesByColumn>> match_each(const std::vector<CurrencyRow>& rows, auto match_row) {
+  std::vector<RatesByColumn> maps;
+  maps.reserve(rows.size());
+  for (const CurrencyRow& row : rows) {
+    auto rates = match_row(row);
+    if (!rates) return std::nullopt;
+    maps.push_back(std::move(*rates));
+  }
+  return maps;
+}
+
+}  // namespace
+
+std::optional<RatesByColumn> assign_figures_to_columns(const std::vector<RowFigure>& figures,
+                                                       const std::vector<RateColumn>& columns) {
+  RatesByColumn rates;
+  for (const RowFigure& figure : figures) {
+    const double x = (figure.word->x0 + figure.word->x1) * kFigureCentre;
+    auto column = std::find_if(columns.begin(), columns.end(),
+                               [&](const RateColumn& c) { return c.band_left <= x && x < c.band_right; });
+    if (column == columns.end()) return std::nullopt;
+    if (!rates.emplace(column->key, figure.value).second) return std::nullopt;
+  }
+  if (rates.size() != columns.size()) return std::nullopt;
+  return rates;
+}
+
+std::optional<std::vector<RatesByColumn>> match_figures_by_position(const std::vector<CurrencyRow>& rows,
+                                                                    const std::vector<RateColumn>& columns) {
+  return match_each(rows, [&](const CurrencyRow& row) { return assign_figures_to_columns(row.figures, columns); });
+}
+
+std::optional<std::vector<RatesByColumn>> match_figures_by_order(const std::vector<CurrencyRow>& rows,
+                                                                 const std::vector<RateColumn>& columns) {
+  return match_each(rows, [&](const CurrencyRow& row) -> std::optional<RatesByColumn> {
+    if (row.figures.size() != columns.size()) return std::nullopt;
+    RatesByColumn rates;
+    for (std::size_t i = 0; i < columns.size(); ++i) rates.insert_or_assign(columns[i].key, row.figures[i].value);
+    return rates;
+  });
+}
+
+Result<CurrencyRows> read_currency_rows(const PageWords& words, const std::vector<RateColumn>& columns,
+                                        bool headings_positioned, const std::set<std::string>& per_hundred) {
+  const Regex currency_pattern(kCurrencyPattern);
+  double table_left = std::numeric_limits<double>::max();
+  for (const RateColumn& column : columns) {
+    if (column.x0 < table_left) table_left = column.x0;
+  }
+
+  // A bare code inside the table area is a figure's neighbour, not a row;
+  // code/INR is a row wherever it stands.
+  std::vector<CurrencyWord> currency_words;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string text = normalise_text(words[i].text);
+    auto match = currency_pattern.find(text);
+    if (match && (match->group(2) || words[i].x1 <= table_left)) {
+      currency_words.push_back({i, std::string(match->str(1))});
+    }
+  }
+
+  // Top to bottom. A code whose y_mid is no number cannot be near anything:
+  // it keeps its row, empty, after the others.
+  std::vector<const CurrencyWord*> top_to_bottom;
+  std::vector<const CurrencyWord*> unplaceable;
+  for (const CurrencyWord& currency : currency_words) {
+    (std::isfinite(words[currency.word_index].y_mid) ? top_to_bottom : unplaceable).push_back(&currency);
+  }
+  stable_sort_refs(top_to_bottom, [&](const CurrencyWord& a, const CurrencyWord& b) {
+    return words[a.word_index].y_mid < words[b.word_index].y_mid;
+  });
+  std::vector<double> row_y;
+  for (const CurrencyWord* currency : top_to_bottom) row_y.push_back(words[currency->word_index].y_mid);
+
+  std::vector<std::vector<const PlacedWord*>> name_words(top_to_bottom.size());
+  std::vector<CurrencyRow> rows(top_to_bottom.size());
+  for (std::size_t k = 0; k < top_to_bottom.size(); ++k) rows[k].code = top_to_bottom[k]->code;
+
+  if (!row_y.empty()) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const PlacedWord& word = words[i];
+      if (!std::isfinite(word.y_mid)) continue;
+      // The nearest row by binary search; between two equally near rows the
+      // upper one, and among rows at one height the first.
+      const auto above = std::lower_bound(row_y.begin(), row_y.end(), word.y_mid);
+      std::size_t nearest;
+      if (above == row_y.end()) {
+        nearest = std::lower_bound(row_y.begin(), row_y.end(), row_y.back()) - row_y.begin();
+      } else if (above == row_y.begin()) {
+        nearest = 0;
+      } else {
+        const double below_y = *(above - 1);
+        nearest = (word.y_mid - below_y <= *above - word.y_mid)
+                      ? std::lower_bound(row_y.begin(), row_y.end(), below_y) - row_y.begin()
+                      : above - row_y.begin();
+      }
+      const PlacedWord& code_word = words[top_to_bottom[nearest]->word_index];
+      if (&code_word == &word || std::fabs(code_word.y_mid - word.y_mid) > kRowHeight) continue;
+      if (code_word.x0 >= word.x1) {
+        name_words[nearest].push_back(&word);
+      } else if (word.x0 >= table_left - kFigureMargin) {
+        if (auto value = read_figure(word.text)) rows[nearest].figures.push_back({&word, *value});
+      }
+    }
+  }
+
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    stable_sort_refs(name_words[k], [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
+    std::string joined;
+    for (std::size_t i = 0; i < name_words[k].size(); ++i) {
+      if (i > 0) joined += ' ';
+      joined += name_words[k][i]->text;
+    }
+    rows[k].name = normalise_text(joined);
+    if (rows[k].name.empty()) rows[k].name = rows[k].code;
+    if (headings_positioned) {
+      std::vector<const RowFigure*> order;
+      for (const RowFigure& figure : rows[k].figures) order.push_back(&figure);
+      stable_sort_refs(order, [](const RowFigure& a, const RowFigure& b) { return a.word->x0 < b.word->x0; });
+      std::vector<RowFigure> sorted;
+      for (const RowFigure* figure : order) sorted.push_back(*figure);
+      rows[k].figures = std::move(sorted);
+    }
+  }
+  for (const CurrencyWord* currency : unplaceable) rows.push_back({currency->code, currency->code, {}});
+
+  CurrencyRows result;
+  std::optional<std::vector<RatesByColumn>> maps;
+  if (headings_positioned) maps = match_figures_by_position(rows, columns);
+  if (!maps) {
+    maps = match_figures_by_order(rows, columns);
+    result.figuresMatchedByOrder = true;
+  }
+  if (!maps) {
+    for (const CurrencyRow& row : rows) {
+      if (row.figures.size() != columns.size()) {
+        return ParseError::parse_error("SBI forex card rate sheet prints " + std::to_string(row.figures.size()) + " " +
+                                       row.code + " figures across " + std::to_string(columns.size()) + " columns");
+      }
+    }
+  }
+
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    RatesByColumn& rates = (*maps)[k];
+    std::erase_if(rates, [](const auto& entry) { return entry.second.is_zero(); });
+    const std::uint32_t unit = per_hundred.contains(rows[k].code) ? kPerHundredUnit : 1;
+    result.currencies.push_back({rows[k].code, std::move(rows[k].name), unit, std::move(rates)});
+  }
+  return result;
+}
+
+}  // namespace venra

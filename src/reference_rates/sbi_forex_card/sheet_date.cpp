@@ -1,0 +1,113 @@
+#include "reference_rates/sbi_forex_card/sheet_date.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "base/regex.hpp"
+#include "base/text.hpp"
+
+namespace venra {
+namespace {
+
+constexpr std::string_view kDateLabel = "DATE";
+constexpr std::string_view kTimeLabel = "TIME";
+constexpr double kSameLine = 2.0;  // a value word this close to the label's y_mid is beside it
+
+// 9:30 PM, 10.30, 09:30 A.M. IST: the first such figure anywhere in the text.
+constexpr std::string_view kTimePattern = R"((\d{1,2})[:.](\d{2})\s*(?:([AP])\.?M\.?)?)";
+// 03/04/2024, 03-04-24, 3.4.2024: day and month in an order the sheet does not state.
+constexpr std::string_view kDatePattern = R"(^(\d{1,2})([-/.])(\d{1,2})([-/.])(\d{2}|\d{4})$)";
+
+// Digits of other scripts match \d but are not read as numbers.
+std::optional<std::uint32_t> ascii_number(std::string_view digits) {
+  std::uint32_t value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+std::string_view drop_code_points(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; seen < count && at < text.size(); ++seen) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(at);
+}
+
+std::optional<std::int32_t> read_time_of_day(std::string_view value) {
+  const Regex time_pattern(kTimePattern);
+  const std::string upper = to_upper(value);
+  auto match = time_pattern.find(upper);
+  if (!match) return std::nullopt;
+  auto hour = ascii_number(match->str(1));
+  auto minute = ascii_number(match->str(2));
+  if (!hour || !minute) return std::nullopt;
+  if (match->str(3) == "P") *hour = *hour % 12 + 12;
+  if (match->str(3) == "A") *hour = *hour % 12;
+  if (*hour >= 24 || *minute >= 60) return std::nullopt;
+  return static_cast<std::int32_t>(*hour * 3600 + *minute * 60);
+}
+
+}  // namespace
+
+std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label) {
+  const auto order = words_in_reading_order(words);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::string_view text = trim(order[i]->text);
+    if (!to_upper(text).starts_with(label)) continue;
+    std::string_view rest = trim(drop_code_points(text, label.size()));
+    while (rest.starts_with(':')) rest.remove_prefix(1);
+    rest = trim(rest);
+    if (!rest.empty()) return std::string(rest);
+    // A value printed as its own word; a lone ":" between them is that word.
+    if (i + 1 < order.size() && std::fabs(order[i + 1]->y_mid - order[i]->y_mid) <= kSameLine) {
+      return std::string(trim(order[i + 1]->text));
+    }
+  }
+  return std::nullopt;
+}
+
+Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date) {
+  const Regex date_pattern(kDatePattern);
+  auto date_text = value_beside_label(words, kDateLabel);
+  if (!date_text) return ParseError::parse_error("SBI forex card rate sheet prints no date");
+
+  std::optional<std::int32_t> time_of_day;
+  if (auto time_text = value_beside_label(words, kTimeLabel)) time_of_day = read_time_of_day(*time_text);
+
+  const std::string_view printed = trim(*date_text);
+  auto match = date_pattern.find(printed);
+  if (!match || match->str(2) != match->str(4)) {
+    return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date");
+  }
+  auto a = ascii_number(match->str(1));
+  auto b = ascii_number(match->str(3));
+  auto year = ascii_number(match->str(5));
+  if (!a || !b || !year) return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date");
+  if (match->str(5).size() == 2) *year += 2000;
+
+  const auto day_first = make_date(*year, *b, *a);
+  const auto month_first = make_date(*year, *a, *b);
+  Date date;
+  if (!day_first && !month_first) {
+    return ParseError::parse_error("SBI forex card rate sheet prints a date that is not a real day");
+  } else if (!month_first || (day_first && *day_first == *month_first)) {
+    date = *day_first;
+  } else if (!day_first) {
+    date = *month_first;
+  } else if (creation_date == day_first) {
+    date = *day_first;
+  } else if (creation_date == month_first) {
+    date = *month_first;
+  } else if (match->str(2) == "-") {
+    date = *day_first;
+  } else {
+    return ParseError::parse_error("SBI forex card rate sheet prints '" + std::string(printed) + "', which is " +
+                                   format_date(*day_first) + " or " + format_date(*month_first) +
+                                   " and nothing in the file says which");
+  }
+  return SheetDate{date, time_of_day};
+}
+
+}  // namespace venra

@@ -1,0 +1,34 @@
+// The DATE and TIME printed on page 1 of a forex card rate sheet. The sheet
+// prints its date as numbers without saying which comes first, day or month.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/dates.hpp"
+#include "error/error.hpp"
+#include "reference_rates/sbi_forex_card/words.hpp"
+
+namespace venra {
+
+// The text printed beside a label ("DATE", "TIME"): the rest of the first
+// word, in reading order, whose trimmed upper-cased text begins with the label
+// (colons after the label removed), or else the next word when it sits on the
+// same line. The first label word that yields a text wins. None when no label
+// word yields one.
+std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label);
+
+struct SheetDate {
+  Date date;
+  std::optional<std::int32_t> time_of_day;  // whole minutes, as seconds from midnight
+};
+
+// The sheet's date and its time of day when a readable one is printed. When
+// both day-month orders give different real days, the PDF's creation date
+// decides, then a "-" separator (day first); otherwise the read fails rather
+// than guess. Fails with parse_error.
+Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date);
+
+}  // namespace venra

@@ -1,0 +1,82 @@
+#include "reference_rates/sbi_forex_card/words.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "base/text.hpp"
+
+namespace venra {
+namespace {
+
+constexpr double kBaselineDrift = 2.0;   // from the word's first glyph
+constexpr double kGapPerHeight = 0.25;   // widest gap inside a word, per glyph height
+constexpr double kLineBreak = 2.0;       // page text: a larger y_mid step is a new line
+
+bool continues_word(const PositionedChar& glyph, bool line_start, const PlacedWord& word) {
+  if (line_start) return false;
+  const double height = std::fabs(glyph.y1 - glyph.y0);
+  return std::fabs(glyph.y0 - word.y0) <= kBaselineDrift && glyph.x0 >= word.x1 - height &&
+         glyph.x0 - word.x1 <= kGapPerHeight * height;
+}
+
+}  // namespace
+
+PageWords merge_glyphs_into_words(const std::vector<PositionedChar>& glyphs, const std::vector<bool>& line_starts) {
+  PageWords words;
+  std::optional<PlacedWord> open;
+  const std::size_t count = std::min(glyphs.size(), line_starts.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const PositionedChar& glyph = glyphs[i];
+    if (!glyph.upright) {
+      if (open) words.push_back(std::move(*open));
+      open.reset();
+      continue;
+    }
+    if (open && continues_word(glyph, line_starts[i], *open)) {
+      open->text += glyph.text;
+      if (glyph.x1 > open->x1) open->x1 = glyph.x1;
+      continue;
+    }
+    if (open) words.push_back(std::move(*open));
+    open = PlacedWord{glyph.text, glyph.x0, glyph.x1, glyph.y0, (glyph.y0 + glyph.y1) * 0.5};
+  }
+  if (open) words.push_back(std::move(*open));
+  return words;
+}
+
+std::vector<PageWords> page_words(const PdfExtraction& extraction) {
+  std::vector<PageWords> pages;
+  const std::size_t count = std::min(extraction.pages.size(), extraction.line_starts.size());
+  pages.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    pages.push_back(merge_glyphs_into_words(extraction.pages[i], extraction.line_starts[i]));
+  }
+  return pages;
+}
+
+bool word_reading_order(const PlacedWord& a, const PlacedWord& b) {
+  if (a.y_mid < b.y_mid) return true;
+  return !(a.y_mid > b.y_mid) && a.x0 < b.x0;
+}
+
+std::vector<const PlacedWord*> words_in_reading_order(const PageWords& words) {
+  std::vector<const PlacedWord*> order;
+  order.reserve(words.size());
+  for (const PlacedWord& word : words) order.push_back(&word);
+  stable_sort_refs(order, word_reading_order);
+  return order;
+}
+
+std::string page_text(const PageWords& words) {
+  std::string text;
+  const PlacedWord* previous = nullptr;
+  for (const PlacedWord* word : words_in_reading_order(words)) {
+    if (!text.empty()) text += std::fabs(word->y_mid - previous->y_mid) > kLineBreak ? '\n' : ' ';
+    text += to_upper(word->text);
+    previous = word;
+  }
+  return text;
+}
+
+}  // namespace venra

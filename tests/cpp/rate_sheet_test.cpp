@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "reference_rates/sbi_forex_card/columns.hpp"
+#include "reference_rates/sbi_forex_card/per_hundred.hpp"
+#include "reference_rates/sbi_forex_card/rows.hpp"
+#include "reference_rates/sbi_forex_card/sheet_date.hpp"
+#include "reference_rates/sbi_forex_card/words.hpp"
+
+namespace venra {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+PositionedChar glyph(std::string text, double x0, double y0, double width = 5, double height = 8) {
+  return PositionedChar{std::move(text), x0, y0, x0 + width, y0 + height, true};
+}
+
+std::vector<std::string> texts(const PageWords& words) {
+  std::vector<std::string> out;
+  for (const auto& word : words) out.push_back(word.text);
+  return out;
+}
+
+PageWords merge(const std::vector<PositionedChar>& glyphs) {
+  return merge_glyphs_into_words(glyphs, std::vector<bool>(glyphs.size(), false));
+}
+
+// A word on the page: text, left edge, y_mid; as wide as 5 per character.
+PlacedWord word(std::string text, double x0, double y_mid, double width = -1) {
+  const double w = width >= 0 ? width : 5.0 * text.size();
+  return PlacedWord{std::move(text), x0, x0 + w, y_mid - 4, y_mid};
+}
+
+TEST(RateSheetWords, GlyphsMergeWithinGapOverlapAndDrift) {
+  // Height 8: a gap of up to 2.0 joins, an overlap of up to 8 joins.
+  EXPECT_EQ(texts(merge({glyph("1", 0, 100), glyph("0", 6, 100)})), (std::vector<std::string>{"10"}));
+  EXPECT_EQ(texts(merge({glyph("1", 0, 100), glyph("0", 7.5, 100)})), (std::vector<std::string>{"1", "0"}));
+  EXPECT_EQ(merge({glyph("a", 0, 100, 20), glyph("b", 13, 100)}).size(), 1u);
+  EXPECT_EQ(merge({glyph("a", 0, 100, 20), glyph("b", 11, 100)}).size(), 2u);
+  EXPECT_EQ(texts(merge({glyph("a", 0, 100), glyph(" ", 5, 100), glyph("b", 10, 100)})),
+            (std::vector<std::string>{"a b"}));
+  // Drift is measured from the word's first glyph, not its last.
+  EXPECT_EQ(texts(merge({glyph("a", 0, 100), glyph("b", 5, 101), glyph("c", 10, 102), glyph("d", 15, 103)})),
+            (std::vector<std::string>{"abc", "d"}));
+  EXPECT_EQ(merge({glyph("a", 0, 100), glyph("b", 5, 102.5)}).size(), 2u);
+
+  // A rotated glyph ends the word and is dropped; a line start never continues one.
+  auto rotated = glyph("x", 5, 100);
+  rotated.upright = false;
+  EXPECT_EQ(texts(merge({glyph("a", 0, 100), rotated, glyph("b", 10, 100)})), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(texts(merge_glyphs_into_words({glyph("a", 0, 100), glyph("b", 5, 100)}, {false, true})),
+            (std::vector<std::string>{"a", "b"}));
+  // Fewer flags than glyphs: the rest is not read. Not-a-number never joins.
+  EXPECT_EQ(merge_glyphs_into_words({glyph("a", 0, 100), glyph("b", 5, 100)}, {false}).size(), 1u);
+  EXPECT_EQ(merge({glyph("a", 0, 100), glyph("b", kNaN, 100)}).size(), 2u);
+
+  const auto words = merge({glyph("a", 0, 100), glyph("b", 5, 101, 9)});
+  EXPECT_DOUBLE_EQ(words[0].x1, 14);
+  EXPECT_DOUBLE_EQ(words[0].y_mid, 104);
+}
+
+TEST(RateSheetWords, PageTextBreaksLinesOnEachStep) {
+  EXPECT_EQ(page_text({}), "");
+  EXPECT_EQ(page_text({word("c", 0, 103), word("a", 0, 100), word("b", 0, 101.5)}), "A B C");
+  EXPECT_EQ(page_text({word("b", 0, 103), word("a", 0, 100)}), "A\nB");
+  // Same line: by x0; upper-cased fully; a trailing space glyph doubles the blank.
+  EXPECT_EQ(page_text({word("straße", 50, 100), word("dollar ", 0, 100)}), "DOLLAR  STRASSE");
+}
+
+PageWords head(std::vector<PlacedWord> words) { return words; }
+
+TEST(RateSheetDate, ValueBesideLabel) {
+  EXPECT_EQ(value_beside_label({word("DATE:03-04-2024", 0, 100)}, "DATE"), "03-04-2024");
+  EXPECT_EQ(value_beside_label({word("Date", 0, 100), word("03-04-2024", 40, 101)}, "DATE"), "03-04-2024");
+  EXPECT_EQ(value_beside_label({word("DATE", 0, 100), word(":", 30, 100), word("03-04-2024", 40, 100)}, "DATE"), ":");
+  // The next word on the following line is not beside it; a later label is tried.
+  EXPECT_EQ(value_beside_label({word("DATE", 0, 100), word("x", 40, 102.5), word("DATE: 1/1/24", 0, 200)}, "DATE"),
+            "1/1/24");
+  // DATED is a label word too; only its first four characters are the label.
+  EXPECT_EQ(value_beside_label({word("DATED 1/1/24", 0, 100)}, "DATE"), "D 1/1/24");
+  EXPECT_EQ(value_beside_label({word("UPDATE 1/1/24", 0, 100)}, "DATE"), std::nullopt);
+}
+
+TEST(RateSheetDate, TimeOfDay) {
+  struct Case {
+    const char* time;
+    std::optional<int> minutes;
+  };
+  const Case cases[] = {
+      {"9:30 PM", 21 * 60 + 30}, {"12:05 AM", 5}, {"12:05 PM", 12 * 60 + 5}, {"10.30", 10 * 60 + 30},
+      {"09:30 A.M. IST", 9 * 60 + 30}, {"25:00 PM", 13 * 60},  // the hour is taken modulo 12 first
+      {"24:00", std::nullopt}, {"10:75", std::nullopt}, {"1030", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto read = read_sheet_date({word("DATE 05/05/24", 0, 100), word(std::string("TIME ") + c.time, 0, 120)},
+                                std::nullopt);
+    ASSERT_TRUE(read.ok()) << c.time;
+    EXPECT_EQ(read->date, (Date{2024, 5, 5}));
+    if (c.minutes) {
+      EXPECT_EQ(read->time_of_day, *c.minutes * 60) << c.time;
+    } else {
+      EXPECT_EQ(read->time_of_day, std::nullopt) << c.time;
+    }
+  }
+}
+
+TEST(RateSheetDate, DigitsOfOtherScriptsAreAnUnreadableDate) {
+  auto read = read_sheet_date({word("DATE \xE0\xA5\xA6\xE0\xA5\xA9/04/2024", 0, 100)}, std::nullopt);  // Devanagari 03
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().text, "SBI forex card rate sheet prints an unreadable date");
+  EXPECT_FALSE(read_sheet_date({word("DATE 3/4/24/1", 0, 100)}, std::nullopt).ok());
+  auto year_zero = read_sheet_date({word("DATE 13/01/0000", 0, 100)}, std::nullopt);
+  ASSERT_FALSE(year_zero.ok());
+  EXPECT_EQ(year_zero.error().text, "SBI forex card rate sheet prints a date that is not a real day");
+}
+
+std::set<std::string> per_hundred(const std::string& line) {
+  auto codes = per_hundred_currencies({word(line, 0, 100)});
+  EXPECT_TRUE(codes.ok()) << line;
+  return codes.ok() ? *codes : std::set<std::string>{};
+}
+
+TEST(RateSheetPerHundred, CodesOfTheSentenceBeforeThePhrase) {
+  EXPECT_EQ(per_hundred("RATES FOR (JPY) AND (KRW) ARE QUOTED IN TERMS OF 100 FC UNITS"),
+            (std::set<std::string>{"JPY", "KRW"}));
+  EXPECT_EQ(per_hundred("(USD) RATES. (JPY) QUOTED IN TERMS OF 100 FC UNITS"), (std::set<std::string>{"JPY"}));
+  EXPECT_EQ(per_hundred("(jpy) quoted in terms of 100 fc units (KRW)"), (std::set<std::string>{"JPY"}));
+  EXPECT_EQ(per_hundred("( JPY) (KR) (KRWX) QUOTED IN TERMS OF 100 FC UNITS"), (std::set<std::string>{}));
+  EXPECT_EQ(per_hundred("(JPY) QUOTED IN TERMS OF 100 FC UNITS. (KRW) QUOTED IN TERMS OF 100 FC UNITS"),
+            (std::set<std::string>{"JPY"}));
+  // Broken over two lines, the phrase is still found.
+  auto wrapped = per_hundred_currencies({word("(THB) quoted in", 0, 100), word("terms of 100 FC units", 0, 120)});
+  ASSERT_TRUE(wrapped.ok());
+  EXPECT_EQ(*wrapped, (std::set<std::string>{"THB"}));
+  auto size = per_hundred_currencies({word("(JPY) QUOTED IN TERMS OF 0100 FC UNITS", 0, 100)});
+  ASSERT_FALSE(size.ok());
+  EXPECT_EQ(size.error().text,
+            "SBI forex card rate sheet quotes some currencies per 0100 units, which is not a size this reads");
+}
+
+TEST(RateSheetColumns, KeysAndRateKeys) {
+  EXPECT_EQ(heading_key("TT  BUY (INR)"), "tt_buy_inr");
+  EXPECT_EQ(heading_key("--"), "");
+  EXPECT_EQ(heading_key("Forex\xC3\xA9" "Card"), "forex_card");
+  EXPECT_EQ(normalise_text("  tt\t buy "), "TT BUY");
+  for (const char* key : {"tt_buy", "forex_card_buy", "cash_card_rate_sell", "tt_buy_tt_sell"}) {
+    EXPECT_TRUE(is_rate_column_key(key)) << key;
+  }
+  for (const char* key : {"tt_buy_tt_sell_bill_buy", "buying", "sell", "buy", "tt_sel"}) {
+    EXPECT_FALSE(is_rate_column_key(key)) << key;
+  }
+}
+
+TEST(RateSheetColumns, HeadingBandAndBands) {
+  const PageWords words = {
+      word("CURRENCY", 20, 100),       // left of the anchor: never a column
+      word("TT BUY", 100, 100, 30),
+      word("TT SELL", 150, 112, 30),   // exactly 12 below: in the band
+      word("BILL BUY", 200, 100, 30),
+      word("NOTE", 98, 112.01),         // 12.01 away: out
+      word("TT BUY", 300, 300),         // a second anchor text is an ordinary word
+  };
+  auto read = read_rate_columns(words);
+  ASSERT_TRUE(read.ok()) << read.error().text;
+  ASSERT_EQ(read->columns.size(), 3u);
+  EXPECT_TRUE(read->headings_positioned);
+  const double lowest = std::numeric_limits<double>::lowest(), highest = std::numeric_limits<double>::max();
+  EXPECT_EQ(read->columns[0].key, "tt_buy");
+  EXPECT_EQ(read->columns[0].band_left, lowest);
+  EXPECT_EQ(read->columns[0].band_right, 140);
+  EXPECT_EQ(read->columns[1].band_left, 140);
+  EXPECT_EQ(read->columns[1].band_right, 190);
+  EXPECT_EQ(read->columns[2].key, "bill_buy");
+  EXPECT_EQ(read->columns[2].band_right, highest);
+
+  auto empty = read_rate_columns({});
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().text, "SBI forex card rate sheet has no TT BUY column heading");
+  EXPECT_FALSE(read_rate_columns({word("TT", 0, 100), word("BUY", 20, 100)}).ok());
+}
+
+TEST(RateSheetColumns, MultiLineAndTouchingHeadings) {
+  // CARD over RATE BUY: one column, top line first; a word starting 2 left
+  // of the anchor still belongs to the headings.
+  auto stacked = read_rate_columns({word("tt  buy", 100, 100, 30), word("RATE BUY", 148, 105, 40),
+                                    word("CARD", 150, 95, 20), word("X", 98, 100, 3)});
+  ASSERT_TRUE(stacked.ok()) << stacked.error().text;
+  ASSERT_EQ(stacked->columns.size(), 2u);
+  EXPECT_EQ(stacked->columns[0].key, "x_tt_buy");
+  EXPECT_EQ(stacked->columns[1].key, "card_rate_buy");
+
+  // Touching headings form one group: tt_buy_tt_sell is still a rate key.
+  auto pair = read_rate_columns({word("TT BUY", 100, 100, 30), word("TT SELL", 130, 100, 30)});
+  ASSERT_TRUE(pair.ok());
+  EXPECT_TRUE(pair->headings_positioned);
+  EXPECT_EQ(pair->columns.size(), 1u);
+  EXPECT_EQ(pair->columns[0].key, "tt_buy_tt_sell");
+
+  // Three touching: read in drawing order, all at the leftmost x0, bands open.
+  PageWords three = {word("TT BUY", 100, 100, 30), word("BILL BUY", 160, 100, 30), word("TT SELL", 130, 100, 30)};
+  auto ordered = read_rate_columns(three);
+  ASSERT_TRUE(ordered.ok()) << ordered.error().text;
+  EXPECT_FALSE(ordered->headings_positioned);
+  ASSERT_EQ(ordered->columns.size(), 3u);
+  EXPECT_EQ(ordered->columns[1].key, "bill_buy");
+  for (const auto& column : ordered->columns) {
+    EXPECT_EQ(column.x0, 100);
+    EXPECT_EQ(column.band_left, std::numeric_limits<double>::lowest());
+    EXPECT_EQ(column.band_right, std::numeric_limits<double>::max());
+  }
+  // A stray word left pending fails, naming the first unplaced key.
+  three.push_back(word("RATES", 185, 100, 20));
+  auto stray = read_rate_columns(three);
+  ASSERT_FALSE(stray.ok());
+  EXPECT_EQ(stray.error().text,
+            "Could not place the column headings on this SBI forex card rate sheet; read "
+            "'tt_buy_tt_sell_bill_buy_rates' as one heading");
+
+  auto twice = read_rate_columns({word("TT BUY", 100, 100, 30), word("TT SELL", 150, 100, 30),
+                                  word("OTHER", 200, 100, 20), word("TT SELL", 250, 100, 30)});
+  ASSERT_FALSE(twice.ok());
+  EXPECT_EQ(twice.error().text, "SBI forex card rate sheet prints the column 'tt_sell' twice");
+}
+
+// Columns at 100-130 and 150-180, bands split at 140.
+std::vector<RateColumn> two_columns() {
+  auto read = read_rate_columns({word("TT BUY", 100, 50, 30), word("TT SELL", 150, 50, 30)});
+  return read.ok() ? read->columns : std::vector<RateColumn>{};
+}
+
+Result<CurrencyRows> rows_of(const PageWords& words, bool positioned = true, std::set<std::string> hundred = {}) {
+  return read_currency_rows(words, two_columns(), positioned, hundred);
+}
+
+TEST(RateSheetRows, WordsJoinTheNearestRow) {
+  const PageWords words = {
+      word("UNITED STATES", 0, 100, 40),   word("DOLLAR", 42, 100, 20), word("USD/INR", 70, 100, 30),
+      word("1,234.50 ", 105, 109),         word("83.45", 155, 91),      // exactly 9 away
+      word("usd", 70, 200, 15),            word("1.00", 105, 209.5),    // 9.5 away: no row
+      word("2.00", 105, 200),               word("0.00", 155, 200),
+      word("JPY", 70, 300, 15),            word("1", 88, 300, 5),       // 12 left of table_left: taken
+      word("9", 87.5, 300, 5),                                          // 12.5 left: not
+      word("2", 150, 300, 5),              word("83.4.5", 160, 300),    // two points: ignored
+      word("EUR", 110, 300),                                            // bare code inside the table
+  };
+  auto read = rows_of(words, true, {"JPY"});
+  ASSERT_TRUE(read.ok()) << read.error().text;
+  ASSERT_EQ(read->currencies.size(), 3u);
+  EXPECT_FALSE(read->figuresMatchedByOrder);
+  const auto& usd = read->currencies[0];
+  EXPECT_EQ(usd.name, "UNITED STATES DOLLAR");
+  EXPECT_EQ(usd.rates.at("tt_buy").to_string(), "1234.50");
+  EXPECT_EQ(usd.rates.at("tt_sell").to_string(), "83.45");
+  const auto& lower = read->currencies[1];
+  EXPECT_EQ(lower.currency, "USD");
+  EXPECT_EQ(lower.name, "USD");  // nothing printed to its left
+  EXPECT_EQ(lower.unit, 1u);
+  EXPECT_EQ(lower.rates.size(), 1u) << "0.00 is no rate";
+  EXPECT_EQ(read->currencies[2].unit, 100u);
+  EXPECT_EQ(read->currencies[2].rates.at("tt_buy").to_string(), "1");
+}
+
+TEST(RateSheetRows, EquidistantWordJoinsTheUpperRow) {
+  const PageWords words = {word("AAA", 0, 100, 15), word("BBB", 0, 110, 15), word("5", 110, 105),
+                           word("6", 160, 100),    word("7", 110, 110),     word("8", 160, 110)};
+  auto read = rows_of(words);
+  ASSERT_TRUE(read.ok()) << read.error().text;
+  EXPECT_EQ(read->currencies[0].rates.at("tt_buy").to_string(), "5") << "the upper row took the middle figure";
+  EXPECT_EQ(read->currencies[1].rates.at("tt_buy").to_string(), "7");
+  EXPECT_FALSE(read->figuresMatchedByOrder);
+}
+
+TEST(RateSheetRows, OrderMatchingAndItsFailure) {
+  // Two figures under TT BUY in one row: both rows go by order.
+  auto shifted = rows_of({word("AAA", 0, 100, 15), word("1", 105, 100), word("2", 115, 100),
+                          word("BBB", 0, 120, 15), word("3", 105, 120), word("4", 155, 120)});
+  ASSERT_TRUE(shifted.ok());
+  EXPECT_TRUE(shifted->figuresMatchedByOrder);
+  EXPECT_EQ(shifted->currencies[0].rates.at("tt_sell").to_string(), "2");
+
+  auto dash = rows_of({word("AAA", 0, 100, 15), word("1", 105, 100), word("-", 155, 100)});
+  ASSERT_FALSE(dash.ok());
+  EXPECT_EQ(dash.error().text, "SBI forex card rate sheet prints 1 AAA figures across 2 columns");
+
+  // Headings read in order: figures go in the page's drawing order.
+  auto unpositioned = rows_of({word("AAA", 0, 100, 15), word("2", 155, 100), word("1", 105, 100)}, false);
+  ASSERT_TRUE(unpositioned.ok());
+  EXPECT_EQ(unpositioned->currencies[0].rates.at("tt_buy").to_string(), "2");
+
+  auto none = rows_of({word("no codes here", 0, 100)});
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->currencies.empty());
+}
+
+TEST(RateSheetRows, SameCodeTwiceAndCodesThatAreNoNumber) {
+  const PageWords twice_words = {word("AAA", 0, 100, 15), word("1", 105, 100),  word("2", 155, 100),
+                                 word("AAA/INR", 0, 150), word("3", 105, 150), word("4", 155, 150),
+                                 word("5", 105, kNaN)};
+  auto twice = rows_of(twice_words);
+  ASSERT_TRUE(twice.ok()) << twice.error().text;
+  ASSERT_EQ(twice->currencies.size(), 2u);
+  EXPECT_EQ(twice->currencies[1].currency, "AAA");
+  EXPECT_EQ(twice->currencies[1].rates.at("tt_buy").to_string(), "3");
+
+  // A code at no usable height is near nothing: its row stays empty, last.
+  PageWords nan_code = twice_words;
+  nan_code.push_back(word("CCC", 0, kNaN, 15));
+  auto refused = rows_of(nan_code);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, "SBI forex card rate sheet prints 0 CCC figures across 2 columns");
+}
+
+}  // namespace
+}  // namespace venra

@@ -1,0 +1,323 @@
+"""The broker's CSV activity statement: stacked section tables read into
+holdings, trades and their checks. Fixtures are written by
+fixtures/broker/make_broker_statements.py."""
+
+import calendar
+import datetime
+
+import pytest
+
+import venra
+from conftest import FIXTURES
+
+QUARTER = "broker/U1234567_20240101_20240331.csv"
+YEAR = "broker/U7654321_20240101_20241231.csv"
+
+
+def utc_seconds(text):
+    return calendar.timegm(datetime.datetime.fromisoformat(text.replace("Z", "+00:00")).utctimetuple())
+
+
+def ist_midnight(day):
+    return calendar.timegm(datetime.date.fromisoformat(day).timetuple()) - 19800
+
+
+def read(name, **kwargs):
+    return venra.parse((FIXTURES / name).read_bytes(), filename=name.split("/")[-1], **kwargs)
+
+
+def read_text(text, **kwargs):
+    return venra.parse(text.encode(), **{"as": "is-ibkr"}, **kwargs)
+
+
+def checks(document):
+    return {c["name"]: c for c in document["validation"]["summary_level"]["declared"]["checks"]}
+
+
+def parse_error(call):
+    with pytest.raises(venra.VenraParseError) as caught:
+        call()
+    return caught.value
+
+
+@pytest.fixture(scope="module")
+def quarter():
+    return read(QUARTER)
+
+
+def test_quarter_statement_detected_and_read(quarter):
+    found = venra.detect((FIXTURES / QUARTER).read_bytes(), filename="U1234567_20240101_20240331.csv")
+    assert (found["format"], found["confidence"], found["reason"]) == ("is-ibkr", "strong", "ibkr-section-grid")
+    assert found["filename_hint"] == "is-ibkr"
+    assert (quarter["format"], quarter["category"], quarter["institution"]) == (
+        "is-ibkr", "intl_stocks", "Interactive Brokers")
+    data = quarter["data"]
+    assert (data["type"], data["version"], data["maskedAccNumber"]) == ("equities", 1.1, "U1234567")
+    assert "linkedAccRef" not in data
+    assert data["profile"]["holders"]["holder"] == [{"name": "Asha Verma"}]
+    assert data["venra"] == {"institutionName": "Interactive Brokers",
+                             "generatedDate": utc_seconds("2024-04-01T14:15:30Z")}
+    block = data["transactions"]
+    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-01-01"), ist_midnight("2024-03-31"))
+
+
+def test_quarter_transactions_in_symbol_then_time_order(quarter):
+    rows = quarter["data"]["transactions"]["transaction"]
+    # Lots, forex and the cancelled order are not trades; the sell printed first sorts after the buy.
+    assert [(r["txnId"], r["symbol"], r["type"], r["units"], r["tradeValue"]) for r in rows] == [
+        ("IBKR-1", "AAPL", "BUY", 10.0, 1701.0),
+        ("IBKR-2", "AAPL", "SELL", 5.0, 861.48),
+        ("IBKR-3", "BRK B", "BUY", 2.0, 701.0),
+        ("IBKR-4", "SAP", "SELL", 4.0, 757.0),
+    ]
+    # 15:59:58 before the March change is EST, 09:30:05 after it EDT.
+    assert [r["transactionDateTime"] for r in rows] == [
+        utc_seconds("2024-03-08T20:59:58Z"), utc_seconds("2024-03-11T13:30:05Z"),
+        utc_seconds("2024-02-01T15:00:00Z"), utc_seconds("2024-01-15T09:00:00Z")]
+    assert rows[0] == {
+        "txnId": "IBKR-1", "companyName": "APPLE INC", "symbol": "AAPL", "isin": "US0378331005",
+        "transactionDateTime": utc_seconds("2024-03-08T20:59:58Z"), "exchange": "OTHERS",
+        "equityCategory": "EQUITY", "shareHolderEquityType": "COMMON_STOCK", "narration": "Trade",
+        "rate": 170.0, "totalCharge": 1.0, "tradeValue": 1701.0, "type": "BUY", "units": 10.0,
+    }
+    # An instrument printed without a security id gives transactions without one.
+    assert "isin" not in rows[2] and rows[2]["companyName"] == "BERKSHIRE HATHAWAY INC-CL B"
+
+
+def test_quarter_holdings(quarter):
+    summary = quarter["data"]["summary"]
+    assert (summary["investmentValue"], summary["currentValue"]) == (3740.5, 4271.7)
+    holdings = summary["investment"]["holdings"]
+    assert "type" not in holdings
+    by_symbol = {h["description"]: h for h in holdings["holding"]}
+    # SAP was sold out: transactions and checks, but no holding.
+    assert list(by_symbol) == ["AAPL", "ACME", "BRK B"]
+    assert by_symbol["AAPL"] == {
+        "issuerName": "APPLE INC", "isin": "US0378331005", "units": 15.0, "rate": 150.03333333333333,
+        "lastTradedPrice": 171.48, "description": "AAPL",
+        "venra": {"openingBalance": 10.0, "closingBalance": 15.0, "periodInvestedValue": 1701.0,
+                  "periodRealizedValue": 861.48, "periodBuyUnits": 10.0, "periodSellUnits": 5.0,
+                  "periodBuyCount": 1, "periodSellCount": 1},
+    }
+    # The old and new names of a renamed instrument fold into one holding priced as the last name.
+    acme = by_symbol["ACME"]
+    assert (acme["units"], acme["rate"], acme["lastTradedPrice"], acme["isin"]) == (8.0, 98.75, 109.5, "US0009000018")
+    assert acme["venra"]["openingBalance"] == 8.0 and acme["venra"]["periodBuyCount"] == 0
+    assert by_symbol["BRK B"]["isin"] == ""
+
+
+def test_quarter_checks_pass(quarter):
+    validation = quarter["validation"]
+    assert validation["overall"] == "passed"
+    assert validation["row_level"] == {"passed": True, "checked_rows": 4, "failed_rows": []}
+    assert validation["summary_level"]["derived"]["checks"] == []
+    found = checks(quarter)
+    assert list(found) == [
+        "AAPL_opening_units_match", "AAPL_units_match", "ACME_opening_units_match", "ACME_units_match",
+        "BRK_B_opening_units_match", "BRK_B_units_match", "SAP_opening_units_match", "SAP_units_match",
+        "total_cost_basis_match", "total_current_value_match"]
+    assert all(c["passed"] and "delta" not in c for c in found.values())
+    assert found["BRK_B_opening_units_match"]["note"] == "symbol: BRK B (Prior Quantity from MTM)"
+    assert found["SAP_opening_units_match"]["declared"] == 4.0
+    assert "note" not in found["total_cost_basis_match"]
+
+
+def test_rebit_schema_drops_extensions_and_keeps_texts():
+    data = read(QUARTER, schema="rebit")["data"]
+    assert "venra" not in data
+    assert all("venra" not in h for h in data["summary"]["investment"]["holdings"]["holding"])
+    block = data["transactions"]
+    assert (block["startDate"], block["endDate"]) == ("2024-01-01", "2024-03-31")
+    assert block["transaction"][0]["transactionDateTime"] == "2024-03-08T20:59:58Z"
+
+
+def test_two_currency_year_statement():
+    found = venra.detect((FIXTURES / YEAR).read_bytes())  # byte-order mark and CRLF lines
+    assert (found["format"], found["confidence"]) == ("is-ibkr", "strong")
+    document = read(YEAR)
+    data = document["data"]
+    assert (data["maskedAccNumber"], data["profile"]["holders"]["holder"][0]["name"]) == ("U7654321", "Karan Mehta")
+    assert data["venra"]["generatedDate"] == utc_seconds("2025-01-02T13:00:00Z")
+    rows = data["transactions"]["transaction"]
+    # Both sides of the November change, with and without a zone suffix.
+    assert [(r["symbol"], r["transactionDateTime"]) for r in rows] == [
+        ("MSFT", utc_seconds("2024-11-01T19:00:00Z")), ("MSFT", utc_seconds("2024-11-04T15:00:00Z")),
+        ("SAP", utc_seconds("2024-03-28T07:30:00Z"))]
+    # No Mark-to-Market section: openings are worked out from the trades, unchecked.
+    assert [h["venra"]["openingBalance"] for h in data["summary"]["investment"]["holdings"]["holding"]] == [0.0, 0.0]
+    # Each currency prints its own total; the last one printed is what the sums of both are held to.
+    found = checks(document)
+    assert list(found) == ["MSFT_units_match", "SAP_units_match", "total_cost_basis_match",
+                           "total_current_value_match"]
+    assert (found["total_cost_basis_match"]["declared"], found["total_cost_basis_match"]["delta"]) == (1500.0, -1800.0)
+    assert document["validation"]["overall"] == "failed"
+
+
+HEAD = "Statement,Header,Field Name,Field Value\n"
+
+
+def trade_row(symbol, when, quantity, proceeds, fee="-1", price="10"):
+    return f'Trades,Data,Order,Stocks,USD,{symbol},"{when}",{quantity},{price},{price},{proceeds},{fee},,0,0,O\n'
+
+
+def position_row(symbol, quantity, cost_basis, value, close="10"):
+    return f"Open Positions,Data,Summary,Stocks,USD,{symbol},{quantity},1,0,{cost_basis},{close},{value},0,\n"
+
+
+def test_smallest_statement_gives_defaults():
+    document = read_text("Statement,Header,x")
+    data = document["data"]
+    assert (data["maskedAccNumber"], data["profile"]["holders"]["holder"]) == ("IBKR", [{"name": "IBKR Investor"}])
+    assert data["summary"]["investment"]["holdings"]["holding"] == []
+    assert data["transactions"] == {"transaction": []}
+    assert data["venra"] == {"institutionName": "Interactive Brokers"}
+    assert list(checks(document)) == ["total_cost_basis_match", "total_current_value_match"]
+    assert document["validation"]["overall"] == "passed"
+    assert document["validation"]["row_level"]["checked_rows"] == 0
+    # Without a printed time, the caller's file time stands in and says so.
+    data = read_text("Statement,Header,x", modified_timestamp=1711965600)["data"]
+    assert data["venra"] == {"institutionName": "Interactive Brokers", "generatedDate": 1711965600,
+                             "generatedDateDerived": True}
+
+
+@pytest.mark.parametrize("text, reason", [
+    (b"Statement,Header,x\r\n", "ibkr-single-section"),
+    (b"Statement,Header,x\r\nStatement,Data,WhenGenerated,2024-04-01, 10:15:30 EDT\r\n", "ibkr-section-grid"),
+    (b"Trades,Header,a\nTrades,Header,b", "ibkr-section-grid"),  # one section twice; no final line feed
+    (b"Trades,Data\r", None),  # a carriage return is part of the line unless a line feed follows
+])
+def test_fingerprint_lines(text, reason):
+    if reason is None:
+        assert parse_error(lambda: venra.detect(text)).kind == "unrecognized_format"
+    else:
+        assert venra.detect(text)["reason"] == reason
+
+
+@pytest.mark.parametrize("row, start, end, generated", [
+    ('Statement,Data,Period,"January 1, 2024 - March 31, 2024"\n', "2024-01-01", "2024-03-31", None),
+    # A dash inside each date splits it into more than two ends: neither is read.
+    ("Statement,Data,Period,2024-01-01 - 2024-03-31\n", None, None, None),
+    ('Statement,Data,WhenGenerated,"2024-04-01, 10:15:30 EDT"\n', None, None, "2024-04-01T14:15:30Z"),
+    ('Statement,Data,WhenGenerated,"2024-01-15, 10:15:30 EST"\n', None, None, "2024-01-15T15:15:30Z"),
+    ('Statement,Data,WhenGenerated,"  2024-07-04, 09:00:00  "\n', None, None, "2024-07-04T13:00:00Z"),
+    # The zone's own offset wins over a suffix that contradicts it.
+    ('Statement,Data,WhenGenerated,"2024-07-04, 09:00:00 EST"\n', None, None, "2024-07-04T13:00:00Z"),
+    ("Statement,Data,WhenGenerated,2024-04-01\n", None, None, None),  # a date alone is no time
+    ("Statement,Data,WhenGenerated,garbage\n", None, None, None),
+])
+def test_statement_period_and_generated_time(row, start, end, generated):
+    data = read_text(HEAD + row)["data"]
+    assert data["transactions"].get("startDate") == (start and ist_midnight(start))
+    assert data["transactions"].get("endDate") == (end and ist_midnight(end))
+    assert data["venra"].get("generatedDate") == (generated and utc_seconds(generated))
+
+
+@pytest.mark.parametrize("when, expected", [
+    ("2024-03-10, 01:59:59", "2024-03-10T06:59:59Z"),
+    ("2024-03-10, 02:30:00", None),                    # skipped when clocks go forward
+    ("2024-03-10, 03:00:00", "2024-03-10T07:00:00Z"),
+    ("2024-11-03, 01:30:00", "2024-11-03T05:30:00Z"),  # repeated: the daylight-time reading
+    ("2024-11-03, 02:00:00", "2024-11-03T07:00:00Z"),
+    ("2006-04-02, 03:00:00", "2006-04-02T07:00:00Z"),  # the rule before 2007: first Sunday of April
+    ("2006-10-29, 01:30:00", "2006-10-29T05:30:00Z"),
+    ("1944-12-25, 12:00:00", "1944-12-25T16:00:00Z"),  # war time all year
+    ("1883-11-18, 12:00:00", "1883-11-18T16:56:02Z"),  # the local-mean-time noon came before standard time
+    ("2100-07-01, 12:00:00", "2100-07-01T17:00:00Z"),  # beyond the zone's table: standard time
+    ("2024-02-30, 10:00:00", None),
+    ("15/03/2024 10:00", None),
+])
+def test_trade_times_in_new_york(when, expected):
+    rows = read_text(HEAD + trade_row("XYZ", when, "1", "-10"))["data"]["transactions"]["transaction"]
+    assert rows[0].get("transactionDateTime") == (expected and utc_seconds(expected))
+
+
+def test_unreadable_times_keep_their_text_for_ordering():
+    # The skipped hour keeps its text, "2024-03-10, 02:30:00", which sorts before the
+    # "2024-03-10T06:00:00+00:00" that 01:00 became: byte order of the texts, not time order.
+    text = (HEAD + trade_row("XYZ", "2024-03-10, 01:00:00", "1", "-10")
+            + trade_row("XYZ", "2024-03-10, 02:30:00", "2", "-20"))
+    rows = read_text(text)["data"]["transactions"]["transaction"]
+    assert [(r["units"], "transactionDateTime" in r) for r in rows] == [(2.0, False), (1.0, True)]
+
+
+def test_trade_rows_taken_and_left():
+    text = (HEAD
+            + trade_row("XYZ", "2024-01-02, 10:00:00", "5", "-50", fee="0")
+            + trade_row("XYZ", "2024-01-03, 10:00:00", "-2", "20", fee="-20")  # nothing changed hands
+            + trade_row("XYZ", "2024-01-04, 10:00:00", "0", "7", fee="-1")     # no units: a sell of none
+            + trade_row("", "2024-01-05, 10:00:00", "1", "-10")
+            + 'Trades,Data,Order,Stocks,USD,XYZ,,1,10,10,-10,-1\n'
+            + "Trades,Data,Order\n")                                           # recognised, too short to read
+    rows = read_text(text)["data"]["transactions"]["transaction"]
+    assert [(r["type"], r["units"], r["tradeValue"], r["totalCharge"]) for r in rows] == [
+        ("BUY", 5.0, 50.0, 0.0), ("SELL", 0.0, 6.0, 1.0)]
+
+
+def test_symbol_checks_positions_and_prior_quantities():
+    text = (HEAD
+            + position_row("ABC X", "6", "60", "66")
+            + position_row("FLAT", "0", "5", "0")      # checks and totals, no holding
+            + "Mark-to-Market Performance Summary,Data,Stocks,ABC X,3,6\n"
+            + "Mark-to-Market Performance Summary,Data,Stocks,GONE,9,0\n"  # no position, no trade
+            + trade_row("ABC X", "2024-01-02, 10:00:00", "4", "-40")
+            + "Open Positions,Total,,Stocks,USD,,,,,65,,66,0\n")
+    document = read_text(text)
+    found = checks(document)
+    assert list(found) == ["ABC_X_opening_units_match", "ABC_X_units_match", "FLAT_units_match",
+                           "total_cost_basis_match", "total_current_value_match"]
+    opening = found["ABC_X_opening_units_match"]
+    # 6 held after buying 4 means 2 at the start, against the 3 the statement prints.
+    assert (opening["declared"], opening["computed"], opening["delta"], opening["passed"]) == (3.0, 2.0, 1.0, False)
+    assert opening["note"] == "symbol: ABC X (Prior Quantity from MTM)"
+    assert found["ABC_X_units_match"]["note"] == "symbol: ABC X"
+    assert found["total_cost_basis_match"]["passed"]
+    holdings = document["data"]["summary"]["investment"]["holdings"]["holding"]
+    assert [(h["description"], h["venra"]["openingBalance"]) for h in holdings] == [("ABC X", 3.0)]
+    assert document["validation"]["overall"] == "failed"
+
+
+def test_missing_totals_hold_computed_figures_to_zero():
+    document = read_text(HEAD + position_row("XYZ", "1", "0.5", "0.99"))
+    assert document["validation"]["overall"] == "passed"      # below 1 either way
+    document = read_text(HEAD + position_row("XYZ", "1", "1", "0"))
+    assert checks(document)["total_cost_basis_match"]["delta"] == -1.0
+    assert document["validation"]["overall"] == "failed"
+
+
+@pytest.mark.parametrize("data, message", [
+    (b"Statement,Data\nTrades,Data\n", "Invalid Format: Not an IBKR activity statement: no recognised section header"),
+    (b"Date,Amount,Balance\n01/01/2024,5,5\n", "Invalid Format: Not an IBKR activity statement: no recognised section header"),
+    (b"", "Invalid Format: Not an IBKR activity statement: no recognised section header"),
+    (b'"Statement",Header,x\n', None),  # quotes are undone by the CSV reading, unlike the fingerprint
+    (b"Statement,Header,x\n\xff", "Invalid Format: Invalid UTF-8: invalid utf-8 sequence of 1 bytes from index 19"),
+    (b"Statement,Header,x\n\xe2\x82", "Invalid Format: Invalid UTF-8: incomplete utf-8 byte sequence from index 19"),
+])
+def test_not_a_statement(data, message):
+    call = lambda: venra.parse(data, **{"as": "is-ibkr"})  # noqa: E731
+    if message is None:
+        assert call()["data"]["maskedAccNumber"] == "IBKR"
+    else:
+        error = parse_error(call)
+        assert (error.kind, str(error)) == ("invalid_format", message)
+
+
+def test_figures_beyond_the_decimal_range_end_cleanly():
+    huge = "79228162514264337593543950335"
+    text = HEAD + position_row("A", huge, huge, "0") + position_row("B", huge, huge, "0")
+    error = parse_error(lambda: read_text(text))
+    assert error.kind == "parse_error"
+    # A tiny quantity makes the cost per unit overflow.
+    error = parse_error(lambda: read_text(HEAD + position_row("A", "0.0000000000000000000000000001", huge, "0")))
+    assert error.kind == "parse_error"
+
+
+def test_truncated_and_mangled_statements_never_crash():
+    whole = (FIXTURES / QUARTER).read_bytes()
+    for cut in range(0, len(whole), 97):
+        for data in (whole[:cut], whole[:cut] + b'"', whole[cut:]):
+            try:
+                document = venra.parse(data, **{"as": "is-ibkr"})
+            except venra.VenraParseError as error:
+                assert error.kind == "invalid_format"
+            else:
+                assert document["validation"]["overall"] in ("passed", "warning", "failed")

@@ -1,0 +1,209 @@
+"""Forex card rate sheets: PDFs whose table is read from word positions. The
+fixtures are drawn by fixtures/rates/make_rate_sheets.py."""
+
+import calendar
+import datetime
+import random
+
+import pytest
+
+import venra
+
+FORMAT = "rt-sbi-forex-card"
+MAIN = "rates/sbi_forex_card_rates.pdf"
+PASSWORD = "forex-2024"
+COLUMNS = ["tt_buy", "tt_sell", "bill_buy", "bill_sell", "forex_card_buy", "forex_card_sell"]
+
+
+def ist_midnight(day):
+    d = datetime.date.fromisoformat(day)
+    return calendar.timegm(d.timetuple()) - 19800
+
+
+def parse(fixture_bytes, name, **kwargs):
+    return venra.parse(fixture_bytes(name), **kwargs)
+
+
+def parse_error(fixture_bytes, name, **kwargs):
+    kwargs.setdefault("as", FORMAT)
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse(fixture_bytes, name, **kwargs)
+    return caught.value
+
+
+def test_main_sheet_read_end_to_end(fixture_bytes):
+    # A modification time fills no date: the sheet has no metadata block.
+    doc = parse(fixture_bytes, MAIN, filename="sbi_forex_card_rates.pdf", modified_timestamp=1_700_000_000)
+    assert set(doc["data"]) == {"columns", "currencies", "date", "publishedAt"}
+    assert (doc["format"], doc["category"], doc["schema"]) == (FORMAT, "reference_rates", "venra")
+    assert doc["detection"]["reason"] == "sbi-forex-card-rates"
+    data = doc["data"]
+    # DATE 02/01/2024 is 2 January because the PDF was created that day; TIME
+    # 10:15 AM is India time.
+    assert data["date"] == ist_midnight("2024-01-02") == calendar.timegm((2024, 1, 1, 18, 30, 0))
+    assert data["publishedAt"] == calendar.timegm((2024, 1, 2, 4, 45, 0))
+    assert data["columns"] == COLUMNS
+    assert "figuresMatchedByOrder" not in data
+    assert [c["currency"] for c in data["currencies"]] == ["USD", "EUR", "GBP", "JPY", "KRW", "CHF"]
+    assert data["currencies"][0] == {
+        "currency": "USD",
+        "name": "UNITED STATES DOLLAR",
+        "unit": 1,
+        "rates": dict(zip(COLUMNS, [82.85, 83.70, 82.80, 83.75, 82.60, 84.10])),
+    }
+    jpy = data["currencies"][3]
+    # Quoted per 100 units, and its 0.00 FOREX CARD BUY figure is no rate.
+    assert jpy["unit"] == 100 and "forex_card_buy" not in jpy["rates"] and jpy["rates"]["tt_buy"] == 58.20
+    assert data["currencies"][4]["unit"] == 100
+    # A bare code left of the table is a currency too.
+    assert data["currencies"][5]["name"] == "SWISS FRANC" and data["currencies"][5]["rates"]["forex_card_sell"] == 97.95
+    assert doc["validation"] == {
+        "overall": "passed",
+        "row_level": {"checked_rows": 0, "failed_rows": [], "passed": True},
+        "summary_level": {
+            "declared": {"checks": [], "passed": True},
+            "derived": {"checks": [], "passed": True},
+            "passed": True,
+        },
+    }
+
+
+@pytest.mark.parametrize("schema", ["rebit", "REBIT", "Rebit"])
+def test_rebit_schema_cannot_hold_a_rate_sheet(fixture_bytes, schema):
+    error = parse_error(fixture_bytes, MAIN, schema=schema)
+    assert error.kind == "schema_unsupported"
+    assert str(error) == "The rebit schema cannot represent a reference rate sheet"
+
+
+@pytest.mark.parametrize(
+    "name, changed",
+    [
+        # Rate table on page 2: date from page 1, everything else from page 2.
+        ("rates/rates_table_on_page_two.pdf", {}),
+        # No TIME: the key is left out, never null.
+        ("rates/rates_no_time.pdf", {"publishedAt": None}),
+        # One row printed askew, two figures under TT BUY: every row by order.
+        ("rates/rates_shifted_row.pdf", {"figuresMatchedByOrder": True}),
+    ],
+)
+def test_sheet_variants(fixture_bytes, name, changed):
+    main = parse(fixture_bytes, MAIN)["data"]
+    data = parse(fixture_bytes, name, **{"as": FORMAT})["data"]
+    expected = dict(main)
+    for key, value in changed.items():
+        if value is None:
+            expected.pop(key)
+        else:
+            expected[key] = value
+    assert data == expected
+
+
+def test_headings_that_run_together_are_read_in_drawing_order(fixture_bytes):
+    data = parse(fixture_bytes, "rates/rates_touching_headings.pdf")["data"]
+    assert data["columns"] == ["tt_buy", "tt_sell", "bill_buy", "bill_sell"]
+    assert data["figuresMatchedByOrder"] is True
+    assert data["currencies"][1]["rates"] == {"tt_buy": 90.40, "tt_sell": 91.45, "bill_buy": 90.35, "bill_sell": 91.50}
+
+
+@pytest.mark.parametrize(
+    "name, day",
+    [
+        ("rates/rates_date_created_apr.pdf", "2024-04-03"),  # 03/04/2024, created 3 April
+        ("rates/rates_date_created_mar.pdf", "2024-03-04"),  # 03/04/2024, created 4 March
+        ("rates/rates_date_dashes.pdf", "2024-04-03"),       # 03-04-2024: dashes put the day first
+        ("rates/rates_date_month_first.pdf", "2024-01-13"),  # 01/13/2024: only one order is a day
+    ],
+)
+def test_day_and_month_settled(fixture_bytes, name, day):
+    data = parse(fixture_bytes, name, **{"as": FORMAT})["data"]
+    assert data["date"] == ist_midnight(day)
+    assert data["publishedAt"] == ist_midnight(day) + 10 * 3600 + 15 * 60
+
+
+@pytest.mark.parametrize(
+    "name, kind, message",
+    [
+        ("rates/rates_shapes_only.pdf", "invalid_format",
+         "No text layer: every page of this PDF is drawn as shapes or images, with no text to read, "
+         "so it cannot be read as an SBI forex card rate sheet without OCR"),
+        # The title must be on page 1, even when page 2 carries the whole sheet.
+        ("rates/rates_title_on_page_two.pdf", "invalid_format",
+         "Not an SBI forex card rate sheet: no rate card title found"),
+        ("rates/rates_no_title.pdf", "invalid_format", "Not an SBI forex card rate sheet: no rate card title found"),
+        ("rates/rates_date_missing.pdf", "parse_error", "SBI forex card rate sheet prints no date"),
+        ("rates/rates_date_mixed.pdf", "parse_error", "SBI forex card rate sheet prints an unreadable date"),
+        ("rates/rates_date_not_real.pdf", "parse_error",
+         "SBI forex card rate sheet prints a date that is not a real day"),
+        # Nothing settles 3 April against 4 March: no guess.
+        ("rates/rates_date_undecided.pdf", "parse_error",
+         "SBI forex card rate sheet prints '03/04/2024', which is 2024-04-03 or 2024-03-04 "
+         "and nothing in the file says which"),
+        ("rates/rates_no_table.pdf", "parse_error", "SBI forex card rate sheet has no reference rates table"),
+        ("rates/rates_no_per_hundred.pdf", "parse_error",
+         "SBI forex card rate sheet does not say which currencies are quoted per hundred units"),
+        ("rates/rates_per_thousand.pdf", "parse_error",
+         "SBI forex card rate sheet quotes some currencies per 1000 units, which is not a size this reads"),
+        # A dash under TT SELL: neither position nor order can place EUR's five figures.
+        ("rates/rates_dash_in_row.pdf", "parse_error", "SBI forex card rate sheet prints 5 EUR figures across 6 columns"),
+        ("rates/rates_no_currencies.pdf", "parse_error", "SBI forex card rate sheet quotes no currencies"),
+    ],
+)
+def test_refusals(fixture_bytes, name, kind, message):
+    error = parse_error(fixture_bytes, name)
+    assert error.kind == kind
+    prefix = "Invalid Format: " if kind == "invalid_format" else "Parse Error: "
+    assert str(error) == prefix + message
+
+
+@pytest.mark.parametrize(
+    "name, reason, confidence",
+    [
+        (MAIN, "sbi-forex-card-rates", "strong"),
+        ("rates/rates_bare_codes.pdf", "sbi-forex-card-title", "weak"),
+    ],
+)
+def test_detection(fixture_bytes, name, reason, confidence):
+    found = venra.detect(fixture_bytes(name))
+    assert (found["format"], found["reason"], found["confidence"]) == (FORMAT, reason, confidence)
+
+
+def test_detection_passes_over_other_pdfs(fixture_bytes):
+    with pytest.raises(venra.VenraParseError) as caught:
+        venra.detect(fixture_bytes("sbi/not_sbi.pdf"))
+    assert caught.value.kind == "unrecognized_format"
+
+
+def test_locked_sheet(fixture_bytes):
+    with pytest.raises(venra.VenraParseError) as caught:
+        venra.detect(fixture_bytes("rates/rates_locked.pdf"))
+    assert caught.value.kind == "password_required"
+    assert parse_error(fixture_bytes, "rates/rates_locked.pdf").kind == "password_required"
+    doc = parse(fixture_bytes, "rates/rates_locked.pdf", password=PASSWORD)
+    assert doc["format"] == FORMAT and doc["data"] == parse(fixture_bytes, MAIN)["data"]
+
+
+def test_hostile_input_ends_in_parse_errors(fixture_bytes):
+    whole = fixture_bytes(MAIN)
+    for cut in (0, 8, 100, len(whole) // 2, len(whole) - 40):
+        with pytest.raises(venra.VenraParseError):
+            venra.parse(whole[:cut], **{"as": FORMAT})
+    with pytest.raises(venra.VenraParseError):
+        venra.parse(b"%PDF-1.4\n" + bytes(range(256)) * 40, **{"as": FORMAT})
+    # Another bank's PDF stated as a rate sheet is refused, not read as empty.
+    with pytest.raises(venra.VenraParseError) as caught:
+        venra.parse(fixture_bytes("sbi/not_sbi.pdf"), **{"as": FORMAT})
+    assert caught.value.kind == "invalid_format"
+
+
+def test_damaged_sheets_parse_or_fail_cleanly(fixture_bytes):
+    whole = fixture_bytes(MAIN)
+    rng = random.Random(7)
+    for _ in range(150):
+        damaged = bytearray(whole)
+        for _ in range(rng.randint(1, 6)):
+            damaged[rng.randrange(len(damaged))] = rng.randrange(256)
+        try:
+            doc = venra.parse(bytes(damaged), **{"as": FORMAT})
+        except venra.VenraParseError:
+            continue
+        assert doc["data"]["currencies"]
