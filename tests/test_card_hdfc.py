@@ -1,5 +1,7 @@
 import pytest
 
+import venra
+
 from card_statements import checks, error_of, ist_midnight, load, maker, parse, parse_bytes, utc_seconds
 
 MAIN = "4321XXXXXXXX1234_15-03-2024.xls"
@@ -128,3 +130,19 @@ def test_bare_statement_has_no_period_and_no_checks():
     assert data["transactions"] == {"transaction": [], "venra": {}}
     assert data["profile"]["holders"]["holder"] == [{"name": ""}]
     assert checks(doc) == {} and doc["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("cells, reason", [
+    (["x", "Primary / Addon Customer Name"], "hdfc-card-columns"),
+    (["alternate account number: 1"], "hdfc-card-aan"),
+    # The reader takes the label with a blank before the colon; the fingerprint does not.
+    (["Alternate Account Number : 1"], None),
+])
+def test_fingerprint(cells, reason):
+    data = maker().xls_bytes([[c] for c in cells])
+    if reason is None:
+        kind, text = error_of(data, "cc-hdfc")
+        assert text.endswith("Not an HDFC credit card statement: no HDFC card headings")
+    else:
+        result = venra.detect(data, filename="statement.xls")
+        assert (result["format"], result["reason"]) == ("cc-hdfc", reason)

@@ -228,3 +228,20 @@ def test_workbook_table_dates(statement_date, cell, expected):
     row = parse_bytes(data, "cc-icici")["data"]["transactions"]["transaction"][0]
     assert row.get("valueDate") == (ist_midnight(expected) if expected else None)
     assert ("txnDate" in row) == (expected is not None)
+
+
+@pytest.mark.parametrize("cells, reason", [
+    (["card holder name", "icici bank"], "icici-card-summary"),
+    (["Payment Due Date", "ICICI Bank Ltd"], "icici-card-summary"),
+    (["Card Holder Name"], "icici-card-fields"),
+    (["TOTAL CREDIT LIMIT"], "icici-card-fields"),
+    (["Payment Due Date"], None),
+])
+def test_workbook_fingerprint(cells, reason):
+    data = maker().xls_bytes([[c] for c in cells])
+    if reason is None:
+        with pytest.raises(venra.VenraParseError):
+            venra.detect(data, filename="statement.xls")
+    else:
+        result = venra.detect(data, filename="statement.xls")
+        assert (result["format"], result["reason"]) == ("cc-icici", reason)
