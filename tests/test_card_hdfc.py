@@ -1,7 +1,6 @@
 import pytest
 
 import venra
-
 from card_statements import checks, error_of, ist_midnight, load, maker, parse, parse_bytes, utc_seconds
 
 MAIN = "4321XXXXXXXX1234_15-03-2024.xls"
