@@ -11,7 +11,9 @@
 // cashback). Cells sit in whatever column the issuer's layout puts them, so
 // rows are read as their non-empty cells and columns are found by their
 // titles.
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bank_accounts/workbook_statement.hpp"
@@ -49,12 +51,35 @@ std::vector<Row> sheet_rows(const Sheet& sheet) {
   return rows;
 }
 
+// Rows hold their cells left to right, so a column is found by bisection.
 const std::string* cell_in_column(const Row& row, std::size_t column) {
-  for (const auto& cell : row) {
-    if (cell.column == column) return &cell.text;
-  }
-  return nullptr;
+  auto cell = std::lower_bound(row.begin(), row.end(), column,
+                               [](const RowCell& c, std::size_t wanted) { return c.column < wanted; });
+  return cell != row.end() && cell->column == column ? &cell->text : nullptr;
 }
+
+// For each column, the rows that have a cell in it, top to bottom: finds the
+// past-dues values row without rescanning the sheet for every title row,
+// which a crafted sheet of many such rows would make quadratic.
+class RowsByColumn {
+ public:
+  explicit RowsByColumn(const std::vector<Row>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      for (const auto& cell : rows[i]) rows_[cell.column].push_back(i);
+    }
+  }
+  // The first row below `row` with a cell in `column`.
+  std::optional<std::size_t> next_row_with(std::size_t column, std::size_t row) const {
+    auto found = rows_.find(column);
+    if (found == rows_.end()) return std::nullopt;
+    auto next = std::upper_bound(found->second.begin(), found->second.end(), row);
+    if (next == found->second.end()) return std::nullopt;
+    return *next;
+  }
+
+ private:
+  std::unordered_map<std::size_t, std::vector<std::size_t>> rows_;
+};
 
 std::string_view text_in_column(const Row& row, std::optional<std::size_t> column) {
   if (!column) return {};
@@ -173,7 +198,7 @@ void read_label_cells(Walk& walk, const Row& row) {
 
 // The past-dues titles head their columns; the amounts stand in a row below,
 // not always the next one.
-void read_past_dues(Walk& walk, const std::vector<Row>& rows, std::size_t index) {
+void read_past_dues(Walk& walk, const std::vector<Row>& rows, const RowsByColumn& by_column, std::size_t index) {
   const Row& titles = rows[index];
   const RowCell* overlimit = nullptr;
   for (const auto& cell : titles) {
@@ -184,11 +209,9 @@ void read_past_dues(Walk& walk, const std::vector<Row>& rows, std::size_t index)
   }
   if (!overlimit) return;
   const std::size_t first_column = overlimit->column;
-  const Row* values = nullptr;
-  for (std::size_t next = index + 1; next < rows.size() && !values; ++next) {
-    if (cell_in_column(rows[next], first_column)) values = &rows[next];
-  }
-  if (!values) return;
+  const auto values_row = by_column.next_row_with(first_column, index);
+  if (!values_row) return;
+  const Row* values = &rows[*values_row];
   const auto amount_under = [&](std::string_view label) -> std::optional<Decimal> {
     for (const auto& cell : titles) {
       if (cell.column < first_column || !cell.text.starts_with(label)) continue;
@@ -300,13 +323,14 @@ void read_reward_program(Walk& walk, const Row& row) {
 }
 
 void walk_rows(Walk& walk, const std::vector<Row>& rows) {
+  const RowsByColumn by_column(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (heading(walk, row)) continue;
     switch (walk.section) {
       case Section::header:
         read_label_cells(walk, row);
-        read_past_dues(walk, rows, i);
+        read_past_dues(walk, rows, by_column, i);
         read_name_value(walk, row);
         break;
       case Section::account_summary: read_account_summary(walk, rows, i); break;

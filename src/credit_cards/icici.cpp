@@ -238,8 +238,17 @@ std::optional<Date> parse_day_first_date(std::string_view text) {
   return parse_date(normalized, "%Y-%m-%d");
 }
 
+// One pass over the text: pieces that join up once a match is taken out
+// ("DDr.r.") are not matched again.
 void erase_all(std::string& text, std::string_view needle) {
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at)) text.erase(at, needle.size());
+  std::string kept;
+  std::size_t from = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, from)) {
+    kept.append(text, from, at - from);
+    from = at + needle.size();
+  }
+  kept.append(text, from);
+  text = std::move(kept);
 }
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
