@@ -245,3 +245,17 @@ def test_workbook_fingerprint(cells, reason):
     else:
         result = venra.detect(data, filename="statement.xls")
         assert (result["format"], result["reason"]) == ("cc-icici", reason)
+
+
+@pytest.mark.parametrize("cell, expected", [
+    ("1,234.00 Cr.", (1234.0, "CREDIT")),
+    ("1,234.00 Dr.", (1234.0, "DEBIT")),
+    ("INR 1,234.00", (1234.0, "DEBIT")),
+    ("Cr.", (0.0, "CREDIT")),
+    ("-5.00 cr.", (0.0, "DEBIT")),  # "cr." is no marker, so the text does not read
+])
+def test_workbook_amounts(cell, expected):
+    make = maker()
+    data = make.xls_bytes(make.icici_form([[("Card Holder Name", "X")]], [("01/03/2024", "ROW", cell, None)]))
+    row = parse_bytes(data, "cc-icici")["data"]["transactions"]["transaction"][0]
+    assert (row["amount"], row["txnType"]) == expected
