@@ -1,12 +1,372 @@
+// Axis Bank credit card statement workbook.
+//
+// Summary figures sit in cells that hold their label on the first line and
+// the value below it ("Total Payment Due\n12,345.00 Dr"). The card row has
+// the holder's name and postal address in its first cell and, in another,
+// the product line with "Credit Card Number: 4111XXXXXXXX1234". The table
+// opens with a "Date | Transaction Details | ... | Amount | Debit/Credit" row
+// and runs to a closing note that begins with "**". The statement prints no
+// due date of its own; it falls 20 days before the payment due date.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+#include "base/text.hpp"
+#include "credit_cards/card_common.hpp"
 #include "credit_cards/readers.hpp"
+#include "bank_accounts/workbook_statement.hpp"
+#include "decode/workbook/workbook.hpp"
+#include "models/balance.hpp"
 
 namespace venra {
+namespace {
 
-// Not built yet: the format is known and detected by name only.
-Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext&, const ParseInput&) {
-  return ParseError::unsupported("the cc-axis reader is not part of this build yet");
+constexpr std::string_view kInstitution = "Axis Bank";
+constexpr std::string_view kCardNumberLabel = "Credit Card Number:";
+constexpr int kDaysFromStatementToDue = 20;
+
+// Amounts come with separators, currency signs and "Dr"/"Cr"; only the
+// digits, the sign and the point carry the number.
+std::optional<Decimal> parse_axis_amount(std::string_view text) {
+  std::string kept;
+  for (char c : text) {
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') kept.push_back(c);
+  }
+  return parse_decimal_text(kept);
 }
 
-Fingerprint fingerprint_credit_card_axis(ParseContext&) { return Fingerprint::none(); }
+struct Patterns {
+  Regex date{R"(^(\d{1,2})\s+([A-Za-z]{3})\s*'?(\d{2}|\d{4})$)"};
+  Regex dated_name{R"((\d{4})[_-](\d{2})[_-](\d{2}))"};
+};
+
+std::optional<std::int64_t> ascii_number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// "05 Mar '24", "5 mar 2024", "05 Mar24".
+std::optional<Date> parse_axis_date(const Patterns& patterns, std::string_view text) {
+  auto match = patterns.date.find(trim(text));
+  if (!match) return std::nullopt;
+  const auto day = ascii_number(match->str(1));
+  const auto year_digits = match->str(3);
+  auto year = ascii_number(year_digits);
+  if (!day || !year) return std::nullopt;
+  static constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                                "jul", "aug", "sep", "oct", "nov", "dec"};
+  const std::string month_text = ascii_lower(match->str(2));
+  std::int64_t month = 0;
+  for (std::size_t i = 0; i < kMonths.size(); ++i) {
+    if (month_text == kMonths[i]) month = static_cast<std::int64_t>(i + 1);
+  }
+  if (month == 0) return std::nullopt;
+  if (year_digits.size() == 2) *year += 2000;
+  return make_date(*year, month, *day);
+}
+
+std::optional<Date> date_from_filename(const Patterns& patterns, std::optional<std::string_view> filename) {
+  if (!filename) return std::nullopt;
+  auto match = patterns.dated_name.find(*filename);
+  if (!match) return std::nullopt;
+  const auto year = ascii_number(match->str(1));
+  const auto month = ascii_number(match->str(2));
+  const auto day = ascii_number(match->str(3));
+  if (!year || !month || !day) return std::nullopt;
+  return make_date(*year, *month, *day);
+}
+
+// Lines as the cell shows them: "\r\n" is one break and a final break opens
+// no further line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+struct Walk {
+  bool in_table = false;
+  // Whether any of the statement's own rows or cells was met; a sheet with
+  // none of them is some other workbook, not an empty statement.
+  bool recognised = false;
+  std::string holder_name;
+  std::optional<std::string> address;
+  std::string card_number;
+  CardType network = CardType::OTHERS;
+  std::optional<std::string> card_product;
+  std::optional<Decimal> credit_limit;
+  std::optional<Decimal> opening_balance;
+  std::optional<Decimal> total_due;
+  std::optional<Decimal> minimum_due;
+  std::optional<Date> due_date;
+  std::optional<Date> statement_date;
+  std::vector<CardTransaction> transactions;
+};
+
+void read_summary_cell(const Patterns& patterns, Walk& walk, std::string_view text) {
+  const auto brk = text.find('\n');
+  if (brk == std::string_view::npos) return;
+  const std::string_view label = trim(text.substr(0, brk));
+  const std::string_view value = trim(text.substr(brk + 1));
+  static constexpr std::array<std::string_view, 5> kLabels = {"Credit Limit", "Opening Balance", "Payment Due Date",
+                                                              "Total Payment Due", "Minimum Payment Due"};
+  if (std::find(kLabels.begin(), kLabels.end(), label) != kLabels.end()) walk.recognised = true;
+  if (label == "Credit Limit") {
+    walk.credit_limit = parse_axis_amount(value);
+  } else if (label == "Opening Balance") {
+    walk.opening_balance = parse_axis_amount(value);
+  } else if (label == "Payment Due Date") {
+    walk.due_date = parse_axis_date(patterns, value);
+    if (walk.due_date) {
+      if (auto statement = add_days(*walk.due_date, -kDaysFromStatementToDue)) walk.statement_date = statement;
+    }
+  } else if (label == "Total Payment Due") {
+    walk.total_due = parse_axis_amount(value);
+  } else if (label == "Minimum Payment Due") {
+    walk.minimum_due = parse_axis_amount(value);
+  }
+}
+
+std::optional<std::string> card_product_of(std::string_view product_line) {
+  const std::string lowered = ascii_lower(product_line);
+  const auto end = lowered.find("credit card");
+  const std::string_view kept = product_line.substr(0, end);
+  static constexpr std::array<std::string_view, 6> kNoise = {"axis", "bank", "visa", "rupay", "master", "mastercard"};
+  std::string product;
+  const std::string words = collapse_whitespace(kept);
+  std::size_t start = 0;
+  while (start < words.size()) {
+    auto stop = words.find(' ', start);
+    if (stop == std::string::npos) stop = words.size();
+    const std::string_view word = std::string_view(words).substr(start, stop - start);
+    const std::string lower = ascii_lower(word);
+    if (std::find(kNoise.begin(), kNoise.end(), lower) == kNoise.end()) {
+      if (!product.empty()) product += ' ';
+      product += word;
+    }
+    start = stop + 1;
+  }
+  if (product.empty()) return std::nullopt;
+  return product;
+}
+
+void read_card_row(Walk& walk, const std::vector<std::string>& cells, std::string_view card_cell) {
+  const auto lines = split_lines(card_cell);
+  for (const auto line : lines) {
+    const std::string_view trimmed = trim(line);
+    if (trimmed.starts_with(kCardNumberLabel)) {
+      walk.card_number = std::string(trim(trimmed.substr(kCardNumberLabel.size())));
+      break;
+    }
+  }
+  const std::string lowered = to_lower(card_cell);
+  if (lowered.find("rupay") != std::string::npos) {
+    walk.network = CardType::RUPAY;
+  } else if (lowered.find("visa") != std::string::npos) {
+    walk.network = CardType::VISA;
+  } else if (lowered.find("master") != std::string::npos) {
+    walk.network = CardType::MASTER_CARD;
+  } else {
+    walk.network = CardType::OTHERS;
+  }
+  walk.card_product = card_product_of(lines.empty() ? std::string_view() : trim(lines.front()));
+
+  const auto holder_lines = split_lines(trim(cells.front()));
+  std::size_t name_line = holder_lines.size();
+  for (std::size_t i = 0; i < holder_lines.size(); ++i) {
+    if (!trim(holder_lines[i]).empty()) {
+      name_line = i;
+      break;
+    }
+  }
+  if (name_line == holder_lines.size()) return;
+  walk.holder_name = std::string(trim(holder_lines[name_line]));
+  std::string joined;
+  for (std::size_t i = name_line + 1; i < holder_lines.size(); ++i) {
+    const std::string_view line = trim(holder_lines[i]);
+    if (line.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += line;
+  }
+  if (joined.empty()) return;
+  // The address lines end in stray commas ("BENGALURU ,,"); rebuild it as
+  // one comma-separated line.
+  std::string address;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    auto stop = joined.find(',', start);
+    if (stop == std::string::npos) stop = joined.size();
+    const std::string piece = collapse_whitespace(std::string_view(joined).substr(start, stop - start));
+    if (!piece.empty()) {
+      if (!address.empty()) address += ", ";
+      address += piece;
+    }
+    start = stop + 1;
+  }
+  walk.address = std::move(address);
+}
+
+void read_transaction(const Patterns& patterns, Walk& walk, const std::vector<std::string>& cells,
+                      std::string_view first) {
+  const auto date = parse_axis_date(patterns, first);
+  if (!date) return;
+  CardTransaction transaction;
+  transaction.valueDate = date;
+  transaction.txnDate = ist_midnight(*date);
+  if (cells.size() > 1) transaction.narration = std::string(trim(cells[1]));
+  if (cells.size() > 3) transaction.amount = parse_axis_amount(cells[3]).value_or(Decimal{}).abs();
+  const bool credit = cells.size() > 4 && to_lower(trim(cells[4])) == "credit";
+  transaction.txnType = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
+  transaction.venra = CardTransactionExtension{};
+  walk.transactions.push_back(std::move(transaction));
+}
+
+void walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
+  for (const auto row : sheet.rows()) {
+    const auto cells = row_cell_texts(row);
+    if (std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return trim(c).empty(); })) continue;
+    const std::string_view first = trim(cells.front());
+    if (first.starts_with("**")) return;
+    const auto is = [](std::string_view wanted) {
+      return [wanted](const std::string& c) { return trim(c) == wanted; };
+    };
+    if (first == "Date" && std::any_of(cells.begin(), cells.end(), is("Debit/Credit"))) {
+      walk.in_table = true;
+      walk.recognised = true;
+      continue;
+    }
+    if (walk.in_table) {
+      read_transaction(patterns, walk, cells, first);
+      continue;
+    }
+    const auto card_cell = std::find_if(cells.begin(), cells.end(), [](const std::string& c) {
+      return c.find(kCardNumberLabel) != std::string::npos;
+    });
+    if (card_cell != cells.end()) {
+      read_card_row(walk, cells, *card_cell);
+      walk.recognised = true;
+      continue;
+    }
+    for (const auto& cell : cells) read_summary_cell(patterns, walk, cell);
+  }
+}
+
+}  // namespace
+
+Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& context, const ParseInput& input) {
+  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  const Patterns patterns;
+  CardMetadata metadata;
+  metadata.institutionName = std::string(kInstitution);
+  std::vector<std::string> paths;
+  if (auto day = date_from_filename(patterns, input.filename)) {
+    if (auto generated = ist_midnight(*day)) {
+      metadata.generatedDate = generated;
+      metadata.generatedDateDerived = true;
+      paths.emplace_back(kCardGeneratedDatePath);
+    }
+  }
+  paths.emplace_back(kCardTxnDatePath);
+  paths.emplace_back(kCardValueDatePath);
+  metadata.dateOnlyPaths = std::move(paths);
+
+  Walk walk;
+  walk_rows(patterns, walk, *sheet);
+  if (!walk.recognised) {
+    return ParseError::invalid_format(
+        "Not an Axis credit card statement: no card row, summary cells or transaction table");
+  }
+  insertion_sort_by_txn_date(walk.transactions);
+
+  CardTransactions block;
+  if (walk.statement_date) {
+    block.startDate = period_start_before(*walk.statement_date);
+    block.endDate = walk.statement_date;
+  }
+  if (!walk.transactions.empty()) {
+    const auto& first = walk.transactions.front().valueDate;
+    const auto& last = walk.transactions.back().valueDate;
+    if (first && (!block.startDate || *first < *block.startDate)) block.startDate = first;
+    if (last && (!block.endDate || *last > *block.endDate)) block.endDate = last;
+  }
+  block.venra = CardTransactionsExtension{true, true};
+
+  CardSummaryExtension extension;
+  extension.cardProduct = walk.card_product;
+  extension.openingBalance = walk.opening_balance;
+  Decimal credits;
+  Decimal debits;
+  for (auto& transaction : walk.transactions) {
+    const bool credit = transaction.txnType == TransactionType::CREDIT;
+    Decimal& total = credit ? credits : debits;
+    VENRA_TRY(total, total.add(transaction.amount));
+    auto& owners = credit ? extension.ownerCreditBreakdown : extension.ownerDebitBreakdown;
+    owners[walk.holder_name] += transaction.amount.to_double();
+    transaction.venra->owner = walk.holder_name;
+  }
+  extension.paymentCredit = credits;
+  extension.purchasesDebits = debits;
+
+  ValidationReport report;
+  if (walk.total_due && walk.opening_balance) {
+    auto grown = walk.opening_balance->add(debits);
+    auto closing = grown.ok() ? grown.value().sub(credits) : grown;
+    if (closing.ok()) add_check_if_built(report, declared_check("closing_balance_match", *walk.total_due, closing.value()));
+  }
+  finalize_validation_report(report);
+
+  CreditCardAccount account;
+  CardHolder holder;
+  holder.name = walk.holder_name;
+  holder.address = walk.address;
+  if (!walk.card_number.empty()) {
+    account.maskedAccNumber = walk.card_number;
+    holder.cards = CardHolderCards{{Card{walk.network, CardPrimary::YES, std::nullopt, walk.card_number}}};
+  }
+  account.profile = CardProfile{CardHolders{{std::move(holder)}}};
+  CardSummary summary;
+  summary.totalDueAmount = walk.total_due;
+  summary.minDueAmount = walk.minimum_due;
+  summary.creditLimit = walk.credit_limit;
+  summary.dueDate = walk.due_date;
+  summary.lastStatementDate = walk.statement_date;
+  summary.venra = std::move(extension);
+  account.summary = std::move(summary);
+  block.transaction = std::move(walk.transactions);
+  account.transactions = std::move(block);
+  account.venra = std::move(metadata);
+  return ReaderOutput<CreditCardAccount>{std::move(account), std::move(report)};
+}
+
+Fingerprint fingerprint_credit_card_axis(ParseContext& context) {
+  const auto head = card_head_text(context);
+  if (!head) return Fingerprint::none();
+  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
+  if (has("SELECTED STATEMENT MONTH") || has("CREDIT CARD NUMBER:")) return Fingerprint::strong("axis-card-header");
+  if (has("PAYMENT SUMMARY") && has("DEBIT/CREDIT")) return Fingerprint::weak("axis-card-columns");
+  return Fingerprint::none();
+}
 
 }  // namespace venra

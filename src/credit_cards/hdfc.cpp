@@ -1,12 +1,494 @@
+// HDFC Bank credit card statement workbook.
+//
+// A sheet of labelled blocks. The header block carries "Credit Card No.:",
+// "Alternate Account Number:", the past-dues row ("Overlimit | 3 Months | 2
+// Months | 1 Month | Current Dues" with the amounts in a row further down),
+// and a two-column block of name, address, limits, dues and dates that opens
+// with the "Name" row. Heading rows then open the sections: "Account Summary"
+// (the "Opening Bal" row with its figures in the row under it), the
+// transaction table opened by "Transaction type", "Reward Points Summary",
+// "Rewards Program Points Summary", and sections that are not read (GST,
+// cashback). Cells sit in whatever column the issuer's layout puts them, so
+// rows are read as their non-empty cells and columns are found by their
+// titles.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bank_accounts/workbook_statement.hpp"
+#include "base/numbers.hpp"
+#include "base/text.hpp"
+#include "credit_cards/card_common.hpp"
 #include "credit_cards/readers.hpp"
+#include "decode/workbook/workbook.hpp"
+#include "models/balance.hpp"
 
 namespace venra {
+namespace {
 
-// Not built yet: the format is known and detected by name only.
-Result<ReaderOutput<CreditCardAccount>> parse_credit_card_hdfc(ParseContext&, const ParseInput&) {
-  return ParseError::unsupported("the cc-hdfc reader is not part of this build yet");
+constexpr std::string_view kInstitution = "HDFC Bank";
+
+struct RowCell {
+  std::size_t column;
+  std::string text;
+};
+using Row = std::vector<RowCell>;
+
+// Every row as its non-empty cells; rows without any are dropped, so "the
+// next row" always means the next row that holds something.
+std::vector<Row> sheet_rows(const Sheet& sheet) {
+  std::vector<Row> rows;
+  for (const auto cells : sheet.rows()) {
+    Row row;
+    std::size_t start = 0;
+    while (auto cell = first_nonempty_cell(cells, start)) {
+      start = cell->first + 1;
+      row.push_back(RowCell{cell->first, std::move(cell->second)});
+    }
+    if (!row.empty()) rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
-Fingerprint fingerprint_credit_card_hdfc(ParseContext&) { return Fingerprint::none(); }
+// Rows hold their cells left to right, so a column is found by bisection.
+const std::string* cell_in_column(const Row& row, std::size_t column) {
+  auto cell = std::lower_bound(row.begin(), row.end(), column,
+                               [](const RowCell& c, std::size_t wanted) { return c.column < wanted; });
+  return cell != row.end() && cell->column == column ? &cell->text : nullptr;
+}
+
+// For each column, the rows that have a cell in it, top to bottom: finds the
+// past-dues values row without rescanning the sheet for every title row,
+// which a crafted sheet of many such rows would make quadratic.
+class RowsByColumn {
+ public:
+  explicit RowsByColumn(const std::vector<Row>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      for (const auto& cell : rows[i]) rows_[cell.column].push_back(i);
+    }
+  }
+  // The first row below `row` with a cell in `column`.
+  std::optional<std::size_t> next_row_with(std::size_t column, std::size_t row) const {
+    auto found = rows_.find(column);
+    if (found == rows_.end()) return std::nullopt;
+    auto next = std::upper_bound(found->second.begin(), found->second.end(), row);
+    if (next == found->second.end()) return std::nullopt;
+    return *next;
+  }
+
+ private:
+  std::unordered_map<std::size_t, std::vector<std::size_t>> rows_;
+};
+
+std::string_view text_in_column(const Row& row, std::optional<std::size_t> column) {
+  if (!column) return {};
+  const std::string* text = cell_in_column(row, *column);
+  return text ? std::string_view(*text) : std::string_view();
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<Date> parse_hdfc_card_date(std::string_view text) {
+  text = trim(text);
+  if (auto date = parse_date(text, "%d %b, %Y")) return date;
+  return parse_date(text, "%d/%m/%Y");
+}
+
+// Amounts carry thousands separators only; a currency sign or a trailing
+// "Cr" makes the cell no amount at all.
+std::optional<Decimal> parse_hdfc_card_amount(std::string_view text) { return parse_decimal_text(strip_commas(text)); }
+
+std::optional<std::size_t> find_column_by_prefix(const Row& row, std::string_view needle) {
+  for (const auto& cell : row) {
+    if (ascii_lower(cell.text).starts_with(needle)) return cell.column;
+  }
+  return std::nullopt;
+}
+
+// Points are printed as "+1,200" or "- 50".
+std::string clean_points_text(std::string_view text) {
+  std::string out = remove_white_space(text);
+  std::erase_if(out, [](char c) { return c == '+' || c == ','; });
+  return out;
+}
+
+// The value after "Label :" in a label cell; none when the cell does not
+// start with the label followed by optional white space and a colon.
+std::optional<std::string_view> label_value(std::string_view cell, std::string_view label) {
+  if (!cell.starts_with(label)) return std::nullopt;
+  std::string_view rest = trim_start(cell.substr(label.size()));
+  if (!rest.starts_with(':')) return std::nullopt;
+  return trim(rest.substr(1));
+}
+
+enum class Section { header, account_summary, transactions, reward_points, reward_programs, ignored };
+
+struct TransactionColumns {
+  std::size_t owner;
+  std::size_t date;
+  std::size_t description;
+  std::size_t amount;
+  std::optional<std::size_t> rewards;
+  std::optional<std::size_t> debit;
+};
+
+struct Walk {
+  Section section = Section::header;
+  std::string card_number;
+  std::optional<std::string> aan;
+  std::optional<UtcDateTime> generated;
+  std::optional<bool> generated_derived;
+  std::vector<std::string> date_only_paths;
+  std::optional<std::size_t> value_column;
+  std::string holder_name;
+  std::vector<std::string> address_lines;
+  CardSummary summary;
+  CardSummaryExtension extension;
+  std::optional<TransactionColumns> columns;
+  std::vector<CardTransaction> transactions;
+};
+
+std::optional<TransactionColumns> transaction_columns(const Row& row) {
+  const auto owner = find_column_by_prefix(row, "primary / addon");
+  const auto date = find_column_by_prefix(row, "date");
+  const auto description = find_column_by_prefix(row, "description");
+  const auto amount = find_column_by_prefix(row, "amt");
+  if (!owner || !date || !description || !amount) return std::nullopt;
+  return TransactionColumns{*owner, *date, *description, *amount, find_column_by_prefix(row, "rewards"),
+                            find_column_by_prefix(row, "debit")};
+}
+
+bool heading(Walk& walk, const Row& row) {
+  const std::string& first = row.front().text;
+  if (first == "GST Summary" || first == "Cashback Summary" || first.starts_with("State account branch GSTN")) {
+    walk.section = Section::ignored;
+  } else if (first == "Transaction type") {
+    walk.section = Section::transactions;
+    walk.columns = transaction_columns(row);
+  } else if (first == "Account Summary") {
+    walk.section = Section::account_summary;
+  } else if (first == "Reward Points Summary") {
+    walk.section = Section::reward_points;
+  } else if (first == "Rewards Program Points Summary") {
+    walk.section = Section::reward_programs;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void read_label_cells(Walk& walk, const Row& row) {
+  for (const auto& cell : row) {
+    if (auto value = label_value(cell.text, "Credit Card No.")) {
+      walk.card_number = std::string(*value);
+    } else if (auto value = label_value(cell.text, "Card No")) {
+      walk.card_number = std::string(*value);
+    } else if (auto value = label_value(cell.text, "Alternate Account Number")) {
+      walk.aan = std::string(*value);
+    }
+  }
+}
+
+// The past-dues titles head their columns; the amounts stand in a row below,
+// not always the next one.
+void read_past_dues(Walk& walk, const std::vector<Row>& rows, const RowsByColumn& by_column, std::size_t index) {
+  const Row& titles = rows[index];
+  const RowCell* overlimit = nullptr;
+  for (const auto& cell : titles) {
+    if (cell.text == "Overlimit") {
+      overlimit = &cell;
+      break;
+    }
+  }
+  if (!overlimit) return;
+  const std::size_t first_column = overlimit->column;
+  const auto values_row = by_column.next_row_with(first_column, index);
+  if (!values_row) return;
+  const Row* values = &rows[*values_row];
+  const auto amount_under = [&](std::string_view label) -> std::optional<Decimal> {
+    for (const auto& cell : titles) {
+      if (cell.column < first_column || !cell.text.starts_with(label)) continue;
+      const std::string* value = cell_in_column(*values, cell.column);
+      return value ? parse_hdfc_card_amount(*value) : std::nullopt;
+    }
+    return std::nullopt;
+  };
+  const auto zero_if_absent = [](std::optional<Decimal> value) { return value.value_or(Decimal{}); };
+  walk.extension.pastDues = PastDues{zero_if_absent(amount_under("Overlimit")), zero_if_absent(amount_under("3 Months")),
+                                     zero_if_absent(amount_under("2 Months")), zero_if_absent(amount_under("1 Month"))};
+  walk.summary.currentDue = amount_under("Current Dues");
+}
+
+void read_name_value(Walk& walk, const Row& row) {
+  const std::string& first = row.front().text;
+  if (first == "Name" && !walk.value_column && row.size() >= 2) walk.value_column = row[1].column;
+  const std::string_view value = text_in_column(row, walk.value_column);
+  const std::string key = ascii_lower(first);
+  if (key == "name") {
+    walk.holder_name = std::string(value);
+  } else if (key == "address") {
+    if (!value.empty()) walk.address_lines.emplace_back(value);
+  } else if (key == "credit limit") {
+    walk.summary.creditLimit = parse_hdfc_card_amount(value);
+  } else if (key == "available limit") {
+    walk.summary.availableCredit = parse_hdfc_card_amount(value);
+  } else if (key == "available cash limit") {
+    walk.summary.cashLimit = parse_hdfc_card_amount(value);
+  } else if (key == "total amount due") {
+    walk.summary.totalDueAmount = parse_hdfc_card_amount(value);
+  } else if (key == "minimum amount due") {
+    walk.summary.minDueAmount = parse_hdfc_card_amount(value);
+  } else if (key == "statement date") {
+    walk.summary.lastStatementDate = parse_hdfc_card_date(value);
+    // The printed statement date outranks the one the file name suggested.
+    if (walk.summary.lastStatementDate) {
+      if (auto generated = ist_midnight(*walk.summary.lastStatementDate)) {
+        walk.generated = generated;
+        walk.generated_derived.reset();
+        add_card_date_path(walk.date_only_paths, kCardGeneratedDatePath);
+      }
+    }
+  } else if (key == "payment due date") {
+    walk.summary.dueDate = parse_hdfc_card_date(value);
+  }
+}
+
+void read_account_summary(Walk& walk, const std::vector<Row>& rows, std::size_t index) {
+  if (rows[index].front().text != "Opening Bal" || index + 1 >= rows.size()) return;
+  const Row& figures = rows[index + 1];
+  if (figures.size() < 5) return;
+  walk.extension.openingBalance = parse_hdfc_card_amount(figures[0].text);
+  walk.extension.paymentCredit = parse_hdfc_card_amount(figures[1].text);
+  walk.extension.purchasesDebits = parse_hdfc_card_amount(figures[2].text);
+  walk.summary.financeCharges = parse_hdfc_card_amount(figures[3].text);
+}
+
+void read_transaction(Walk& walk, const Row& row) {
+  if (!walk.columns) return;
+  const TransactionColumns& columns = *walk.columns;
+  auto amount = parse_hdfc_card_amount(text_in_column(row, columns.amount));
+  if (!amount) return;
+  CardTransaction transaction;
+  transaction.amount = amount->abs();
+  std::string_view owner = text_in_column(row, columns.owner);
+  owner = trim(owner.substr(0, owner.find('[')));
+  const std::string_view date_text = trim(text_in_column(row, columns.date));
+  auto local = parse_local_datetime(date_text, "%d/%m/%Y / %H:%M");
+  if (!local) local = parse_local_datetime(date_text, "%d/%m/%Y");
+  if (local) {
+    transaction.txnDate = ist_datetime(*local);
+    if (transaction.txnDate) transaction.valueDate = ist_local_date(*transaction.txnDate);
+  }
+  transaction.narration = std::string(text_in_column(row, columns.description));
+  transaction.txnType =
+      columns.debit && text_in_column(row, columns.debit) == "Cr" ? TransactionType::CREDIT : TransactionType::DEBIT;
+  std::optional<std::int32_t> points;
+  if (columns.rewards) {
+    const std::string cleaned = clean_points_text(text_in_column(row, columns.rewards));
+    points = parse_int32_text(cleaned);
+  }
+  transaction.venra = CardTransactionExtension{std::string(owner), points};
+  walk.transactions.push_back(std::move(transaction));
+}
+
+void read_reward_points(Walk& walk, const Row& row) {
+  if (walk.extension.rewardPointsSummary || row.size() < 5) return;
+  std::vector<std::int32_t> values;
+  for (const auto& cell : row) {
+    auto value = parse_int_without_commas(cell.text);
+    if (!value) return;
+    values.push_back(*value);
+  }
+  RewardPointsSummary points;
+  points.openingBalance = values[0];
+  points.earned = values[1];
+  points.disbursed = values[2];
+  points.adjustedLapsed = values[3];
+  points.closingBalance = values[4];
+  if (values.size() >= 6) points.expiringIn30Days = values[5];
+  if (values.size() >= 7) points.expiringIn60Days = values[6];
+  walk.extension.rewardPointsSummary = points;
+}
+
+void read_reward_program(Walk& walk, const Row& row) {
+  if (row.size() < 2 || row[0].text == "Total" || row[0].text == "Programs") return;
+  walk.extension.rewardPrograms.push_back(RewardProgram{row[0].text, parse_int_without_commas(row[1].text).value_or(0)});
+}
+
+void walk_rows(Walk& walk, const std::vector<Row>& rows) {
+  const RowsByColumn by_column(rows);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    if (heading(walk, row)) continue;
+    switch (walk.section) {
+      case Section::header:
+        read_label_cells(walk, row);
+        read_past_dues(walk, rows, by_column, i);
+        read_name_value(walk, row);
+        break;
+      case Section::account_summary: read_account_summary(walk, rows, i); break;
+      case Section::transactions: read_transaction(walk, row); break;
+      case Section::reward_points: read_reward_points(walk, row); break;
+      case Section::reward_programs: read_reward_program(walk, row); break;
+      case Section::ignored: break;
+    }
+  }
+}
+
+// Points arithmetic wraps like the 32-bit counters it mirrors instead of failing.
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+void check_statement(const CardSummary& summary, const CardSummaryExtension& extension,
+                     const std::vector<CardTransaction>& transactions, ValidationReport& report) {
+  const auto& opening = extension.openingBalance;
+  const auto& credits = extension.paymentCredit;
+  const auto& debits = extension.purchasesDebits;
+  if (opening && credits && debits && summary.totalDueAmount) {
+    auto grown = opening->add(*debits);
+    auto closing = grown.ok() ? grown.value().sub(*credits) : grown;
+    if (closing.ok()) {
+      add_check_if_built(report, declared_check("closing_balance_match", *summary.totalDueAmount, closing.value()));
+    }
+  }
+  if (credits) {
+    add_check_if_built(report, declared_check("txn_credits_match", *credits,
+                                              decimal_or_zero(sum_credit_amounts(transactions))));
+  }
+  if (debits) {
+    add_check_if_built(report, declared_check("txn_debits_match", *debits,
+                                              decimal_or_zero(sum_debit_amounts(transactions))));
+  }
+  if (credits) {
+    add_check_if_built(report, declared_check("owner_credits_match", *credits,
+                                              decimal_or_zero(sum_breakdown(extension.ownerCreditBreakdown))));
+  }
+  if (debits) {
+    add_check_if_built(report, declared_check("owner_debits_match", *debits,
+                                              decimal_or_zero(sum_breakdown(extension.ownerDebitBreakdown))));
+  }
+  if (const auto& points = extension.rewardPointsSummary) {
+    const std::int32_t closing = wrapping_sub(
+        wrapping_sub(wrapping_add(points->openingBalance, points->earned), points->disbursed), points->adjustedLapsed);
+    add_check_if_built(report, declared_check("reward_points_closing_match", Decimal::from_int(points->closingBalance),
+                                              Decimal::from_int(closing)));
+    if (points->earnedUnaccounted) {
+      add_check_if_built(report, derived_check("reward_points_earned_match", Decimal::from_int(points->earned),
+                                               Decimal::from_int(wrapping_sub(points->earned, *points->earnedUnaccounted))));
+    }
+  }
+}
+
+CreditCardAccount finish(Walk& walk, ValidationReport& report) {
+  CreditCardAccount account;
+  account.maskedAccNumber = walk.card_number;
+
+  CardHolder holder;
+  holder.name = walk.holder_name;
+  if (!walk.address_lines.empty()) {
+    std::string address;
+    for (const auto& line : walk.address_lines) {
+      if (!address.empty()) address += ", ";
+      address += line;
+    }
+    holder.address = std::move(address);
+  }
+  if (!walk.card_number.empty()) {
+    holder.cards = CardHolderCards{{Card{CardType::OTHERS, CardPrimary::YES, std::nullopt, walk.card_number}}};
+  }
+  account.profile = CardProfile{CardHolders{{std::move(holder)}}};
+
+  std::int32_t transaction_points = 0;
+  for (const auto& transaction : walk.transactions) {
+    const auto& extension = *transaction.venra;
+    if (extension.rewardPoints && *extension.rewardPoints > 0) {
+      transaction_points = wrapping_add(transaction_points, *extension.rewardPoints);
+    }
+    const std::string owner = extension.owner && !extension.owner->empty() ? *extension.owner : "Unknown";
+    auto& owners = transaction.txnType == TransactionType::CREDIT ? walk.extension.ownerCreditBreakdown
+                                                                  : walk.extension.ownerDebitBreakdown;
+    owners[owner] += transaction.amount.to_double();
+  }
+  std::int32_t bonus_points = 0;
+  for (const auto& program : walk.extension.rewardPrograms) bonus_points = wrapping_add(bonus_points, program.bonusPoints);
+  if (auto& points = walk.extension.rewardPointsSummary) {
+    points->defaultRewards = transaction_points;
+    if (walk.columns && walk.columns->rewards) {
+      points->earnedUnaccounted = wrapping_sub(points->earned, wrapping_add(bonus_points, transaction_points));
+    }
+  }
+
+  insertion_sort_by_txn_date(walk.transactions);
+  CardTransactions block;
+  CardTransactionsExtension flags;
+  if (const auto& statement_date = walk.summary.lastStatementDate) {
+    block.startDate = period_start_before(*statement_date);
+    block.endDate = statement_date;
+    flags = {true, true};
+  } else if (!walk.transactions.empty()) {
+    const auto local_date = [](const CardTransaction& t) -> std::optional<Date> {
+      return t.txnDate ? ist_local_date(*t.txnDate) : std::nullopt;
+    };
+    block.startDate = local_date(walk.transactions.front());
+    block.endDate = local_date(walk.transactions.back());
+    flags = {true, true};
+  }
+  block.venra = flags;
+
+  check_statement(walk.summary, walk.extension, walk.transactions, report);
+  finalize_validation_report(report);
+
+  walk.summary.venra = std::move(walk.extension);
+  account.summary = std::move(walk.summary);
+  block.transaction = std::move(walk.transactions);
+  account.transactions = std::move(block);
+
+  CardMetadata metadata;
+  metadata.institutionName = std::string(kInstitution);
+  metadata.aan = walk.aan;
+  metadata.generatedDate = walk.generated;
+  metadata.generatedDateDerived = walk.generated_derived;
+  if (!walk.date_only_paths.empty()) metadata.dateOnlyPaths = std::move(walk.date_only_paths);
+  account.venra = std::move(metadata);
+  return account;
+}
+
+}  // namespace
+
+Result<ReaderOutput<CreditCardAccount>> parse_credit_card_hdfc(ParseContext& context, const ParseInput& input) {
+  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  if (fingerprint_credit_card_hdfc(context).strength == Strength::no) {
+    return ParseError::invalid_format("Not an HDFC credit card statement: no HDFC card headings");
+  }
+  Walk walk;
+  if (auto generated = generated_date_from_filename(input.filename)) {
+    walk.generated = generated;
+    walk.generated_derived = true;
+    walk.date_only_paths.emplace_back(kCardGeneratedDatePath);
+  }
+  walk_rows(walk, sheet_rows(*sheet));
+  ValidationReport report;
+  CreditCardAccount account = finish(walk, report);
+  return ReaderOutput<CreditCardAccount>{std::move(account), std::move(report)};
+}
+
+Fingerprint fingerprint_credit_card_hdfc(ParseContext& context) {
+  const auto head = card_head_text(context);
+  if (!head) return Fingerprint::none();
+  if (head->find("PRIMARY / ADDON CUSTOMER NAME") != std::string::npos) return Fingerprint::strong("hdfc-card-columns");
+  if (head->find("ALTERNATE ACCOUNT NUMBER:") != std::string::npos) return Fingerprint::weak("hdfc-card-aan");
+  return Fingerprint::none();
+}
 
 }  // namespace venra

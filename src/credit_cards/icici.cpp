@@ -1,12 +1,532 @@
+// ICICI Bank credit card statements, in the two shapes the issuer hands out.
+//
+// The CSV export: a preamble ("Customer Name:", "Address:", the quoted
+// "Accountno:" label), then the seven-column header "Date | Sr.No. |
+// Transaction Details | Reward Point Header | Intl.Amount | Amount(in Rs) |
+// BillingAmountSign", then the table, in which a one-field record such as
+// "4000 XXXX XXXX 0001" names the card of the rows under it. The same export
+// can cover a date range instead of one statement; its dates read "05-Jan-24"
+// and it is refused, since it cannot be reconciled with any statement. The
+// export prints no totals, so nothing is checked.
+//
+// The workbook: a form on a grid of four sheet columns per field, each row
+// holding up to two label/value pairs (cells 0/4 and 8/12), then a table
+// opened by "Transaction Date" with the date, description, amount ("1,234.00
+// Dr.") and reward points in cells 0, 4, 8 and 12.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "base/csv.hpp"
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+#include "base/text.hpp"
+#include "bank_accounts/workbook_statement.hpp"
+#include "credit_cards/card_common.hpp"
 #include "credit_cards/readers.hpp"
+#include "decode/workbook/workbook.hpp"
+#include "models/balance.hpp"
+#include "models/helpers.hpp"
 
 namespace venra {
+namespace {
 
-// Not built yet: the format is known and detected by name only.
-Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici(ParseContext&, const ParseInput&) {
-  return ParseError::unsupported("the cc-icici reader is not part of this build yet");
+constexpr std::string_view kInstitution = "ICICI Bank";
+
+// ---- CSV export ------------------------------------------------------------
+
+constexpr std::array<std::string_view, 7> kCsvHeader = {
+    "Date", "Sr.No.", "Transaction Details", "Reward Point Header", "Intl.Amount", "Amount(in Rs)",
+    "BillingAmountSign"};
+constexpr std::size_t kCsvWidth = kCsvHeader.size();
+enum CsvField : std::size_t { kDate = 0, kSerial = 1, kDetails = 2, kReward = 3, kAmount = 5, kSign = 6 };
+
+enum class CsvRowKind { statement_row, date_range_row, other };
+
+std::vector<CsvRecord> read_csv_records(std::string_view text) { return read_csv(text); }
+
+bool is_csv_header_row(const CsvRecord& record) {
+  if (record.size() != kCsvWidth) return false;
+  for (std::size_t i = 0; i < kCsvWidth; ++i) {
+    if (record[i] != kCsvHeader[i]) return false;
+  }
+  return true;
 }
 
-Fingerprint fingerprint_credit_card_icici(ParseContext&) { return Fingerprint::none(); }
+std::optional<Date> statement_row_date(std::string_view text) { return parse_date(text, "%d/%m/%Y"); }
+
+CsvRowKind csv_row_kind(const CsvRecord& record) {
+  if (record.size() != kCsvWidth) return CsvRowKind::other;
+  const std::string& sign = record[kSign];
+  if (statement_row_date(record[kDate]) && (sign.empty() || sign == "CR" || sign == "DR")) {
+    return CsvRowKind::statement_row;
+  }
+  if (parse_date(record[kDate], "%d-%b-%y")) return CsvRowKind::date_range_row;
+  return CsvRowKind::other;
+}
+
+bool is_blank_record(const CsvRecord& record) {
+  for (const auto& field : record) {
+    if (!field.empty()) return false;
+  }
+  return true;
+}
+
+// Masked card numbers are written in groups ("4000 XXXX XXXX 0001"); the
+// number itself is the digits and X's without the blanks.
+std::optional<std::string> card_number_of(std::string_view field) {
+  std::string number = remove_white_space(field);
+  if (number.size() < 12 || number.find('X') == std::string::npos) return std::nullopt;
+  for (char c : number) {
+    if (c != 'X' && (c < '0' || c > '9')) return std::nullopt;
+  }
+  return number;
+}
+
+CardType card_type_of(std::string_view number) {
+  if (number.starts_with('4')) return CardType::VISA;
+  if (number.starts_with('5')) return CardType::MASTER_CARD;
+  return CardType::OTHERS;
+}
+
+Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
+  std::string_view text = context.bytes;
+  if (auto fault = utf8_error(text)) return ParseError::invalid_format("Invalid UTF-8: " + *fault);
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const auto records = read_csv_records(text);
+  if (std::none_of(records.begin(), records.end(), is_csv_header_row)) {
+    return ParseError::invalid_format("not an ICICI credit card CSV: no transaction table");
+  }
+
+  std::string holder_name;
+  std::optional<std::string> address;
+  bool in_table = false;
+  std::vector<std::string> cards;
+  std::vector<CardTransaction> transactions;
+  for (const auto& record : records) {
+    if (is_blank_record(record)) continue;
+    if (!in_table) {
+      const std::string_view value = record.size() > 1 ? std::string_view(record[1]) : std::string_view();
+      if (record[0] == "Customer Name:") {
+        holder_name = strip_honorific(value).value_or(collapse_whitespace(value));
+      } else if (record[0] == "Address:") {
+        if (auto joined = collapse_whitespace(value); !joined.empty()) address = std::move(joined);
+      } else {
+        in_table = is_csv_header_row(record);
+      }
+      continue;
+    }
+    if (record.size() == 1) {
+      if (auto number = card_number_of(record[0])) {
+        if (std::find(cards.begin(), cards.end(), *number) == cards.end()) cards.push_back(std::move(*number));
+        continue;
+      }
+    }
+    if (record.size() < kCsvWidth) break;
+    switch (csv_row_kind(record)) {
+      case CsvRowKind::other: return ParseError::parse_error("unreadable transaction row in ICICI card CSV");
+      case CsvRowKind::date_range_row:
+        return ParseError::unsupported(
+            "this ICICI card CSV covers a date range rather than one statement; download each monthly statement "
+            "instead");
+      case CsvRowKind::statement_row: break;
+    }
+    auto amount = parse_decimal_without_commas(record[kAmount]);
+    if (!amount) return ParseError::parse_error("unreadable amount in ICICI card CSV");
+    const Date date = *statement_row_date(record[kDate]);
+    CardTransaction transaction;
+    if (!record[kSerial].empty()) transaction.txnId = record[kSerial];
+    transaction.txnType = record[kSign] == "CR" ? TransactionType::CREDIT : TransactionType::DEBIT;
+    transaction.txnDate = ist_midnight(date);
+    transaction.amount = amount->abs();
+    transaction.valueDate = date;
+    transaction.narration = record[kDetails];
+    if (!cards.empty()) transaction.maskedCardNumber = cards.back();
+    transaction.venra = CardTransactionExtension{holder_name, parse_int32_text(record[kReward])};
+    transactions.push_back(std::move(transaction));
+  }
+
+  insertion_sort_by_txn_date(transactions);
+  VENRA_TRY(const Decimal credits, sum_card_amounts(transactions, TransactionType::CREDIT));
+  VENRA_TRY(const Decimal debits, sum_card_amounts(transactions, TransactionType::DEBIT));
+  // Points wrap like the issuer's own 32-bit counters rather than fail the call.
+  std::uint32_t rewards = 0;
+  for (const auto& transaction : transactions) {
+    if (transaction.venra && transaction.venra->rewardPoints) {
+      rewards += static_cast<std::uint32_t>(*transaction.venra->rewardPoints);
+    }
+  }
+
+  CreditCardAccount account;
+  if (!cards.empty()) account.maskedAccNumber = cards.front();
+  CardHolder holder;
+  holder.name = holder_name;
+  holder.address = address;
+  if (!cards.empty()) {
+    CardHolderCards held;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+      held.card.push_back(Card{card_type_of(cards[i]), i == 0 ? CardPrimary::YES : CardPrimary::NO, std::nullopt,
+                               cards[i]});
+    }
+    holder.cards = std::move(held);
+  }
+  account.profile = CardProfile{CardHolders{{std::move(holder)}}};
+
+  CardSummaryExtension extension;
+  extension.paymentCredit = credits;
+  extension.purchasesDebits = debits;
+  if (!transactions.empty()) {
+    extension.ownerCreditBreakdown[holder_name] = credits.to_double();
+    extension.ownerDebitBreakdown[holder_name] = debits.to_double();
+  }
+  RewardPointsSummary points;
+  points.earned = static_cast<std::int32_t>(rewards);
+  points.defaultRewards = static_cast<std::int32_t>(rewards);
+  extension.rewardPointsSummary = points;
+  CardSummary summary;
+  summary.venra = std::move(extension);
+  account.summary = std::move(summary);
+
+  CardTransactions block;
+  if (!transactions.empty()) {
+    block.startDate = transactions.front().valueDate;
+    block.endDate = transactions.back().valueDate;
+  }
+  block.venra = CardTransactionsExtension{true, true};
+  block.transaction = std::move(transactions);
+  account.transactions = std::move(block);
+
+  CardMetadata metadata;
+  metadata.institutionName = std::string(kInstitution);
+  metadata.dateOnlyPaths = std::vector<std::string>{std::string(kCardTxnDatePath), std::string(kCardValueDatePath)};
+  account.venra = std::move(metadata);
+
+  ValidationReport report;
+  finalize_validation_report(report);
+  return ReaderOutput<CreditCardAccount>{std::move(account), std::move(report)};
+}
+
+Fingerprint fingerprint_icici_csv(ParseContext& context) {
+  const std::string_view hint = hint_text(context);
+  if (hint.find("\"Accountno:\"") == std::string_view::npos) return Fingerprint::none();
+  const auto records = read_csv_records(hint);
+  auto record = std::find_if(records.begin(), records.end(), is_csv_header_row);
+  if (record == records.end()) return Fingerprint::none();
+  // Unlike the reader, look past short and malformed records: only the first
+  // real transaction row tells a statement from a date-range export.
+  for (++record; record != records.end(); ++record) {
+    switch (csv_row_kind(*record)) {
+      case CsvRowKind::statement_row: return Fingerprint::strong("icici-card-csv");
+      case CsvRowKind::date_range_row: return Fingerprint::none();
+      case CsvRowKind::other: break;
+    }
+  }
+  return Fingerprint::weak("icici-card-csv-header");
+}
+
+// ---- workbook ----------------------------------------------------------------
+
+// The form's fields sit on a grid of four sheet columns each.
+constexpr std::size_t kTxnDateCell = 0;
+constexpr std::size_t kNarrationCell = 4;
+constexpr std::size_t kAmountCell = 8;
+constexpr std::size_t kRewardCell = 12;
+
+std::optional<Date> parse_day_first_date(std::string_view text) {
+  std::string normalized = normalize_date_text(text);
+  if (auto t = normalized.find('T'); t != std::string::npos) normalized.resize(t);
+  return parse_date(normalized, "%Y-%m-%d");
+}
+
+// One pass over the text: pieces that join up once a match is taken out
+// ("DDr.r.") are not matched again.
+void erase_all(std::string& text, std::string_view needle) {
+  std::string kept;
+  std::size_t from = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, from)) {
+    kept.append(text, from, at - from);
+    from = at + needle.size();
+  }
+  kept.append(text, from);
+  text = std::move(kept);
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t month_of(std::string_view text) {
+  static constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                                "jul", "aug", "sep", "oct", "nov", "dec"};
+  const bool digits = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) return parse_u32(text).value_or(0);
+  const std::string lower = to_lower(text);
+  for (std::size_t i = 0; i < kMonths.size(); ++i) {
+    if (lower == kMonths[i]) return static_cast<std::uint32_t>(i + 1);
+  }
+  return 0;
+}
+
+// A table date is either a full day-first date or a day and month only,
+// which belongs to the twelve months ending with the statement date.
+std::optional<UtcDateTime> table_date(std::string_view text, const std::optional<Date>& statement_date) {
+  if (auto date = parse_day_first_date(text)) return ist_midnight(*date);
+  if (!statement_date) return std::nullopt;
+  const char separator = text.find('/') != std::string_view::npos ? '/' : '-';
+  const auto split = text.find(separator);
+  if (split == std::string_view::npos || text.find(separator, split + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::uint32_t day = parse_u32(trim(text.substr(0, split))).value_or(0);
+  const std::uint32_t month = month_of(trim(text.substr(split + 1)));
+  if (day == 0 || month == 0) return std::nullopt;
+  return ist_date_for_day_month(*statement_date, day, month);
+}
+
+struct WorkbookState {
+  std::optional<Date> statement_date;
+  std::optional<Date> due_date;
+  std::string holder_name;
+  Decimal opening;
+  Decimal credits;
+  Decimal debits;
+  std::optional<Decimal> total_due;
+  std::optional<Decimal> minimum_due;
+  std::optional<Decimal> credit_limit;
+  std::optional<Decimal> available_credit;
+  std::optional<Decimal> cash_limit;
+  std::optional<Date> period_start;
+  std::optional<Date> period_end;
+  bool period_split = false;
+  bool in_table = false;
+  // Whether any label of the form was met; a sheet with none is some other
+  // workbook, not an empty statement.
+  bool recognised = false;
+  std::vector<CardTransaction> transactions;
+  std::vector<std::string> date_only_paths;
+  std::uint32_t rewards = 0;  // wraps as a 32-bit counter
+  std::map<std::string, double> owner_credits;
+  std::map<std::string, double> owner_debits;
+};
+
+void read_pair(WorkbookState& state, std::string_view label_cell, std::string_view value_cell) {
+  const std::string_view label = trim(label_cell);
+  std::string cleaned(value_cell);
+  erase_all(cleaned, "INR");
+  const std::string_view value = trim(cleaned);
+  const auto amount_or_zero = [&] { return parse_decimal_without_commas(value).value_or(Decimal{}); };
+  if (label == "Statement Date") {
+    state.statement_date = parse_day_first_date(value);
+  } else if (label == "Card Holder Name") {
+    state.holder_name = std::string(value);
+  } else if (label == "Previous Balance") {
+    state.opening = amount_or_zero();
+  } else if (label == "Payments and Other Credits") {
+    state.credits = amount_or_zero();
+  } else if (label == "Purchases and Other Charges") {
+    state.debits = amount_or_zero();
+  } else if (label == "Total Amount Due") {
+    state.total_due = amount_or_zero();
+  } else if (label == "Minimum Amount Due") {
+    state.minimum_due = amount_or_zero();
+  } else if (label == "Total Credit Limit") {
+    state.credit_limit = parse_decimal_without_commas(value);
+  } else if (label == "Available Credit Limit") {
+    state.available_credit = parse_decimal_without_commas(value);
+  } else if (label == "Total Cash Limit") {
+    state.cash_limit = parse_decimal_without_commas(value);
+  } else if (label == "Payment Due Date") {
+    state.due_date = parse_day_first_date(value);
+  } else if (label == "Statement Period") {
+    if (auto to = value.find(" TO "); to != std::string_view::npos) {
+      state.period_start = parse_day_first_date(value.substr(0, to));
+      state.period_end = parse_day_first_date(value.substr(to + 4));
+      state.period_split = true;
+    }
+  } else if (label == "Transaction Date") {
+    state.in_table = true;
+  } else {
+    return;
+  }
+  state.recognised = true;
+}
+
+void read_table_row(WorkbookState& state, const std::vector<std::string>& cells) {
+  const auto cell = [&](std::size_t index) {
+    return index < cells.size() ? trim(cells[index]) : std::string_view();
+  };
+  const std::string_view first = cell(kTxnDateCell);
+  if (first.empty() || first == "Transaction Date") return;
+
+  CardTransaction transaction;
+  transaction.narration = std::string(cell(kNarrationCell));
+  const std::string_view amount_text = cell(kAmountCell);
+  transaction.txnType = amount_text.ends_with("Cr.") ? TransactionType::CREDIT : TransactionType::DEBIT;
+  std::string amount(amount_text);
+  erase_all(amount, "Dr.");
+  erase_all(amount, "Cr.");
+  erase_all(amount, "INR");
+  transaction.amount = parse_decimal_without_commas(trim(amount)).value_or(Decimal{}).abs();
+  std::optional<std::int32_t> reward;
+  if (cells.size() > kRewardCell) reward = parse_int32_text(cell(kRewardCell));
+  transaction.txnDate = table_date(first, state.statement_date);
+  if (transaction.txnDate) transaction.valueDate = ist_local_date(*transaction.txnDate);
+  if (std::find(state.date_only_paths.begin(), state.date_only_paths.end(), kCardTxnDatePath) ==
+      state.date_only_paths.end()) {
+    state.date_only_paths.emplace_back(kCardTxnDatePath);
+    state.date_only_paths.emplace_back(kCardValueDatePath);
+  }
+  transaction.venra = CardTransactionExtension{state.holder_name, reward};
+  auto& owners = transaction.txnType == TransactionType::CREDIT ? state.owner_credits : state.owner_debits;
+  owners[state.holder_name] += transaction.amount.to_double();
+  if (reward) state.rewards += static_cast<std::uint32_t>(*reward);
+  state.transactions.push_back(std::move(transaction));
+}
+
+void settle_period(WorkbookState& state, CardTransactions& block) {
+  block.startDate = state.period_start;
+  block.endDate = state.period_end;
+  std::optional<bool> start_derived;
+  std::optional<bool> end_derived;
+  if (state.period_start && state.period_end) {
+    start_derived = end_derived = false;
+  } else if (state.statement_date) {
+    block.startDate = period_start_before(*state.statement_date);
+    block.endDate = state.statement_date;
+    start_derived = end_derived = true;
+  } else if (!state.transactions.empty()) {
+    const auto local_date = [](const CardTransaction& t) -> std::optional<Date> {
+      return t.txnDate ? ist_local_date(*t.txnDate) : std::nullopt;
+    };
+    if (!block.startDate) {
+      block.startDate = local_date(state.transactions.front());
+      start_derived = true;
+    }
+    if (!block.endDate) {
+      block.endDate = local_date(state.transactions.back());
+      end_derived = true;
+    }
+  }
+  if (state.period_split) {
+    if (!start_derived) start_derived = false;
+    if (!end_derived) end_derived = false;
+  }
+  block.venra = CardTransactionsExtension{start_derived, end_derived};
+}
+
+void check_workbook(const WorkbookState& state, ValidationReport& report) {
+  if (state.total_due) {
+    auto grown = state.opening.add(state.debits);
+    auto closing = grown.ok() ? grown.value().sub(state.credits) : grown;
+    if (closing.ok()) add_check_if_built(report, declared_check("closing_balance_match", *state.total_due, closing.value()));
+  }
+  const auto& rows = state.transactions;
+  add_check_if_built(report, declared_check("txn_credits_match", state.credits,
+                                            decimal_or_zero(sum_credit_amounts(rows))));
+  add_check_if_built(report, declared_check("txn_debits_match", state.debits,
+                                            decimal_or_zero(sum_debit_amounts(rows))));
+  add_check_if_built(report, declared_check("owner_credits_match", state.credits,
+                                            decimal_or_zero(sum_breakdown(state.owner_credits))));
+  add_check_if_built(report, declared_check("owner_debits_match", state.debits,
+                                            decimal_or_zero(sum_breakdown(state.owner_debits))));
+}
+
+Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseContext& context,
+                                                                         std::optional<std::string_view> filename) {
+  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  WorkbookState state;
+  CreditCardAccount account;
+  CardMetadata metadata;
+  metadata.institutionName = std::string(kInstitution);
+  if (auto generated = generated_date_from_filename(filename)) {
+    metadata.generatedDate = generated;
+    metadata.generatedDateDerived = true;
+    state.date_only_paths.emplace_back(kCardGeneratedDatePath);
+  }
+
+  for (const auto row : sheet->rows()) {
+    const auto cells = row_cell_texts(row);
+    if (state.in_table) {
+      read_table_row(state, cells);
+      continue;
+    }
+    // Both pairs are read even on the row that opens the table.
+    if (cells.size() > 4) read_pair(state, cells[0], cells[4]);
+    if (cells.size() > 12) read_pair(state, cells[8], cells[12]);
+  }
+  if (!state.recognised) {
+    return ParseError::invalid_format("Not an ICICI credit card statement: no summary labels or transaction table");
+  }
+  insertion_sort_by_txn_date(state.transactions);
+
+  CardTransactions block;
+  settle_period(state, block);
+
+  CardHolder holder;
+  holder.name = state.holder_name;
+  account.profile = CardProfile{CardHolders{{std::move(holder)}}};
+
+  CardSummary summary;
+  summary.lastStatementDate = state.statement_date;
+  summary.dueDate = state.due_date;
+  summary.totalDueAmount = state.total_due;
+  summary.minDueAmount = state.minimum_due;
+  summary.creditLimit = state.credit_limit;
+  summary.cashLimit = state.cash_limit;
+  summary.availableCredit = state.available_credit;
+  summary.financeCharges = Decimal{};
+  CardSummaryExtension extension;
+  extension.openingBalance = state.opening;
+  extension.paymentCredit = state.credits;
+  extension.purchasesDebits = state.debits;
+  extension.ownerCreditBreakdown = state.owner_credits;
+  extension.ownerDebitBreakdown = state.owner_debits;
+  RewardPointsSummary points;
+  points.earned = static_cast<std::int32_t>(state.rewards);
+  points.defaultRewards = static_cast<std::int32_t>(state.rewards);
+  extension.rewardPointsSummary = points;
+  summary.venra = std::move(extension);
+  account.summary = std::move(summary);
+
+  ValidationReport report;
+  check_workbook(state, report);
+  finalize_validation_report(report);
+
+  block.transaction = std::move(state.transactions);
+  account.transactions = std::move(block);
+  if (!state.date_only_paths.empty()) metadata.dateOnlyPaths = std::move(state.date_only_paths);
+  account.venra = std::move(metadata);
+  return ReaderOutput<CreditCardAccount>{std::move(account), std::move(report)};
+}
+
+Fingerprint fingerprint_icici_workbook(ParseContext& context) {
+  const auto head = card_head_text(context);
+  if (!head) return Fingerprint::none();
+  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
+  if (has("ICICI BANK") && (has("CARD HOLDER NAME") || has("TOTAL CREDIT LIMIT") || has("PAYMENT DUE DATE"))) {
+    return Fingerprint::strong("icici-card-summary");
+  }
+  if (has("CARD HOLDER NAME") || has("TOTAL CREDIT LIMIT")) return Fingerprint::weak("icici-card-fields");
+  return Fingerprint::none();
+}
+
+}  // namespace
+
+Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici(ParseContext& context, const ParseInput& input) {
+  if (context.container == Container::text) return parse_icici_csv(context);
+  return parse_credit_card_icici_workbook(context, input.filename);
+}
+
+Fingerprint fingerprint_credit_card_icici(ParseContext& context) {
+  if (context.container == Container::text) return fingerprint_icici_csv(context);
+  return fingerprint_icici_workbook(context);
+}
 
 }  // namespace venra

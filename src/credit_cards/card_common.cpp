@@ -1,0 +1,104 @@
+#include "credit_cards/card_common.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/text.hpp"
+#include "decode/workbook/workbook.hpp"
+
+namespace venra {
+
+std::optional<std::string> card_head_text(ParseContext& context) {
+  auto workbook = cached_workbook(context);
+  if (!workbook.ok()) return std::nullopt;
+  return workbook_head_text(*workbook.value(), kCardHeadRows);
+}
+
+Date period_start_before(const Date& statement_date) {
+  const Date month_back = subtract_one_month(statement_date).value_or(statement_date);
+  return add_days(month_back, 1).value_or(month_back);
+}
+
+std::string remove_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > text.size()) length = 1;
+    char32_t code = length == 1 ? lead : lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (!is_white_space(code)) out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::optional<std::int32_t> parse_int32_text(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  std::int64_t magnitude = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    magnitude = magnitude * 10 + (c - '0');
+    // One past the largest magnitude is enough to know it cannot fit.
+    if (magnitude > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+namespace {
+
+double sum_amounts_as_double(const std::vector<CardTransaction>& transactions, TransactionType type) {
+  double sum = -0.0;
+  for (const auto& transaction : transactions) {
+    if (transaction.txnType == type) sum += transaction.amount.to_double();
+  }
+  return sum;
+}
+
+}  // namespace
+
+double sum_credit_amounts(const std::vector<CardTransaction>& transactions) {
+  return sum_amounts_as_double(transactions, TransactionType::CREDIT);
+}
+
+double sum_debit_amounts(const std::vector<CardTransaction>& transactions) {
+  return sum_amounts_as_double(transactions, TransactionType::DEBIT);
+}
+
+double sum_breakdown(const std::map<std::string, double>& breakdown) {
+  double sum = -0.0;
+  for (const auto& [owner, value] : breakdown) sum += value;
+  return sum;
+}
+
+Decimal decimal_or_zero(double value) { return Decimal::from_double(value).value_or(Decimal{}); }
+
+Result<Decimal> sum_card_amounts(const std::vector<CardTransaction>& transactions, TransactionType type) {
+  Decimal sum;
+  for (const auto& transaction : transactions) {
+    if (transaction.txnType != type) continue;
+    VENRA_TRY(sum, sum.add(transaction.amount));
+  }
+  return sum;
+}
+
+void add_check_if_built(ValidationReport& report, Result<ValidationCheck> check) {
+  if (check.ok()) (void)add_check(report, std::move(check));
+}
+
+void add_card_date_path(std::vector<std::string>& paths, std::string_view path) {
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
+}
+
+}  // namespace venra

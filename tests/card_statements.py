@@ -1,0 +1,54 @@
+"""Shared helpers for the credit card statement tests."""
+
+import calendar
+import datetime as dt
+import pathlib
+
+import venra
+
+CARDS = pathlib.Path(__file__).parent / "fixtures" / "cards"
+
+
+def load(name):
+    return (CARDS / name).read_bytes()
+
+
+def parse_bytes(data, fmt=None, filename=None, schema=None):
+    return venra.parse(data, None, filename, None, fmt, schema)
+
+
+def parse(name, fmt=None, schema=None, filename=None):
+    """Parses a fixture, passing its own name as the file name unless told otherwise."""
+    return parse_bytes(load(name), fmt, filename or name, schema)
+
+
+def ist_midnight(text):
+    """Own-schema seconds of a YYYY-MM-DD date: 00:00 India time."""
+    return calendar.timegm(dt.datetime.strptime(text, "%Y-%m-%d").timetuple()) - 19800
+
+
+def utc_seconds(text):
+    return calendar.timegm(dt.datetime.strptime(text, "%Y-%m-%dT%H:%M:%SZ").timetuple())
+
+
+def checks(document):
+    level = document["validation"]["summary_level"]
+    return {c["name"]: c for group in ("declared", "derived") for c in level[group]["checks"]}
+
+
+def error_of(data, fmt, filename=None):
+    try:
+        parse_bytes(data, fmt, filename)
+    except venra.VenraParseError as error:
+        return error.kind, str(error)
+    raise AssertionError("the parse did not fail")
+
+
+def maker():
+    """The fixture script as a module, for tests that vary one of its layouts."""
+    import importlib.util
+
+    spec = importlib.util.spec_from_file_location("make_card_statements", CARDS / "make_card_statements.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module

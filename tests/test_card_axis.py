@@ -1,0 +1,142 @@
+import pytest
+
+import venra
+from card_statements import checks, error_of, ist_midnight, load, maker, parse, parse_bytes, utc_seconds
+
+MAIN = "stmt_2024_05-31.xlsx"
+PATHS = ["transactions.transaction.txnDate", "transactions.transaction.valueDate"]
+
+
+@pytest.fixture(scope="module")
+def make():
+    return maker()
+
+
+@pytest.fixture(scope="module")
+def main():
+    return parse(MAIN)
+
+
+def test_card_row_and_summary_cells(main):
+    assert (main["format"], main["detection"]["reason"]) == ("cc-axis", "axis-card-header")
+    data = main["data"]
+    assert data["maskedAccNumber"] == "4111XXXXXXXX1234"
+    assert data["profile"]["holders"]["holder"] == [{
+        "name": "MR RAHUL VERMA", "address": "12 MG ROAD, BENGALURU, KARNATAKA",
+        "cards": {"card": [{"cardType": "VISA", "maskedCardNumber": "4111XXXXXXXX1234", "primary": "YES"}]},
+    }]
+    # Summary cells under the table heading are not read, so the limit stays.
+    assert data["summary"] == {
+        "creditLimit": 100000.0, "totalDueAmount": 1450.0, "minDueAmount": 200.0,
+        "dueDate": ist_midnight("2024-06-10"), "lastStatementDate": ist_midnight("2024-05-21"),
+        "venra": {"cardProduct": "Orbit", "openingBalance": 1000.0, "paymentCredit": 300.0, "purchasesDebits": 750.0,
+                  "ownerCreditBreakdown": {"MR RAHUL VERMA": 300.0},
+                  "ownerDebitBreakdown": {"MR RAHUL VERMA": 750.0}, "rewardPrograms": []},
+    }
+    assert data["venra"] == {"institutionName": "Axis Bank", "generatedDate": utc_seconds("2024-05-30T18:30:00Z"),
+                             "generatedDateDerived": True, "dateOnlyPaths": ["venra.generatedDate", *PATHS]}
+
+
+def test_transactions_period_and_check(main):
+    block = main["data"]["transactions"]
+    # Same-day rows keep their order; the subtotal row and everything after
+    # the "**" note are not read; only "credit" in any case is a credit.
+    assert [(r["narration"], r["txnType"], r["amount"], r["valueDate"]) for r in block["transaction"]] == [
+        ("PAYMENT RECEIVED", "CREDIT", 300.0, ist_midnight("2024-04-15")),
+        ("AMAZON", "DEBIT", 500.0, ist_midnight("2024-05-20")),
+        ("SWIGGY", "DEBIT", 250.0, ist_midnight("2024-05-20")),
+    ]
+    assert block["transaction"][0]["txnDate"] == ist_midnight("2024-04-15")
+    assert block["transaction"][0]["venra"] == {"owner": "MR RAHUL VERMA"}
+    # The April payment reaches back before the month ending on the statement date.
+    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-04-15"), ist_midnight("2024-05-21"))
+    assert block["venra"] == {"startDateDerived": True, "endDateDerived": True}
+    found = checks(main)
+    assert list(found) == ["closing_balance_match"] and found["closing_balance_match"]["computed"] == 1450.0
+    assert main["validation"]["overall"] == "passed"
+
+
+def test_rebit_schema_writes_dates():
+    data = parse(MAIN, schema="rebit")["data"]
+    assert data["transactions"]["transaction"][1]["txnDate"] == "2024-05-20"
+    assert "venra" not in data
+
+
+def test_closing_balance_off_by_exactly_one_fails(make):
+    rows = [list(r) for r in make.AXIS_MAIN]
+    rows[1][3] = "Total Payment Due\n1,451.00"
+    doc = parse_bytes(make.xlsx_bytes(rows), "cc-axis")
+    check = checks(doc)["closing_balance_match"]
+    assert (check["passed"], check["delta"]) == (False, 1.0) and doc["validation"]["overall"] == "failed"
+
+
+def test_table_heading_alone_gives_an_empty_passed_record(make):
+    doc = parse_bytes(make.xlsx_bytes([make.AXIS_TABLE_HEADER]), "cc-axis")
+    data = doc["data"]
+    assert data["maskedAccNumber"] == "" and data["profile"]["holders"]["holder"] == [{"name": ""}]
+    assert data["summary"] == {"venra": {"paymentCredit": 0.0, "purchasesDebits": 0.0, "ownerCreditBreakdown": {},
+                                         "ownerDebitBreakdown": {}, "rewardPrograms": []}}
+    assert data["transactions"] == {"transaction": [], "venra": {"startDateDerived": True, "endDateDerived": True}}
+    assert data["venra"] == {"institutionName": "Axis Bank", "dateOnlyPaths": PATHS}
+    assert checks(doc) == {} and doc["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("rows", [[], [["Date", "Amount"], ["01 May 2024", "X", None, "10"]]])
+def test_workbook_of_another_kind_is_refused(make, rows):
+    # An empty or unrelated sheet must not pass as an empty statement.
+    kind, text = error_of(make.xlsx_bytes(rows), "cc-axis")
+    assert kind == "invalid_format" and "Not an Axis credit card statement" in text
+
+
+@pytest.mark.parametrize("card_cell, network, number, product", [
+    ("Axis Bank RuPay Visa Credit Card\nCredit Card Number: 6521XXXX", "RUPAY", "6521XXXX", None),
+    ("Axis Bank Credit Card\r\nCredit Card Number:\n", "OTHERS", "", None),
+    ("Axis Bank Magnus MasterCard Credit Card\n  Credit Card Number: 5241XXXX  ", "MASTER_CARD", "5241XXXX", "Magnus"),
+    ("Axis Bank Ace Card  Credit Card Number: 4111XXXX", "OTHERS", None, "Ace Card"),
+])
+def test_card_cell_variants(make, card_cell, network, number, product):
+    rows = [["ASHA RAO\n\n 5 PARK STREET ,\nKOLKATA", None, card_cell], make.AXIS_TABLE_HEADER,
+            ["01 May 2024", "X", None, "10"]]
+    data = parse_bytes(make.xlsx_bytes(rows), "cc-axis")["data"]
+    holder = data["profile"]["holders"]["holder"][0]
+    assert (holder["name"], holder["address"]) == ("ASHA RAO", "5 PARK STREET, KOLKATA")
+    if number:
+        assert data["maskedAccNumber"] == number
+        assert holder["cards"]["card"][0]["cardType"] == network
+    else:
+        assert data["maskedAccNumber"] == "" and "cards" not in holder
+    assert data["summary"]["venra"].get("cardProduct") == product
+    assert data["transactions"]["transaction"][0]["venra"] == {"owner": "ASHA RAO"}
+
+
+def test_rows_without_card_row_have_the_empty_owner(make):
+    rows = [make.AXIS_TABLE_HEADER, ["05 Mar '24", "X", None, "1,200.50 Dr"], ["5 mar 2024", "Y", None, None, "CREDIT"],
+            ["31 Feb 2024", "NO SUCH DAY", None, "5"], ["05 Mar24", "Z"]]
+    data = parse_bytes(make.xlsx_bytes(rows), "cc-axis", filename="stmt_2024-13-01_2024-05-31.xlsx")["data"]
+    assert [(r["narration"], r["amount"], r["txnType"]) for r in data["transactions"]["transaction"]] == [
+        ("X", 1200.5, "DEBIT"), ("Y", 0.0, "CREDIT"), ("Z", 0.0, "DEBIT")]
+    assert data["summary"]["venra"]["ownerDebitBreakdown"] == {"": 1200.5}
+    assert data["summary"]["venra"]["ownerCreditBreakdown"] == {"": 0.0}
+    assert "generatedDate" not in data["venra"]
+
+
+@pytest.mark.parametrize("rows, reason", [
+    ([["Payment Summary"], ["Credit Card Number:"], ["Debit/Credit"]], "axis-card-header"),
+    ([["SELECTED STATEMENT MONTH"]], "axis-card-header"),
+    ([["Payment Summary"], ["Date", "Debit/Credit"]], "axis-card-columns"),
+    ([["Payment Summary"]], None),
+])
+def test_fingerprint(make, rows, reason):
+    data = make.xlsx_bytes(rows)
+    if reason is None:
+        with pytest.raises(venra.VenraParseError):
+            venra.detect(data, filename="statement.xlsx")
+    else:
+        result = venra.detect(data, filename="statement.xlsx")
+        assert (result["format"], result["reason"]) == ("cc-axis", reason)
+
+
+@pytest.mark.parametrize("data", [b"", b"PK\x03\x04" + b"\0" * 60, load(MAIN)[:2000]])
+def test_hostile_input_is_a_clean_error(data):
+    kind, _ = error_of(data, "cc-axis", "x.xlsx")
+    assert kind in ("invalid_format", "parse_error")

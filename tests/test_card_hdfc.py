@@ -1,0 +1,147 @@
+import pytest
+
+import venra
+from card_statements import checks, error_of, ist_midnight, load, maker, parse, parse_bytes, utc_seconds
+
+MAIN = "4321XXXXXXXX1234_15-03-2024.xls"
+WEAK = "hdfc_card_weak.xls"
+
+
+@pytest.fixture(scope="module")
+def main():
+    return parse(MAIN)
+
+
+def test_header_block(main):
+    assert (main["format"], main["detection"]["reason"]) == ("cc-hdfc", "hdfc-card-columns")
+    data = main["data"]
+    assert data["maskedAccNumber"] == "4321XXXXXXXX1234"
+    assert data["profile"]["holders"]["holder"] == [{
+        "name": "RAVI KUMAR", "address": "FLAT 4, LAKE VIEW, HYDERABAD 500001",
+        "cards": {"card": [{"cardType": "OTHERS", "maskedCardNumber": "4321XXXXXXXX1234", "primary": "YES"}]},
+    }]
+    summary = dict(data["summary"])
+    extension = summary.pop("venra")
+    assert summary == {
+        "currentDue": 2100.0, "lastStatementDate": ist_midnight("2024-03-20"), "dueDate": ist_midnight("2024-04-09"),
+        "totalDueAmount": 2100.0, "minDueAmount": 105.0, "creditLimit": 200000.0, "cashLimit": 40000.0,
+        "availableCredit": 180000.0, "financeCharges": 0.0,
+    }
+    assert extension["pastDues"] == {"overlimit": 0.0, "threeMonths": 0.0, "twoMonths": 0.0, "oneMonth": 150.0}
+    assert (extension["openingBalance"], extension["paymentCredit"], extension["purchasesDebits"]) == (
+        1000.0, 500.0, 1600.0)
+    # The printed statement date outranks the file name's date.
+    assert data["venra"] == {"institutionName": "HDFC Bank", "aan": "0001234567890",
+                             "generatedDate": utc_seconds("2024-03-19T18:30:00Z"),
+                             "dateOnlyPaths": ["venra.generatedDate"]}
+
+
+def test_transactions_owners_and_period(main):
+    data = main["data"]
+    block = data["transactions"]
+    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-02-21"), ist_midnight("2024-03-20"))
+    assert block["venra"] == {"startDateDerived": True, "endDateDerived": True}
+    # The row whose amount reads "1,600.00 Cr" is no transaction; only "Cr"
+    # exactly is a credit; negative amounts lose their sign.
+    assert [(r["narration"], r["txnType"], r["amount"], r["txnDate"], r["venra"]) for r in block["transaction"]] == [
+        ("PAYMENT RECEIVED", "CREDIT", 500.0, utc_seconds("2024-03-01T18:30:00Z"), {"owner": "RAVI KUMAR"}),
+        ("SWIGGY", "DEBIT", 365.5, utc_seconds("2024-03-10T03:30:00Z"), {"owner": "PRIYA KUMAR", "rewardPoints": -50}),
+        ("ANNUAL FEE REVERSAL", "DEBIT", 0.0, utc_seconds("2024-03-11T18:30:00Z"), {"owner": ""}),
+        ("AMAZON", "DEBIT", 1234.5, utc_seconds("2024-03-15T04:55:00Z"), {"owner": "RAVI KUMAR", "rewardPoints": 1200}),
+    ]
+    assert block["transaction"][-1]["valueDate"] == ist_midnight("2024-03-15")
+    extension = data["summary"]["venra"]
+    assert extension["ownerCreditBreakdown"] == {"RAVI KUMAR": 500.0}
+    assert extension["ownerDebitBreakdown"] == {"RAVI KUMAR": 1234.5, "PRIYA KUMAR": 365.5, "Unknown": 0.0}
+
+
+def test_rewards_and_checks(main):
+    extension = main["data"]["summary"]["venra"]
+    # Only the first qualifying points row counts; negative transaction points count as 0.
+    assert extension["rewardPointsSummary"] == {
+        "openingBalance": 1000, "earned": 1500, "disbursed": 200, "adjustedLapsed": 0, "closingBalance": 2300,
+        "expiringIn30Days": 10, "expiringIn60Days": 20, "defaultRewards": 1200, "earnedUnaccounted": 0}
+    assert extension["rewardPrograms"] == [{"program": "Accelerated Rewards", "bonusPoints": 300}]
+    found = checks(main)
+    assert list(found) == ["closing_balance_match", "txn_credits_match", "txn_debits_match", "owner_credits_match",
+                           "owner_debits_match", "reward_points_closing_match", "reward_points_earned_match"]
+    assert found["reward_points_earned_match"] == {"name": "reward_points_earned_match", "passed": True,
+                                                   "source": "derived", "computed": 1500.0}
+    assert main["validation"]["overall"] == "passed"
+
+
+def test_rebit_keeps_transaction_times():
+    data = parse(MAIN, schema="rebit")["data"]
+    first = data["transactions"]["transaction"][0]
+    assert (first["txnDate"], first["valueDate"]) == ("2024-03-01T18:30:00Z", "2024-03-02")
+    assert "venra" not in data and "venra" not in data["summary"]
+
+
+def test_weak_match_without_statement_date():
+    doc = parse(WEAK, filename="hdfc_99-99-9999_15-03-2024.xls")
+    assert (doc["format"], doc["detection"]["reason"]) == ("cc-hdfc", "hdfc-card-aan")
+    data = doc["data"]
+    # No generated date: only the first dd-mm-yyyy in the name is tried.
+    assert data["venra"] == {"institutionName": "HDFC Bank", "aan": "000123"}
+    assert "creditLimit" not in data["summary"] and data["maskedAccNumber"] == ""
+    block = data["transactions"]
+    # The undated row sorts first, so the period has no start; the rows under
+    # the second heading, which lacks an "Amt" column, are not read.
+    assert [r["narration"] for r in block["transaction"]] == ["UNDATED", "EARLIER", "LATER"]
+    assert "startDate" not in block and block["endDate"] == ist_midnight("2024-03-01")
+    assert block["venra"] == {"startDateDerived": True, "endDateDerived": True}
+    assert data["summary"]["venra"]["ownerDebitBreakdown"] == {"ASHA": 0.30000000000000004, "RAVI": 5.0}
+    assert checks(doc) == {} and doc["validation"]["overall"] == "passed"
+
+
+def test_failing_reward_reconciliation_is_a_warning():
+    make = maker()
+    rows = [list(r) for r in make.HDFC_MAIN]
+    programs = rows.index(["Accelerated Rewards", "300"])
+    rows[programs] = ["Accelerated Rewards", "290"]
+    doc = parse_bytes(make.xls_bytes(rows), "cc-hdfc")
+    found = checks(doc)
+    assert doc["data"]["summary"]["venra"]["rewardPointsSummary"]["earnedUnaccounted"] == 10
+    assert not found["reward_points_earned_match"]["passed"] and found["reward_points_earned_match"]["delta"] == 10.0
+    assert doc["validation"]["overall"] == "warning"
+
+
+@pytest.mark.parametrize("data, kind, message", [
+    (load("CreditCardStatement_05-04-2024.xls"), "invalid_format",
+     "Not an HDFC credit card statement: no HDFC card headings"),
+    (b"", "invalid_format", "Cannot detect file format"),
+    (load(MAIN)[:4000], "invalid_format", ""),
+    (b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\xff" * 600, "invalid_format", ""),
+])
+def test_refusals(data, kind, message):
+    got_kind, text = error_of(data, "cc-hdfc")
+    assert got_kind == kind and message in text
+
+
+def test_bare_statement_has_no_period_and_no_checks():
+    make = maker()
+    rows = [["Alternate Account Number: 1"], ["Account Summary"], ["Opening Bal", "Credits", "Debits", "Charges"],
+            ["1,000.00", "0.00", "0.00", "0.00"]]
+    doc = parse_bytes(make.xls_bytes(rows), "cc-hdfc")
+    data = doc["data"]
+    # A figures row of four cells is not the account summary.
+    assert data["summary"] == {"venra": {"ownerCreditBreakdown": {}, "ownerDebitBreakdown": {}, "rewardPrograms": []}}
+    assert data["transactions"] == {"transaction": [], "venra": {}}
+    assert data["profile"]["holders"]["holder"] == [{"name": ""}]
+    assert checks(doc) == {} and doc["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("cells, reason", [
+    (["x", "Primary / Addon Customer Name"], "hdfc-card-columns"),
+    (["alternate account number: 1"], "hdfc-card-aan"),
+    # The reader takes the label with a blank before the colon; the fingerprint does not.
+    (["Alternate Account Number : 1"], None),
+])
+def test_fingerprint(cells, reason):
+    data = maker().xls_bytes([[c] for c in cells])
+    if reason is None:
+        kind, text = error_of(data, "cc-hdfc")
+        assert text.endswith("Not an HDFC credit card statement: no HDFC card headings")
+    else:
+        result = venra.detect(data, filename="statement.xls")
+        assert (result["format"], result["reason"]) == ("cc-hdfc", reason)
