@@ -48,7 +48,7 @@ def maker():
     """The fixture script as a module, for tests that vary one of its layouts."""
     import importlib.util
 
-    spec = importlib.util.spec_from_file_location("make_card_statements", CARDS / "make_card_statements.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_card_statements", CARDS / "make_card_statements.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
