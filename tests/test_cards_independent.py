@@ -87,3 +87,14 @@ def test_date_range_csv_export_is_refused():
     with pytest.raises(venra.VenraParseError) as caught:
         venra.parse(data, **{"as": "cc-icici"})
     assert caught.value.kind == "unsupported"
+
+
+RANKING = json.loads((HERE / "ranking.json").read_text(encoding="utf-8"))
+
+
+@pytest.mark.parametrize("file,name,winner,confidence,reason,others", RANKING,
+                         ids=[f"{r[0]}-{'named' if r[1] else 'unnamed'}" for r in RANKING])
+def test_card_and_bank_ranking(file, name, winner, confidence, reason, others):
+    det = venra.detect((HERE / file).read_bytes(), filename=name)
+    assert (det["format"], det["confidence"], det["reason"]) == (winner, confidence, reason)
+    assert [[c["format"], c["strength"], c["reason"]] for c in det["candidates"]] == others

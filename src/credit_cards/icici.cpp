@@ -14,7 +14,9 @@
 // opened by "Transaction Date" with the date, description, amount ("1,234.00
 // Dr.") and reward points in cells 0, 4, 8 and 12.
 #include <array>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/csv.hpp"
@@ -102,6 +104,12 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
   std::optional<std::string> address;
   bool in_table = false;
   std::vector<std::string> cards;
+  // A hostile export can list thousands of distinct card numbers; a linear search
+  // for repeats would make that quadratic.
+  std::unordered_set<std::string> seen_cards;
+  // An export may name a card again further down (a page break repeats its heading);
+  // the rows under it are that card's, not the last new card's.
+  std::optional<std::string> current_card;
   std::vector<CardTransaction> transactions;
   for (const auto& record : records) {
     if (is_blank_record(record)) continue;
@@ -118,7 +126,8 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
     }
     if (record.size() == 1) {
       if (auto number = card_number_of(record[0])) {
-        if (std::find(cards.begin(), cards.end(), *number) == cards.end()) cards.push_back(std::move(*number));
+        if (seen_cards.insert(*number).second) cards.push_back(*number);
+        current_card = std::move(*number);
         continue;
       }
     }
@@ -141,7 +150,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
     transaction.amount = amount->abs();
     transaction.valueDate = date;
     transaction.narration = record[kDetails];
-    if (!cards.empty()) transaction.maskedCardNumber = cards.back();
+    transaction.maskedCardNumber = current_card;
     transaction.venra = CardTransactionExtension{holder_name, parse_int32_text(record[kReward])};
     transactions.push_back(std::move(transaction));
   }
