@@ -98,3 +98,17 @@ def test_card_and_bank_ranking(file, name, winner, confidence, reason, others):
     det = venra.detect((HERE / file).read_bytes(), filename=name)
     assert (det["format"], det["confidence"], det["reason"]) == (winner, confidence, reason)
     assert [[c["format"], c["strength"], c["reason"]] for c in det["candidates"]] == others
+
+
+@pytest.mark.parametrize("case", CASES, ids=[c["file"] for c in CASES])
+def test_damaged_copies_end_cleanly(case):
+    """Cut short or with bytes overwritten, each sample gives a record or a clean error."""
+    data = load(case)
+    copies = [data[:len(data) // 3], data[:len(data) - 1]]
+    step = max(1, len(data) // 17)
+    copies += [data[:at] + bytes([data[at] ^ 0x5A]) * 4 + data[at + 4:] for at in range(0, len(data), step)]
+    for copy in copies:
+        try:
+            venra.parse(copy, filename=case["file"], **{"as": case["format"]})
+        except venra.VenraParseError:
+            pass
