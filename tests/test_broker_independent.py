@@ -83,7 +83,8 @@ def test_rebit_schema_drops_own_figures(case):
 def test_detection_matches_generator(case):
     expected = case["detection"]
     if expected is None:
-        # Fully quoted section names are not the mark the fingerprint looks for.
+        # Quoted section names, or section lines only after the head, are not the mark
+        # detection looks for; these statements are read under their stated format.
         with pytest.raises(venra.VenraParseError):
             venra.detect(read(case), filename=case["file"])
         return
@@ -101,7 +102,7 @@ def damaged():
     yield "huge-numbers", (b"Statement,Header,x\n" + b"Open Positions,Data,Summary,Stocks,USD,A,"
                            + b"9" * 28 + b",1,," + b"9" * 28 + b",1," + b"9" * 28 + b"\n") * 3
     yield "huge-trade-sums", b"Statement,Header,x\n" + (
-        b"Trades,Data,Order,Stocks,USD,A,2024-01-01,-" + b"9" * 28 + b",1,1,-" + b"9" * 28 + b",-1\n") * 4
+        b"Trades,Data,Order,Stocks,USD,A,2024-01-01,-" + b"9" * 28 + b",1,1,-" + b"9" * 28 + b",-1\n") * 12
     yield "zero-quantity-division", b"Open Positions,Data,Summary,Stocks,USD,A,0.0000000000000000000000000001,1,,79228162514264337593543950335,1,1\n"
     yield "many-records", long_case * 40
     yield "nul-bytes", b"Statement,Header,\x00\x00\nTrades,Data,\x00" * 100
