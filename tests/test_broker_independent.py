@@ -4,6 +4,7 @@ make_independent_statements.py writes each statement and reckons its record; thi
 detection, the record and the report to it, and feeds damaged copies to the module.
 """
 
+import datetime
 import json
 import pathlib
 from decimal import Decimal
@@ -70,8 +71,22 @@ def test_record_matches_generator(case):
 
 
 @pytest.mark.parametrize("case", CASES, ids=lambda c: c["id"])
+def test_modification_time_fills_only_a_missing_generation_date(case):
+    meta = venra.parse(read(case), None, case["file"], 1700000000, case["stated"], None)["data"]["venra"]
+    if "generatedDate" in case["record"]["meta"]:
+        assert meta == case["record"]["meta"]
+    else:
+        assert meta == dict(case["record"]["meta"], generatedDate=1700000000, generatedDateDerived=True)
+
+
+@pytest.mark.parametrize("case", CASES, ids=lambda c: c["id"])
 def test_rebit_schema_drops_own_figures(case):
     data = run(case, "rebit")["data"]
+    stamps = [t.get("transactionDateTime") for t in data["transactions"]["transaction"]]
+    assert stamps == [
+        None if "transactionDateTime" not in t else
+        datetime.datetime.fromtimestamp(t["transactionDateTime"], datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+        for t in case["record"]["transactions"]["transaction"]]
     assert "venra" not in data
     holdings = data["summary"]["investment"]["holdings"]["holding"]
     assert len(holdings) == len(case["record"]["holdings"])
@@ -89,7 +104,7 @@ def test_detection_matches_generator(case):
             venra.detect(read(case), filename=case["file"])
         return
     found = venra.detect(read(case), filename=case["file"])
-    assert {k: found[k] for k in ("format", "reason", "confidence")} == expected
+    assert {k: found[k] for k in expected} == expected
 
 
 def damaged():
