@@ -1,4 +1,4 @@
-// The State Bank of India forex card rate sheet: a one- or two-page PDF with
+// The State Bank of India forex card rate sheet: a PDF of a page or a few with
 // the title FOREX CARD RATES, the DATE and TIME of publication on page 1, and
 // a rate table headed TT BUY, TT SELL and the like, one row per currency
 // (name, then CODE/INR, then one figure per column). A sentence on the table
