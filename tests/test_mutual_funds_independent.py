@@ -62,6 +62,13 @@ def test_password_outcomes(sample):
     if exp["password"] is None:
         assert venra.parse(data, None, sample + ".pdf")["format"] == "mf-cams"
         return
+    if exp["password"] == "":
+        # Locked with an owner password only: it opens as a viewer opens it.
+        assert venra.parse(data, None, sample + ".pdf")["format"] == "mf-cams"
+        with pytest.raises(venra.VenraParseError) as error:
+            venra.parse(data, "wrong", sample + ".pdf")
+        assert error.value.kind == "incorrect_password"
+        return
     for password, kind in ((None, "password_required"), ("wrong", "incorrect_password")):
         with pytest.raises(venra.VenraParseError) as error:
             venra.parse(data, password, sample + ".pdf")
