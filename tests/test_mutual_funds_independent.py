@@ -76,10 +76,10 @@ def test_password_outcomes(sample):
     assert venra.parse(data, exp["password"], sample + ".pdf")["format"] == "mf-cams"
 
 
-def test_detected_by_title(sample):
+def test_detected(sample):
     data, exp = load(sample)
     found = venra.detect(data, exp["password"], sample + ".pdf")
-    assert (found["format"], found["confidence"], found["reason"]) == ("mf-cams", "strong", "cas-title")
+    assert (found["format"], found["confidence"], found["reason"]) == ("mf-cams", *exp["detection"])
 
 
 @pytest.mark.parametrize("schema", [None, "rebit"])
@@ -91,8 +91,11 @@ def test_statement_read_as_generated(sample, schema):
     assert (account["type"], account["version"]) == ("mutualfunds", "1.1")
 
     inv = exp["investor"]
-    holder = {"name": inv["name"], "mobile": inv["mobile"], "address": inv["address"], "pan": inv["pan"]}
-    assert account["profile"] == {"holders": {"holder": [holder]}}
+    if inv is None:
+        assert "profile" not in account
+    else:
+        holder = {"name": inv["name"], "mobile": inv["mobile"], "address": inv["address"], "pan": inv["pan"]}
+        assert account["profile"] == {"holders": {"holder": [holder]}}
 
     wanted = [shaped(h, rebit) for h in exp["holdings"]]
     summary = account["summary"]
