@@ -146,3 +146,35 @@ def test_statement_read_as_generated(sample, schema):
             (float(Decimal(declared)), float(Decimal(computed)), passed), check["name"]
     status = "failed" if not declared_ok else ("warning" if exp["failed_rows"] else "passed")
     assert validation["overall"] == status
+
+
+def mutations():
+    """Damaged copies of good statements: cut short, bytes flipped, counts inflated, plain noise."""
+    import random
+    rnd = random.Random(7)
+    for name in ("CAS_15042025093000_AB12CD", "cas_rc4_locked"):
+        data, exp = load(name)
+        for frac in (0.05, 0.5, 0.9, 0.999):
+            yield f"{name}-cut{frac}", data[:int(len(data) * frac)], exp["password"]
+        for i in range(40):
+            flipped = bytearray(data)
+            for _ in range(rnd.choice((1, 8, 64))):
+                flipped[rnd.randrange(len(flipped))] = rnd.randrange(256)
+            yield f"{name}-flip{i}", bytes(flipped), exp["password"]
+        yield f"{name}-count", data.replace(b"/Count ", b"/Count 99999999"), exp["password"]
+    yield "noise", b"%PDF-1.4\n" + bytes(rnd.randrange(256) for _ in range(4096)), None
+    yield "empty", b"", None
+
+
+def test_damaged_statements_fail_cleanly():
+    outcomes = set()
+    for label, data, password in mutations():
+        for stated in (None, "mf-cams"):
+            try:
+                doc = venra.parse(data, password, "CAS_01042025103000_1.pdf", None, stated)
+            except venra.VenraParseError as error:
+                outcomes.add(error.kind)
+                continue
+            assert doc["format"] == "mf-cams", label
+            assert doc["validation"]["overall"] in ("passed", "warning", "failed"), label
+    assert {"invalid_format", "unrecognized_format"} <= outcomes
