@@ -142,8 +142,9 @@ def test_statement_read_as_generated(sample, schema):
         declared, computed, *missing = exp["checks"][check["name"]]
         passed = not missing and check_passes(declared, computed)
         declared_ok &= passed
-        assert (check["declared"], check["computed"], check["passed"]) == \
-            (float(Decimal(declared)), float(Decimal(computed)), passed), check["name"]
+        delta = Decimal(declared) - Decimal(computed)
+        assert (check["declared"], check["computed"], check["delta"], check["passed"]) == \
+            (float(Decimal(declared)), float(Decimal(computed)), float(delta), passed), check["name"]
     status = "failed" if not declared_ok else ("warning" if exp["failed_rows"] else "passed")
     assert validation["overall"] == status
 
