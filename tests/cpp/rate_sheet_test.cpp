@@ -143,6 +143,24 @@ TEST(RateSheetPerHundred, CodesOfTheSentenceBeforeThePhrase) {
             "SBI forex card rate sheet quotes some currencies per 0100 units, which is not a size this reads");
 }
 
+// A table that runs on over pages may carry its note on the last one; the
+// first page that states the phrase decides, and its size is still checked.
+TEST(RateSheetPerHundred, FirstPageOfTheTableThatStatesThePhraseDecides) {
+  const PageWords table{word("USD/INR 82.85", 0, 100)};
+  const PageWords foot{word("(JPY) QUOTED IN TERMS OF 100 FC UNITS", 0, 100)};
+  const PageWords thousand{word("(KRW) QUOTED IN TERMS OF 1000 FC UNITS", 0, 100)};
+  auto later = per_hundred_currencies(std::vector<const PageWords*>{&table, &foot, &thousand});
+  ASSERT_TRUE(later.ok());
+  EXPECT_EQ(*later, (std::set<std::string>{"JPY"}));
+  auto size = per_hundred_currencies(std::vector<const PageWords*>{&table, &thousand, &foot});
+  ASSERT_FALSE(size.ok());
+  EXPECT_EQ(size.error().text,
+            "SBI forex card rate sheet quotes some currencies per 1000 units, which is not a size this reads");
+  auto none = per_hundred_currencies(std::vector<const PageWords*>{&table, &table});
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().text, "SBI forex card rate sheet does not say which currencies are quoted per hundred units");
+}
+
 TEST(RateSheetColumns, KeysAndRateKeys) {
   EXPECT_EQ(heading_key("TT  BUY (INR)"), "tt_buy_inr");
   EXPECT_EQ(heading_key("--"), "");

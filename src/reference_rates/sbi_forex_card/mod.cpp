@@ -1,4 +1,4 @@
-// The State Bank of India forex card rate sheet: a one- or two-page PDF with
+// The State Bank of India forex card rate sheet: a PDF of a page or a few with
 // the title FOREX CARD RATES, the DATE and TIME of publication on page 1, and
 // a rate table headed TT BUY, TT SELL and the like, one row per currency
 // (name, then CODE/INR, then one figure per column). A sentence on the table
@@ -6,7 +6,9 @@
 //
 // The glyphs of every page are merged into words once; the title, date,
 // table, per-hundred sentence and rows are all read from those words.
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "base/dates.hpp"
@@ -39,14 +41,42 @@ bool has_rate_card_title(const PageWords& words) { return page_text(words).find(
 
 // The first page, page 1 included, that holds one of the table phrases on one
 // line; none when no page does.
-const PageWords* find_rate_table_page(const std::vector<PageWords>& pages) {
-  for (const PageWords& page : pages) {
-    const std::string text = page_text(page);
+std::vector<PageWords>::const_iterator find_rate_table_page(const std::vector<PageWords>& pages) {
+  for (auto page = pages.begin(); page != pages.end(); ++page) {
+    const std::string text = page_text(*page);
     for (std::string_view phrase : kTablePhrases) {
-      if (text.find(phrase) != std::string::npos) return &page;
+      if (text.find(phrase) != std::string::npos) return page;
     }
   }
-  return nullptr;
+  return pages.end();
+}
+
+bool same_keys(const std::vector<RateColumn>& a, const std::vector<RateColumn>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const RateColumn& x, const RateColumn& y) { return x.key == y.key; });
+}
+
+// A table too long for its page goes on over the next ones with its heading
+// row printed again; without reading them the sheet would come back short of
+// currencies and still look whole. A page that does not repeat the very same
+// headings is something else (another product's table, a notice) and ends the
+// table. Each page keeps its own columns: the repeated headings may stand
+// elsewhere on the page.
+struct TablePage {
+  const PageWords* words;
+  RateColumns columns;
+};
+
+std::vector<TablePage> continued_table(std::vector<PageWords>::const_iterator page,
+                                       std::vector<PageWords>::const_iterator end, TablePage first) {
+  std::vector<TablePage> table;
+  table.push_back(std::move(first));
+  for (; page != end; ++page) {
+    auto columns = read_rate_columns(*page);
+    if (!columns.ok() || !same_keys(columns->columns, table.front().columns.columns)) break;
+    table.push_back({&*page, std::move(*columns)});
+  }
+  return table;
 }
 
 }  // namespace
@@ -70,12 +100,20 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
 
   VENRA_TRY(const SheetDate printed, read_sheet_date(pages.front(), pdf_creation_date(**document)));
 
-  const PageWords* table_page = find_rate_table_page(pages);
-  if (table_page == nullptr) return ParseError::parse_error("SBI forex card rate sheet has no reference rates table");
-  VENRA_TRY(const RateColumns columns, read_rate_columns(*table_page));
-  VENRA_TRY(const auto per_hundred, per_hundred_currencies(*table_page));
-  VENRA_TRY(CurrencyRows rows,
-            read_currency_rows(*table_page, columns.columns, columns.headings_positioned, per_hundred));
+  const auto table_page = find_rate_table_page(pages);
+  if (table_page == pages.end()) return ParseError::parse_error("SBI forex card rate sheet has no reference rates table");
+  VENRA_TRY(RateColumns columns, read_rate_columns(*table_page));
+  const std::vector<TablePage> table = continued_table(table_page + 1, pages.end(), {&*table_page, columns});
+  std::vector<const PageWords*> table_words;
+  for (const TablePage& page : table) table_words.push_back(page.words);
+  VENRA_TRY(const auto per_hundred, per_hundred_currencies(table_words));
+  CurrencyRows rows;
+  for (const TablePage& page : table) {
+    VENRA_TRY(CurrencyRows more, read_currency_rows(*page.words, page.columns.columns,
+                                                    page.columns.headings_positioned, per_hundred));
+    rows.figuresMatchedByOrder = rows.figuresMatchedByOrder || more.figuresMatchedByOrder;
+    for (CurrencyRate& rate : more.currencies) rows.currencies.push_back(std::move(rate));
+  }
   if (rows.currencies.empty()) return ParseError::parse_error("SBI forex card rate sheet quotes no currencies");
 
   ReferenceRateSheet sheet;

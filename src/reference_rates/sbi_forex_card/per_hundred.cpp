@@ -12,10 +12,19 @@ constexpr std::string_view kHundred = "100";
 }  // namespace
 
 Result<std::set<std::string>> per_hundred_currencies(const PageWords& words) {
+  return per_hundred_currencies(std::vector<const PageWords*>{&words});
+}
+
+Result<std::set<std::string>> per_hundred_currencies(const std::vector<const PageWords*>& pages) {
   const Regex units_phrase(kUnitsPhrase);
   const Regex code_in_parentheses(kCodeInParentheses);
-  const std::string text = page_text(words);
-  auto phrase = units_phrase.find(text);
+  std::string text;
+  std::optional<RegexMatch> phrase;
+  for (const PageWords* page : pages) {
+    text = page_text(*page);
+    phrase = units_phrase.find(text);
+    if (phrase) break;
+  }
   if (!phrase) {
     return ParseError::parse_error(
         "SBI forex card rate sheet does not say which currencies are quoted per hundred units");

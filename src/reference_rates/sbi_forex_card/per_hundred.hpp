@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "error/error.hpp"
 #include "reference_rates/sbi_forex_card/words.hpp"
@@ -15,5 +16,9 @@ namespace venra {
 // parse_error when the page has no such phrase, or when it names another
 // number of units than 100: rates per 1000 units would be read as per 100.
 Result<std::set<std::string>> per_hundred_currencies(const PageWords& words);
+
+// The same over the pages of a table that runs on: its note may stand at the
+// foot of the last one. The first page that holds the phrase decides.
+Result<std::set<std::string>> per_hundred_currencies(const std::vector<const PageWords*>& pages);
 
 }  // namespace venra
