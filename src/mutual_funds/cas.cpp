@@ -422,7 +422,11 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   auto layout = find_transaction_columns(line);
   const bool is_column_heading = layout.has_value();
   if (layout) columns_ = std::move(layout);
-  std::string_view text = trim(line.text);
+  // A producer that widens word spacing leaves two blanks where the page shows
+  // one gap; the labels below are matched word by word, and a fund house must
+  // read as the summary's token-joined name does.
+  const std::string spaced = collapse_whitespace(line.text);
+  std::string_view text = spaced;
   if (text.empty()) return {};
   std::string lower = to_lower(text);
 

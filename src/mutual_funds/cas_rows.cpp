@@ -209,7 +209,9 @@ Result<std::vector<MutualFundTransaction>> parse_transaction_block(
   std::vector<MutualFundTransaction> transactions;
 
   for (const PlacedTextLine& line : lines) {
-    if (is_tax_line(line.text)) {
+    // Wide word spacing doubles the blanks of a line's text; the markers are matched word by word.
+    const std::string spaced = collapse_whitespace(line.text);
+    if (is_tax_line(spaced)) {
       auto tax = tax_amount(line, columns);
       if (tax && !tax->is_zero() && !transactions.empty()) transactions.back().venra->fees = tax->abs();
       continue;
@@ -219,7 +221,7 @@ Result<std::vector<MutualFundTransaction>> parse_transaction_block(
 
     if (!patterns.row_date.is_match(cells.text(CasColumn::Date))) {
       std::string_view description = trim(cells.text(CasColumn::Transaction));
-      std::string lower_line = to_lower(line.text);
+      std::string lower_line = to_lower(spaced);
       if (is_page_furniture(patterns, lower_line, description)) continue;
       // Banners such as "*** Address Updated ***" carry no figures and belong to no row.
       if (description.size() >= 3 && (description.starts_with(kTaxBanner) || description.ends_with(kTaxBanner))) {
