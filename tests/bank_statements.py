@@ -34,15 +34,6 @@ def utc_seconds(text):
     return calendar.timegm(dt.datetime.strptime(text, "%Y-%m-%dT%H:%M:%SZ").timetuple())
 
 
-def require_reader(fmt):
-    """Skips the calling module while `fmt`'s reader is not part of the build."""
-    try:
-        venra.parse(b"", None, None, None, fmt)
-    except venra.VenraParseError as error:
-        if error.kind == "unsupported":
-            pytest.skip(f"the {fmt} reader is not built yet", allow_module_level=True)
-
-
 def keys_anywhere(value):
     if isinstance(value, dict):
         for key, inner in value.items():

@@ -1,8 +1,7 @@
 import pytest
 
-from bank_statements import checks, failed_rows, ist_midnight, parse, require_reader, utc_seconds
+from bank_statements import checks, failed_rows, ist_midnight, parse, utc_seconds
 
-require_reader("ba-axis")
 
 MAIN = "Axis Bank Statement_30-04-2024.xls"
 

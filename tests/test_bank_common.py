@@ -3,10 +3,8 @@
 import pytest
 
 import venra
-from bank_statements import detect, keys_anywhere, load, parse, require_reader
+from bank_statements import detect, keys_anywhere, load, parse
 
-for _fmt in ("ba-hdfc", "ba-bob", "ba-axis", "ba-icici"):
-    require_reader(_fmt)
 
 HDFC = "Acct_Statement_XXXXXXXX6789_15042024.xls"
 BOB = "OpTransactionHistoryUX5_31-10-2024.xls"

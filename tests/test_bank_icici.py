@@ -1,8 +1,7 @@
 import pytest
 
-from bank_statements import checks, failed_rows, ist_midnight, parse, require_reader, utc_seconds
+from bank_statements import checks, failed_rows, ist_midnight, parse, utc_seconds
 
-require_reader("ba-icici")
 
 MAIN = "OpTransactionHistory05-05-2024.xls"
 AMOUNTS = [250.0, 50000.0, 5000.0, 2000.0, 7500.0, 3000.0, 95.0]

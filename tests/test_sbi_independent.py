@@ -10,9 +10,8 @@ from decimal import Decimal
 import pytest
 
 import venra
-from bank_statements import ist_midnight, require_reader
+from bank_statements import ist_midnight
 
-require_reader("ba-sbi")
 
 HERE = pathlib.Path(__file__).parent / "fixtures" / "sbi" / "independent"
 SAMPLES = sorted(p.stem for p in HERE.glob("*.pdf"))

@@ -4,9 +4,8 @@ file's modified time, and the written document in both schemas."""
 import pytest
 
 import venra
-from bank_statements import load, require_reader
+from bank_statements import load
 
-require_reader("ba-icici")
 
 # Its reader takes the generated date from the file name only, so without a
 # name the model is the one to fill it.
