@@ -74,8 +74,6 @@ std::optional<std::string> present(std::string text) {
   return text;
 }
 
-Decimal amount_or_zero(std::string_view text) { return parse_decimal_text(strip_commas(text)).value_or(Decimal{}); }
-
 std::optional<TransactionMode> mode_from_particulars(std::string_view particulars) {
   if (particulars.starts_with("UPI/")) return TransactionMode::UPI;
   const std::string upper = to_upper(particulars);
@@ -211,11 +209,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   DepositMetadata metadata;
   metadata.institutionName = std::string(kInstitution);
   Walk walk;
-  if (auto generated = generated_date_from_filename(input.filename)) {
-    metadata.generatedDate = generated;
-    metadata.generatedDateDerived = true;
-    add_date_only_path(walk.date_only_paths, kGeneratedDatePath);
-  }
+  take_generated_date_from_filename(input.filename, metadata, walk.date_only_paths);
 
   const Regex title(kTitlePattern);
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {

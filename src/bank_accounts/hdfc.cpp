@@ -73,9 +73,8 @@ std::optional<Date> parse_hdfc_date(std::string_view text) {
   return parse_date(text, "%d/%m/%Y");
 }
 
-std::optional<Decimal> amount_cell(std::string_view text) { return parse_decimal_text(strip_commas(trim(text))); }
+std::optional<Decimal> amount_cell(std::string_view text) { return parse_decimal_without_commas(trim(text)); }
 
-Decimal amount_or_zero(std::string_view text) { return amount_cell(text).value_or(Decimal{}); }
 
 std::optional<TransactionMode> mode_from_narration(std::string_view narration) {
   if (narration.starts_with("UPI-") || narration.find("UPI") != std::string_view::npos) return TransactionMode::UPI;
@@ -144,9 +143,9 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   const std::string_view date_text = trim(texts[kDate]);
   if (!date && date_text.size() < kShortestDateText) return {};
 
-  const Decimal withdrawal = amount_or_zero(texts[kWithdrawal]);
-  const Decimal deposit = amount_or_zero(texts[kDeposit]);
-  const Decimal balance = amount_or_zero(texts[kBalance]);
+  const Decimal withdrawal = amount_or_zero(trim(texts[kWithdrawal]));
+  const Decimal deposit = amount_or_zero(trim(texts[kDeposit]));
+  const Decimal balance = amount_or_zero(trim(texts[kBalance]));
   DepositTransaction transaction;
   if (withdrawal > Decimal{}) {
     transaction.type = TransactionType::DEBIT;

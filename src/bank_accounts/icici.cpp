@@ -49,8 +49,6 @@ struct Walk {
   std::vector<std::string> date_only_paths;
 };
 
-Decimal amount_or_zero(std::string_view text) { return parse_decimal_text(strip_commas(text)).value_or(Decimal{}); }
-
 std::optional<TransactionMode> mode_from_remarks(std::string_view remarks) {
   if (remarks.starts_with("UPI/")) return TransactionMode::UPI;
   const std::string upper = to_upper(remarks);
@@ -139,11 +137,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& cont
   DepositMetadata metadata;
   metadata.institutionName = std::string(kInstitution);
   Walk walk;
-  if (auto generated = generated_date_from_filename(input.filename)) {
-    metadata.generatedDate = generated;
-    metadata.generatedDateDerived = true;
-    add_date_only_path(walk.date_only_paths, kGeneratedDatePath);
-  }
+  take_generated_date_from_filename(input.filename, metadata, walk.date_only_paths);
   VENRA_CHECK(walk_rows(walk, *sheet));
   if (!walk.in_table && walk.holders.empty()) {
     return ParseError::invalid_format(

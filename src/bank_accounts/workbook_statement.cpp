@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numbers.hpp"
 #include "base/regex.hpp"
 #include "models/balance.hpp"
 
@@ -90,6 +91,17 @@ std::optional<UtcDateTime> generated_date_from_filename(std::optional<std::strin
   if (!date) return std::nullopt;
   return ist_midnight(*date);
 }
+
+void take_generated_date_from_filename(std::optional<std::string_view> filename, DepositMetadata& metadata,
+                                       std::vector<std::string>& date_only_paths) {
+  auto generated = generated_date_from_filename(filename);
+  if (!generated) return;
+  metadata.generatedDate = generated;
+  metadata.generatedDateDerived = true;
+  add_date_only_path(date_only_paths, kGeneratedDatePath);
+}
+
+Decimal amount_or_zero(std::string_view text) { return parse_decimal_without_commas(text).value_or(Decimal{}); }
 
 Result<Decimal> sum_amounts(const std::vector<DepositTransaction>& transactions, TransactionType type) {
   Decimal sum;

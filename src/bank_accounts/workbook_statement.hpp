@@ -53,6 +53,17 @@ void add_date_only_path(std::vector<std::string>& paths, std::string_view path);
 // real date; the Axis and ICICI downloads are named after the day they were made.
 std::optional<UtcDateTime> generated_date_from_filename(std::optional<std::string_view> filename);
 
+// Sets the metadata's generated date from the file name, marked derived and
+// date-only, when the name carries one; a statement that prints no generation
+// date of its own calls this before reading.
+void take_generated_date_from_filename(std::optional<std::string_view> filename, DepositMetadata& metadata,
+                                       std::vector<std::string>& date_only_paths);
+
+// The amount a money cell prints, thousands commas allowed; zero for a blank or
+// unreadable cell, since a row leaves the column of the other direction empty.
+// The text comes trimmed: blanks are not read past.
+Decimal amount_or_zero(std::string_view text);
+
 // The sum of the amounts of one direction; parse_error beyond the decimal range.
 Result<Decimal> sum_amounts(const std::vector<DepositTransaction>& transactions, TransactionType type);
 
