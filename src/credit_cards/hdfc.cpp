@@ -103,7 +103,7 @@ std::optional<Date> parse_hdfc_card_date(std::string_view text) {
 
 // Amounts carry thousands separators only; a currency sign or a trailing
 // "Cr" makes the cell no amount at all.
-std::optional<Decimal> parse_hdfc_card_amount(std::string_view text) { return parse_decimal_text(strip_commas(text)); }
+std::optional<Decimal> parse_hdfc_card_amount(std::string_view text) { return parse_decimal_without_commas(text); }
 
 std::optional<std::size_t> find_column_by_prefix(const Row& row, std::string_view needle) {
   for (const auto& cell : row) {

@@ -82,7 +82,7 @@ std::vector<std::string> tokens_of(std::string_view text) {
   return tokens;
 }
 
-std::optional<Decimal> figure(std::string_view token) { return parse_decimal_text(strip_commas(token)); }
+std::optional<Decimal> figure(std::string_view token) { return parse_decimal_without_commas(token); }
 
 std::optional<Date> year_month_day(std::string_view text) { return parse_date(text, "%Y-%m-%d"); }
 

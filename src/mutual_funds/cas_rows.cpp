@@ -96,7 +96,7 @@ std::optional<Decimal> tax_amount(const PlacedTextLine& line,
                                   const std::optional<std::vector<TransactionColumn>>& columns) {
   if (columns) {
     RowCells cells = split_row_by_columns(line.chars, *columns);
-    return parse_decimal_text(strip_commas(first_token(cells.text(CasColumn::Amount))));
+    return parse_decimal_without_commas(first_token(cells.text(CasColumn::Amount)));
   }
   for (const std::string& token : tokens_of(line.text)) {
     std::string figure = strip_commas(token);
