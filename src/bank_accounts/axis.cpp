@@ -17,6 +17,7 @@
 #include "base/regex.hpp"
 #include "base/text.hpp"
 #include "models/balance.hpp"
+#include "models/helpers.hpp"
 
 namespace venra {
 namespace {
@@ -240,14 +241,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   holder.mobile = present(walk.mobile);
   holder.email = present(walk.email);
   holder.pan = present(walk.pan);
-  if (!walk.address_lines.empty()) {
-    std::string address;
-    for (const auto& line : walk.address_lines) {
-      if (!address.empty()) address += ", ";
-      address += line;
-    }
-    holder.address = std::move(address);
-  }
+  holder.address = join_address_lines(walk.address_lines, ", ");
   if (walk.nominee.starts_with("Y")) holder.nominee = NomineeStatus::REGISTERED;
   if (walk.nominee.starts_with("N")) holder.nominee = NomineeStatus::NOT_REGISTERED;
   holder.venra = DepositHolderExtension{present(walk.customer_id)};

@@ -17,6 +17,7 @@
 #include "base/regex.hpp"
 #include "base/text.hpp"
 #include "models/balance.hpp"
+#include "models/helpers.hpp"
 
 namespace venra {
 namespace {
@@ -259,14 +260,7 @@ void read_details(const Walk& walk, DepositAccount& account, DepositHolder& hold
   }
 
   holder.name = walk.holder_name;
-  if (!walk.address_lines.empty()) {
-    std::string address;
-    for (const auto& line : walk.address_lines) {
-      if (!address.empty()) address += ", ";
-      address += line;
-    }
-    holder.address = std::move(address);
-  }
+  holder.address = join_address_lines(walk.address_lines, ", ");
 }
 
 // The printed summary against the rows, the opening and current balances,

@@ -520,14 +520,7 @@ DepositAccount SbiStatementReader::assemble() {
 
   DepositHolder holder;
   holder.name = holder_name_;
-  if (!address_lines_.empty()) {
-    std::string address;
-    for (const std::string& line : address_lines_) {
-      if (!address.empty()) address += ", ";
-      address += line;
-    }
-    holder.address = std::move(address);
-  }
+  holder.address = join_address_lines(address_lines_, ", ");
   if (!fields_.nominee_text.empty() && fields_.nominee_text != kNotAvailable) holder.nominee = NomineeStatus::REGISTERED;
   holder.venra = DepositHolderExtension{unless_empty(fields_.customer_id)};
   account.profile = DepositProfile{DepositHolders{DepositHoldersType::SINGLE, {std::move(holder)}}};

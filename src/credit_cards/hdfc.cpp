@@ -23,6 +23,7 @@
 #include "credit_cards/readers.hpp"
 #include "decode/workbook/workbook.hpp"
 #include "models/balance.hpp"
+#include "models/helpers.hpp"
 
 namespace venra {
 namespace {
@@ -396,14 +397,7 @@ CreditCardAccount finish(Walk& walk, ValidationReport& report) {
 
   CardHolder holder;
   holder.name = walk.holder_name;
-  if (!walk.address_lines.empty()) {
-    std::string address;
-    for (const auto& line : walk.address_lines) {
-      if (!address.empty()) address += ", ";
-      address += line;
-    }
-    holder.address = std::move(address);
-  }
+  holder.address = join_address_lines(walk.address_lines, ", ");
   if (!walk.card_number.empty()) {
     holder.cards = CardHolderCards{{Card{CardType::OTHERS, CardPrimary::YES, std::nullopt, walk.card_number}}};
   }

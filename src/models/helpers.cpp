@@ -70,4 +70,14 @@ std::string mask_account_number(std::string_view number) {
   return out;
 }
 
+std::optional<std::string> join_address_lines(std::span<const std::string> lines, std::string_view separator) {
+  if (lines.empty()) return std::nullopt;
+  std::string address;
+  for (const std::string& line : lines) {
+    if (!address.empty()) address += separator;
+    address += line;
+  }
+  return address;
+}
+
 }  // namespace venra

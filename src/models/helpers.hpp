@@ -1,7 +1,8 @@
-// Name and account-number helpers the readers share.
+// Name, address and account-number helpers the readers share.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,11 @@ std::optional<std::string> strip_honorific(std::string_view name);
 // they are. Counts characters, not bytes, so a multi-byte character is never
 // cut in half.
 std::string mask_account_number(std::string_view number);
+
+// The address lines a statement prints one under another as the single text of
+// a holder's address, `separator` between them; a separator follows only text
+// already written, so empty leading lines leave none behind. None without lines,
+// so that an unprinted address stays absent rather than empty.
+std::optional<std::string> join_address_lines(std::span<const std::string> lines, std::string_view separator);
 
 }  // namespace venra

@@ -22,6 +22,7 @@
 #include "base/regex.hpp"
 #include "base/text.hpp"
 #include "decode/pdf/document.hpp"
+#include "models/helpers.hpp"
 #include "mutual_funds/cas.hpp"
 #include "mutual_funds/readers.hpp"
 
@@ -466,14 +467,7 @@ Result<CasResult> CasWalk::finish() {
     MutualFundsHolder holder;
     holder.name = investor_.name;
     holder.mobile = investor_.mobile;
-    if (!investor_.address_lines.empty()) {
-      std::string address;
-      for (const std::string& part : investor_.address_lines) {
-        if (!address.empty()) address += '\n';
-        address += part;
-      }
-      holder.address = std::move(address);
-    }
+    holder.address = join_address_lines(investor_.address_lines, "\n");
     holder.pan = holder_pan_;
     account_.profile.emplace().holders.holder.push_back(std::move(holder));
   }
