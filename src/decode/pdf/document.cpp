@@ -1,7 +1,9 @@
 #include "decode/pdf/document.hpp"
 
-
 #include <exception>
+
+#include "base/dates.hpp"
+#include "base/text.hpp"
 #include "decode/pdf/qpdf.hpp"
 
 namespace venra {
@@ -50,43 +52,6 @@ Result<PdfDocument*, DecodeError> cached_pdf_document(ParseContext& context) {
   return context.pdf_view.get([&] { return open_pdf(context.bytes, context.password); });
 }
 
-namespace {
-
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra;
-    std::uint32_t cp;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, cp = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-}  // namespace
-
 std::optional<Date> pdf_creation_date(const PdfDocument& document) {
   try {
     auto info = const_cast<QPDF&>(document.pdf()).getTrailer().getKey("/Info");
@@ -98,7 +63,7 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document) {
     if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFE && static_cast<unsigned char>(raw[1]) == 0xFF) {
       raw = created.getUTF8Value();
     }
-    if (!valid_utf8(raw)) return std::nullopt;
+    if (utf8_error(raw)) return std::nullopt;
     std::string_view text = raw;
     while (text.starts_with("D:")) text.remove_prefix(2);
     std::size_t digits = 0;
@@ -110,10 +75,7 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document) {
       return value;
     };
     const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1) return std::nullopt;
-    const int month_days = kDays[month - 1] + (month == 2 && is_leap(year) ? 1 : 0);
-    if (day > month_days) return std::nullopt;
+    if (day < 1 || day > days_in_month(year, month)) return std::nullopt;
     return Date{year, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
   } catch (const std::exception&) {
     return std::nullopt;
