@@ -70,11 +70,6 @@ struct Walk {
   std::vector<std::string> date_only_paths;
 };
 
-std::optional<std::string> present(std::string text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 std::optional<TransactionMode> mode_from_particulars(std::string_view particulars) {
   if (particulars.starts_with("UPI/")) return TransactionMode::UPI;
   const std::string upper = to_upper(particulars);
@@ -238,21 +233,21 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
 
   DepositHolder holder;
   holder.name = walk.holder_name;
-  holder.mobile = present(walk.mobile);
-  holder.email = present(walk.email);
-  holder.pan = present(walk.pan);
+  holder.mobile = unless_empty(walk.mobile);
+  holder.email = unless_empty(walk.email);
+  holder.pan = unless_empty(walk.pan);
   holder.address = join_address_lines(walk.address_lines, ", ");
   if (walk.nominee.starts_with("Y")) holder.nominee = NomineeStatus::REGISTERED;
   if (walk.nominee.starts_with("N")) holder.nominee = NomineeStatus::NOT_REGISTERED;
-  holder.venra = DepositHolderExtension{present(walk.customer_id)};
+  holder.venra = DepositHolderExtension{unless_empty(walk.customer_id)};
   const auto holders_type = walk.joint_holder ? DepositHoldersType::JOINT : DepositHoldersType::SINGLE;
   account.profile = DepositProfile{DepositHolders{holders_type, {std::move(holder)}}};
 
   DepositSummary summary;
   summary.currentBalance = balances.closing;
-  summary.branch = present(walk.branch);
-  summary.ifscCode = present(walk.ifsc);
-  summary.micrCode = present(walk.micr);
+  summary.branch = unless_empty(walk.branch);
+  summary.ifscCode = unless_empty(walk.ifsc);
+  summary.micrCode = unless_empty(walk.micr);
   summary.venra = DepositSummaryExtension{balances.opening, std::nullopt};
   account.summary = std::move(summary);
 

@@ -20,6 +20,7 @@
 #include "base/regex.hpp"
 #include "base/text.hpp"
 #include "models/balance.hpp"
+#include "models/helpers.hpp"
 
 namespace venra {
 namespace {
@@ -303,11 +304,6 @@ std::string clean_address(std::string_view address) {
   return replace_all(single, " ,", ",");
 }
 
-std::optional<std::string> present(std::string text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 }  // namespace
 
 Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& context, const ParseInput&) {
@@ -336,7 +332,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
   if (!walk.address.empty()) holder.address = clean_address(walk.address);
   if (walk.nominee == Nominee::registered) holder.nominee = NomineeStatus::REGISTERED;
   if (walk.nominee == Nominee::not_registered) holder.nominee = NomineeStatus::NOT_REGISTERED;
-  holder.venra = DepositHolderExtension{present(walk.customer_id)};
+  holder.venra = DepositHolderExtension{unless_empty(walk.customer_id)};
   account.profile = DepositProfile{DepositHolders{DepositHoldersType::SINGLE, {std::move(holder)}}};
 
   ValidationReport report;
@@ -345,10 +341,10 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
 
   DepositSummary summary;
   summary.currentBalance = balances.closing;
-  summary.branch = present(walk.branch);
-  summary.ifscCode = present(walk.ifsc);
-  summary.micrCode = present(walk.micr);
-  summary.venra = DepositSummaryExtension{balances.opening, present(walk.account_product)};
+  summary.branch = unless_empty(walk.branch);
+  summary.ifscCode = unless_empty(walk.ifsc);
+  summary.micrCode = unless_empty(walk.micr);
+  summary.venra = DepositSummaryExtension{balances.opening, unless_empty(walk.account_product)};
   account.summary = std::move(summary);
 
   DepositTransactions block;

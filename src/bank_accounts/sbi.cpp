@@ -201,11 +201,6 @@ void add_path_once(std::vector<std::string>& paths, std::string_view path) {
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
 }
 
-std::optional<std::string> unless_empty(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 // ---- Lines and row blocks ----------------------------------------------------
 
 // One grouped line as the walk sees it: trimmed text and the position of its

@@ -70,6 +70,11 @@ std::string mask_account_number(std::string_view number) {
   return out;
 }
 
+std::optional<std::string> unless_empty(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
 std::optional<std::string> join_address_lines(std::span<const std::string> lines, std::string_view separator) {
   if (lines.empty()) return std::nullopt;
   std::string address;

@@ -21,6 +21,10 @@ std::optional<std::string> strip_honorific(std::string_view name);
 // cut in half.
 std::string mask_account_number(std::string_view number);
 
+// The text, or none when it is empty: a label printed without a value leaves
+// its field absent in the record rather than "".
+std::optional<std::string> unless_empty(std::string_view text);
+
 // The address lines a statement prints one under another as the single text of
 // a holder's address, `separator` between them; a separator follows only text
 // already written, so empty leading lines leave none behind. None without lines,
