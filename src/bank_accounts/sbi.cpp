@@ -197,10 +197,6 @@ std::optional<Int> read_ascii_number(std::string_view text) {
   return value;
 }
 
-void add_path_once(std::vector<std::string>& paths, std::string_view path) {
-  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
-}
-
 // ---- Lines and row blocks ----------------------------------------------------
 
 // One grouped line as the walk sees it: trimmed text and the position of its
@@ -324,7 +320,7 @@ void SbiStatementReader::read_file_name_date(std::string_view filename) {
   auto date = make_date(*year, *month, *day);
   if (!date) return;
   file_date_ = ist_midnight(*date);
-  if (file_date_) add_path_once(date_only_paths_, kGeneratedDatePath);
+  if (file_date_) add_date_only_path(date_only_paths_, kGeneratedDatePath);
 }
 
 void SbiStatementReader::read_line(const StatementLine& line) {
@@ -346,7 +342,7 @@ void SbiStatementReader::read_statement_date(std::string_view line) {
   auto date = parse_date(match->str(1), kHeaderDateFormat);
   if (!date) return;
   statement_date_ = ist_midnight(*date);
-  if (statement_date_) add_path_once(date_only_paths_, kGeneratedDatePath);
+  if (statement_date_) add_date_only_path(date_only_paths_, kGeneratedDatePath);
 }
 
 void SbiStatementReader::read_period(std::string_view line) {
@@ -499,7 +495,7 @@ Status SbiStatementReader::read_block(std::span<const StatementLine> block) {
   }
   transaction.narration = std::move(narration);
   transactions_.push_back(std::move(transaction));
-  add_path_once(date_only_paths_, kTransactionTimestampPath);
+  add_date_only_path(date_only_paths_, kTransactionTimestampPath);
   return {};
 }
 

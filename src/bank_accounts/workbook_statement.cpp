@@ -1,6 +1,5 @@
 #include "bank_accounts/workbook_statement.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "base/numbers.hpp"
@@ -76,10 +75,6 @@ std::optional<Date> date_of_date_cell(const Cell& cell) {
   auto local = datetime_of_date_cell(cell);
   if (!local) return std::nullopt;
   return local->date;
-}
-
-void add_date_only_path(std::vector<std::string>& paths, std::string_view path) {
-  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
 }
 
 std::optional<UtcDateTime> generated_date_from_filename(std::optional<std::string_view> filename) {

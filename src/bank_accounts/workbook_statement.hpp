@@ -14,6 +14,7 @@
 #include "decode/workbook/workbook.hpp"
 #include "error/error.hpp"
 #include "models/deposit.hpp"
+#include "models/helpers.hpp"
 #include "models/report.hpp"
 #include "pipeline/context.hpp"
 
@@ -45,9 +46,6 @@ std::optional<Date> date_of_date_cell(const Cell& cell);
 // A spreadsheet serial in the 1900 date system (1899-12-30 as day 0 from
 // 1 March 1900 on) as a local date-time, to the nearest second.
 std::optional<LocalDateTime> datetime_of_serial(double serial, DateSystem system);
-
-// Appends `path` unless the list holds it already.
-void add_date_only_path(std::vector<std::string>& paths, std::string_view path);
 
 // 00:00 India time on the first dd-mm-yyyy date in the file name, when it is a
 // real date; the Axis and ICICI downloads are named after the day they were made.

@@ -1,6 +1,5 @@
 #include "credit_cards/card_common.hpp"
 
-#include <algorithm>
 #include <limits>
 
 #include "base/text.hpp"
@@ -95,10 +94,6 @@ Result<Decimal> sum_card_amounts(const std::vector<CardTransaction>& transaction
 
 void add_check_if_built(ValidationReport& report, Result<ValidationCheck> check) {
   if (check.ok()) (void)add_check(report, std::move(check));
-}
-
-void add_card_date_path(std::vector<std::string>& paths, std::string_view path) {
-  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
 }
 
 }  // namespace venra

@@ -63,7 +63,4 @@ Result<Decimal> sum_card_amounts(const std::vector<CardTransaction>& transaction
 // failing a reader that otherwise reads the statement whole.
 void add_check_if_built(ValidationReport& report, Result<ValidationCheck> check);
 
-// Appends `path` unless the list holds it already.
-void add_card_date_path(std::vector<std::string>& paths, std::string_view path);
-
 }  // namespace venra

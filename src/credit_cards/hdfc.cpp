@@ -253,7 +253,7 @@ void read_name_value(Walk& walk, const Row& row) {
       if (auto generated = ist_midnight(*walk.summary.lastStatementDate)) {
         walk.generated = generated;
         walk.generated_derived.reset();
-        add_card_date_path(walk.date_only_paths, kCardGeneratedDatePath);
+        add_date_only_path(walk.date_only_paths, kCardGeneratedDatePath);
       }
     }
   } else if (key == "payment due date") {

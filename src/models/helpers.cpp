@@ -1,5 +1,6 @@
 #include "models/helpers.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -73,6 +74,10 @@ std::string mask_account_number(std::string_view number) {
 std::optional<std::string> unless_empty(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return std::string(text);
+}
+
+void add_date_only_path(std::vector<std::string>& paths, std::string_view path) {
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.emplace_back(path);
 }
 
 std::optional<std::string> join_address_lines(std::span<const std::string> lines, std::string_view separator) {

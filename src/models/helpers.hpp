@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace venra {
 
@@ -24,6 +25,10 @@ std::string mask_account_number(std::string_view number);
 // The text, or none when it is empty: a label printed without a value leaves
 // its field absent in the record rather than "".
 std::optional<std::string> unless_empty(std::string_view text);
+
+// Appends `path` to a record's date-only paths unless the list holds it
+// already: several rows may each find a field printed without a time.
+void add_date_only_path(std::vector<std::string>& paths, std::string_view path);
 
 // The address lines a statement prints one under another as the single text of
 // a holder's address, `separator` between them; a separator follows only text
