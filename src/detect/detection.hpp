@@ -19,6 +19,7 @@ struct ParseInput;
 enum class Strength : std::uint8_t { no, weak, strong };
 enum class Confidence : std::uint8_t { stated, strong, weak };
 
+// The lower-case names the detection output reports ("weak", "stated").
 std::string_view strength_name(Strength strength);
 std::string_view confidence_name(Confidence confidence);
 

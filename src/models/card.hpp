@@ -20,6 +20,7 @@ namespace venra {
 enum class CardType : std::uint8_t { MASTER_CARD, VISA, RUPAY, OTHERS };
 enum class CardPrimary : std::uint8_t { YES, NO };
 
+// The enumeration values as the output writes them.
 std::string_view to_json(CardType value);
 std::string_view to_json(CardPrimary value);
 

@@ -22,6 +22,7 @@ enum class DepositAccountType : std::uint8_t { SAVINGS, CURRENT };
 enum class DepositFacility : std::uint8_t { OD, CC };
 enum class DepositAccountStatus : std::uint8_t { ACTIVE, INACTIVE };
 
+// The enumeration values as the output writes them.
 std::string_view to_json(TransactionType value);
 std::string_view to_json(TransactionMode value);
 std::string_view to_json(DepositHoldersType value);

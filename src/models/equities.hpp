@@ -35,6 +35,7 @@ using EquityExchange = Exchange;
 using EquityTradeType = EquityTransactionType;
 using HoldingType = HoldingMode;
 
+// The enumeration values as the output writes them.
 std::string_view to_json(Exchange value);
 std::string_view to_json(EquityCategory value);
 std::string_view to_json(InstrumentType value);

@@ -98,6 +98,7 @@ using MutualFundHoldersType = MutualFundsHoldersType;
 using MutualFundNomineeStatus = MutualFundsNomineeStatus;
 using MutualFundMode = HoldingMode;
 
+// The enumeration values as the output writes them.
 std::string_view to_json(MutualFundsHoldersType value);
 std::string_view to_json(MutualFundsNomineeStatus value);
 std::string_view to_json(HoldingMode value);

@@ -21,6 +21,7 @@ enum class CheckSource : std::uint8_t {
 
 enum class ValidationStatus : std::uint8_t { passed, warning, failed };
 
+// The names the validation report writes ("derived", "passed").
 std::string_view check_source_name(CheckSource source);
 std::string_view validation_status_name(ValidationStatus status);
 

@@ -42,6 +42,8 @@ enum class Container : std::uint8_t { ole2, zip, pdf, text, unknown };
 
 constexpr std::size_t index_of(FormatId id) { return static_cast<std::size_t>(id); }
 
+// The texts callers see and pass back: the format id, the category and
+// container names of the output.
 std::string_view format_id_text(FormatId id);
 std::string_view category_name(Category category);
 std::string_view container_name(Container container);

@@ -32,6 +32,7 @@ const FormatDescriptor& format_descriptor(FormatId id);
 // institution, then id, byte-wise: the order formats() reports.
 std::vector<FormatDescriptor> format_descriptors();
 
+// Fields of the format's registry entry, for callers that need only one.
 Category format_category(FormatId id);
 std::string_view format_institution(FormatId id);
 std::span<const Container> accepted_containers(FormatId id);

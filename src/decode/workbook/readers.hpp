@@ -42,6 +42,9 @@ struct KindError {
 template <class T>
 using KindResult = Result<T, KindError>;
 
+// Each reads every sheet of its kind of workbook. Bytes that are not that kind
+// are a not_mine error, so that the next kind may be tried; a sheet or text
+// past the caps above is a limit error, which ends the search.
 KindResult<Workbook> open_xls(std::string_view bytes);
 // xlsx and xlsb share the ZIP package; each refuses the other's parts.
 KindResult<Workbook> open_xlsx(std::string_view bytes);
@@ -106,6 +109,8 @@ KindError text_limit_error(std::string_view sheet_name);
 enum class FormatKind : std::uint8_t { plain, date, duration };
 FormatKind builtin_format_kind(std::uint32_t id);
 FormatKind format_code_kind(std::string_view code);
+// A number cell as its format shows it: the number, or a date-time serial
+// (a duration for elapsed-time formats) in the workbook's date system.
 Cell number_cell(double value, FormatKind kind, DateSystem system);
 
 // Error codes as the writers spell them ("#N/A"); none for anything else.
@@ -117,6 +122,10 @@ std::optional<CellError> error_from_code(std::uint8_t code);
 // integer or the top 30 bits of a double, optionally divided by 100.
 Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system);
 
+// The binary formats' string bodies appended as UTF-8: `units` little-endian
+// UTF-16 code units (pairs joined, a lone surrogate as U+FFFD), or `count`
+// bytes of the compressed one-byte form, which are the code points U+0000..U+00FF.
+// The caller has checked that the bytes are there.
 void append_utf16le(std::string& out, const unsigned char* data, std::size_t units);
 void append_latin1(std::string& out, const unsigned char* data, std::size_t count);
 
@@ -155,10 +164,12 @@ std::string resolve_part(std::string_view base_part, std::string_view target);
 // of _rels/.rels, or none.
 std::optional<std::string> main_document_part(const ZipPackage& package);
 
-// The relationships of a part: id, type and resolved target.
 struct Relationship {
   std::string id, type, target;
 };
+// The relationships a part declares in its _rels part, external targets left
+// out and the rest resolved against the part's folder; empty when there are
+// none or they do not parse.
 std::vector<Relationship> part_relationships(const ZipPackage& package, std::string_view part);
 
 }  // namespace venra
