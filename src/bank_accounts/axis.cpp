@@ -13,10 +13,8 @@
 
 #include "bank_accounts/readers.hpp"
 #include "bank_accounts/workbook_statement.hpp"
-#include "base/numbers.hpp"
 #include "base/regex.hpp"
 #include "base/text.hpp"
-#include "models/balance.hpp"
 #include "models/helpers.hpp"
 
 namespace venra {

@@ -19,7 +19,6 @@
 #include "base/numbers.hpp"
 #include "base/regex.hpp"
 #include "base/text.hpp"
-#include "models/balance.hpp"
 #include "models/helpers.hpp"
 
 namespace venra {

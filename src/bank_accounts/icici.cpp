@@ -15,7 +15,6 @@
 
 #include "bank_accounts/readers.hpp"
 #include "bank_accounts/workbook_statement.hpp"
-#include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "models/balance.hpp"
 

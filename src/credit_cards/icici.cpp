@@ -21,7 +21,6 @@
 
 #include "base/csv.hpp"
 #include "base/numbers.hpp"
-#include "base/regex.hpp"
 #include "base/text.hpp"
 #include "bank_accounts/workbook_statement.hpp"
 #include "credit_cards/card_common.hpp"
