@@ -181,6 +181,16 @@ class Interpreter {
     return std::string_view(pool_).substr(operand.begin, operand.size);
   }
 
+  // The string operand of Tj, ' and " shown as one word; operators missing
+  // it are skipped as the others are.
+  Result<void, ExtractionFailure> show_word(const std::vector<Operand>& operands) {
+    if (operands.empty() || operands.back().kind != ContentToken::Kind::string) return {};
+    device_.begin_word();
+    VENRA_CHECK(show(bytes_of(operands.back())));
+    device_.end_word();
+    return {};
+  }
+
   void set_line(const Matrix& line) {
     tm_ = tlm_ = line;
     line_origin_moved_ = true;
@@ -269,21 +279,11 @@ class Interpreter {
         next_line_pending_ = true;
         break;
       case op("Tj"):
-        if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::string) {
-          device_.begin_word();
-          VENRA_CHECK(show(bytes_of(operands[n - 1])));
-          device_.end_word();
-        }
-        break;
+        return show_word(operands);
       case op("'"):
         next_line(0, -gs_.leading);
         device_.break_line();
-        if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::string) {
-          device_.begin_word();
-          VENRA_CHECK(show(bytes_of(operands[n - 1])));
-          device_.end_word();
-        }
-        break;
+        return show_word(operands);
       case op("\""):
         if (n >= 3) {
           gs_.word_spacing = number(operands, 3);
@@ -291,12 +291,7 @@ class Interpreter {
         }
         next_line(0, -gs_.leading);
         device_.break_line();
-        if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::string) {
-          device_.begin_word();
-          VENRA_CHECK(show(bytes_of(operands[n - 1])));
-          device_.end_word();
-        }
-        break;
+        return show_word(operands);
       case op("TJ"):
         if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::array_open) {
           // Each string of the array is a run of its own: producers that
