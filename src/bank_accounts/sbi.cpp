@@ -11,7 +11,6 @@
 // that the table markers leave open is one transaction.
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -187,16 +186,6 @@ std::vector<std::string> pieces_of(std::string_view line) {
   return pieces;
 }
 
-// ASCII digits only: the patterns' \d also takes other scripts' digits,
-// which no count or date of this statement is printed in.
-template <class Int>
-std::optional<Int> read_ascii_number(std::string_view text) {
-  Int value{};
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
-
 // ---- Lines and row blocks ----------------------------------------------------
 
 // One grouped line as the walk sees it: trimmed text and the position of its
@@ -310,11 +299,11 @@ void SbiStatementReader::read_file_name_date(std::string_view filename) {
   Regex pattern(kFileNameDatePattern);
   auto match = pattern.find(filename);
   if (!match) return;
-  auto day = read_ascii_number<std::uint32_t>(match->str(1));
-  auto month = read_ascii_number<std::uint32_t>(match->str(2));
-  auto year = read_ascii_number<std::uint32_t>(match->str(3));
+  auto day = parse_ascii_digits<std::uint32_t>(match->str(1));
+  auto month = parse_ascii_digits<std::uint32_t>(match->str(2));
+  auto year = parse_ascii_digits<std::uint32_t>(match->str(3));
   for (std::size_t group = 4; group <= 6; ++group) {
-    if (!read_ascii_number<std::uint32_t>(match->str(group))) return;
+    if (!parse_ascii_digits<std::uint32_t>(match->str(group))) return;
   }
   if (!day || !month || !year) return;
   auto date = make_date(*year, *month, *day);
@@ -359,8 +348,8 @@ void SbiStatementReader::read_summary_row(std::string_view line) {
   auto match = patterns_.summary_row.find(line);
   if (!match) return;
   if (auto v = parse_sbi_balance(match->str(1))) summary_opening_ = v;
-  if (auto v = read_ascii_number<std::uint64_t>(match->str(2))) stated_debit_count_ = v;
-  if (auto v = read_ascii_number<std::uint64_t>(match->str(3))) stated_credit_count_ = v;
+  if (auto v = parse_ascii_digits<std::uint64_t>(match->str(2))) stated_debit_count_ = v;
+  if (auto v = parse_ascii_digits<std::uint64_t>(match->str(3))) stated_credit_count_ = v;
   if (auto v = parse_sbi_amount(match->str(4))) stated_total_debits_ = v;
   if (auto v = parse_sbi_amount(match->str(5))) stated_total_credits_ = v;
   if (auto v = parse_sbi_balance(match->str(6))) summary_closing_ = v;

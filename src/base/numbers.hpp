@@ -3,9 +3,11 @@
 // commas unless they remove them themselves.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "base/decimal.hpp"
 
@@ -21,6 +23,19 @@ std::optional<Decimal> parse_decimal_text(std::string_view text);
 
 // Every "," removed, then parse_decimal_text.
 std::optional<Decimal> parse_decimal_without_commas(std::string_view text);
+
+// The whole text as ASCII decimal digits, within `Unsigned`; none for an empty
+// text, any other character or an overflow. A pattern's \d also matches other
+// scripts' digits, which no statement prints its counts or dates in, so a
+// reader takes what \d captured through this.
+template <class Unsigned>
+std::optional<Unsigned> parse_ascii_digits(std::string_view text) {
+  static_assert(std::is_unsigned_v<Unsigned>, "a sign is no digit");
+  Unsigned value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
 
 // Commas removed, then an optional sign and ASCII digits within signed 32 bits.
 std::optional<std::int32_t> parse_int_without_commas(std::string_view text);

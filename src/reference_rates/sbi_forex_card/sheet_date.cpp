@@ -1,8 +1,8 @@
 #include "reference_rates/sbi_forex_card/sheet_date.hpp"
 
-#include <charconv>
 #include <cmath>
 
+#include "base/numbers.hpp"
 #include "base/regex.hpp"
 #include "base/text.hpp"
 
@@ -18,14 +18,6 @@ constexpr std::string_view kTimePattern = R"((\d{1,2})[:.](\d{2})\s*(?:([AP])\.?
 // 03/04/2024, 03-04-24, 3.4.2024: day and month in an order the sheet does not state.
 constexpr std::string_view kDatePattern = R"(^(\d{1,2})([-/.])(\d{1,2})([-/.])(\d{2}|\d{4})$)";
 
-// Digits of other scripts match \d but are not read as numbers.
-std::optional<std::uint32_t> ascii_number(std::string_view digits) {
-  std::uint32_t value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
-
 std::string_view drop_code_points(std::string_view text, std::size_t count) {
   std::size_t at = 0;
   for (std::size_t seen = 0; seen < count && at < text.size(); ++seen) {
@@ -40,8 +32,8 @@ std::optional<std::int32_t> read_time_of_day(std::string_view value) {
   const std::string upper = to_upper(value);
   auto match = time_pattern.find(upper);
   if (!match) return std::nullopt;
-  auto hour = ascii_number(match->str(1));
-  auto minute = ascii_number(match->str(2));
+  auto hour = parse_ascii_digits<std::uint32_t>(match->str(1));
+  auto minute = parse_ascii_digits<std::uint32_t>(match->str(2));
   if (!hour || !minute) return std::nullopt;
   if (match->str(3) == "P") *hour = *hour % 12 + 12;
   if (match->str(3) == "A") *hour = *hour % 12;
@@ -81,9 +73,9 @@ Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> cr
   if (!match || match->str(2) != match->str(4)) {
     return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date");
   }
-  auto a = ascii_number(match->str(1));
-  auto b = ascii_number(match->str(3));
-  auto year = ascii_number(match->str(5));
+  auto a = parse_ascii_digits<std::uint32_t>(match->str(1));
+  auto b = parse_ascii_digits<std::uint32_t>(match->str(3));
+  auto year = parse_ascii_digits<std::uint32_t>(match->str(5));
   if (!a || !b || !year) return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date");
   if (match->str(5).size() == 2) *year += 2000;
 
