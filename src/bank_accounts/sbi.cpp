@@ -172,20 +172,6 @@ std::string_view after_label(std::string_view line, std::string_view label) {
   return trim(line.substr(line.find(label) + label.size()));
 }
 
-// The pieces of a line between runs of white space.
-std::vector<std::string> pieces_of(std::string_view line) {
-  std::vector<std::string> pieces;
-  std::string collapsed = collapse_whitespace(line);
-  std::string_view rest = collapsed;
-  while (!rest.empty()) {
-    std::size_t blank = rest.find(' ');
-    pieces.emplace_back(rest.substr(0, blank));
-    if (blank == std::string_view::npos) break;
-    rest.remove_prefix(blank + 1);
-  }
-  return pieces;
-}
-
 // ---- Lines and row blocks ----------------------------------------------------
 
 // One grouped line as the walk sees it: trimmed text and the position of its
@@ -440,7 +426,7 @@ Status SbiStatementReader::read_block(std::span<const StatementLine> block) {
     date_text = std::string(match->str(1));
     value_date_text = std::string(match->str(2));
     dated_line = line.text;
-    std::vector<std::string> pieces = pieces_of(line.text);
+    std::vector<std::string> pieces = white_space_pieces(line.text);
     if (pieces.size() < kDatedLineMinimumPieces) continue;
     std::size_t n = pieces.size();
     debit = parse_sbi_amount(pieces[n - 3]);

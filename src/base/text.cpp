@@ -201,6 +201,19 @@ std::string collapse_whitespace(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> white_space_pieces(std::string_view text) {
+  std::vector<std::string> pieces;
+  const std::string collapsed = collapse_whitespace(text);
+  std::string_view rest = collapsed;
+  while (!rest.empty()) {
+    const std::size_t blank = rest.find(' ');
+    pieces.emplace_back(rest.substr(0, blank));
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+  return pieces;
+}
+
 std::string strip_commas(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace venra {
 
@@ -27,6 +28,10 @@ std::string to_lower(std::string_view text);
 
 // The non-empty white-space-separated pieces joined by one blank.
 std::string collapse_whitespace(std::string_view text);
+
+// The non-empty white-space-separated pieces in order: the words and figures
+// of a printed line.
+std::vector<std::string> white_space_pieces(std::string_view text);
 
 // A copy without any "," (U+002C).
 std::string strip_commas(std::string_view text);

@@ -70,19 +70,6 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
   return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) { return contains(text, part); });
 }
 
-std::vector<std::string> tokens_of(std::string_view text) {
-  std::vector<std::string> tokens;
-  std::string collapsed = collapse_whitespace(text);
-  std::string_view rest = collapsed;
-  while (!rest.empty()) {
-    std::size_t blank = rest.find(' ');
-    tokens.emplace_back(rest.substr(0, blank));
-    if (blank == std::string_view::npos) break;
-    rest.remove_prefix(blank + 1);
-  }
-  return tokens;
-}
-
 std::optional<Decimal> figure(std::string_view token) { return parse_decimal_without_commas(token); }
 
 std::optional<Date> year_month_day(std::string_view text) { return parse_date(text, "%Y-%m-%d"); }
@@ -229,7 +216,7 @@ void CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) {
 void CasWalk::open_scheme(const PlacedTextLine& line, std::string_view text) {
   InFolio& folio = std::get<InFolio>(state_);
   MutualFundHolding holding = parse_scheme_header(header_patterns_, folio.folio, fund_house_, folio.header_lines);
-  std::vector<std::string> tokens = tokens_of(text);
+  std::vector<std::string> tokens = white_space_pieces(text);
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
     if (to_lower(tokens[i]) != "balance:") continue;
     if (auto opening = figure(tokens[i + 1]); opening && holding.venra) holding.venra->openingBalance = *opening;
@@ -277,7 +264,7 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   }
   std::move(transactions.begin(), transactions.end(), std::back_inserter(transactions_));
 
-  std::vector<std::string> tokens = tokens_of(closing_text);
+  std::vector<std::string> tokens = white_space_pieces(closing_text);
   std::vector<std::string> lower;
   lower.reserve(tokens.size());
   for (const std::string& token : tokens) lower.push_back(to_lower(token));
@@ -331,7 +318,7 @@ void CasWalk::drop_open_scheme() {
 }
 
 bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
-  std::vector<std::string> tokens = tokens_of(text);
+  std::vector<std::string> tokens = white_space_pieces(text);
   std::optional<Decimal> cost, value;
   if (tokens.size() > 2) {
     cost = figure(tokens[tokens.size() - 2]);

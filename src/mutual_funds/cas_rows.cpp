@@ -66,21 +66,8 @@ Direction direction_of(TxnCategory category) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::vector<std::string> tokens_of(std::string_view text) {
-  std::vector<std::string> tokens;
-  std::string collapsed = collapse_whitespace(text);
-  std::string_view rest = collapsed;
-  while (!rest.empty()) {
-    std::size_t blank = rest.find(' ');
-    tokens.emplace_back(rest.substr(0, blank));
-    if (blank == std::string_view::npos) break;
-    rest.remove_prefix(blank + 1);
-  }
-  return tokens;
-}
-
 std::string first_token(std::string_view text) {
-  std::vector<std::string> tokens = tokens_of(text);
+  std::vector<std::string> tokens = white_space_pieces(text);
   return tokens.empty() ? std::string() : std::move(tokens.front());
 }
 
@@ -98,7 +85,7 @@ std::optional<Decimal> tax_amount(const PlacedTextLine& line,
     RowCells cells = split_row_by_columns(line.chars, *columns);
     return parse_decimal_without_commas(first_token(cells.text(CasColumn::Amount)));
   }
-  for (const std::string& token : tokens_of(line.text)) {
+  for (const std::string& token : white_space_pieces(line.text)) {
     std::string figure = strip_commas(token);
     if (!contains(figure, ".")) continue;
     auto value = parse_decimal_text(figure);
