@@ -25,9 +25,6 @@ namespace venra {
 
 enum class CasColumn : std::uint8_t { Date, Transaction, Amount, Units, Price, Balance };
 
-// "Date", "Transaction", "Amount", "Units", "Price" or "Balance".
-std::string_view cas_column_name(CasColumn column);
-
 // One column of a transaction table: glyphs whose midpoint lies in
 // [start, end) belong to it.
 struct TransactionColumn {

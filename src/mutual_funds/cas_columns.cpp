@@ -80,18 +80,6 @@ void sort_by_x(std::vector<const PositionedChar*>& glyphs) {
 
 }  // namespace
 
-std::string_view cas_column_name(CasColumn column) {
-  switch (column) {
-    case CasColumn::Date: return "Date";
-    case CasColumn::Transaction: return "Transaction";
-    case CasColumn::Amount: return "Amount";
-    case CasColumn::Units: return "Units";
-    case CasColumn::Price: return "Price";
-    case CasColumn::Balance: return "Balance";
-  }
-  return "";
-}
-
 std::optional<std::vector<TransactionColumn>> find_transaction_columns(const PlacedTextLine& line) {
   std::string lower = to_lower(line.text);
   if (lower.find("date") == std::string::npos || lower.find("transaction") == std::string::npos) return std::nullopt;
