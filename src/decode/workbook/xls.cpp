@@ -454,7 +454,7 @@ class BiffWorkbook {
   std::unordered_map<std::uint16_t, FormatKind> formats_;
   std::vector<SheetEntry> sheets_;
 
-  KindResult<bool> read_globals();
+  KindResult<void> read_globals();
   void read_sst(const Record& first, RecordReader& reader);
   std::string byte_string(const unsigned char* p, std::size_t n) const {
     std::string out;
@@ -537,7 +537,7 @@ void BiffWorkbook::read_sst(const Record& first, RecordReader& reader) {
   }
 }
 
-KindResult<bool> BiffWorkbook::read_globals() {
+KindResult<void> BiffWorkbook::read_globals() {
   RecordReader reader(stream_, 0);
   Record record;
   if (!reader.next(record) || record.type != kBof || record.size < 4) return not_xls("no workbook BOF record");
@@ -615,7 +615,7 @@ done:
     const auto found = formats_.find(format);
     xf_kinds_.push_back(found != formats_.end() ? found->second : builtin_format_kind(format));
   }
-  return true;
+  return {};
 }
 
 KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTotals& totals) {
@@ -733,8 +733,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
 }
 
 KindResult<Workbook> BiffWorkbook::read() {
-  VENRA_TRY(auto ignored, read_globals());
-  (void)ignored;
+  VENRA_CHECK(read_globals());
   Workbook workbook;
   WorkbookTotals totals;
   for (const SheetEntry& entry : sheets_) {
