@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "base/text.hpp"
+
 namespace venra {
 namespace {
 
@@ -133,17 +135,7 @@ void append_xml_text(std::string& out, std::string_view raw, bool cdata) {
           (code >= 0xD800 && code <= 0xDFFF)) {
         code = 0xFFFD;
       }
-      if (code >= 0x10000) {
-        const std::uint32_t v = code - 0x10000;
-        const unsigned char units[4] = {static_cast<unsigned char>((0xD800 + (v >> 10)) & 0xFF),
-                                        static_cast<unsigned char>((0xD800 + (v >> 10)) >> 8),
-                                        static_cast<unsigned char>((0xDC00 + (v & 0x3FF)) & 0xFF),
-                                        static_cast<unsigned char>((0xDC00 + (v & 0x3FF)) >> 8)};
-        append_utf16le(out, units, 2);
-      } else {
-        const unsigned char le[2] = {static_cast<unsigned char>(code & 0xFF), static_cast<unsigned char>(code >> 8)};
-        append_utf16le(out, le, 1);
-      }
+      append_utf8(out, code);
     } else {
       out.push_back('&');  // an unknown entity stays as written
       out += entity;
