@@ -4,6 +4,8 @@
 
 #include <utf8proc.h>
 
+#include "base/text.hpp"
+
 namespace venra {
 namespace {
 
@@ -41,12 +43,6 @@ bool reading_order_less(const PositionedChar& a, const PositionedChar& b) {
 }
 
 bool left_to_right_less(const PositionedChar& a, const PositionedChar& b) { return a.x0 < b.x0; }
-
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
 
 std::string trim_white_space(const std::string& text) {
   std::size_t begin = 0, end = text.size();
