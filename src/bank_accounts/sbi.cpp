@@ -149,18 +149,6 @@ bool passes(LabelTest test, std::string_view line, std::string_view label) {
   return test == LabelTest::starts_with ? line.starts_with(label) : contains(line, label);
 }
 
-std::string remove_all(std::string_view text, std::string_view part) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, from)) {
-    out.append(text.substr(from, at - from));
-    from = at + part.size();
-  }
-  out.append(text.substr(from));
-  return out;
-}
-
 std::string_view second_colon_piece(std::string_view line) {
   std::size_t first = line.find(':');
   if (first == std::string_view::npos) return {};

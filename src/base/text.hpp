@@ -36,6 +36,11 @@ std::vector<std::string> white_space_pieces(std::string_view text);
 // A copy without any "," (U+002C).
 std::string strip_commas(std::string_view text);
 
+// A copy with every occurrence of `part` taken out in one left-to-right pass:
+// pieces that join up once an occurrence is gone ("DDr.r." less "Dr.") are
+// not taken out again. An empty `part` takes nothing out.
+std::string remove_all(std::string_view text, std::string_view part);
+
 // A copy without any U+0000.
 std::string remove_nul_chars(std::string_view text);
 

@@ -246,19 +246,6 @@ std::optional<Date> parse_day_first_date(std::string_view text) {
   return parse_date(normalized, "%Y-%m-%d");
 }
 
-// One pass over the text: pieces that join up once a match is taken out
-// ("DDr.r.") are not matched again.
-void erase_all(std::string& text, std::string_view needle) {
-  std::string kept;
-  std::size_t from = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, from)) {
-    kept.append(text, from, at - from);
-    from = at + needle.size();
-  }
-  kept.append(text, from);
-  text = std::move(kept);
-}
-
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
   if (text.empty() || text.size() > 10) return std::nullopt;
   std::uint64_t value = 0;
@@ -326,8 +313,7 @@ struct WorkbookState {
 
 void read_pair(WorkbookState& state, std::string_view label_cell, std::string_view value_cell) {
   const std::string_view label = trim(label_cell);
-  std::string cleaned(value_cell);
-  erase_all(cleaned, "INR");
+  const std::string cleaned = remove_all(value_cell, "INR");
   const std::string_view value = trim(cleaned);
   const auto amount_or_zero = [&] { return parse_decimal_without_commas(value).value_or(Decimal{}); };
   if (label == "Statement Date") {
@@ -377,10 +363,8 @@ void read_table_row(WorkbookState& state, const std::vector<std::string>& cells)
   transaction.narration = std::string(cell(kNarrationCell));
   const std::string_view amount_text = cell(kAmountCell);
   transaction.txnType = amount_text.ends_with("Cr.") ? TransactionType::CREDIT : TransactionType::DEBIT;
-  std::string amount(amount_text);
-  erase_all(amount, "Dr.");
-  erase_all(amount, "Cr.");
-  erase_all(amount, "INR");
+  // "DDr.r." keeps one "Dr." and so reads as no amount: each label goes in one pass.
+  const std::string amount = remove_all(remove_all(remove_all(amount_text, "Dr."), "Cr."), "INR");
   transaction.amount = parse_decimal_without_commas(trim(amount)).value_or(Decimal{}).abs();
   std::optional<std::int32_t> reward;
   if (cells.size() > kRewardCell) reward = parse_int32_text(cell(kRewardCell));

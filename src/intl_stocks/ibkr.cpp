@@ -107,17 +107,11 @@ bool is_section_row(std::string_view line) {
 
 // ---- dates and times ----
 
-void erase_all(std::string& text, std::string_view what) {
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
-}
-
 // The statement's time texts, made sortable: a New York wall time becomes
 // its UTC instant ("2024-03-15T13:45:12+00:00"), a date "%Y-%m-%d". Texts
 // that do not read, and wall times the clocks skipped, come back as given.
 std::string normalize_ibkr_date_text(std::string_view text) {
-  std::string remainder(text);
-  erase_all(remainder, " EDT");
-  erase_all(remainder, " EST");
+  const std::string remainder = remove_all(remove_all(text, " EDT"), " EST");
   if (auto local = parse_local_datetime(remainder, "%Y-%m-%d, %H:%M:%S")) {
     const ZoneInstants instants = us_eastern_to_utc(*local);
     if (instants.count == 0) return std::string(text);
