@@ -52,14 +52,6 @@ std::optional<std::int64_t> ascii_number(std::string_view digits) {
   return value;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // "05 Mar '24", "5 mar 2024", "05 Mar24".
 std::optional<Date> parse_axis_date(const Patterns& patterns, std::string_view text) {
   auto match = patterns.date.find(trim(text));

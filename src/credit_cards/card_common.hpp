@@ -40,6 +40,10 @@ Date period_start_before(const Date& statement_date);
 // valid UTF-8 are kept as they are.
 std::string remove_white_space(std::string_view text);
 
+// A copy with A-Z lowered and every other byte as it is, for matching the
+// ASCII labels and month names the card statements print.
+std::string ascii_lower(std::string_view text);
+
 // An optional sign ("+" or "-") and ASCII digits only, within signed 32 bits.
 // Unlike parse_int_without_commas it keeps commas unreadable.
 std::optional<std::int32_t> parse_int32_text(std::string_view text);

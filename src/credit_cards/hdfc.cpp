@@ -88,14 +88,6 @@ std::string_view text_in_column(const Row& row, std::optional<std::size_t> colum
   return text ? std::string_view(*text) : std::string_view();
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::optional<Date> parse_hdfc_card_date(std::string_view text) {
   text = trim(text);
   if (auto date = parse_date(text, "%d %b, %Y")) return date;
