@@ -1,6 +1,6 @@
 // What the workbook bank readers (HDFC, Bank of Baroda, Axis, ICICI) share:
-// getting at the first sheet, dates from real date cells, the generated date
-// a file name carries, and the derived closing-balance check.
+// getting at the first sheet, dates from real date cells, money cells, the
+// generated date a file name carries, and the derived closing-balance check.
 #pragma once
 
 #include <optional>
