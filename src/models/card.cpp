@@ -153,17 +153,6 @@ JsonValue to_json(const CardMetadata& m) {
       .take();
 }
 
-JsonValue credit_card_account_to_json(const CreditCardAccount& account) {
-  return ObjectWriter()
-      .put("type", account.type)
-      .put("version", JsonValue(account.version))
-      .put("maskedAccNumber", account.maskedAccNumber)
-      .put_if("linkedAccRef", account.linkedAccRef)
-      .put_if("profile", account.profile)
-      .put_if("summary", account.summary)
-      .put_if("transactions", account.transactions)
-      .put_if("venra", account.venra)
-      .take();
-}
+JsonValue credit_card_account_to_json(const CreditCardAccount& account) { return account_to_json(account, JsonValue(account.type)); }
 
 }  // namespace venra

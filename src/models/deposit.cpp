@@ -103,7 +103,7 @@ JsonValue to_json(const DepositTransactions& t) {
       .take();
 }
 
-JsonValue to_json(const DepositMetadata& m) {
+JsonValue to_json(const AccountMetadata& m) {
   return ObjectWriter()
       .put_if("institutionName", m.institutionName)
       .put_if("generatedDate", m.generatedDate)
@@ -112,17 +112,6 @@ JsonValue to_json(const DepositMetadata& m) {
       .take();
 }
 
-JsonValue deposit_account_to_json(const DepositAccount& account) {
-  return ObjectWriter()
-      .put("type", JsonValue(DepositAccount::type))
-      .put("maskedAccNumber", account.maskedAccNumber)
-      .put("version", JsonValue(account.version))
-      .put_if("linkedAccRef", account.linkedAccRef)
-      .put_if("profile", account.profile)
-      .put_if("summary", account.summary)
-      .put_if("transactions", account.transactions)
-      .put_if("venra", account.venra)
-      .take();
-}
+JsonValue deposit_account_to_json(const DepositAccount& account) { return account_to_json(account, JsonValue(DepositAccount::type)); }
 
 }  // namespace venra

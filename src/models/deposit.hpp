@@ -112,7 +112,9 @@ struct DepositTransactions {
   std::optional<DepositTransactionsExtension> venra;
 };
 
-struct DepositMetadata {
+// The metadata block of the deposit and the broker records, which carry the
+// same four entries.
+struct AccountMetadata {
   std::optional<std::string> institutionName;
   std::optional<UtcDateTime> generatedDate;
   std::optional<bool> generatedDateDerived;
@@ -120,6 +122,9 @@ struct DepositMetadata {
   // once ("venra.generatedDate", "transactions.transaction.transactionTimestamp").
   std::optional<std::vector<std::string>> dateOnlyPaths;
 };
+using DepositMetadata = AccountMetadata;
+
+JsonValue to_json(const AccountMetadata& metadata);
 
 struct DepositAccount {
   static constexpr std::string_view type = "deposit";

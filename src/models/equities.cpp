@@ -128,26 +128,6 @@ JsonValue to_json(const EquityTransactions& t) {
       .take();
 }
 
-JsonValue to_json(const EquitiesMetadata& m) {
-  return ObjectWriter()
-      .put_if("institutionName", m.institutionName)
-      .put_if("generatedDate", m.generatedDate)
-      .put_if("generatedDateDerived", m.generatedDateDerived)
-      .put_if("dateOnlyPaths", m.dateOnlyPaths)
-      .take();
-}
-
-JsonValue equities_account_to_json(const EquitiesAccount& account) {
-  return ObjectWriter()
-      .put("type", JsonValue(EquitiesAccount::type))
-      .put("maskedAccNumber", account.maskedAccNumber)
-      .put("version", JsonValue(account.version))
-      .put_if("linkedAccRef", account.linkedAccRef)
-      .put_if("profile", account.profile)
-      .put_if("summary", account.summary)
-      .put_if("transactions", account.transactions)
-      .put_if("venra", account.venra)
-      .take();
-}
+JsonValue equities_account_to_json(const EquitiesAccount& account) { return account_to_json(account, JsonValue(EquitiesAccount::type)); }
 
 }  // namespace venra

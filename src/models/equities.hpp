@@ -137,12 +137,7 @@ struct EquityTransactions {
   std::optional<EquitiesExtension> venra;
 };
 
-struct EquitiesMetadata {
-  std::optional<std::string> institutionName;
-  std::optional<UtcDateTime> generatedDate;
-  std::optional<bool> generatedDateDerived;
-  std::optional<std::vector<std::string>> dateOnlyPaths;
-};
+using EquitiesMetadata = AccountMetadata;
 
 struct EquitiesAccount {
   static constexpr std::string_view type = "equities";

@@ -218,17 +218,6 @@ JsonValue to_json(const MutualFundsMetadata& m) {
       .take();
 }
 
-JsonValue mutual_funds_account_to_json(const MutualFundsAccount& account) {
-  return ObjectWriter()
-      .put("type", account.type)
-      .put("maskedAccNumber", account.maskedAccNumber)
-      .put("version", account.version)
-      .put("linkedAccRef", account.linkedAccRef)
-      .put_if("profile", account.profile)
-      .put_if("summary", account.summary)
-      .put_if("transactions", account.transactions)
-      .put_if("venra", account.venra)
-      .take();
-}
+JsonValue mutual_funds_account_to_json(const MutualFundsAccount& account) { return account_to_json(account, JsonValue(account.type)); }
 
 }  // namespace venra

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/dates.hpp"
@@ -75,5 +76,27 @@ class ObjectWriter {
  private:
   JsonValue object_;
 };
+
+// The envelope every account record shares: its type, masked number and
+// version, the linked reference (the mutual-fund record always writes its
+// own; the others leave it out when absent), then the profile, summary,
+// transactions and extension, each left out when absent.
+template <class Account>
+JsonValue account_to_json(const Account& account, JsonValue type) {
+  ObjectWriter writer;
+  writer.put("type", std::move(type))
+      .put("maskedAccNumber", account.maskedAccNumber)
+      .put("version", JsonValue(account.version));
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(account.linkedAccRef)>, std::string>) {
+    writer.put("linkedAccRef", account.linkedAccRef);
+  } else {
+    writer.put_if("linkedAccRef", account.linkedAccRef);
+  }
+  return writer.put_if("profile", account.profile)
+      .put_if("summary", account.summary)
+      .put_if("transactions", account.transactions)
+      .put_if("venra", account.venra)
+      .take();
+}
 
 }  // namespace venra
