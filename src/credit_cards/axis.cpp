@@ -16,7 +16,7 @@
 #include "base/text.hpp"
 #include "credit_cards/card_common.hpp"
 #include "credit_cards/readers.hpp"
-#include "bank_accounts/workbook_statement.hpp"
+#include "statements/workbook_reading.hpp"
 #include "decode/workbook/workbook.hpp"
 #include "models/balance.hpp"
 

@@ -3,15 +3,8 @@
 #include <limits>
 
 #include "base/text.hpp"
-#include "decode/workbook/workbook.hpp"
 
 namespace venra {
-
-std::optional<std::string> card_head_text(ParseContext& context) {
-  auto workbook = cached_workbook(context);
-  if (!workbook.ok()) return std::nullopt;
-  return workbook_head_text(*workbook.value(), kCardHeadRows);
-}
 
 Date period_start_before(const Date& statement_date) {
   const Date month_back = subtract_one_month(statement_date).value_or(statement_date);

@@ -15,6 +15,7 @@
 #include "models/card.hpp"
 #include "models/report.hpp"
 #include "pipeline/context.hpp"
+#include "statements/workbook_reading.hpp"
 
 namespace venra {
 
@@ -28,7 +29,9 @@ inline constexpr std::size_t kCardHeadRows = 60;
 // The upper-cased head text of the first 60 rows, or none when the workbook
 // does not open (a fingerprint then answers no match and the reader reports
 // the view's error itself).
-std::optional<std::string> card_head_text(ParseContext& context);
+inline std::optional<std::string> card_head_text(ParseContext& context) {
+  return statement_head_text(context, kCardHeadRows);
+}
 
 // The first day of the month-long period that ends on `statement_date`: one
 // calendar month back (clamped to a shorter month's last day), then one day

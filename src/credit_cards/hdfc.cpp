@@ -16,11 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bank_accounts/workbook_statement.hpp"
 #include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "credit_cards/card_common.hpp"
 #include "credit_cards/readers.hpp"
+#include "statements/workbook_reading.hpp"
 #include "decode/workbook/workbook.hpp"
 #include "models/balance.hpp"
 #include "models/helpers.hpp"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <ostream>
 
-#include "bank_accounts/workbook_statement.hpp"
+#include "statements/workbook_reading.hpp"
 
 namespace venra {
 namespace {

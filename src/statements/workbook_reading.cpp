@@ -1,0 +1,100 @@
+#include "statements/workbook_reading.hpp"
+
+#include <cmath>
+
+#include "base/numbers.hpp"
+#include "base/regex.hpp"
+
+namespace venra {
+
+Result<const Sheet*> first_workbook_sheet(ParseContext& context) {
+  auto workbook = cached_workbook(context);
+  if (!workbook.ok()) return to_parse_error(workbook.error());
+  if (workbook.value()->sheets.empty()) return ParseError::invalid_format("No sheets found in workbook");
+  return &workbook.value()->sheets.front();
+}
+
+std::optional<std::string> statement_head_text(ParseContext& context, std::size_t rows) {
+  auto workbook = cached_workbook(context);
+  if (!workbook.ok()) return std::nullopt;
+  return workbook_head_text(*workbook.value(), rows);
+}
+
+std::optional<LocalDateTime> datetime_of_serial(double serial, DateSystem system) {
+  // Beyond 9999-12-31 in either system; also keeps the casts below in range.
+  constexpr double kLastSerial = 2958466.0;
+  if (!std::isfinite(serial) || serial < 0 || serial >= kLastSerial) return std::nullopt;
+  const double whole = std::floor(serial);
+  auto days = static_cast<std::int64_t>(whole);
+  auto seconds = static_cast<std::int64_t>(std::llround((serial - whole) * 86400.0));
+  if (seconds >= 86400) {
+    days += 1;
+    seconds -= 86400;
+  }
+  Date base;
+  if (system == DateSystem::from_1904) {
+    base = Date{1904, 1, 1};
+  } else if (days >= 61) {
+    base = Date{1899, 12, 30};
+  } else if (days >= 1 && days < 60) {
+    // Before the 29 February 1900 that the 1900 system counts but the calendar never had.
+    base = Date{1899, 12, 31};
+  } else {
+    // Day 0 is a time of day without a date, day 60 that missing 29 February.
+    return std::nullopt;
+  }
+  auto date = add_days(base, days);
+  if (!date) return std::nullopt;
+  LocalDateTime local;
+  local.date = *date;
+  local.hour = static_cast<std::uint8_t>(seconds / 3600);
+  local.minute = static_cast<std::uint8_t>(seconds / 60 % 60);
+  local.second = static_cast<std::uint8_t>(seconds % 60);
+  return local;
+}
+
+std::optional<LocalDateTime> datetime_of_date_cell(const Cell& cell) {
+  if (const auto* serial = std::get_if<DateTimeSerial>(&cell.value)) {
+    if (serial->is_duration) return std::nullopt;
+    return datetime_of_serial(serial->serial, serial->system);
+  }
+  if (const auto* iso = std::get_if<IsoDateTime>(&cell.value)) {
+    const std::string_view text = iso->text;
+    if (auto local = parse_local_datetime(text, "%Y-%m-%dT%H:%M:%S")) return local;
+    // A fraction of a second or a zone after the time: the date and time before it still stand.
+    if (text.size() > 19) {
+      if (auto local = parse_local_datetime(text.substr(0, 19), "%Y-%m-%dT%H:%M:%S")) return local;
+    }
+    if (auto date = parse_date(text, "%Y-%m-%d")) return LocalDateTime{*date};
+  }
+  return std::nullopt;
+}
+
+std::optional<Date> date_of_date_cell(const Cell& cell) {
+  auto local = datetime_of_date_cell(cell);
+  if (!local) return std::nullopt;
+  return local->date;
+}
+
+std::optional<UtcDateTime> generated_date_from_filename(std::optional<std::string_view> filename) {
+  if (!filename) return std::nullopt;
+  const Regex dated_name(R"((\d{2}-\d{2}-\d{4}))");
+  auto match = dated_name.find(*filename);
+  if (!match) return std::nullopt;
+  auto date = parse_date(match->str(1), "%d-%m-%Y");
+  if (!date) return std::nullopt;
+  return ist_midnight(*date);
+}
+
+Decimal amount_or_zero(std::string_view text) { return parse_decimal_without_commas(text).value_or(Decimal{}); }
+
+std::size_t sheet_row_number(const Sheet& sheet, std::size_t index) {
+  return std::size_t{sheet.start.row} + index + 1;
+}
+
+ParseError unreadable_transaction_date(std::string_view statement, std::size_t row_number, std::string_view text) {
+  return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) +
+                                 ": unreadable transaction date '" + std::string(text) + "'");
+}
+
+}  // namespace venra
