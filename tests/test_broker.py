@@ -12,6 +12,7 @@ from conftest import FIXTURES
 
 QUARTER = "broker/U1234567_20240101_20240331.csv"
 YEAR = "broker/U7654321_20240101_20241231.csv"
+GROUPED = "broker/U2468013_20240601_20240630.csv"
 
 
 def utc_seconds(text):
@@ -40,6 +41,17 @@ def parse_error(call):
     return caught.value
 
 
+HEAD = "Statement,Header,Field Name,Field Value\n"
+
+
+def trade_row(symbol, when, quantity, proceeds, fee="-1", price="10"):
+    return f'Trades,Data,Order,Stocks,USD,{symbol},"{when}",{quantity},{price},{price},{proceeds},{fee},,0,0,O\n'
+
+
+def position_row(symbol, quantity, cost_basis, value, close="10"):
+    return f"Open Positions,Data,Summary,Stocks,USD,{symbol},{quantity},1,0,{cost_basis},{close},{value},0,\n"
+
+
 @pytest.fixture(scope="module")
 def quarter():
     return read(QUARTER)
@@ -52,7 +64,7 @@ def test_quarter_statement_detected_and_read(quarter):
     assert (quarter["format"], quarter["category"], quarter["institution"]) == (
         "is-ibkr", "intl_stocks", "Interactive Brokers")
     data = quarter["data"]
-    assert (data["type"], data["version"], data["maskedAccNumber"]) == ("equities", 1.1, "U1234567")
+    assert (data["type"], data["version"], data["maskedAccNumber"]) == ("equities", 1.1, "U1XX4567")
     assert "linkedAccRef" not in data
     assert data["profile"]["holders"]["holder"] == [{"name": "Asha Verma"}]
     assert data["venra"] == {"institutionName": "Interactive Brokers",
@@ -136,7 +148,7 @@ def test_two_currency_year_statement():
     assert (found["format"], found["confidence"]) == ("is-ibkr", "strong")
     document = read(YEAR)
     data = document["data"]
-    assert (data["maskedAccNumber"], data["profile"]["holders"]["holder"][0]["name"]) == ("U7654321", "Karan Mehta")
+    assert (data["maskedAccNumber"], data["profile"]["holders"]["holder"][0]["name"]) == ("U7XX4321", "Karan Mehta")
     assert data["venra"]["generatedDate"] == utc_seconds("2025-01-02T13:00:00Z")
     rows = data["transactions"]["transaction"]
     # Both sides of the November change, with and without a zone suffix.
@@ -145,23 +157,77 @@ def test_two_currency_year_statement():
         ("SAP", utc_seconds("2024-03-28T07:30:00Z"))]
     # No Mark-to-Market section: openings are worked out from the trades, unchecked.
     assert [h["venra"]["openingBalance"] for h in data["summary"]["investment"]["holdings"]["holding"]] == [0.0, 0.0]
-    # Each currency prints its own total; the last one printed is what the sums of both are held to.
+    # Each currency's positions are held to that currency's total row, and the
+    # summary adds no euros to dollars.
     found = checks(document)
-    assert list(found) == ["MSFT_units_match", "SAP_units_match", "total_cost_basis_match",
-                           "total_current_value_match"]
-    assert (found["total_cost_basis_match"]["declared"], found["total_cost_basis_match"]["delta"]) == (1500.0, -1800.0)
-    assert document["validation"]["overall"] == "failed"
+    assert [(c["name"], c["declared"], c["computed"], c["passed"], c["note"]) for c in found.values()] == [
+        ("EUR_total_cost_basis_match", 1800.0, 1800.0, True, "currency: EUR"),
+        ("EUR_total_current_value_match", 2258.0, 2258.0, True, "currency: EUR"),
+        ("USD_total_cost_basis_match", 1500.0, 1500.0, True, "currency: USD"),
+        ("USD_total_current_value_match", 1686.0, 1686.0, True, "currency: USD"),
+    ]
+    assert "investmentValue" not in data["summary"] and "currentValue" not in data["summary"]
+    [mixed] = document["validation"]["summary_level"]["derived"]["checks"]
+    assert (mixed["name"], mixed["passed"], mixed["computed"]) == ("position_currencies", False, 2.0)
+    assert mixed["note"] == "positions in EUR, USD; no summary totals across currencies"
+    assert document["validation"]["overall"] == "warning"
 
 
-HEAD = "Statement,Header,Field Name,Field Value\n"
+@pytest.mark.parametrize("totals, failing", [
+    # A currency without its total row is held to zero.
+    ("Open Positions,Total,,Stocks,USD,,,,,100,,110,0\n", ["EUR_total_cost_basis_match",
+                                                          "EUR_total_current_value_match"]),
+    # A total in a currency no position is priced in (the base-currency conversion) is no one's.
+    ("Open Positions,Total,,Stocks,USD,,,,,100,,110,0\nOpen Positions,Total,,Stocks,EUR,,,,,50,,60,0\n"
+     "Open Positions,Total,,Stocks,Total in USD,,,,,155,,176,0\n", []),
+    # Each total against its own currency: swapped figures fail.
+    ("Open Positions,Total,,Stocks,USD,,,,,50,,60,0\nOpen Positions,Total,,Stocks,EUR,,,,,100,,110,0\n",
+     ["EUR_total_cost_basis_match", "EUR_total_current_value_match", "USD_total_cost_basis_match",
+      "USD_total_current_value_match"]),
+])
+def test_totals_per_currency(totals, failing):
+    text = (HEAD + position_row("ABC", "10", "100", "110")
+            + "Open Positions,Data,Summary,Stocks,EUR,XYZ,5,1,0,50,12,60,0,\n" + totals)
+    found = checks(read_text(text))
+    assert [name for name, check in found.items() if not check["passed"]] == failing
+    assert len(found) == 4
 
 
-def trade_row(symbol, when, quantity, proceeds, fee="-1", price="10"):
-    return f'Trades,Data,Order,Stocks,USD,{symbol},"{when}",{quantity},{price},{price},{proceeds},{fee},,0,0,O\n'
+def test_grouped_figures_and_late_trades():
+    document = read(GROUPED)
+    data = document["data"]
+    rows = data["transactions"]["transaction"]
+    # 21:30 on 3 June in New York is 4 June in UTC, yet it came before that day's trades.
+    assert [(r["type"], r["units"], r["tradeValue"], r.get("transactionDateTime")) for r in rows] == [
+        ("BUY", 1000.0, 118005.0, utc_seconds("2024-06-04T01:30:00Z")),
+        ("SELL", 500.0, 60497.5, None),
+        ("SELL", 200.0, 24399.0, None),
+        ("BUY", 200.0, 24001.0, utc_seconds("2024-06-05T14:00:00Z")),
+    ]
+    [holding] = data["summary"]["investment"]["holdings"]["holding"]
+    assert (holding["units"], holding["rate"], holding["venra"]["openingBalance"]) == (1700.0, 118.25, 1200.0)
+    assert (data["summary"]["investmentValue"], data["summary"]["currentValue"]) == (201025.0, 210018.0)
+    found = checks(document)
+    assert [(c["name"], c["declared"], c["computed"]) for c in found.values()] == [
+        ("NVDA_opening_units_match", 1200.0, 1200.0), ("NVDA_units_match", 1700.0, 1700.0),
+        ("total_cost_basis_match", 201025.0, 201025.0), ("total_current_value_match", 210018.0, 210018.0)]
+    assert document["validation"]["overall"] == "passed"
 
 
-def position_row(symbol, quantity, cost_basis, value, close="10"):
-    return f"Open Positions,Data,Summary,Stocks,USD,{symbol},{quantity},1,0,{cost_basis},{close},{value},0,\n"
+@pytest.mark.parametrize("row, message", [
+    (position_row("ABC", "1.0.0", "10", "10"), "line 2 (Open Positions): unreadable Quantity '1.0.0'"),
+    (position_row("ABC", "1", "10", "ten"), "line 2 (Open Positions): unreadable Value 'ten'"),
+    ("Open Positions,Total,,Stocks,USD,,,,,12O,,10,0\n", "line 2 (Open Positions): unreadable Cost Basis '12O'"),
+    ("Mark-to-Market Performance Summary,Data,Stocks,ABC,n/a,1\n",
+     "line 2 (Mark-to-Market Performance Summary): unreadable Prior Quantity 'n/a'"),
+    (trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10", fee="1 USD"), "line 2 (Trades): unreadable Comm/Fee '1 USD'"),
+    # A field over two lines pushes the lines after it down by one.
+    ('Account Information,Data,Name,"Asha\nVerma"\n' + trade_row("ABC", "2024-01-02, 10:00:00", "x", "-10"),
+     "line 4 (Trades): unreadable Quantity 'x'"),
+])
+def test_unreadable_figures_are_named(row, message):
+    error = parse_error(lambda: read_text(HEAD + row))
+    assert (error.kind, str(error)) == ("parse_error", "Parse Error: IBKR activity statement " + message)
 
 
 def test_smallest_statement_gives_defaults():
@@ -231,13 +297,15 @@ def test_trade_times_in_new_york(when, expected):
     assert rows[0].get("transactionDateTime") == (expected and utc_seconds(expected))
 
 
-def test_unreadable_times_keep_their_text_for_ordering():
-    # The skipped hour keeps its text, "2024-03-10, 02:30:00", which sorts before the
-    # "2024-03-10T06:00:00+00:00" that 01:00 became: byte order of the texts, not time order.
-    text = (HEAD + trade_row("XYZ", "2024-03-10, 01:00:00", "1", "-10")
-            + trade_row("XYZ", "2024-03-10, 02:30:00", "2", "-20"))
+def test_trades_without_a_time_follow_those_with_one():
+    # The skipped hour has no instant: it follows every trade that has one, then texts in byte order.
+    text = (HEAD + trade_row("XYZ", "2024-03-10, 02:30:00", "2", "-20")
+            + trade_row("XYZ", "2024-03-10, 01:00:00", "1", "-10")
+            + trade_row("XYZ", "2024-03-09, 02:30:00", "4", "-40")
+            + trade_row("XYZ", "2024-03-12", "3", "-30"))
     rows = read_text(text)["data"]["transactions"]["transaction"]
-    assert [(r["units"], "transactionDateTime" in r) for r in rows] == [(2.0, False), (1.0, True)]
+    assert [(r["units"], "transactionDateTime" in r) for r in rows] == [
+        (4.0, True), (1.0, True), (3.0, False), (2.0, False)]
 
 
 def test_trade_rows_taken_and_left():
@@ -263,13 +331,17 @@ def test_symbol_checks_positions_and_prior_quantities():
             + "Open Positions,Total,,Stocks,USD,,,,,65,,66,0\n")
     document = read_text(text)
     found = checks(document)
-    assert list(found) == ["ABC_X_opening_units_match", "ABC_X_units_match", "FLAT_units_match",
+    # Without a prior quantity there is nothing to hold FLAT's units to.
+    assert list(found) == ["ABC_X_opening_units_match", "ABC_X_units_match",
                            "total_cost_basis_match", "total_current_value_match"]
     opening = found["ABC_X_opening_units_match"]
     # 6 held after buying 4 means 2 at the start, against the 3 the statement prints.
     assert (opening["declared"], opening["computed"], opening["delta"], opening["passed"]) == (3.0, 2.0, 1.0, False)
     assert opening["note"] == "symbol: ABC X (Prior Quantity from MTM)"
-    assert found["ABC_X_units_match"]["note"] == "symbol: ABC X"
+    # The same break seen from the end: 3 at the start and 4 bought make 7, not the 6 held.
+    closing = found["ABC_X_units_match"]
+    assert (closing["declared"], closing["computed"], closing["passed"]) == (6.0, 7.0, False)
+    assert closing["note"] == "symbol: ABC X"
     assert found["total_cost_basis_match"]["passed"]
     holdings = document["data"]["summary"]["investment"]["holdings"]["holding"]
     assert [(h["description"], h["venra"]["openingBalance"]) for h in holdings] == [("ABC X", 3.0)]
@@ -318,6 +390,7 @@ def test_truncated_and_mangled_statements_never_crash():
             try:
                 document = venra.parse(data, **{"as": "is-ibkr"})
             except venra.VenraParseError as error:
-                assert error.kind == "invalid_format"
+                # A figure cut in half, or run into a stray quote, is refused by name.
+                assert error.kind in ("invalid_format", "parse_error")
             else:
                 assert document["validation"]["overall"] in ("passed", "warning", "failed")

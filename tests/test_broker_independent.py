@@ -60,13 +60,16 @@ def test_record_matches_generator(case):
     assert data["venra"] == exp["meta"]
     assert "linkedAccRef" not in data
     same(exp["holdings"], data["summary"]["investment"]["holdings"]["holding"])
-    assert data["summary"]["investmentValue"] == as_float(exp["investmentValue"])
-    assert data["summary"]["currentValue"] == as_float(exp["currentValue"])
+    for key in ("investmentValue", "currentValue"):
+        if exp[key] is None:  # holdings in several currencies add up to no one figure
+            assert key not in data["summary"]
+        else:
+            assert data["summary"][key] == as_float(exp[key])
     same(exp["transactions"], data["transactions"])
-    checks = report["summary_level"]["declared"]["checks"]
-    assert [[c["name"], c["passed"], c["declared"], c["computed"], c.get("note")] for c in checks] == [
-        [n, p, as_float(d), as_float(c), note] for n, p, d, c, note in exp["checks"]]
-    assert report["summary_level"]["derived"]["checks"] == []
+    for group, expected in (("declared", exp["checks"]), ("derived", exp["derived"])):
+        checks = report["summary_level"][group]["checks"]
+        assert [[c["name"], c["passed"], c.get("declared"), c["computed"], c.get("note")] for c in checks] == [
+            [n, p, d and as_float(d), as_float(c), note] for n, p, d, c, note in expected]
     assert (report["overall"], report["row_level"]["checked_rows"]) == (exp["overall"], exp["checked_rows"])
 
 

@@ -9,7 +9,9 @@
 //
 // The reader takes what it needs from six sections in one pass, then builds
 // the transactions, holdings and checks per instrument. Times are printed in
-// New York time, with or without an EDT/EST suffix.
+// New York time, with or without an EDT/EST suffix. Positions and their
+// "Total" rows are printed in each instrument's own currency, one Total row
+// per currency, sometimes followed by one converted to the base currency.
 #include <algorithm>
 #include <array>
 #include <map>
@@ -22,6 +24,7 @@
 #include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "intl_stocks/readers.hpp"
+#include "models/helpers.hpp"
 #include "models/report.hpp"
 
 namespace venra {
@@ -61,6 +64,7 @@ constexpr std::size_t kSecurityId = 6;
 namespace open_positions {
 constexpr std::size_t kDiscriminator = 2;  // "Summary" rows carry the position
 constexpr std::size_t kAssetCategory = 3;
+constexpr std::size_t kCurrency = 4;
 constexpr std::size_t kSymbol = 5;
 constexpr std::size_t kQuantity = 6;
 constexpr std::size_t kCostBasis = 9;
@@ -142,6 +146,19 @@ std::optional<Date> ibkr_date(std::string_view text) {
   return parse_date(std::string_view(normalized).substr(0, kDateBytes), "%Y-%m-%d");
 }
 
+// Where a trade stands in time, for ordering: its instant, or for a trade
+// printed with its date alone the start of that day in New York, so that a
+// late-evening trade of the day before (already the next day in UTC) still
+// comes first. None for a text that does not read.
+std::optional<UtcDateTime> trade_instant(std::string_view normalized) {
+  if (auto instant = parse_rfc3339(normalized)) return instant;
+  auto date = parse_date(normalized, "%Y-%m-%d");
+  if (!date) return std::nullopt;
+  const ZoneInstants midnight = us_eastern_to_utc(LocalDateTime{*date});
+  if (midnight.count == 0) return std::nullopt;
+  return midnight.earlier;
+}
+
 // ---- the pass over the records ----
 
 struct InstrumentInfo {
@@ -151,14 +168,21 @@ struct InstrumentInfo {
 };
 
 struct OpenPosition {
+  std::string currency;
   Decimal quantity;
   Decimal value;
   Decimal cost_basis;
   Decimal close_price;
 };
 
+struct DeclaredTotals {
+  Decimal cost_basis;
+  Decimal value;
+};
+
 struct TradeRow {
-  std::string date_text;  // normalised, so that byte order is time order
+  std::string date_text;  // normalised
+  std::optional<UtcDateTime> instant;
   Decimal amount;         // never negative
   Decimal units;          // never negative
   Decimal price;
@@ -166,8 +190,8 @@ struct TradeRow {
   bool is_sell = false;
 };
 
-// Maps keyed by text compare byte-wise, which is the order symbols are
-// reported in.
+// Maps keyed by text compare byte-wise, which is the order symbols and
+// currencies are reported in.
 struct Tables {
   bool recognised = false;
   std::string account{kDefaultAccount};
@@ -175,23 +199,47 @@ struct Tables {
   std::optional<UtcDateTime> generated;
   std::optional<Date> period_start;
   std::optional<Date> period_end;
-  Decimal declared_total_cost_basis;
-  Decimal declared_total_value;
+  std::map<std::string, DeclaredTotals> declared_totals;  // by currency
   std::map<std::string, InstrumentInfo> instruments;
   std::map<std::string, OpenPosition> positions;
   std::map<std::string, Decimal> prior_quantities;
   std::map<std::string, std::vector<TradeRow>> trades;
 };
 
-std::string_view field(const CsvRecord& record, std::size_t index) {
-  return index < record.size() ? std::string_view(record[index]) : std::string_view();
-}
+// One record and where it starts in the file, so that a figure that does not
+// read can be named.
+struct Record {
+  const CsvRecord& fields;
+  std::size_t line = 0;
 
-// Missing and unreadable numbers both count as zero: the statement leaves
-// cells empty where a figure does not apply.
-Decimal number(const CsvRecord& record, std::size_t index) {
-  if (index >= record.size()) return Decimal{};
-  return parse_decimal_text(record[index]).value_or(Decimal{});
+  std::size_t size() const { return fields.size(); }
+  std::string_view field(std::size_t index) const {
+    return index < fields.size() ? std::string_view(fields[index]) : std::string_view();
+  }
+
+  // The statement leaves a cell empty where a figure does not apply, which
+  // counts as zero; a figure printed with grouping commas ("1,000") reads
+  // without them. Any other text is no figure, and guessing one would change
+  // units or totals, so it is refused by name.
+  Result<Decimal> figure(std::size_t index, std::string_view column) const {
+    const std::string_view text = trim(field(index));
+    if (text.empty()) return Decimal{};
+    if (auto value = parse_decimal_without_commas(text)) return *value;
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(line) + " (" +
+                                   std::string(field(0)) + "): unreadable " + std::string(column) + " '" +
+                                   std::string(text) + "'");
+  }
+};
+
+// Line breaks inside quoted fields: a record spans one line more for each.
+std::size_t line_breaks_within(const CsvRecord& record) {
+  std::size_t breaks = 0;
+  for (const std::string& text : record) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
+    }
+  }
+  return breaks;
 }
 
 std::vector<std::string_view> split_at(std::string_view text, char separator) {
@@ -204,11 +252,11 @@ std::vector<std::string_view> split_at(std::string_view text, char separator) {
   }
 }
 
-void read_statement_row(Tables& tables, const CsvRecord& record) {
+void read_statement_row(Tables& tables, const Record& record) {
   using namespace statement_info;
   if (record.size() <= kFieldValue) return;
-  const std::string_view name = record[kFieldName];
-  const std::string_view value = record[kFieldValue];
+  const std::string_view name = record.field(kFieldName);
+  const std::string_view value = record.field(kFieldValue);
   if (name == "WhenGenerated") {
     tables.generated = ibkr_datetime(trim(value));
   } else if (name == "Period") {
@@ -221,81 +269,94 @@ void read_statement_row(Tables& tables, const CsvRecord& record) {
   }
 }
 
-void read_account_row(Tables& tables, const CsvRecord& record) {
+void read_account_row(Tables& tables, const Record& record) {
   using namespace statement_info;
   if (record.size() <= kFieldValue) return;
-  if (record[kFieldName] == "Name") tables.holder_name = record[kFieldValue];
-  if (record[kFieldName] == "Account") tables.account = record[kFieldValue];
+  if (record.field(kFieldName) == "Name") tables.holder_name = record.field(kFieldValue);
+  if (record.field(kFieldName) == "Account") tables.account = record.field(kFieldValue);
 }
 
-void read_instrument_row(Tables& tables, const CsvRecord& record) {
+void read_instrument_row(Tables& tables, const Record& record) {
   using namespace instrument_info;
-  std::vector<std::string_view> aliases = split_at(field(record, kSymbols), ',');
+  std::vector<std::string_view> aliases = split_at(record.field(kSymbols), ',');
   for (auto& alias : aliases) alias = trim(alias);
-  InstrumentInfo info{std::string(aliases.front()), std::string(field(record, kDescription)),
-                      std::string(field(record, kSecurityId))};
+  InstrumentInfo info{std::string(aliases.front()), std::string(record.field(kDescription)),
+                      std::string(record.field(kSecurityId))};
   for (std::string_view alias : aliases) {
     if (!alias.empty()) tables.instruments.insert_or_assign(std::string(alias), info);
   }
 }
 
-void read_position_row(Tables& tables, const CsvRecord& record) {
+Status read_position_row(Tables& tables, const Record& record) {
   using namespace open_positions;
-  if (field(record, kDiscriminator) != "Summary" || field(record, kAssetCategory) != kStocks) return;
-  const std::string_view symbol = field(record, kSymbol);
-  if (symbol.empty()) return;
-  tables.positions.insert_or_assign(std::string(symbol),
-                                    OpenPosition{number(record, kQuantity), number(record, kValue),
-                                                 number(record, kCostBasis), number(record, kClosePrice)});
-}
-
-void read_position_total(Tables& tables, const CsvRecord& record) {
-  using namespace open_positions;
-  if (field(record, kAssetCategory) != kStocks) return;
-  tables.declared_total_cost_basis = number(record, kCostBasis);
-  tables.declared_total_value = number(record, kValue);
-}
-
-void read_mark_to_market_row(Tables& tables, const CsvRecord& record) {
-  using namespace mark_to_market;
-  if (field(record, kAssetCategory) != kStocks) return;
-  const std::string_view symbol = field(record, kSymbol);
-  if (symbol.empty() || symbol == "Total") return;
-  tables.prior_quantities.insert_or_assign(std::string(symbol), number(record, kPriorQuantity));
-}
-
-Status read_trade_row(Tables& tables, const CsvRecord& record) {
-  using namespace trades;
-  if (field(record, kDiscriminator) != "Order" || field(record, kAssetCategory) != kStocks) return {};
-  const std::string_view symbol = field(record, kSymbol);
-  const std::string_view date_text = field(record, kDateTime);
-  if (symbol.empty() || date_text.empty()) return {};
-  const Decimal quantity = number(record, kQuantity);
-  const Decimal charges = number(record, kCommission);
-  VENRA_TRY(const Decimal amount, number(record, kProceeds).add(charges));
-  // Cancelled orders are printed with nothing paid or received.
-  if (amount.is_zero()) return {};
-  tables.trades[std::string(symbol)].push_back(TradeRow{normalize_ibkr_date_text(date_text), amount.abs(),
-                                                        quantity.abs(), number(record, kPrice), charges,
-                                                        quantity.is_zero() || quantity.is_negative()});
+  if (record.field(kDiscriminator) != "Summary" || record.field(kAssetCategory) != kStocks) return {};
+  const std::string_view symbol = record.field(kSymbol);
+  if (symbol.empty()) return {};
+  OpenPosition position;
+  position.currency = record.field(kCurrency);
+  VENRA_TRY(position.quantity, record.figure(kQuantity, "Quantity"));
+  VENRA_TRY(position.value, record.figure(kValue, "Value"));
+  VENRA_TRY(position.cost_basis, record.figure(kCostBasis, "Cost Basis"));
+  VENRA_TRY(position.close_price, record.figure(kClosePrice, "Close Price"));
+  tables.positions.insert_or_assign(std::string(symbol), std::move(position));
   return {};
 }
 
-Status read_record(Tables& tables, const CsvRecord& record) {
+Status read_position_total(Tables& tables, const Record& record) {
+  using namespace open_positions;
+  if (record.field(kAssetCategory) != kStocks) return {};
+  DeclaredTotals totals;
+  VENRA_TRY(totals.cost_basis, record.figure(kCostBasis, "Cost Basis"));
+  VENRA_TRY(totals.value, record.figure(kValue, "Value"));
+  tables.declared_totals.insert_or_assign(std::string(record.field(kCurrency)), totals);
+  return {};
+}
+
+Status read_mark_to_market_row(Tables& tables, const Record& record) {
+  using namespace mark_to_market;
+  if (record.field(kAssetCategory) != kStocks) return {};
+  const std::string_view symbol = record.field(kSymbol);
+  if (symbol.empty() || symbol == "Total") return {};
+  VENRA_TRY(const Decimal prior, record.figure(kPriorQuantity, "Prior Quantity"));
+  tables.prior_quantities.insert_or_assign(std::string(symbol), prior);
+  return {};
+}
+
+Status read_trade_row(Tables& tables, const Record& record) {
+  using namespace trades;
+  if (record.field(kDiscriminator) != "Order" || record.field(kAssetCategory) != kStocks) return {};
+  const std::string_view symbol = record.field(kSymbol);
+  const std::string_view date_text = record.field(kDateTime);
+  if (symbol.empty() || date_text.empty()) return {};
+  VENRA_TRY(const Decimal quantity, record.figure(kQuantity, "Quantity"));
+  VENRA_TRY(const Decimal price, record.figure(kPrice, "T. Price"));
+  VENRA_TRY(const Decimal proceeds, record.figure(kProceeds, "Proceeds"));
+  VENRA_TRY(const Decimal charges, record.figure(kCommission, "Comm/Fee"));
+  VENRA_TRY(const Decimal amount, proceeds.add(charges));
+  // Cancelled orders are printed with nothing paid or received.
+  if (amount.is_zero()) return {};
+  std::string normalized = normalize_ibkr_date_text(date_text);
+  std::optional<UtcDateTime> instant = trade_instant(normalized);
+  tables.trades[std::string(symbol)].push_back(TradeRow{std::move(normalized), instant, amount.abs(), quantity.abs(),
+                                                        price, charges, quantity.is_zero() || quantity.is_negative()});
+  return {};
+}
+
+Status read_record(Tables& tables, const Record& record) {
   // Two fields name a section and a row kind but carry nothing of it.
   if (record.size() < 3) return {};
-  const std::string_view section = record[0];
-  const std::string_view kind = record[1];
+  const std::string_view section = record.field(0);
+  const std::string_view kind = record.field(1);
   if (is_one_of(section, kSectionNames) && is_one_of(kind, kRowKinds)) tables.recognised = true;
   if (kind == "Data") {
     if (section == "Statement") read_statement_row(tables, record);
     else if (section == "Account Information") read_account_row(tables, record);
     else if (section == "Financial Instrument Information") read_instrument_row(tables, record);
-    else if (section == "Open Positions") read_position_row(tables, record);
-    else if (section == "Mark-to-Market Performance Summary") read_mark_to_market_row(tables, record);
+    else if (section == "Open Positions") return read_position_row(tables, record);
+    else if (section == "Mark-to-Market Performance Summary") return read_mark_to_market_row(tables, record);
     else if (section == "Trades") return read_trade_row(tables, record);
   } else if (kind == "Total" && section == "Open Positions") {
-    read_position_total(tables, record);
+    return read_position_total(tables, record);
   }
   return {};
 }
@@ -317,9 +378,15 @@ struct Merged {
 Result<Merged> merge_by_instrument(Tables& tables) {
   Merged merged;
   for (const auto& [symbol, position] : tables.positions) {
-    auto [slot, fresh] = merged.positions.try_emplace(canonical_symbol(tables, symbol), position);
+    const std::string& canonical = canonical_symbol(tables, symbol);
+    auto [slot, fresh] = merged.positions.try_emplace(canonical, position);
     if (fresh) continue;
     OpenPosition& sum = slot->second;
+    // Adding one name's units to another's is only sound in one currency.
+    if (sum.currency != position.currency) {
+      return ParseError::parse_error("IBKR activity statement prints the positions of " + canonical + " in both " +
+                                     sum.currency + " and " + position.currency);
+    }
     VENRA_TRY(sum.quantity, sum.quantity.add(position.quantity));
     VENRA_TRY(sum.value, sum.value.add(position.value));
     VENRA_TRY(sum.cost_basis, sum.cost_basis.add(position.cost_basis));
@@ -332,6 +399,15 @@ Result<Merged> merge_by_instrument(Tables& tables) {
   return merged;
 }
 
+// Trades in time order. A text that does not read as a time (a wall time the
+// clocks skipped, a garbled cell) has no place in time: those follow, in the
+// order of their texts.
+bool trade_date_order(const TradeRow& a, const TradeRow& b) {
+  if (a.instant.has_value() != b.instant.has_value()) return a.instant.has_value();
+  if (a.instant && *a.instant != *b.instant) return *a.instant < *b.instant;
+  return a.date_text < b.date_text;
+}
+
 struct PeriodTotals {
   Decimal net_units;
   Decimal buy_units;
@@ -342,8 +418,8 @@ struct PeriodTotals {
   std::uint32_t sell_count = 0;
 };
 
-std::string check_symbol(std::string_view symbol) {
-  std::string name(symbol);
+std::string check_name(std::string_view prefix) {
+  std::string name(prefix);
   std::replace(name.begin(), name.end(), ' ', '_');
   return name;
 }
@@ -351,11 +427,10 @@ std::string check_symbol(std::string_view symbol) {
 struct Assembly {
   std::vector<EquityHolding> holdings;
   std::vector<EquityTransaction> transactions;
-  Decimal total_cost_basis;
-  Decimal total_value;
+  std::map<std::string, DeclaredTotals> totals;  // computed, by currency
 };
 
-Status report_symbol(const Tables& tables, const std::string& symbol, const OpenPosition& position,
+Status report_symbol(const Tables& tables, const std::string& symbol, const OpenPosition* position,
                      std::vector<TradeRow>& rows, Assembly& out, ValidationReport& report) {
   std::string description = symbol;
   std::string security_id;
@@ -363,10 +438,10 @@ Status report_symbol(const Tables& tables, const std::string& symbol, const Open
     description = found->second.description;
     security_id = found->second.security_id;
   }
+  const OpenPosition none;
+  const OpenPosition& held = position ? *position : none;
 
-  // Normalised date texts sort in time order; unreadable ones keep their place among equals.
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const TradeRow& a, const TradeRow& b) { return a.date_text < b.date_text; });
+  std::stable_sort(rows.begin(), rows.end(), trade_date_order);
   PeriodTotals period;
   for (const TradeRow& row : rows) {
     if (row.is_sell) {
@@ -398,30 +473,37 @@ Status report_symbol(const Tables& tables, const std::string& symbol, const Open
     out.transactions.push_back(std::move(txn));
   }
 
-  VENRA_TRY(const Decimal computed_opening, position.quantity.sub(period.net_units));
+  // Without a printed prior quantity the opening is worked back from the
+  // closing units, and the closing units then match themselves: only a
+  // printed opening gives the units anything to be held to.
+  VENRA_TRY(const Decimal computed_opening, held.quantity.sub(period.net_units));
   Decimal opening = computed_opening;
-  const std::string name = check_symbol(symbol);
+  const std::string name = check_name(symbol);
   if (auto prior = tables.prior_quantities.find(symbol); prior != tables.prior_quantities.end()) {
     opening = prior->second;
+    VENRA_TRY(const Decimal computed_closing, opening.add(period.net_units));
     VENRA_CHECK(add_check(report, declared_check(name + "_opening_units_match", prior->second, computed_opening,
                                                  "symbol: " + symbol + " (Prior Quantity from MTM)")));
+    VENRA_CHECK(add_check(report, declared_check(name + "_units_match", held.quantity, computed_closing,
+                                                 "symbol: " + symbol)));
   }
-  VENRA_CHECK(add_check(report, declared_check(name + "_units_match", position.quantity, position.quantity,
-                                               "symbol: " + symbol)));
 
-  VENRA_TRY(out.total_cost_basis, out.total_cost_basis.add(position.cost_basis));
-  VENRA_TRY(out.total_value, out.total_value.add(position.value));
+  if (position) {
+    DeclaredTotals& sums = out.totals[position->currency];
+    VENRA_TRY(sums.cost_basis, sums.cost_basis.add(position->cost_basis));
+    VENRA_TRY(sums.value, sums.value.add(position->value));
+  }
 
-  if (position.quantity > Decimal{}) {
+  if (held.quantity > Decimal{}) {
     EquityHolding holding;
     holding.issuerName = description;
     holding.isin = security_id;
-    holding.units = position.quantity;
-    VENRA_TRY(holding.rate, position.cost_basis.div(position.quantity));
-    holding.lastTradedPrice = position.close_price;
+    holding.units = held.quantity;
+    VENRA_TRY(holding.rate, held.cost_basis.div(held.quantity));
+    holding.lastTradedPrice = held.close_price;
     holding.description = symbol;
     holding.venra = EquityHoldingExtension{opening,
-                                           position.quantity,
+                                           held.quantity,
                                            period.buy_amount,
                                            period.sell_amount,
                                            period.buy_units,
@@ -429,6 +511,37 @@ Status report_symbol(const Tables& tables, const std::string& symbol, const Open
                                            period.buy_count,
                                            period.sell_count};
     out.holdings.push_back(std::move(holding));
+  }
+  return {};
+}
+
+// Each currency's positions against that currency's Total row; a Total row
+// in a currency no position carries (the base-currency conversion) has
+// nothing of this statement's to be compared with. Figures in different
+// currencies are never added together.
+Status total_checks(const Tables& tables, const Assembly& assembly, ValidationReport& report) {
+  std::map<std::string, DeclaredTotals> computed = assembly.totals;
+  if (computed.empty()) computed.emplace();  // nothing held: both sides zero
+  const bool several = computed.size() > 1;
+  for (const auto& [currency, sums] : computed) {
+    DeclaredTotals declared;
+    if (auto found = tables.declared_totals.find(currency); found != tables.declared_totals.end()) {
+      declared = found->second;
+    }
+    const std::string prefix = several ? check_name(currency) + "_" : std::string();
+    std::optional<std::string> note;
+    if (several) note = "currency: " + currency;
+    VENRA_CHECK(add_check(report, declared_check(prefix + "total_cost_basis_match", declared.cost_basis,
+                                                 sums.cost_basis, note)));
+    VENRA_CHECK(add_check(report, declared_check(prefix + "total_current_value_match", declared.value, sums.value,
+                                                 note)));
+  }
+  if (several) {
+    std::string codes;
+    for (const auto& entry : computed) codes += (codes.empty() ? "" : ", ") + entry.first;
+    VENRA_CHECK(add_check(report, derived_check("position_currencies", Decimal::from_int(1),
+                                                Decimal::from_int(static_cast<std::int64_t>(computed.size())),
+                                                "positions in " + codes + "; no summary totals across currencies")));
   }
   return {};
 }
@@ -454,8 +567,10 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
   if (auto fault = utf8_error(bytes)) return ParseError::invalid_format("Invalid UTF-8: " + *fault);
 
   Tables tables;
+  std::size_t line = 1;
   for (const CsvRecord& record : read_csv(bytes)) {
-    VENRA_CHECK(read_record(tables, record));
+    VENRA_CHECK(read_record(tables, Record{record, line}));
+    line += 1 + line_breaks_within(record);
   }
   if (!tables.recognised) {
     return ParseError::invalid_format("Not an IBKR activity statement: no recognised section header");
@@ -472,25 +587,25 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
     auto position = merged.positions.find(symbol);
     auto rows = merged.trades.find(symbol);
     std::vector<TradeRow> none;
-    VENRA_CHECK(report_symbol(tables, symbol, position == merged.positions.end() ? OpenPosition{} : position->second,
+    VENRA_CHECK(report_symbol(tables, symbol, position == merged.positions.end() ? nullptr : &position->second,
                               rows == merged.trades.end() ? none : rows->second, assembly, report));
   }
-  VENRA_CHECK(add_check(report, declared_check("total_cost_basis_match", tables.declared_total_cost_basis,
-                                               assembly.total_cost_basis)));
-  VENRA_CHECK(add_check(report, declared_check("total_current_value_match", tables.declared_total_value,
-                                               assembly.total_value)));
+  VENRA_CHECK(total_checks(tables, assembly, report));
   report.row_level.checked_rows = assembly.transactions.size();
   finalize_validation_report(report);
 
   EquitiesAccount account;
-  account.maskedAccNumber = std::move(tables.account);
+  account.maskedAccNumber = mask_account_number(tables.account);
   EquitiesHolder holder;
   holder.name = tables.holder_name.empty() ? std::string(kDefaultHolder) : std::move(tables.holder_name);
   account.profile = EquitiesProfile{EquitiesHolders{{std::move(holder)}}};
   EquitiesSummary summary;
   summary.investment.holdings.holding = std::move(assembly.holdings);
-  summary.investmentValue = assembly.total_cost_basis;
-  summary.currentValue = assembly.total_value;
+  if (assembly.totals.size() <= 1) {
+    const DeclaredTotals sums = assembly.totals.empty() ? DeclaredTotals{} : assembly.totals.begin()->second;
+    summary.investmentValue = sums.cost_basis;
+    summary.currentValue = sums.value;
+  }
   account.summary = std::move(summary);
   EquityTransactions block;
   block.startDate = tables.period_start;

@@ -13,8 +13,10 @@ namespace venra {
 // and totals against what it prints. Reads the raw bytes only (no view, no
 // file name, no password). Refuses with invalid_format bytes that are not
 // UTF-8 and a text without a single "<section>,<row kind>,..." record of the
-// statement; a figure beyond the decimal range is a parse_error. Anything
-// else unreadable is skipped or counts as zero.
+// statement. A figure that is neither empty nor a number (grouping commas
+// allowed), and a figure beyond the decimal range, is a parse_error naming
+// its line. Holdings in several currencies are checked per currency and get
+// no summary totals. Other unreadable cells are skipped.
 Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view bytes);
 // Counts section rows among the first 200 lines of the hint text: one is a
 // weak match ("ibkr-single-section"), two or more a strong one

@@ -88,8 +88,8 @@ JsonValue to_json(const EquitiesInvestment& i) { return ObjectWriter().put("hold
 JsonValue to_json(const EquitiesSummary& s) {
   return ObjectWriter()
       .put("investment", s.investment)
-      .put("investmentValue", s.investmentValue)
-      .put("currentValue", s.currentValue)
+      .put_if("investmentValue", s.investmentValue)
+      .put_if("currentValue", s.currentValue)
       .put_if("venra", s.venra)
       .take();
 }

@@ -102,8 +102,10 @@ struct EquitiesInvestment {
 
 struct EquitiesSummary {
   EquitiesInvestment investment;
-  Decimal investmentValue;
-  Decimal currentValue;
+  // Absent when the holdings are priced in several currencies: no one
+  // figure adds them up.
+  std::optional<Decimal> investmentValue;
+  std::optional<Decimal> currentValue;
   std::optional<EquitiesExtension> venra;
 };
 
