@@ -1,0 +1,366 @@
+"""Cost of every format in one run: the fixed cost of a call, and how time and
+memory grow with the input.
+
+    PYTHONPATH=build/dev python3 bench/bench_formats.py [--runs 5] [--only ba-hdfc,cc-axis]
+        [--decode-bench build-bench]   # optional: where workbook_bench and pdf_extract_bench live
+
+For each of the formats `venra.formats()` lists it prints
+  - the second-call time of parse() on the format's small test fixture (median of
+    the calls after the first, which pays for one-time set-up);
+  - for a 1x and a 10x input laid out by the fixture scripts' builders: the
+    median parse time and time per row, the peak memory a parse adds beyond the
+    dict it returns, and that dict's size;
+  - for workbooks, python-calamine (load_workbook plus to_python on every sheet)
+    reading the same file in the same run;
+and at the end the issue's three goals, each with its figures and met / not met.
+
+Every measured case runs in a fresh child process so that the peak resident set
+it reports (VmHWM, which sees the C++ allocations tracemalloc cannot) is that
+case's alone: peak minus the resident set just before the parse.
+"""
+
+import argparse
+import datetime as dt
+import io
+import json
+import os
+import pathlib
+import runpy
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import types
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+BENCH = ROOT / "bench"
+FIXTURES = ROOT / "tests" / "fixtures"
+MB = 1024 * 1024
+
+# --- the child: one case, fresh process ---------------------------------------
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def peak_resident_bytes():
+    # VmHWM rather than ru_maxrss: the latter survives exec, so a child would
+    # inherit the parent's peak from building the inputs.
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError("no VmHWM")
+
+
+def deep_size(value, seen=None):
+    seen = set() if seen is None else seen
+    if id(value) in seen:
+        return 0
+    seen.add(id(value))
+    size = sys.getsizeof(value)
+    if isinstance(value, dict):
+        size += sum(deep_size(k, seen) + deep_size(v, seen) for k, v in value.items())
+    elif isinstance(value, (list, tuple)):
+        size += sum(deep_size(v, seen) for v in value)
+    return size
+
+
+def longest_list(value):
+    if isinstance(value, dict):
+        return max((longest_list(v) for v in value.values()), default=0)
+    if isinstance(value, list):
+        return max([len(value)] + [longest_list(v) for v in value])
+    return 0
+
+
+def calamine_read(path):
+    from python_calamine import load_workbook
+
+    book = load_workbook(path)
+    return [book.get_sheet_by_index(i).to_python() for i in range(len(book.sheet_names))]
+
+
+def median_ms(call, runs):
+    seconds = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        call()
+        seconds.append(time.perf_counter() - start)
+    return statistics.median(seconds) * 1000
+
+
+def child(case):
+    import venra
+
+    data = pathlib.Path(case["path"]).read_bytes()
+    call = lambda: venra.parse(data, case.get("password"), case["filename"], None, case["format"])  # noqa: E731
+    out = {}
+    if case["kind"] == "second":
+        call()
+        out["second_ms"] = median_ms(call, case["runs"])
+    else:
+        before = resident_bytes()
+        doc = call()
+        out["peak_added"] = peak_resident_bytes() - before
+        out["dict_bytes"] = deep_size(doc)
+        out["rows"] = longest_list(doc.get("data"))
+        out["validation"] = doc["validation"]["overall"]
+        del doc
+        out["parse_ms"] = median_ms(call, case["runs"])
+        if case.get("calamine"):
+            out["calamine_ms"] = median_ms(lambda: calamine_read(case["path"]), case["runs"])
+    print(json.dumps(out))
+
+
+def run_child(case):
+    env = dict(os.environ)
+    result = subprocess.run([sys.executable, __file__, "--child", json.dumps(case)], capture_output=True, text=True,
+                            env=env)
+    if result.returncode:
+        return {"error": (result.stderr.strip().splitlines() or ["failed"])[-1]}
+    return json.loads(result.stdout.strip().splitlines()[-1])
+
+
+# --- inputs -----------------------------------------------------------------------
+
+
+def script(relative):
+    return types.SimpleNamespace(**runpy.run_path(str(FIXTURES / relative)))
+
+
+def bench_module(name):
+    sys.path.insert(0, str(BENCH))
+    return __import__(name)
+
+
+def bank_xls(build):
+    def make(rows):
+        return bench_module("bench_banks").__dict__[build](script("banks/make_bank_statements.py"), rows)
+
+    return make
+
+
+def icici_bank_xlsx(rows):
+    banks = bench_module("bench_banks")
+    txns = [(d.strftime("%d/%m/%Y"), "", narration, "0.00" if credit else f"{amount:,.2f}",
+             f"{amount:,.2f}" if credit else "0.00", f"{balance:,.2f}", None)
+            for d, narration, credit, amount, balance in banks.movements(rows)]
+    table = script("banks/make_bank_statements.py").icici_rows(txns)
+    return script("cards/make_card_statements.py").xlsx_bytes(table)
+
+
+def sbi_pdf(pages):
+    sbi = script("sbi/make_sbi_statements.py")
+    return sbi.lock(sbi.long_statement(pages), sbi.RC4)
+
+
+def cas_pdf(folios):
+    sys.path.insert(0, str(FIXTURES / "mutual_funds"))
+    import make_cas_statements
+
+    return make_cas_statements.long_statement(folios)
+
+
+def rate_sheet(rows):
+    sys.path.insert(0, str(FIXTURES / "rates"))
+    import make_rate_sheets
+
+    return make_rate_sheets.long_sheet(rows)
+
+
+def broker_csv(trades):
+    # bench_broker's statement, with each symbol's prior quantity agreeing with
+    # its trades so that the parse does the whole of its checking.
+    data = bench_module("bench_broker").statement(trades, 500).decode()
+    bought = {}
+    for i in range(trades):
+        bought[i % 500] = bought.get(i % 500, 0) + 1
+    make = script("broker/make_broker_statements.py")
+    for n, count in bought.items():
+        name = f"SYM{n:04d}"
+        old, new = make.mtm(name, "0", "0"), make.mtm(name, str(1 - count), "0")
+        data = data.replace(",".join(old) + "\n", ",".join(new) + "\n", 1)
+    return data.encode()
+
+
+def icici_card_csv(rows):
+    return bench_module("bench_card_csv").export(rows, False)
+
+
+def hdfc_card_xls(rows):
+    cards = script("cards/make_card_statements.py")
+    head = [r for r in cards.HDFC_MAIN[:19]]
+    total = f"{10 * rows:,.2f}"
+    head[3] = ["0.00", "0.00", "0.00", "0.00", total]
+    head[11] = ["Total Amount Due", None, total]
+    head[18] = ["0.00", "0.00", total, "0.00", total]
+    day = dt.date(2024, 3, 19)
+    body = [cards.HDFC_TXN_HEADER]
+    for i in range(rows):
+        when = (day - dt.timedelta(days=i % 28)).strftime("%d/%m/%Y") + " / 10:25"
+        body.append(["Domestic", "RAVI KUMAR", when, f"UPI PAYMENT {i}", "10.00", "+1", None])
+    return cards.xls_bytes(head + body)
+
+
+def axis_card_xlsx(rows):
+    cards = script("cards/make_card_statements.py")
+    total = f"{10 * rows:,.2f}"
+    head = [list(r) for r in cards.AXIS_MAIN[:5]]
+    head[1] = ["Credit Limit\n10,00,00,000.00", "Opening Balance\n0.00 Dr", "Payment Due Date\n10 Jun '24",
+               f"Total Payment Due\n{total} Dr", "Minimum Payment Due\n200.00 Dr"]
+    day = dt.date(2024, 5, 20)
+    body = [[(day - dt.timedelta(days=i % 28)).strftime("%d %b '%y"), f"AMAZON {i}", "SHOPPING", "10.00 Dr",
+             "Debit"] for i in range(rows)]
+    return cards.xlsx_bytes(head + body + [["** End of statement"]])
+
+
+# format, small fixture (path under tests/fixtures, password), builder of a large
+# input, its 1x size, the name it is given, password, whether it is a workbook.
+CASES = [
+    ("ba-axis", "banks/Axis Bank Statement_30-04-2024.xls", None, bank_xls("axis_statement"), 6000,
+     "Axis Bank Statement_30-04-2024.xls", None, True),
+    ("ba-bob", "banks/OpTransactionHistoryUX5_31-10-2024.xls", None, bank_xls("bob_statement"), 6000,
+     "OpTransactionHistoryUX5_31-10-2024.xls", None, True),
+    ("ba-hdfc", "banks/Acct_Statement_XXXXXXXX6789_15042024.xls", None, bank_xls("hdfc_statement"), 6000,
+     "Acct_Statement_XXXXXXXX6789_15042024.xls", None, True),
+    ("ba-icici", "banks/OpTransactionHistory05-05-2024.xls", None, bank_xls("icici_statement"), 6000,
+     "OpTransactionHistory05-05-2024.xls", None, True),
+    ("ba-sbi", "sbi/AccountStatement_01052024_103015.pdf", "12345010190", sbi_pdf, 10,
+     "AccountStatement_01052024_103015.pdf", "12345010190", False),
+    ("cc-axis", "cards/stmt_2024_05-31.xlsx", None, axis_card_xlsx, 10000, "stmt_2024_05-31.xlsx", None, True),
+    ("cc-hdfc", "cards/4321XXXXXXXX1234_15-03-2024.xls", None, hdfc_card_xls, 6000, "4321XXXXXXXX1234_15-03-2024.xls",
+     None, True),
+    ("cc-icici", "cards/icici_card_statement.csv", None, icici_card_csv, 10000, "CCStatement.csv", None, False),
+    ("mf-cams", "mutual_funds/CAS_01042025103000_0042.pdf", "Cas@2025", cas_pdf, 20, "CAS_01042025103000_0042.pdf",
+     "Cas@2025", False),
+    ("is-ibkr", "broker/U1234567_20240101_20240331.csv", None, broker_csv, 10000, "U1234567_20240101_20240331.csv",
+     None, False),
+    ("rt-sbi-forex-card", "rates/sbi_forex_card_rates.pdf", None, rate_sheet, 200, "sbi_forex_card_rates.pdf", None,
+     False),
+]
+
+# The goal's own inputs: 10,000-row bank statements as xls and as xlsx.
+GOAL_WORKBOOKS = [
+    ("ba-hdfc", "xls", bank_xls("hdfc_statement"), "Acct_Statement_XXXXXXXX6789_15042024.xls"),
+    ("ba-icici", "xlsx", icici_bank_xlsx, "OpTransactionHistory05-05-2024.xlsx"),
+]
+
+
+def decode_ms(bench_dir, path, password):
+    """The decoder alone on one file (best of 20), or None without the bench executables."""
+    if not bench_dir:
+        return None
+    if path.endswith(".pdf"):
+        exe = pathlib.Path(bench_dir) / "pdf_extract_bench"
+        args = [str(exe), path, "--repeat", "20"] + (["--password", password] if password else [])
+        parse = lambda out: float(out.split()[-1]) * 1000  # noqa: E731
+    elif path.endswith((".xls", ".xlsx")):
+        exe = pathlib.Path(bench_dir) / "workbook_bench"
+        args = [str(exe), path, "20"]
+        parse = lambda out: float(out.split()[0])  # noqa: E731
+    else:
+        return None
+    if not exe.exists():
+        return None
+    result = subprocess.run(args, capture_output=True, text=True)
+    return parse(result.stdout) if result.returncode == 0 else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--child")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--only", default="")
+    parser.add_argument("--decode-bench", default="")
+    args = parser.parse_args()
+    if args.child:
+        child(json.loads(args.child))
+        return
+
+    import venra
+
+    listed = [f["id"] for f in venra.formats()]
+    only = set(filter(None, args.only.split(",")))
+    cases = [c for c in CASES if not only or c[0] in only]
+    assert sorted(c[0] for c in CASES) == sorted(listed), "a format without a case"
+
+    goals = {"second": [], "memory": [], "calamine": []}
+    with tempfile.TemporaryDirectory() as tmp:
+        print(f"{'format':<18} {'second call':>12} {'decode':>9}")
+        for fmt, fixture, password, *_ in cases:
+            path = str(FIXTURES / fixture)
+            second = run_child({"kind": "second", "format": fmt, "path": path, "filename": os.path.basename(path),
+                                "password": password, "runs": 20})
+            decode = decode_ms(args.decode_bench, path, password)
+            ms = second.get("second_ms")
+            print(f"{fmt:<18} {ms if ms is None else f'{ms:9.3f} ms':>12} "
+                  f"{'' if decode is None else f'{decode:6.3f} ms':>9} {second.get('error', '')}")
+            if ms is not None:
+                goals["second"].append((fmt, ms, decode, ms < 1.0 or (decode is not None and decode >= 1.0
+                                                                        and ms < 2 * decode)))
+
+        print()
+        print(f"{'format':<18} {'size':>4} {'rows':>7} {'file MB':>8} {'parse ms':>9} {'us/row':>8} {'peak MB':>8} "
+              f"{'dict MB':>8} {'beyond':>8} {'B/row':>7} {'calamine':>9}")
+        for fmt, _, _, build, base, filename, password, workbook in cases:
+            per_row = {}
+            for scale in (1, 10):
+                data = build(base * scale)
+                path = os.path.join(tmp, f"{fmt}-{scale}x{os.path.splitext(filename)[1]}")
+                pathlib.Path(path).write_bytes(data)
+                got = run_child({"kind": "grow", "format": fmt, "path": path, "filename": filename,
+                                 "password": password, "runs": args.runs, "calamine": workbook})
+                if "error" in got:
+                    print(f"{fmt:<18} {scale:>3}x {got['error']}")
+                    continue
+                rows = max(got["rows"], 1)
+                beyond = got["peak_added"] - got["dict_bytes"]
+                per_row[scale] = (got["parse_ms"] / rows, max(beyond, 0) / rows)
+                calamine = f"{got['calamine_ms']:7.1f}ms" if "calamine_ms" in got else ""
+                print(f"{fmt:<18} {scale:>3}x {rows:>7} {len(data) / MB:8.2f} {got['parse_ms']:9.1f} "
+                      f"{1000 * got['parse_ms'] / rows:8.2f} {got['peak_added'] / MB:8.1f} "
+                      f"{got['dict_bytes'] / MB:8.1f} {beyond / MB:8.1f} {max(beyond, 0) / rows:7.0f} {calamine:>9}"
+                      f"  {got['validation']}")
+                if scale == 10:
+                    goals["memory"].append((fmt, beyond, len(data), beyond <= 2 * len(data) + 30 * MB))
+            if 1 in per_row and 10 in per_row:
+                t1, m1 = per_row[1]
+                t10, m10 = per_row[10]
+                print(f"{'':<18} growth 1x->10x: time/row {t10 / t1:5.2f}x, memory/row "
+                      f"{(m10 / m1 if m1 else float('nan')):5.2f}x")
+
+        print()
+        for fmt, kind, build, filename in GOAL_WORKBOOKS:
+            if only and fmt not in only:
+                continue
+            path = os.path.join(tmp, f"goal-{fmt}.{kind}")
+            pathlib.Path(path).write_bytes(build(10000))
+            got = run_child({"kind": "grow", "format": fmt, "path": path, "filename": filename, "runs": max(args.runs, 7),
+                             "calamine": True})
+            if "error" in got:
+                print(f"10,000-row {kind} ({fmt}): {got['error']}")
+                continue
+            ratio = got["calamine_ms"] / got["parse_ms"]
+            need = 1.0 if kind == "xls" else 1.5
+            print(f"10,000-row {kind} ({fmt}): parse {got['parse_ms']:.1f} ms, calamine read {got['calamine_ms']:.1f} "
+                  f"ms, calamine/parse {ratio:.2f}x")
+            goals["calamine"].append((f"{fmt} {kind}", ratio, need, ratio >= need))
+
+    print()
+    print("goals")
+    for fmt, ms, decode, met in goals["second"]:
+        print(f"  second call {fmt:<18} {ms:7.3f} ms (decode {'-' if decode is None else f'{decode:.3f} ms'})  "
+              f"{'met' if met else 'NOT met'}")
+    for fmt, beyond, size, met in goals["memory"]:
+        print(f"  10x memory  {fmt:<18} beyond dict {beyond / MB:7.1f} MB <= {(2 * size + 30 * MB) / MB:6.1f} MB  "
+              f"{'met' if met else 'NOT met'}")
+    for label, ratio, need, met in goals["calamine"]:
+        print(f"  vs calamine {label:<18} {ratio:5.2f}x >= {need:.1f}x  {'met' if met else 'NOT met'}")
+
+
+if __name__ == "__main__":
+    main()
