@@ -136,6 +136,7 @@ class CasWalk {
   std::optional<std::vector<TransactionColumn>> columns_;
   std::optional<std::string> period_start_, period_end_;
   std::string fund_house_;
+  std::optional<std::string> fund_house_in_scheme_;  // on the line before, inside a scheme
   std::optional<std::string> holder_pan_, kyc_, pan_kyc_;
   CasState state_ = Idle{};
   std::vector<MutualFundHolding> holdings_;
@@ -424,8 +425,20 @@ Status CasWalk::read_line(PlacedTextLine& line) {
     state_ = PortfolioSummary{};
     return {};
   }
-  if (is_fund_house_header(lower) && !std::holds_alternative<PortfolioSummary>(state_)) fund_house_ = std::string(text);
+  // Inside a scheme such a line is a wrapped narration ("Switch In - From" /
+  // "Axis Mutual Fund"). A scheme cut off before its closing line leaves the
+  // walk inside it, though, so there the line still heads the next fund house
+  // when a folio line follows it directly.
+  std::optional<std::string> fund_house_in_scheme = std::exchange(fund_house_in_scheme_, std::nullopt);
+  if (is_fund_house_header(lower) && !std::holds_alternative<PortfolioSummary>(state_)) {
+    if (std::holds_alternative<InScheme>(state_)) {
+      fund_house_in_scheme_ = std::string(text);
+    } else {
+      fund_house_ = std::string(text);
+    }
+  }
   if (auto folio = patterns_.folio.find(text)) {
+    if (fund_house_in_scheme) fund_house_ = std::move(*fund_house_in_scheme);
     read_folio_line(text, *folio);
     return {};
   }
@@ -435,7 +448,8 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   } else if (auto* folio = std::get_if<InFolio>(&state_)) {
     if (lower.starts_with(kOpeningBalanceLine)) {
       open_scheme(line, text);
-    } else {
+    } else if (!is_column_heading && !is_page_furniture(row_patterns_, lower, text)) {
+      // A page may turn inside a scheme's heading; what the new page repeats is no part of it.
       folio->header_lines.emplace_back(text);
     }
   } else if (auto* scheme = std::get_if<InScheme>(&state_)) {

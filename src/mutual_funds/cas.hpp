@@ -67,6 +67,13 @@ struct TransactionRowPatterns {
   Regex stp;
 };
 
+// Page headings and footers that stand wherever a page turns: the page
+// number, the statement's title, the period line and a table heading whose
+// `description` (the text where a row's description stands, or the whole
+// line outside the table) begins "Date". None of them belongs to a scheme's
+// heading or continues a row's description.
+bool is_page_furniture(const TransactionRowPatterns& patterns, std::string_view lower_line, std::string_view description);
+
 // The first token of a figure cell, commas dropped and brackets read as a
 // minus sign; nothing when it is no number.
 std::optional<Decimal> parse_amount_cell(std::string_view text);

@@ -20,7 +20,11 @@ constexpr std::size_t kIsinLength = 12;
 constexpr std::string_view kIsinWholePattern = R"((?i)ISIN\s*:\s*([A-Z0-9]{12}))";
 constexpr std::string_view kIsinPartPattern = R"((?i)ISIN\s*:\s*([A-Z0-9]+))";
 constexpr std::string_view kNomineePattern = R"((?i)Nominee\s+1\s*:\s*([a-zA-Z0-9\s]+?)(?:\s+Nominee\s+2|$))";
-constexpr std::string_view kNomineeFieldPattern = R"((?i)Nominee\s+1\s*:\s*[a-zA-Z0-9\s]+)";
+// A nominee field runs up to the next nominee's label, so that cutting the
+// first leaves none of the second behind; group 1 is what is cut.
+constexpr std::string_view kNomineeFieldPattern =
+    R"((?i)(Nominee\s+[1-3]\s*:[a-zA-Z0-9\s]*?)(?:\s+Nominee\s+\d|[^a-zA-Z0-9\s]|$))";
+constexpr std::size_t kNomineeFields = 3;
 constexpr std::string_view kAdvisorPattern = R"((?i)(?:\()?Advisor\s*:\s*(?:Registrar\s*:\s*)?(.*?)(?:\)|Registrar|$))";
 constexpr std::string_view kAdvisorFieldPrefix = R"((?i)(?:\()?Advisor\s*:\s*(?:Registrar\s*:\s*)?)";
 constexpr std::string_view kAdvisorFieldSuffix = R"(\s*(?:\))?)";
@@ -120,6 +124,11 @@ void cut_first(std::string& text, const Regex& pattern) {
   if (auto found = pattern.find(text)) text.erase(found->position(), found->str().size());
 }
 
+// As cut_first, for a pattern whose group 1 opens the match and is all that goes.
+void cut_first_group(std::string& text, const Regex& pattern) {
+  if (auto found = pattern.find(text)) text.erase(found->position(), found->str(1).size());
+}
+
 std::optional<std::string> find_isin(const SchemeHeaderPatterns& patterns, std::string_view heading,
                                      const std::vector<std::string>& lines) {
   if (auto whole = patterns.isin_whole.find(heading)) return std::string(whole->str(1));
@@ -185,7 +194,7 @@ MutualFundHolding parse_scheme_header(const SchemeHeaderPatterns& patterns, std:
   if (auto nominee = patterns.nominee.find(working)) {
     extension.nominees = std::vector<std::string>{std::string(trim(nominee->str(1)))};
   }
-  cut_first(working, patterns.nominee_field);
+  for (std::size_t field = 0; field < kNomineeFields; ++field) cut_first_group(working, patterns.nominee_field);
 
   if (auto advisor = patterns.advisor.find(working)) {
     std::string name(trim(advisor->str(1)));

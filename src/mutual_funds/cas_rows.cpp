@@ -101,19 +101,6 @@ bool is_tax_line(std::string_view text) {
   return false;
 }
 
-// Page headings, footers, the period line and repeated table headings that
-// stand between rows; none of them continues a description.
-bool is_page_furniture(const TransactionRowPatterns& patterns, std::string_view lower_line, std::string_view description) {
-  if (contains(lower_line, "consolidated account") || contains(lower_line, "(inr)") || lower_line.starts_with("page ")) {
-    return true;
-  }
-  if (std::size_t to = lower_line.find(" to "); to != std::string_view::npos) {
-    if (patterns.row_date.is_match(trim(lower_line.substr(0, to)))) return true;
-  }
-  return to_lower(description).starts_with("date") && contains(lower_line, "transaction") &&
-         contains(lower_line, "amount");
-}
-
 std::optional<Date> row_date(std::string_view text) { return parse_date(normalize_date_text(text), "%Y-%m-%d"); }
 
 }  // namespace
@@ -124,6 +111,17 @@ TransactionRowPatterns::TransactionRowPatterns()
       dividend(kDividendPattern),
       reinvest(kReinvestPattern),
       stp(kStpPattern) {}
+
+bool is_page_furniture(const TransactionRowPatterns& patterns, std::string_view lower_line, std::string_view description) {
+  if (contains(lower_line, "consolidated account") || contains(lower_line, "(inr)") || lower_line.starts_with("page ")) {
+    return true;
+  }
+  if (std::size_t to = lower_line.find(" to "); to != std::string_view::npos) {
+    if (patterns.row_date.is_match(trim(lower_line.substr(0, to)))) return true;
+  }
+  return to_lower(description).starts_with("date") && contains(lower_line, "transaction") &&
+         contains(lower_line, "amount");
+}
 
 std::optional<Decimal> parse_amount_cell(std::string_view text) {
   std::string figure;

@@ -112,8 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt, std::nullopt, "Fund Karvy Cams"},
         HeaderCase{"a registrar field", {"X1-Fund Registrar : KFINTECH"}, std::nullopt, "KFINTECH", "X1", std::nullopt,
                    std::nullopt, "Fund"},
-        HeaderCase{"only the first nominee", {"X1-Fund Nominee 1: Priya Rao Nominee 2: Arjun Rao"}, std::nullopt,
-                   std::nullopt, "X1", std::nullopt, Names{"Priya Rao"}, "Fund : Arjun Rao"},
+        HeaderCase{"only the first nominee is read; every nominee field is cut",
+                   {"X1-Fund Nominee 1: Priya Rao Nominee 2: Arjun Rao Nominee 3: Meena Rao"}, std::nullopt,
+                   std::nullopt, "X1", std::nullopt, Names{"Priya Rao"}, "Fund"},
+        HeaderCase{"without a holding-mode note nothing else cuts what the nominee fields leave",
+                   {"HFCGR-HDFC FLEXI CAP FUND - REGULAR PLAN - GROWTH - ISIN: INF179K01608 Registrar : CAMS",
+                    "Nominee 1: Jane Doe Nominee 2: John Roe"},
+                   "INF179K01608", "CAMS", "HFCGR", std::nullopt, Names{"Jane Doe"},
+                   "HDFC Flexi Cap Fund - Regular Plan - Growth"},
         HeaderCase{"a dot in the nominee's name defeats the pattern; the cut still goes to the dot",
                    {"X1-Fund Nominee 1: P. Rao"}, std::nullopt, std::nullopt, "X1", std::nullopt, std::nullopt,
                    "Fund . Rao"},
@@ -472,7 +478,7 @@ TEST(CasWalk, FoliosSchemesAndClosingFigures) {
   EXPECT_EQ(third.venra->kyc, "OK") << "a folio line without KYC keeps the earlier status";
   EXPECT_EQ(third.venra->openingBalance, Decimal());
   EXPECT_EQ(third.venra->currentValue, Decimal()) << "INR five tokens after Market is not read";
-  EXPECT_EQ(third.venra->schemeName, "Axis Small Cap Fund") << "a heading row among the header lines is header text";
+  EXPECT_EQ(third.venra->schemeName, "Axis Small Cap Fund") << "a heading row is no part of the header lines";
 
   ASSERT_TRUE(account.transactions);
   EXPECT_EQ(account.transactions->transaction.size(), 1u) << "the heading and folio lines inside a scheme are no rows";
@@ -508,6 +514,43 @@ TEST(CasWalk, FundHouseChecksFollowTheSummary) {
   EXPECT_FALSE(derived[0].passed);
   EXPECT_EQ(derived[0].computed, Decimal::from_int(1));
   EXPECT_EQ(derived[0].note, "no closing unit balance line: Axis Never Closed Fund");
+}
+
+// A page turning inside a scheme's heading, and fund-house names that a
+// wrapped narration prints inside a scheme.
+TEST(CasWalk, HeadingsOverPageBreaksAndFundHousesInsideSchemes) {
+  const std::string closing = "Closing Unit Balance: 10.000 NAV on 31-Mar-2025: INR 10.0000 Total Cost Value: 100.00";
+  CasResult result = walk({{
+      text_line("Axis Mutual Fund"),
+      text_line("Folio No: 111/1"),
+      text_line("AX1-Axis Bluechip Fund - Regular Growth - ISIN: INF846K01164"),
+      text_line("Page 1 Of 3"),
+      text_line("Consolidated Account Statement"),
+      text_line("01-apr-2024 To 31-mar-2025"),
+      table_heading(),
+      text_line("Registrar : KFINTECH"),
+      text_line("Opening Unit Balance: 0.000"),
+      row("01-Nov-2024", "Switch In - From", "100.00", "10.000", "10.0000", "10.000"),
+      row("", "HDFC Mutual Fund", "", ""),
+      text_line(closing),
+      text_line("AX2-Axis Liquid Fund"),
+      text_line("Opening Unit Balance: 10.000"),
+      text_line(closing),
+      text_line("AX3-Axis Small Cap Fund"),
+      text_line("Opening Unit Balance: 10.000"),  // never closed
+      text_line("HDFC Mutual Fund"),
+      text_line("Folio No: 222/2"),
+      text_line("HF1-HDFC Flexi Cap Fund"),
+      text_line("Opening Unit Balance: 10.000"),
+      text_line(closing),
+  }});
+  const auto& holdings = result.account.summary->investment.holdings.holding;
+  ASSERT_EQ(holdings.size(), 3u);
+  EXPECT_EQ(holdings[0].venra->schemeName, "Axis Bluechip Fund - Regular Growth") << "no page furniture in the name";
+  EXPECT_EQ(holdings[0].registrar, "KFINTECH") << "the heading goes on after the page furniture";
+  EXPECT_EQ(holdings[1].amc, "Axis Mutual Fund") << "a narration naming a fund house does not move the scheme";
+  EXPECT_EQ(result.account.transactions->transaction.at(0).narration, "Switch In - From HDFC Mutual Fund");
+  EXPECT_EQ(holdings[2].amc, "HDFC Mutual Fund") << "after a scheme cut off, a fund house directly above a folio counts";
 }
 
 TEST(CasWalk, ASchemeOpenAtTheEndOnlyWarns) {
