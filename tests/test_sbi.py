@@ -153,6 +153,7 @@ def test_checks_of_a_statement_that_adds_up(main_doc):
     assert [(c["name"], c["declared"], c["computed"], c["delta"], c["passed"]) for c in checks] == [
         ("opening_balance_match", 25000.0, 25000.0, 0.0, True),
         ("closing_balance_match", 322365.7, 322365.7, 0.0, True),
+        ("summary_closing_balance_match", 322365.7, 322365.7, 0.0, True),
         ("txn_debits_match", 164682.3, 164682.3, 0.0, True),
         ("txn_credits_match", 462048.0, 462048.0, 0.0, True),
         ("txn_debits_count_match", 39, 39, 0, True),
@@ -260,3 +261,67 @@ def test_header_lines_in_other_shapes_and_a_misprinted_summary(fixture_bytes):
     assert checks["txn_debits_count_match"]["passed"]
     assert report["overall"] == "failed"
     assert report["row_level"]["passed"]
+
+
+# Layouts in which printed rows once vanished or turned into zero under a "passed" record.
+@pytest.mark.parametrize(
+    "name, narrations",
+    [
+        # one-line rows 10 units apart, closer than two row blocks; the last row's narration wraps
+        ("sbi/sbi_compact_rows.pdf", ["TO TRANSFER-A", "TO TRANSFER-B", "TO TRANSFER-C", "BY TRANSFER NEFT*SALARY"]),
+        # "Closing Balance" and "Statement Summary" inside narrations close nothing
+        ("sbi/sbi_markers_in_narration.pdf",
+         ["TO TRANSFER Closing Balance of FD 4455", "Statement Summary FEE", "BY TRANSFER"]),
+        # each page's first row 6 units under the heading; the template rows of the main statement
+        ("sbi/sbi_first_row_under_heading.pdf", 40),
+        ("sbi/sbi_one_line_heading.pdf", 6),  # every column heading on one baseline
+        ("sbi/sbi_word_by_word.pdf", 8),      # no space glyph anywhere
+    ],
+)
+def test_every_printed_row_is_read(fixture_bytes, main_doc, name, narrations):
+    found = venra.detect(fixture_bytes(name), password=PASSWORD)
+    assert (found["format"], found["confidence"]) == ("ba-sbi", "strong")
+    doc = parse(fixture_bytes, name)
+    if isinstance(narrations, int):
+        narrations = [t["narration"] for t in main_doc["data"]["transactions"]["transaction"][:narrations]]
+    assert [t["narration"] for t in doc["data"]["transactions"]["transaction"]] == narrations
+    report = doc["validation"]
+    # The summary's counts and totals, where printed, vouch that no row went missing.
+    assert report["overall"] == "passed" and report["row_level"]["checked_rows"] == len(narrations)
+    holder = doc["data"]["profile"]["holders"]["holder"][0]
+    assert holder["address"] == "FLAT 12 GREEN PARK APARTMENTS, 100 FEET ROAD, INDIRANAGAR, BENGALURU 560038"
+
+
+def test_markers_in_lower_case_read(fixture_bytes):
+    doc = parse(fixture_bytes, "sbi/sbi_lower_case_markers.pdf")
+    txns = doc["data"]["transactions"]["transaction"]
+    # "1,000.00Dr" is an overdraft like "1,000.00DR"; the summary row prints "500.00Cr".
+    assert [(t["type"], t["amount"], t["currentBalance"]) for t in txns] == [
+        ("DEBIT", 1500.0, -1000.0), ("CREDIT", 3000.0, 2000.0)]
+    assert doc["data"]["summary"]["venra"]["openingBalance"] == 500.0
+    assert doc["validation"]["overall"] == "passed"
+    assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 7
+
+
+def test_dated_line_whose_amounts_do_not_read_is_an_error(fixture_bytes):
+    # The second row prints neither narration nor reference: five pieces, no cell to trust.
+    error = parse_error(fixture_bytes, "sbi/sbi_short_dated_line.pdf")
+    assert error.kind == "parse_error"
+    assert str(error) == "Parse Error: Unreadable amounts in line: 02/04/2024 02/04/2024 100.00 - 9,800.00"
+
+
+def test_printed_closing_balance_is_checked(fixture_bytes):
+    doc = parse(fixture_bytes, "sbi/sbi_closing_disagrees.pdf")
+    checks = {c["name"]: c for c in doc["validation"]["summary_level"]["declared"]["checks"]}
+    # The rows end at 10,500.00 and agree with themselves; the summary prints 99,999.00.
+    assert checks["closing_balance_match"]["passed"]
+    printed = checks["summary_closing_balance_match"]
+    assert (printed["declared"], printed["computed"], printed["delta"], printed["passed"]) == (
+        99999.0, 10500.0, 89499.0, False)
+    assert doc["validation"]["overall"] == "failed"
+
+
+def test_address_stops_at_the_first_label_line(fixture_bytes):
+    # No "Date of Statement", "Clear Balance" or "Branch Code" line follows the address.
+    holder = parse(fixture_bytes, "sbi/sbi_address_without_ender.pdf")["data"]["profile"]["holders"]["holder"][0]
+    assert holder["address"] == "FLAT 12 GREEN PARK APARTMENTS, 100 FEET ROAD, INDIRANAGAR, BENGALURU 560038"

@@ -7,8 +7,12 @@
 //
 // Every page's glyphs are grouped into lines, and consecutive lines into row
 // blocks (a wider vertical gap starts a new block). One pass over the lines
-// reads the header fields, the summary row and the table markers; a block
-// that the table markers leave open is one transaction.
+// reads the header fields, the summary row and the table markers. Inside the
+// table every line whose first word, in the date column, is a date starts a
+// transaction; narration printed above a block's first dated line belongs to
+// that row, and undated lines after a dated line continue it, into later
+// blocks too. Rows may stand closer together than the block gap, so the
+// markers skip only their own line, never the rows around it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,27 +62,34 @@ constexpr std::size_t kGateMinimumLabels = 2;
 constexpr std::string_view kAccountNumberLabel = "Account Number";
 constexpr std::string_view kAccountOpenDateLabel = "Account open Date :";
 constexpr std::string_view kNotAvailable = "Not Available";
-// Lines that end the holder's address block.
+// Lines that end the holder's address block; so does any "Label :" line in the
+// left column, and the table heading.
 constexpr std::array<std::string_view, 3> kAddressEnders = {"Date of Statement", "Clear Balance", "Branch Code :"};
+constexpr std::string_view kLabelLinePattern = R"(^[A-Za-z][A-Za-z ./]*\s:)";
 
 // Table markers.
 constexpr std::array<std::string_view, 2> kTableClosers = {"Statement Summary", "Closing Balance"};
 constexpr std::string_view kBalanceHeading = "Balance";
-constexpr std::size_t kHeadingLimit = 10;  // the "Balance" heading stands on a line of its own
+constexpr std::size_t kHeadingLimit = 10;  // a stacked heading prints "Balance" on a line of its own
+// Headings printed on one baseline: "Txn Date Value Date Description ... Debit Credit Balance".
+constexpr std::array<std::string_view, 3> kOneLineHeadingWords = {"Date", "Debit", "Credit"};
 constexpr std::string_view kPageFooter = "Page no.";
 
-// Wrapped narration lines are indented into the description column.
+// Wrapped narration lines are indented into the description column; the
+// date column lies left of it.
 constexpr double kContinuationFrom = 120.0;
 constexpr double kContinuationTo = 150.0;
 // Transaction date, value date, description, then debit, credit and balance.
 constexpr std::size_t kDatedLineMinimumPieces = 6;
+constexpr std::string_view kEmptyCell = "-";  // a debit or credit cell the row leaves empty
 
 constexpr std::string_view kFileNameDatePattern = R"((\d{2})(\d{2})(\d{4})_(\d{2})(\d{2})(\d{2}))";
+constexpr std::string_view kDatedLinePattern = R"(^\d{2}/\d{2}/\d{4}(\s|$))";
 constexpr std::string_view kTransactionLinePattern = R"(^(\d{2}/\d{2}/\d{4})\s+(\d{2}/\d{2}/\d{4}))";
 constexpr std::string_view kStatementDatePattern = R"(Date of Statement\s*:\s*(\d{2}-\d{2}-\d{4}))";
 constexpr std::string_view kPeriodPattern =  // letters in any case
     R"(Statement From\s*:\s*(\d{2}-\d{2}-\d{4})\s*to\s*(\d{2}-\d{2}-\d{4}))";
-constexpr std::string_view kSummaryRowPattern =
+constexpr std::string_view kSummaryRowPattern =  // markers in any case
     R"(^([\d,.]+C?R?D?R?)\s+(\d+)\s+(\d+)\s+([\d,.]+)\s+([\d,.]+)\s+([\d,.]+C?R?D?R?)$)";
 constexpr std::size_t kSummaryRowMinimumLength = 31;
 
@@ -162,23 +173,18 @@ std::string_view after_label(std::string_view line, std::string_view label) {
 
 // ---- Lines and row blocks ----------------------------------------------------
 
-// One grouped line as the walk sees it: trimmed text and the position of its
-// leftmost glyph.
+// One grouped line as the walk sees it: trimmed text, the position of its
+// leftmost glyph, and whether it opens a table row.
 struct StatementLine {
   std::string_view text;
   double x0 = 0.0;
   double y0 = 0.0;
   bool has_glyphs = false;
+  bool dated = false;  // its first word, in the date column, is a date
 };
 
-StatementLine statement_line(const TextLine& line) {
-  StatementLine out{trim(line.text)};
-  if (!line.chars.empty()) {
-    out.x0 = line.chars.front().x0;
-    out.y0 = line.chars.front().y0;
-    out.has_glyphs = true;
-  }
-  return out;
+bool in_description_column(const StatementLine& line) {
+  return line.x0 > kContinuationFrom && line.x0 < kContinuationTo;
 }
 
 // Runs of consecutive lines, split where the vertical gap exceeds kBlockGap.
@@ -197,33 +203,56 @@ std::vector<std::span<const StatementLine>> row_blocks(const std::vector<Stateme
 // ---- Amounts -----------------------------------------------------------------
 
 // The table and summary print amounts with Indian digit grouping and, on
-// balances, a "CR" or "DR" suffix. The sign is the caller's business.
+// balances, a "CR" or "DR" suffix, which some producers write "Cr" or "dr".
+// The sign is the caller's business.
 std::optional<Decimal> parse_sbi_amount(std::string_view text) {
-  return parse_decimal_text(remove_all(remove_all(strip_commas(text), "CR"), "DR"));
+  return parse_decimal_text(remove_all(remove_all(to_upper(strip_commas(text)), "CR"), "DR"));
 }
 
 // A balance marked "DR" is owed to the bank: negative.
 std::optional<Decimal> parse_sbi_balance(std::string_view text) {
   auto value = parse_sbi_amount(text);
-  if (value && text.size() >= 2 && text.ends_with("DR")) return value->negated();
+  if (value && text.size() >= 2 && to_upper(text.substr(text.size() - 2)) == "DR") return value->negated();
   return value;
 }
 
 // ---- The reader --------------------------------------------------------------
 
 struct Patterns {
+  Regex dated_line{kDatedLinePattern};
   Regex transaction_line{kTransactionLinePattern};
   Regex statement_date{kStatementDatePattern};
   Regex period{kPeriodPattern, /*case_insensitive=*/true};
-  Regex summary_row{kSummaryRowPattern};
+  Regex summary_row{kSummaryRowPattern, /*case_insensitive=*/true};
+  Regex label_line{kLabelLinePattern};
+};
+
+enum class TableMarker : std::uint8_t { none, heading, closer, footer };
+
+// A narration line and where it stands on the page.
+struct Fragment {
+  std::string text;
+  double y;
+};
+
+// The transaction being read: its dated line has been read, and narration
+// may still follow.
+struct OpenRow {
+  DepositTransaction transaction;
+  std::vector<std::string> narration;  // in reading order
+  std::vector<Fragment> block_fragments;  // of the current block, put in page order when it ends
 };
 
 class SbiStatementReader {
  public:
+  StatementLine statement_line(const TextLine& line) const;
   void read_file_name_date(std::string_view filename);
-  void read_line(const StatementLine& line);
-  Status read_block(std::span<const StatementLine> block);
-  void start_block() { block_skipped_ = false; }
+  // Call before the block's lines go through read_line.
+  void start_block(std::span<const StatementLine> block);
+  // True when the line belongs to the transaction table.
+  bool read_line(const StatementLine& line);
+  // The block's table lines, in order.
+  Status read_table_lines(std::span<const StatementLine* const> lines);
   // Hands the transactions over; call once, after the last block.
   DepositAccount assemble();
   Status check(const DepositAccount& account, ValidationReport& report) const;
@@ -232,10 +261,13 @@ class SbiStatementReader {
   void read_statement_date(std::string_view line);
   void read_period(std::string_view line);
   void read_summary_row(std::string_view line);
-  void read_account_number(std::string_view line);
+  bool read_account_number(std::string_view line);
   void read_header_label(std::string_view line);
-  void read_holder_and_address(std::string_view line, bool left_line);
-  void read_table_markers(std::string_view line);
+  void read_holder_and_address(std::string_view line, bool left_line, bool heading);
+  TableMarker table_marker(const StatementLine& line) const;
+  Status open_row(const StatementLine& line);
+  void end_block_fragments();
+  void close_row();
   Decimal current_balance() const;
 
   Patterns patterns_;
@@ -263,9 +295,26 @@ class SbiStatementReader {
 
   // Transaction table.
   bool table_open_ = false;
-  bool block_skipped_ = false;
+  bool block_dated_ = false;
+  std::optional<OpenRow> open_row_;
   std::vector<DepositTransaction> transactions_;
 };
+
+StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
+  StatementLine out{trim(line.text)};
+  if (!line.chars.empty()) {
+    out.x0 = line.chars.front().x0;
+    out.y0 = line.chars.front().y0;
+    out.has_glyphs = true;
+  }
+  // A date inside a wrapped narration stands in the description column.
+  out.dated = out.x0 <= kContinuationFrom && patterns_.dated_line.is_match(out.text);
+  return out;
+}
+
+void SbiStatementReader::start_block(std::span<const StatementLine> block) {
+  block_dated_ = std::any_of(block.begin(), block.end(), [](const StatementLine& line) { return line.dated; });
+}
 
 // The bank's download names end in the time of the download:
 // ...DDMMYYYY_HHMMSS.pdf.
@@ -286,16 +335,29 @@ void SbiStatementReader::read_file_name_date(std::string_view filename) {
   if (file_date_) add_date_only_path(date_only_paths_, kGeneratedDatePath);
 }
 
-void SbiStatementReader::read_line(const StatementLine& line) {
+bool SbiStatementReader::read_line(const StatementLine& line) {
   std::string_view text = line.text;
   read_statement_date(text);
   read_period(text);
   read_summary_row(text);
-  read_account_number(text);
+  bool account_line = read_account_number(text) && !line.dated && !in_description_column(line);
   bool left_line = line.x0 < kLeftColumnLimit || !line.has_glyphs;
   read_header_label(text);
-  read_holder_and_address(text, left_line);
-  read_table_markers(text);
+  TableMarker marker = table_marker(line);
+  read_holder_and_address(text, left_line, marker == TableMarker::heading);
+  switch (marker) {
+    case TableMarker::heading:
+      table_open_ = true;
+      return false;
+    case TableMarker::closer:
+      table_open_ = false;
+      return false;
+    case TableMarker::footer:
+      return false;
+    case TableMarker::none:
+      break;
+  }
+  return table_open_ && !account_line;
 }
 
 void SbiStatementReader::read_statement_date(std::string_view line) {
@@ -318,7 +380,9 @@ void SbiStatementReader::read_period(std::string_view line) {
 // "25,000.00CR 39 21 1,64,682.30 4,62,048.00 3,22,365.70CR": opening balance,
 // number of debits and of credits, their totals, closing balance.
 void SbiStatementReader::read_summary_row(std::string_view line) {
-  if (line.size() < kSummaryRowMinimumLength || !(contains(line, "CR") || contains(line, "DR"))) return;
+  if (line.size() < kSummaryRowMinimumLength) return;
+  std::string upper = to_upper(line);
+  if (!(contains(upper, "CR") || contains(upper, "DR"))) return;
   auto match = patterns_.summary_row.find(line);
   if (!match) return;
   if (auto v = parse_sbi_balance(match->str(1))) summary_opening_ = v;
@@ -330,16 +394,17 @@ void SbiStatementReader::read_summary_row(std::string_view line) {
 }
 
 // "Account Number : 00000012345678901 (SAVINGS)". The line also repeats at
-// the top of later pages, and its block is never part of the table.
-void SbiStatementReader::read_account_number(std::string_view line) {
-  if (!contains(line, kAccountNumberLabel)) return;
-  block_skipped_ = true;
+// the top of later pages, and is never part of the table. True when the line
+// holds the label.
+bool SbiStatementReader::read_account_number(std::string_view line) {
+  if (!contains(line, kAccountNumberLabel)) return false;
   std::size_t first = line.find(':');
-  if (first == std::string_view::npos) return;
+  if (first == std::string_view::npos) return true;
   std::string_view piece = line.substr(first + 1);
   piece = trim(piece.substr(0, piece.find(':')));
   piece = trim(piece.substr(0, piece.find('(')));
   if (!piece.empty()) account_number_ = std::string(piece);
+  return true;
 }
 
 void SbiStatementReader::read_header_label(std::string_view line) {
@@ -357,9 +422,12 @@ void SbiStatementReader::read_header_label(std::string_view line) {
 
 // The first titled line in the left column is the holder ("MR RAHUL KUMAR
 // SHARMA"); the untitled left-column lines after it are the address, up to
-// the statement date or balance lines.
-void SbiStatementReader::read_holder_and_address(std::string_view line, bool left_line) {
-  bool ends_address = std::any_of(kAddressEnders.begin(), kAddressEnders.end(),
+// the statement date or balance lines, the first label line or the table
+// heading, whichever comes first: a statement that prints none of the first
+// would otherwise hand the whole page to the address.
+void SbiStatementReader::read_holder_and_address(std::string_view line, bool left_line, bool heading) {
+  bool ends_address = heading || (left_line && patterns_.label_line.is_match(line)) ||
+                      std::any_of(kAddressEnders.begin(), kAddressEnders.end(),
                                   [&](std::string_view ender) { return line.starts_with(ender); });
   if (ends_address) collecting_address_ = false;
   auto name = strip_honorific(line);
@@ -375,81 +443,123 @@ void SbiStatementReader::read_holder_and_address(std::string_view line, bool lef
 }
 
 // The "Balance" column heading opens the table (again on every page); the
-// summary closes it. Heading, footer and summary blocks hold no transaction.
-void SbiStatementReader::read_table_markers(std::string_view line) {
+// summary closes it. A marker counts only where the statement prints it:
+// never on a dated line or in the description column, where a narration may
+// say anything, and a closer never in a block that holds a dated row.
+TableMarker SbiStatementReader::table_marker(const StatementLine& line) const {
+  std::string_view text = line.text;
+  if (line.dated || in_description_column(line)) return TableMarker::none;
   bool closes = std::any_of(kTableClosers.begin(), kTableClosers.end(),
-                            [&](std::string_view closer) { return contains(line, closer); });
-  if (closes) {
-    block_skipped_ = true;
-    table_open_ = false;
-  } else if (line.size() < kHeadingLimit && contains(line, kBalanceHeading)) {
-    block_skipped_ = true;
-    table_open_ = true;
+                            [&](std::string_view closer) { return contains(text, closer); });
+  if (closes && !block_dated_) return TableMarker::closer;
+  if (contains(text, kBalanceHeading)) {
+    bool stacked = text.size() < kHeadingLimit;
+    bool one_line = std::all_of(kOneLineHeadingWords.begin(), kOneLineHeadingWords.end(),
+                                [&](std::string_view word) { return contains(text, word); });
+    if (stacked || one_line) return TableMarker::heading;
   }
-  if (contains(line, kPageFooter)) block_skipped_ = true;
+  if (contains(text, kPageFooter)) return TableMarker::footer;
+  return TableMarker::none;
 }
 
-// One table row: the dated line "01/04/2024 01/04/2024 TO TRANSFER- 500.00 -
-// 9,500.00" and the narration lines indented above and below it.
-Status SbiStatementReader::read_block(std::span<const StatementLine> block) {
-  if (!table_open_ || block_skipped_) return {};
-
-  struct Fragment {
-    std::string text;
-    double y;
-  };
-  std::optional<std::string> date_text;
-  std::optional<std::string> value_date_text;
-  std::string_view dated_line;
-  std::optional<Decimal> debit, credit, balance;
-  std::vector<Fragment> fragments;
-
-  for (const StatementLine& line : block) {
-    if (line.text.empty()) continue;
-    auto match = patterns_.transaction_line.find(line.text);
-    if (!match) {
-      if (line.x0 > kContinuationFrom && line.x0 < kContinuationTo) fragments.push_back({std::string(line.text), line.y0});
+// Lines printed above a block's first dated line belong to that row; lines
+// after a dated line continue it, and a block without one continues the row
+// above. Only lines in the description column carry narration.
+Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const> lines) {
+  std::vector<Fragment> above;
+  bool dated_seen = false;
+  for (const StatementLine* line : lines) {
+    if (line->text.empty()) continue;
+    if (line->dated) {
+      VENRA_CHECK(open_row(*line));
+      if (!dated_seen) {
+        auto& fragments = open_row_->block_fragments;
+        fragments.insert(fragments.begin(), above.begin(), above.end());
+        above.clear();
+        dated_seen = true;
+      }
       continue;
     }
-    date_text = std::string(match->str(1));
-    value_date_text = std::string(match->str(2));
-    dated_line = line.text;
-    std::vector<std::string> pieces = white_space_pieces(line.text);
-    if (pieces.size() < kDatedLineMinimumPieces) continue;
-    std::size_t n = pieces.size();
-    debit = parse_sbi_amount(pieces[n - 3]);
-    credit = parse_sbi_amount(pieces[n - 2]);
-    // A "DR" balance is an overdraft, as in the summary row.
-    balance = parse_sbi_balance(pieces[n - 1]);
-    std::string middle = pieces[2];
-    for (std::size_t i = 3; i + 4 <= n; ++i) middle += " " + pieces[i];
-    if (middle == "-") continue;
+    if (!in_description_column(*line)) continue;
+    Fragment fragment{std::string(line->text), line->y0};
+    if (dated_seen) {
+      open_row_->block_fragments.push_back(std::move(fragment));
+    } else {
+      above.push_back(std::move(fragment));
+    }
+  }
+  if (open_row_) {
+    auto& fragments = open_row_->block_fragments;
+    fragments.insert(fragments.end(), above.begin(), above.end());
+    end_block_fragments();
+  }
+  return {};
+}
+
+// Narration lines printed above the dated line come before its own text.
+void SbiStatementReader::end_block_fragments() {
+  auto& fragments = open_row_->block_fragments;
+  std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) { return a.y < b.y; });
+  for (Fragment& fragment : fragments) open_row_->narration.push_back(std::move(fragment.text));
+  fragments.clear();
+}
+
+// The dated line "01/04/2024 01/04/2024 TO TRANSFER- 500.00 - 9,500.00":
+// dates, its own piece of narration, debit, credit and balance. A row whose
+// dates or amounts do not read is refused by its line: a made-up date or a
+// zero would pass for a real one.
+Status SbiStatementReader::open_row(const StatementLine& line) {
+  close_row();
+  std::string line_text(line.text);
+  auto match = patterns_.transaction_line.find(line.text);
+  if (!match) return ParseError::parse_error("Unreadable value date in line: " + line_text);
+  std::optional<Date> date = parse_date(match->str(1), kTableDateFormat);
+  std::optional<UtcDateTime> timestamp = date ? ist_midnight(*date) : std::nullopt;
+  if (!timestamp) return ParseError::parse_error("Unreadable transaction date in line: " + line_text);
+
+  std::vector<std::string> pieces = white_space_pieces(line.text);
+  std::size_t n = pieces.size();
+  if (n < kDatedLineMinimumPieces) return ParseError::parse_error("Unreadable amounts in line: " + line_text);
+  const std::string& debit_text = pieces[n - 3];
+  const std::string& credit_text = pieces[n - 2];
+  auto debit = parse_sbi_amount(debit_text);
+  auto credit = parse_sbi_amount(credit_text);
+  // A "DR" balance is an overdraft, as in the summary row.
+  auto balance = parse_sbi_balance(pieces[n - 1]);
+  bool amounts_read = balance && (debit || credit) && (debit || debit_text == kEmptyCell) &&
+                      (credit || credit_text == kEmptyCell);
+  if (!amounts_read) return ParseError::parse_error("Unreadable amounts in line: " + line_text);
+
+  OpenRow row;
+  DepositTransaction& transaction = row.transaction;
+  transaction.type = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
+  transaction.amount = credit ? *credit : *debit;
+  transaction.currentBalance = *balance;
+  transaction.transactionTimestamp = timestamp;
+  transaction.valueDate = parse_date(match->str(2), kTableDateFormat);
+
+  std::string middle = pieces[2];
+  for (std::size_t i = 3; i + 4 <= n; ++i) middle += " " + pieces[i];
+  if (middle != "-") {
     std::string_view description = middle;
     while (description.ends_with('-')) description.remove_suffix(1);
     description = trim(description);
-    if (!description.empty()) fragments.push_back({std::string(description), line.y0});
+    if (!description.empty()) row.block_fragments.push_back({std::string(description), line.y0});
   }
-  if (!date_text) return {};
+  open_row_ = std::move(row);
+  add_date_only_path(date_only_paths_, kTransactionTimestampPath);
+  return {};
+}
 
-  // Narration lines printed above the dated line come before its own text.
-  std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) { return a.y < b.y; });
+void SbiStatementReader::close_row() {
+  if (!open_row_) return;
+  end_block_fragments();
+  DepositTransaction transaction = std::move(open_row_->transaction);
   std::string narration;
-  for (const Fragment& fragment : fragments) {
+  for (const std::string& piece : open_row_->narration) {
     if (!narration.empty()) narration += ' ';
-    narration += fragment.text;
+    narration += piece;
   }
-
-  // A made-up date would pass for a real one; the row cannot be placed.
-  auto date = parse_date(*date_text, kTableDateFormat);
-  std::optional<UtcDateTime> timestamp = date ? ist_midnight(*date) : std::nullopt;
-  if (!timestamp) return ParseError::parse_error("Unreadable transaction date in line: " + std::string(dated_line));
-
-  DepositTransaction transaction;
-  transaction.type = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
-  transaction.amount = credit ? *credit : debit ? *debit : Decimal();
-  transaction.currentBalance = balance.value_or(Decimal());
-  transaction.transactionTimestamp = timestamp;
-  transaction.valueDate = parse_date(*value_date_text, kTableDateFormat);
   for (const ModeRule& rule : kModeRules) {
     if (passes(rule.test, narration, rule.text)) {
       transaction.mode = rule.mode;
@@ -458,8 +568,7 @@ Status SbiStatementReader::read_block(std::span<const StatementLine> block) {
   }
   transaction.narration = std::move(narration);
   transactions_.push_back(std::move(transaction));
-  add_date_only_path(date_only_paths_, kTransactionTimestampPath);
-  return {};
+  open_row_.reset();
 }
 
 Decimal SbiStatementReader::current_balance() const {
@@ -468,6 +577,7 @@ Decimal SbiStatementReader::current_balance() const {
 }
 
 DepositAccount SbiStatementReader::assemble() {
+  close_row();
   DepositAccount account;
   account.maskedAccNumber = account_number_.empty() ? std::string() : mask_account_number(account_number_);
   account.version = kRecordVersion;
@@ -565,6 +675,12 @@ Status SbiStatementReader::check(const DepositAccount& account, ValidationReport
   VENRA_TRY(Decimal expected_closing, with_credits.sub(debits));
   VENRA_TRY(auto closing, sbi_check("closing_balance_match", account.summary->currentBalance, expected_closing, false));
   pending.push_back(std::move(closing));
+  // The check above weighs the last row's balance; the closing balance the
+  // summary prints must add up as well. Without rows the two are the same.
+  if (summary_closing_ && !rows.empty()) {
+    VENRA_TRY(auto c, sbi_check("summary_closing_balance_match", *summary_closing_, expected_closing, false));
+    pending.push_back(std::move(c));
+  }
   if (stated_total_debits_) {
     VENRA_TRY(auto c, sbi_check("txn_debits_match", *stated_total_debits_, debits, false));
     pending.push_back(std::move(c));
@@ -611,12 +727,16 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_sbi(ParseContext& contex
   const PdfExtraction& extraction = **extraction_view;
 
   // Labels may be split over several glyph runs, so the first two pages are
-  // searched as one text, glyphs joined as painted.
+  // searched as one text, glyphs joined as painted. A producer that paints no
+  // space glyphs leaves no label whole in that text; the page text that the
+  // fingerprint reads then serves, so that a statement detected as this one
+  // is never refused here.
   std::string head;
   for (std::size_t page = 0; page < extraction.pages.size() && page < 2; ++page) {
     for (const PositionedChar& glyph : extraction.pages[page]) head += glyph.text;
   }
-  if (count_labels(head, kGateLabels) < kGateMinimumLabels) {
+  if (count_labels(head, kGateLabels) < kGateMinimumLabels &&
+      count_labels(to_upper(cached_pdf_text(**document)), kFingerprintLabels) < kGateMinimumLabels) {
     return ParseError::invalid_format("Not a State Bank of India statement: no account header found");
   }
 
@@ -628,11 +748,15 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_sbi(ParseContext& contex
     std::vector<TextLine> grouped = group_text_lines(glyphs, kLineTolerance);
     std::vector<StatementLine> lines;
     lines.reserve(grouped.size());
-    for (const TextLine& line : grouped) lines.push_back(statement_line(line));
+    for (const TextLine& line : grouped) lines.push_back(reader.statement_line(line));
+    std::vector<const StatementLine*> table_lines;
     for (std::span<const StatementLine> block : row_blocks(lines)) {
-      reader.start_block();
-      for (const StatementLine& line : block) reader.read_line(line);
-      VENRA_CHECK(reader.read_block(block));
+      reader.start_block(block);
+      table_lines.clear();
+      for (const StatementLine& line : block) {
+        if (reader.read_line(line)) table_lines.push_back(&line);
+      }
+      VENRA_CHECK(reader.read_table_lines(table_lines));
     }
   }
 
