@@ -1,67 +1,82 @@
 #include "base/csv.hpp"
 
+#include <algorithm>
+
 #include "base/text.hpp"
 
 namespace venra {
 
-std::vector<CsvRecord> read_csv(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+CsvReader::CsvReader(std::string_view text, std::string_view what) : text_(text), what_(what) {
+  if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+}
 
-  enum class State { field_start, unquoted, quoted, after_quote };
-  State state = State::field_start;
-  std::vector<CsvRecord> records;
-  CsvRecord record;
-  std::string field;
-  bool line_has_content = false;
+ParseError CsvReader::fault(std::size_t line, std::string_view problem) {
+  // Nothing after a fault can be trusted to start where a record starts.
+  pos_ = text_.size();
+  return ParseError::parse_error(std::string(what_) + " line " + std::to_string(line) + ": " + std::string(problem));
+}
 
-  const auto end_field = [&] {
-    record.push_back(std::move(field));
-    field.clear();
-    state = State::field_start;
+void CsvReader::count_line_breaks(std::string_view span) {
+  for (std::size_t i = 0; i < span.size(); ++i) {
+    if (span[i] == '\n' || (span[i] == '\r' && (i + 1 == span.size() || span[i + 1] != '\n'))) ++line_;
+  }
+}
+
+Status CsvReader::read_field(std::string& field) {
+  const std::size_t opened_on = line_;
+  const auto too_long = [&] {
+    return fault(opened_on, "a field longer than " + std::to_string(kMaxCsvFieldBytes) + " bytes");
   };
-  const auto end_record = [&] {
-    if (line_has_content) end_field();
-    bool readable = true;
-    for (const auto& f : record) readable = readable && !utf8_error(f);
-    if (readable) records.push_back(std::move(record));
-    record.clear();
-    line_has_content = false;
-    state = State::field_start;
-  };
-
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (state == State::quoted) {
-      if (c != '"') {
-        field.push_back(c);
-      } else if (i + 1 < n && text[i + 1] == '"') {
+  if (pos_ < text_.size() && text_[pos_] == '"') {
+    ++pos_;
+    for (;;) {
+      const std::size_t quote = text_.find('"', pos_);
+      if (quote == std::string_view::npos) return fault(opened_on, "a quoted field opened on this line never closes");
+      const std::string_view span = text_.substr(pos_, quote - pos_);
+      count_line_breaks(span);
+      if (field.size() + span.size() > kMaxCsvFieldBytes) return too_long();
+      field += span;
+      pos_ = quote + 1;
+      if (pos_ < text_.size() && text_[pos_] == '"') {
         field.push_back('"');
-        ++i;
-      } else {
-        state = State::after_quote;
+        ++pos_;
+        continue;
       }
-      continue;
-    }
-    if (c == '\n' || c == '\r') {
-      end_record();
-      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-      continue;
-    }
-    line_has_content = true;
-    if (c == ',') {
-      end_field();
-    } else if (c == '"' && state == State::field_start) {
-      state = State::quoted;
-    } else {
-      // A quote inside an unquoted field, or text after a closing quote, is
-      // kept as written: exports do contain such fields.
-      field.push_back(c);
-      state = State::unquoted;
+      break;
     }
   }
-  if (line_has_content) end_record();
-  return records;
+  // Unquoted text, or text after a closing quote: kept as written, quotes
+  // included, since exports do contain such fields.
+  const std::size_t end = std::min(text_.find_first_of(",\r\n", pos_), text_.size());
+  if (field.size() + (end - pos_) > kMaxCsvFieldBytes) return too_long();
+  field += text_.substr(pos_, end - pos_);
+  pos_ = end;
+  if (utf8_error(field)) field = utf8_lossy(field);
+  return {};
+}
+
+Result<const CsvRecord*> CsvReader::next() {
+  record_.clear();
+  const std::size_t n = text_.size();
+  if (pos_ >= n) return static_cast<const CsvRecord*>(nullptr);
+  record_line_ = line_;
+  if (++records_ > kMaxCsvRecords) {
+    return fault(line_, "more than " + std::to_string(kMaxCsvRecords) + " records, more than any statement holds");
+  }
+  if (text_[pos_] != '\r' && text_[pos_] != '\n') {
+    for (;;) {
+      std::string field;
+      VENRA_CHECK(read_field(field));
+      record_.push_back(std::move(field));
+      if (pos_ >= n || text_[pos_] != ',') break;
+      ++pos_;
+    }
+  }
+  if (pos_ < n) {
+    pos_ += text_[pos_] == '\r' && pos_ + 1 < n && text_[pos_ + 1] == '\n' ? 2 : 1;
+    ++line_;
+  }
+  return static_cast<const CsvRecord*>(&record_);
 }
 
 }  // namespace venra

@@ -3,21 +3,62 @@
 // "\r\n" or a lone "\r"; a line break inside quotes belongs to the field.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "error/error.hpp"
 
 namespace venra {
 
 using CsvRecord = std::vector<std::string>;
 
-// Every record of the text, in order. Records may have different numbers of
-// fields; fields are not trimmed and no record is treated as a header. An
-// empty line is a record without fields. A UTF-8 byte-order mark at the
-// start is skipped. A quote opens quoting only at the start of a field;
-// after the closing quote, text up to the next comma is kept as written. An
-// unterminated quote runs to the end of the text. A record that is not valid
-// UTF-8 cannot be read and is left out, so callers skip it.
-std::vector<CsvRecord> read_csv(std::string_view text);
+// Bounds against hostile exports. The longest real statements (20,000 card
+// rows; 20,000 trades with their detail and subtotal rows) stay well below
+// them, and whatever they let through, even a record per instrument, is read
+// in about a second and under half a gigabyte.
+inline constexpr std::size_t kMaxCsvRecords = 75'000;
+inline constexpr std::size_t kMaxCsvFieldBytes = 64 * 1024;
+
+// Hands out the records of a text one at a time, so that a reader can stop
+// where its table ends and never holds more than one record.
+//
+// Records may have different numbers of fields; fields are not trimmed and no
+// record is treated as a header. An empty line is a record without fields. A
+// UTF-8 byte-order mark at the start is skipped. A quote opens quoting only at
+// the start of a field; after the closing quote, text up to the next comma is
+// kept as written. Fields are UTF-8 text: an invalid sequence reads as U+FFFD,
+// so the record is still there for the caller's own rules to judge.
+class CsvReader {
+ public:
+  // `what` names the file in error messages ("ICICI card CSV"). The text must
+  // outlive the reader.
+  CsvReader(std::string_view text, std::string_view what);
+
+  // The next record, valid until the next call; null at the end of the text.
+  // A "parse_error" naming the line, counted from 1 over every line break of
+  // the text, for a quoted field still open at the end of the text (the line
+  // where it opened), a field longer than kMaxCsvFieldBytes, or a record past
+  // the kMaxCsvRecords-th. After an error the reader has nothing more to give.
+  Result<const CsvRecord*> next();
+
+  // The line on which the record last handed out began, counted as above, so
+  // that a reader can name the line of a row it refuses.
+  std::size_t line() const { return record_line_; }
+
+ private:
+  ParseError fault(std::size_t line, std::string_view problem);
+  Status read_field(std::string& field);
+  void count_line_breaks(std::string_view span);
+
+  std::string_view text_;
+  std::string_view what_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+  std::size_t record_line_ = 0;
+  std::size_t records_ = 0;
+  CsvRecord record_;
+};
 
 }  // namespace venra

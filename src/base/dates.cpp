@@ -80,27 +80,6 @@ std::optional<int> read_month_name(std::string_view text, std::size_t& pos) {
   return std::nullopt;
 }
 
-// %Y: one to four digits, or a sign followed by any number of digits. A
-// signed year too long to hold is simply no date.
-std::optional<std::int64_t> read_year(std::string_view text, std::size_t& pos) {
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-    const bool negative = text[pos] == '-';
-    std::size_t p = pos + 1;
-    std::int64_t value = 0;
-    std::size_t start = p;
-    bool too_big = false;
-    while (p < text.size() && is_ascii_digit(text[p])) {
-      if (value > 1'000'000'000) too_big = true;
-      else value = value * 10 + (text[p] - '0');
-      ++p;
-    }
-    if (p == start || too_big) return std::nullopt;
-    pos = p;
-    return negative ? -value : value;
-  }
-  return read_digits(text, pos, 1, 4);
-}
-
 struct Fields {
   std::optional<std::int64_t> year, month, day;
   std::int64_t hour = 0, minute = 0, second = 0;
@@ -136,7 +115,9 @@ std::optional<Fields> parse_fields(std::string_view text, std::string_view patte
     skip_space(text, pos);
     std::optional<std::int64_t> value;
     switch (field) {
-      case 'Y': value = read_year(text, pos); if (value) f.year = value; break;
+      // Exactly four digits: a pattern written for "dd/mm/yyyy" must not read
+      // "18/02/24" as the year 24; readers that also meet two-digit years try %y.
+      case 'Y': value = read_digits(text, pos, 4, 4); if (value) f.year = value; break;
       case 'y':
         value = read_digits(text, pos, 2, 2);
         if (value) f.year = *value < 70 ? 2000 + *value : 1900 + *value;

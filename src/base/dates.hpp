@@ -81,9 +81,9 @@ std::optional<LocalDateTime> utc_to_local(const UtcDateTime& instant);
 
 // ---- reading and writing ----
 
-// Reads all of `text` with a strftime-style pattern. Understood: %Y (one to
-// four digits, or a sign and any number of digits), %y (two digits: 00-69 is
-// 2000-2069, 70-99 is 1970-1999), %m, %d, %H, %M, %S (one or two digits), %b
+// Reads all of `text` with a strftime-style pattern. Understood: %Y (exactly
+// four digits), %y (two digits: 00-69 is 2000-2069, 70-99 is 1970-1999), %m,
+// %d, %H, %M, %S (one or two digits), %b
 // and %B (an English month name, three-letter or full, any letter case), %%.
 // White space is allowed before each number; a blank in the pattern matches
 // any run of white space, even none; any other character matches itself.

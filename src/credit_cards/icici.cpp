@@ -44,7 +44,9 @@ enum CsvField : std::size_t { kDate = 0, kSerial = 1, kDetails = 2, kReward = 3,
 
 enum class CsvRowKind { statement_row, date_range_row, other };
 
-std::vector<CsvRecord> read_csv_records(std::string_view text) { return read_csv(text); }
+constexpr std::string_view kCsvName = "ICICI card CSV";
+
+CsvReader read_csv_records(std::string_view text) { return CsvReader(text, kCsvName); }
 
 bool is_csv_header_row(const CsvRecord& record) {
   if (record.size() != kCsvWidth) return false;
@@ -64,6 +66,17 @@ CsvRowKind csv_row_kind(const CsvRecord& record) {
   }
   if (parse_date(record[kDate], "%d-%b-%y")) return CsvRowKind::date_range_row;
   return CsvRowKind::other;
+}
+
+// The header may stand anywhere; a file without one is no export of this
+// issuer, however it is laid out.
+Result<bool> has_csv_header(std::string_view text) {
+  CsvReader records = read_csv_records(text);
+  for (;;) {
+    VENRA_TRY(const CsvRecord* record, records.next());
+    if (!record) return false;
+    if (is_csv_header_row(*record)) return true;
+  }
 }
 
 bool is_blank_record(const CsvRecord& record) {
@@ -94,10 +107,8 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
   std::string_view text = context.bytes;
   if (auto fault = utf8_error(text)) return ParseError::invalid_format("Invalid UTF-8: " + *fault);
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  const auto records = read_csv_records(text);
-  if (std::none_of(records.begin(), records.end(), is_csv_header_row)) {
-    return ParseError::invalid_format("not an ICICI credit card CSV: no transaction table");
-  }
+  VENRA_TRY(const bool has_header, has_csv_header(text));
+  if (!has_header) return ParseError::invalid_format("not an ICICI credit card CSV: no transaction table");
 
   std::string holder_name;
   std::optional<std::string> address;
@@ -110,7 +121,11 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
   // the rows under it are that card's, not the last new card's.
   std::optional<std::string> current_card;
   std::vector<CardTransaction> transactions;
-  for (const auto& record : records) {
+  CsvReader records = read_csv_records(text);
+  for (;;) {
+    VENRA_TRY(const CsvRecord* next, records.next());
+    if (!next) break;
+    const CsvRecord& record = *next;
     if (is_blank_record(record)) continue;
     if (!in_table) {
       const std::string_view value = record.size() > 1 ? std::string_view(record[1]) : std::string_view();
@@ -217,12 +232,19 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
 Fingerprint fingerprint_icici_csv(ParseContext& context) {
   const std::string_view hint = hint_text(context);
   if (hint.find("\"Accountno:\"") == std::string_view::npos) return Fingerprint::none();
-  const auto records = read_csv_records(hint);
-  auto record = std::find_if(records.begin(), records.end(), is_csv_header_row);
-  if (record == records.end()) return Fingerprint::none();
+  // The hint is cut short, so a fault in it (a quote left open at the cut)
+  // only ends the look.
+  CsvReader records = read_csv_records(hint);
+  const auto next = [&]() -> const CsvRecord* {
+    auto record = records.next();
+    return record.ok() ? *record : nullptr;
+  };
+  const CsvRecord* record = next();
+  while (record && !is_csv_header_row(*record)) record = next();
+  if (!record) return Fingerprint::none();
   // Unlike the reader, look past short and malformed records: only the first
   // real transaction row tells a statement from a date-range export.
-  for (++record; record != records.end(); ++record) {
+  while ((record = next())) {
     switch (csv_row_kind(*record)) {
       case CsvRowKind::statement_row: return Fingerprint::strong("icici-card-csv");
       case CsvRowKind::date_range_row: return Fingerprint::none();

@@ -231,17 +231,6 @@ struct Record {
   }
 };
 
-// Line breaks inside quoted fields: a record spans one line more for each.
-std::size_t line_breaks_within(const CsvRecord& record) {
-  std::size_t breaks = 0;
-  for (const std::string& text : record) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
-    }
-  }
-  return breaks;
-}
-
 std::vector<std::string_view> split_at(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
   for (;;) {
@@ -567,10 +556,11 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
   if (auto fault = utf8_error(bytes)) return ParseError::invalid_format("Invalid UTF-8: " + *fault);
 
   Tables tables;
-  std::size_t line = 1;
-  for (const CsvRecord& record : read_csv(bytes)) {
-    VENRA_CHECK(read_record(tables, Record{record, line}));
-    line += 1 + line_breaks_within(record);
+  CsvReader records(bytes, "IBKR activity statement");
+  for (;;) {
+    VENRA_TRY(const CsvRecord* record, records.next());
+    if (!record) break;
+    VENRA_CHECK(read_record(tables, Record{*record, records.line()}));
   }
   if (!tables.recognised) {
     return ParseError::invalid_format("Not an IBKR activity statement: no recognised section header");

@@ -7,6 +7,19 @@ namespace {
 
 using Records = std::vector<CsvRecord>;
 
+// Every record the reader hands out, then the text of its error ("" at a
+// clean end).
+std::pair<Records, std::string> read_all(std::string_view text) {
+  CsvReader reader(text, "test CSV");
+  Records records;
+  for (;;) {
+    auto next = reader.next();
+    if (!next.ok()) return {records, error_message(next.error())};
+    if (!*next) return {records, ""};
+    records.push_back(**next);
+  }
+}
+
 struct CsvCase {
   const char* why;
   std::string_view text;
@@ -17,7 +30,11 @@ std::ostream& operator<<(std::ostream& os, const CsvCase& c) { return os << c.wh
 
 class ReadCsv : public ::testing::TestWithParam<CsvCase> {};
 
-TEST_P(ReadCsv, Records) { EXPECT_EQ(read_csv(GetParam().text), GetParam().expected) << GetParam().why; }
+TEST_P(ReadCsv, Records) {
+  const auto [records, error] = read_all(GetParam().text);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(records, GetParam().expected) << GetParam().why;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadCsv,
@@ -29,19 +46,68 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"lone CR ends a record", "a\rb", {{"a"}, {"b"}}},
         CsvCase{"fields are not trimmed", " a , b ", {{" a ", " b "}}},
         CsvCase{"empty fields, also a last one", ",a,,\n", {{"", "a", "", ""}}},
+        CsvCase{"a comma at the very end opens an empty field", "a,", {{"a", ""}}},
         CsvCase{"empty line is a record without fields", "a\n\nb\n", {{"a"}, {}, {"b"}}},
         CsvCase{"quoted comma, doubled quote", R"("1,234.50","say ""hi""")", {{"1,234.50", "say \"hi\""}}},
         CsvCase{"line breaks inside quotes", "\"Flat 4,\r\nMG Road\nPune\",x\n", {{"Flat 4,\r\nMG Road\nPune", "x"}}},
         CsvCase{"empty quoted field", "\"\",\"\"\n", {{"", ""}}},
         CsvCase{"quote inside an unquoted field is literal", "5\" disk,a\"b\n", {{"5\" disk", "a\"b"}}},
         CsvCase{"text after a closing quote is kept", "\"ab\"cd,e\n", {{"abcd", "e"}}},
-        CsvCase{"unterminated quote runs to the end", "a,\"open\nstill", {{"a", "open\nstill"}}},
         CsvCase{"byte-order mark skipped", "\xEF\xBB\xBF\"Accountno:\",1\n", {{"Accountno:", "1"}}},
         CsvCase{"byte-order mark only at the start", "a\n\xEF\xBB\xBF" "b\n", {{"a"}, {"\xEF\xBB\xBF" "b"}}},
-        CsvCase{"unreadable record left out, the next read", "a\n\xFF,b\nc\n", {{"a"}, {"c"}}},
+        // A record is never dropped for its bytes: a row that vanished would
+        // leave the statement "passed" without it.
+        CsvCase{"invalid UTF-8 reads as U+FFFD, the record kept", "a\n\xFF,b\nc\xE2\x82\n",
+                {{"a"}, {"\xEF\xBF\xBD", "b"}, {"c\xEF\xBF\xBD"}}},
         CsvCase{"UTF-8 kept", "\xE2\x82\xB9 500,\xC3\xA9\n", {{"\xE2\x82\xB9 500", "\xC3\xA9"}}},
         CsvCase{"empty text", "", {}},
         CsvCase{"NUL bytes are data", std::string_view("a\0b,c", 5), {{std::string("a\0b", 3), "c"}}}));
+
+struct FaultCase {
+  const char* why;
+  std::string text;
+  Records before;  // what the reader handed out before the fault
+  std::string message;
+};
+
+std::ostream& operator<<(std::ostream& os, const FaultCase& c) { return os << c.why; }
+
+class CsvFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(CsvFaults, RecordsBeforeThenTheNamedLine) {
+  const auto [records, error] = read_all(GetParam().text);
+  EXPECT_EQ(records, GetParam().before);
+  EXPECT_EQ(error, GetParam().message);
+}
+
+const std::string kLongField(kMaxCsvFieldBytes + 1, 'x');
+const std::string kCapRecords = [] {
+  std::string text;
+  for (std::size_t i = 0; i < kMaxCsvRecords; ++i) text += "1\n";
+  return text;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvFaults,
+    ::testing::Values(
+        FaultCase{"an open quote swallows no later record", "a\nb,\"open\nc\nd\n", {{"a"}},
+                  "Parse Error: test CSV line 2: a quoted field opened on this line never closes"},
+        FaultCase{"lines counted over CRLF, lone CR and breaks inside quotes", "a\r\nb\rc\n\"x\r\ny\"\n\"open",
+                  {{"a"}, {"b"}, {"c"}, {"x\r\ny"}},
+                  "Parse Error: test CSV line 6: a quoted field opened on this line never closes"},
+        FaultCase{"a closing quote doubled at the end is still open", "\"ab\"\"", {},
+                  "Parse Error: test CSV line 1: a quoted field opened on this line never closes"},
+        FaultCase{"an unquoted field past the bound", "a\n" + kLongField + "\n", {{"a"}},
+                  "Parse Error: test CSV line 2: a field longer than 65536 bytes"},
+        FaultCase{"a quoted field past the bound, named by its first line", "\"\n" + kLongField + "\"", {},
+                  "Parse Error: test CSV line 1: a field longer than 65536 bytes"},
+        FaultCase{"one record too many", kCapRecords + "2\n", Records(kMaxCsvRecords, CsvRecord{"1"}),
+                  "Parse Error: test CSV line 75001: more than 75000 records, more than any statement holds"}));
+
+TEST(CsvReader, FieldAtTheBoundIsRead) {
+  const std::string field(kMaxCsvFieldBytes, 'x');
+  EXPECT_EQ(read_all("\"" + field + "\"," + field), std::make_pair(Records{{field, field}}, std::string()));
+}
 
 }  // namespace
 }  // namespace venra

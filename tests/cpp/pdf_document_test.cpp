@@ -130,6 +130,8 @@ TEST(PdfCreationDate, ReadsTheFirstEightDigitsAfterThePrefixes) {
       {"(D: 20240115)", std::nullopt, "a blank ends the digit run at once"},
       {"(D:20241301)", std::nullopt, "month 13"},
       {"(D:20230229)", std::nullopt, "29 February of a common year"},
+      {"(D:00000115)", std::nullopt, "the year 0 lies before the calendar"},
+      {"(D:00010115)", Date{1, 1, 15}, "the year 1 is the calendar's first"},
       {"<FEFF0044003A0032003000320034003000310031003500>", Date{2024, 1, 15}, "UTF-16 text string"},
       {"(D:2024\\37701\\37715)", std::nullopt, "not UTF-8"},
       {"/D:20240115", std::nullopt, "a name, not a string"},

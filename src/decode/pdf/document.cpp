@@ -69,14 +69,8 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document) {
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
     if (digits < 8) return std::nullopt;
-    auto number = [&](std::size_t from, std::size_t count) {
-      int value = 0;
-      for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
-      return value;
-    };
-    const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
-    if (day < 1 || day > days_in_month(year, month)) return std::nullopt;
-    return Date{year, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
+    // The calendar starts at the year 1: "D:00000115" is no date.
+    return parse_date(text.substr(0, 8), "%Y%m%d");
   } catch (const std::exception&) {
     return std::nullopt;
   }
