@@ -104,6 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"one record too many", kCapRecords + "2\n", Records(kMaxCsvRecords, CsvRecord{"1"}),
                   "Parse Error: test CSV line 75001: more than 75000 records, more than any statement holds"}));
 
+TEST(CsvReader, LineOfEachRecordCountsBreaksInsideQuotes) {
+  CsvReader reader("a\r\n\"b\nc\r\nd\rx\",e\rf\n\ng", "test CSV");
+  std::vector<std::size_t> lines;
+  for (auto next = reader.next(); next.ok() && *next; next = reader.next()) lines.push_back(reader.line());
+  EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 6, 7, 8}));
+}
+
 TEST(CsvReader, FieldAtTheBoundIsRead) {
   const std::string field(kMaxCsvFieldBytes, 'x');
   EXPECT_EQ(read_all("\"" + field + "\"," + field), std::make_pair(Records{{field, field}}, std::string()));
