@@ -81,3 +81,10 @@ def test_broken_running_balance_is_a_warning():
     assert failed_rows(document) == [(2, "51550.00", "51650.00", "-100.00"), (3, "50150.00", "50050.00", "100.00")]
     # Only the first and last balances enter the closing check.
     assert checks(document, "derived")["computed_closing_balance"]["passed"]
+
+
+def test_markers_a_blank_apart_read_like_the_others(main):
+    # "450.00 Dr", "42,000.00 Cr", "19,550.00 Cr": the same statement as the main one.
+    document = parse("bob_blank_before_marker.xls", filename=MAIN)
+    assert document["data"] == main["data"]
+    assert document["validation"] == main["validation"]

@@ -64,17 +64,21 @@ def test_stated_format_given_another_file_is_refused(fmt, other):
     assert str(caught.value).startswith(REFUSALS[fmt])
 
 
-@pytest.mark.parametrize("name, fmt, row, text", [
-    ("hdfc_bad_date.xls", "ba-hdfc", 20, "31/02/24"),
-    ("bob_bad_date.xls", "ba-bob", 14, "31/09/2024 11:30"),
-    ("axis_bad_date.xls", "ba-axis", 22, "04-13-2024"),
-    ("icici_bad_date.xls", "ba-icici", 8, "1st April"),
+@pytest.mark.parametrize("name, fmt, row, what, text", [
+    ("hdfc_bad_date.xls", "ba-hdfc", 20, "transaction date", "31/02/24"),
+    ("bob_bad_date.xls", "ba-bob", 14, "transaction date", "31/09/2024 11:30"),
+    ("axis_bad_date.xls", "ba-axis", 22, "transaction date", "04-13-2024"),
+    ("icici_bad_date.xls", "ba-icici", 8, "transaction date", "1st April"),
+    # a dated credit row whose blank debit cell holds a misprint: not a blank, not a zero
+    ("bob_unreadable_amount.xls", "ba-bob", 14, "amount", "1,5OO.00"),
+    # the first row: dropping it would also move the opening balance taken from the rows
+    ("axis_unreadable_first_amount.xls", "ba-axis", 20, "amount", "1,000.00 CR"),
 ])
-def test_unreadable_transaction_date_names_the_row(name, fmt, row, text):
+def test_unreadable_row_names_the_row(name, fmt, row, what, text):
     with pytest.raises(venra.VenraParseError) as caught:
         parse(name, fmt=fmt)
     assert caught.value.kind == "parse_error"
-    assert f"row {row}:" in str(caught.value) and f"'{text}'" in str(caught.value)
+    assert f"row {row}: unreadable {what} '{text}'" in str(caught.value)
 
 
 def test_stated_format_on_its_own_file_is_stated():

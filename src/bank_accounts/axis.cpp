@@ -13,6 +13,7 @@
 
 #include "bank_accounts/readers.hpp"
 #include "bank_accounts/workbook_statement.hpp"
+#include "base/numbers.hpp"
 #include "base/regex.hpp"
 #include "base/text.hpp"
 #include "models/helpers.hpp"
@@ -146,11 +147,21 @@ void read_branch_address(Walk& walk, std::string_view first) {
 
 Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> cells,
                             const std::vector<std::string>& row) {
+  // Taken before the row is judged: a dropped row can still name the branch.
+  if (row.size() > kBranchCell && walk.branch.empty()) walk.branch = row[kBranchCell];
+  const auto date = date_of(cells[kTranDate], row[kTranDate]);
+  // On a dated row a figure that does not read is no blank: a first row
+  // dropped for it would even move the opening balance taken from the rows.
+  if (date) {
+    for (std::size_t money : {kDebit, kCredit, kBalance}) {
+      if (!row[money].empty() && !parse_decimal_without_commas(row[money])) {
+        return unreadable_amount(kStatement, sheet_row_number(sheet, index), row[money]);
+      }
+    }
+  }
   const Decimal debit = amount_or_zero(row[kDebit]);
   const Decimal credit = amount_or_zero(row[kCredit]);
   const Decimal balance = amount_or_zero(row[kBalance]);
-  // Taken before the row is judged: a dropped row can still name the branch.
-  if (row.size() > kBranchCell && walk.branch.empty()) walk.branch = row[kBranchCell];
 
   DepositTransaction transaction;
   if (credit > Decimal{}) {
@@ -162,7 +173,6 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   } else {
     return {};
   }
-  const auto date = date_of(cells[kTranDate], row[kTranDate]);
   if (!date) {
     // The opening-balance and totals lines carry figures but no date.
     if (row[kTranDate].empty()) return {};

@@ -109,9 +109,10 @@ std::string_view cell(const std::vector<std::string>& texts, std::size_t positio
   return position < texts.size() ? trim(texts[position]) : std::string_view{};
 }
 
-// An amount or balance as printed: "1,234.50", "12,345.00Cr", "500.00Dr".
+// An amount or balance as printed: "1,234.50", "12,345.00Cr", "500.00Dr", and
+// in some exports "500.00 Dr", the marker a blank apart.
 std::optional<Decimal> parse_bob_amount(std::string_view text) {
-  return parse_decimal_text(replace_all(replace_all(strip_commas(text), "Cr", ""), "Dr", ""));
+  return parse_decimal_text(trim(replace_all(replace_all(strip_commas(text), "Cr", ""), "Dr", "")));
 }
 
 // A balance marked "Dr" is overdrawn.
@@ -253,8 +254,21 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
 
   const std::string_view debit_text = cell(texts, kDebit);
   const std::string_view credit_text = cell(texts, kCredit);
+  const std::string_view balance_text = cell(texts, kBalance);
   const auto debit = parse_bob_amount(debit_text);
   const auto credit = parse_bob_amount(credit_text);
+  const auto balance = parse_bob_balance(balance_text);
+  std::optional<Date> date = date_of_date_cell(row[0]);
+  if (!date) date = parse_bob_date(split_all(lead, " ")[0]);
+  // On a dated row a figure that does not read is no blank: skipping the row
+  // or reading a zero would leave the record short of what the bank printed.
+  if (date) {
+    for (const auto& [text, value] : {std::pair{debit_text, debit.has_value()}, std::pair{credit_text, credit.has_value()},
+                                      std::pair{balance_text, balance.has_value()}}) {
+      if (!text.empty() && !value) return unreadable_amount(kStatement, sheet_row_number(sheet, index), text);
+    }
+  }
+
   DepositTransaction transaction;
   // An empty or 0.00 cell beside the other means the money went the other way.
   if (credit && *credit > Decimal{}) {
@@ -267,9 +281,6 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
     return {};
   }
 
-  const std::string_view date_text = split_all(lead, " ")[0];
-  std::optional<Date> date = date_of_date_cell(row[0]);
-  if (!date) date = parse_bob_date(date_text);
   if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), lead);
 
   std::optional<Date> value_date;
@@ -279,7 +290,7 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
   }
   const std::string_view narration = cell(texts, kNarration);
   transaction.mode = mode_from_narration(narration);
-  transaction.currentBalance = parse_bob_balance(cell(texts, kBalance)).value_or(Decimal{});
+  transaction.currentBalance = balance.value_or(Decimal{});
   transaction.transactionTimestamp = ist_midnight(*date);
   transaction.valueDate = value_date;
   transaction.narration = std::string(narration);

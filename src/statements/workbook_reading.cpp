@@ -92,9 +92,22 @@ std::size_t sheet_row_number(const Sheet& sheet, std::size_t index) {
   return std::size_t{sheet.start.row} + index + 1;
 }
 
+namespace {
+
+ParseError unreadable_row_text(std::string_view statement, std::size_t row_number, std::string_view what,
+                               std::string_view text) {
+  return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) + ": unreadable " +
+                                 std::string(what) + " '" + std::string(text) + "'");
+}
+
+}  // namespace
+
 ParseError unreadable_transaction_date(std::string_view statement, std::size_t row_number, std::string_view text) {
-  return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) +
-                                 ": unreadable transaction date '" + std::string(text) + "'");
+  return unreadable_row_text(statement, row_number, "transaction date", text);
+}
+
+ParseError unreadable_amount(std::string_view statement, std::size_t row_number, std::string_view text) {
+  return unreadable_row_text(statement, row_number, "amount", text);
 }
 
 }  // namespace venra

@@ -56,4 +56,9 @@ std::size_t sheet_row_number(const Sheet& sheet, std::size_t index);
 // text found, so that the user can find the row.
 ParseError unreadable_transaction_date(std::string_view statement, std::size_t row_number, std::string_view text);
 
+// The parse_error of a dated transaction row whose money cell (amount or
+// balance) holds text that is no amount: a zero in its place would pass for a
+// figure the statement printed. Names the row and the text as above.
+ParseError unreadable_amount(std::string_view statement, std::size_t row_number, std::string_view text);
+
 }  // namespace venra
