@@ -272,7 +272,7 @@ def test_header_lines_in_other_shapes_and_a_misprinted_summary(fixture_bytes):
         # "Closing Balance" and "Statement Summary" inside narrations close nothing
         ("sbi/sbi_markers_in_narration.pdf",
          ["TO TRANSFER Closing Balance of FD 4455", "Statement Summary FEE", "BY TRANSFER"]),
-        # each page's first row 6 units under the heading; the template rows of the main statement
+        # each page's first row 6 units under the heading, a last row 6 units above the footer
         ("sbi/sbi_first_row_under_heading.pdf", 40),
         ("sbi/sbi_one_line_heading.pdf", 6),  # every column heading on one baseline
         ("sbi/sbi_word_by_word.pdf", 8),      # no space glyph anywhere
