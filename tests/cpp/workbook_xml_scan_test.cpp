@@ -24,7 +24,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EntityCase{"A &amp; B &lt;&gt; &quot;&apos;", "A & B <> \"'", "the five named entities"},
                       EntityCase{"&#8377;&#x20B9;&#x1F600;", "\u20b9\u20b9\U0001F600", "decimal, hex, astral"},
                       EntityCase{"&#xD800;&#x110000;&#xZZ;", "\ufffd\ufffd\ufffd", "no such character"},
-                      EntityCase{"&nbsp; & alone &unterminated", "&nbsp; & alone &unterminated", "kept as written"}));
+                      EntityCase{"&nbsp; & alone &unterminated", "&nbsp; & alone &unterminated", "kept as written"},
+                      EntityCase{"R\xFFS &amp; \xE2\x82", "R\ufffdS & \ufffd", "bytes that are no UTF-8"}));
 
 TEST(XmlScanner, WalksTagsTextAndAttributes) {
   XmlScanner scanner(

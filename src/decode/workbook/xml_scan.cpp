@@ -25,6 +25,13 @@ std::size_t find_tag_end(std::string_view rest) {
   return std::string_view::npos;
 }
 
+// A part that declares UTF-8 may still hold any byte; a cell's text must not
+// carry one that no reader, message or caller can decode.
+void append_text_lossy(std::string& out, std::string_view bytes) {
+  if (utf8_error(bytes)) out += utf8_lossy(bytes);
+  else out += bytes;
+}
+
 }  // namespace
 
 XmlScanner::Token XmlScanner::next() {
@@ -105,12 +112,12 @@ std::optional<std::string_view> XmlScanner::find(std::string_view wanted, bool q
 // Character data with its entity and character references resolved.
 void append_xml_text(std::string& out, std::string_view raw, bool cdata) {
   if (cdata) {
-    out += raw;
+    append_text_lossy(out, raw);
     return;
   }
   while (!raw.empty()) {
     const auto amp = raw.find('&');
-    out += raw.substr(0, amp);
+    append_text_lossy(out, raw.substr(0, amp));
     if (amp == std::string_view::npos) return;
     raw.remove_prefix(amp);
     const auto semi = raw.find(';');

@@ -57,7 +57,7 @@ class XmlScanner {
 };
 
 // Appends character data with its entity and character references resolved
-// (CDATA as is).
+// (CDATA as is), as UTF-8 text: an invalid byte sequence becomes U+FFFD.
 void append_xml_text(std::string& out, std::string_view raw, bool cdata);
 
 }  // namespace venra
