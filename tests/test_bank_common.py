@@ -69,6 +69,8 @@ def test_stated_format_given_another_file_is_refused(fmt, other):
     ("bob_bad_date.xls", "ba-bob", 14, "transaction date", "31/09/2024 11:30"),
     ("axis_bad_date.xls", "ba-axis", 22, "transaction date", "04-13-2024"),
     ("icici_bad_date.xls", "ba-icici", 8, "transaction date", "1st April"),
+    ("hdfc_unreadable_amount.xls", "ba-hdfc", 21, "amount", "63,515.44 CR"),
+    ("icici_unreadable_amount.xls", "ba-icici", 8, "amount", "250.00 Dr"),
     # a dated credit row whose blank debit cell holds a misprint: not a blank, not a zero
     ("bob_unreadable_amount.xls", "ba-bob", 14, "amount", "1,5OO.00"),
     # the first row: dropping it would also move the opening balance taken from the rows

@@ -13,7 +13,6 @@
 
 #include "bank_accounts/readers.hpp"
 #include "bank_accounts/workbook_statement.hpp"
-#include "base/numbers.hpp"
 #include "base/regex.hpp"
 #include "base/text.hpp"
 #include "models/helpers.hpp"
@@ -153,11 +152,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   // On a dated row a figure that does not read is no blank: a first row
   // dropped for it would even move the opening balance taken from the rows.
   if (date) {
-    for (std::size_t money : {kDebit, kCredit, kBalance}) {
-      if (!row[money].empty() && !parse_decimal_without_commas(row[money])) {
-        return unreadable_amount(kStatement, sheet_row_number(sheet, index), row[money]);
-      }
-    }
+    VENRA_CHECK(check_money_cells(kStatement, sheet_row_number(sheet, index), {row[kDebit], row[kCredit], row[kBalance]}));
   }
   const Decimal debit = amount_or_zero(row[kDebit]);
   const Decimal credit = amount_or_zero(row[kCredit]);

@@ -143,10 +143,18 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   std::optional<Date> date = date_of_date_cell(row[kDate]);
   const std::string_view date_text = trim(texts[kDate]);
   if (!date && date_text.size() < kShortestDateText) return {};
+  if (!date) date = parse_hdfc_date(date_text);
 
-  const Decimal withdrawal = amount_or_zero(trim(texts[kWithdrawal]));
-  const Decimal deposit = amount_or_zero(trim(texts[kDeposit]));
-  const Decimal balance = amount_or_zero(trim(texts[kBalance]));
+  const std::string_view withdrawal_text = trim(texts[kWithdrawal]);
+  const std::string_view deposit_text = trim(texts[kDeposit]);
+  const std::string_view balance_text = trim(texts[kBalance]);
+  if (date) {
+    VENRA_CHECK(check_money_cells(kStatement, sheet_row_number(sheet, index),
+                                  {withdrawal_text, deposit_text, balance_text}));
+  }
+  const Decimal withdrawal = amount_or_zero(withdrawal_text);
+  const Decimal deposit = amount_or_zero(deposit_text);
+  const Decimal balance = amount_or_zero(balance_text);
   DepositTransaction transaction;
   if (withdrawal > Decimal{}) {
     transaction.type = TransactionType::DEBIT;
@@ -158,7 +166,6 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
     return {};  // no money moved: not a transaction
   }
 
-  if (!date) date = parse_hdfc_date(date_text);
   if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), date_text);
 
   const std::string_view narration = trim(texts[kNarration]);

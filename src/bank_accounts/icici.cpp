@@ -73,6 +73,12 @@ void read_account_number_row(Walk& walk, const std::vector<std::string>& row) {
 Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> cells,
                             const std::vector<std::string>& row) {
   if (row[kSerial].empty()) return {};
+  std::optional<Date> date = date_of_date_cell(cells[kDate]);
+  if (!date) date = parse_date(normalize_date_text(row[kDate]), "%Y-%m-%d");
+  if (date) {
+    VENRA_CHECK(check_money_cells(kStatement, sheet_row_number(sheet, index),
+                                  {row[kWithdrawal], row[kDeposit], row[kBalance]}));
+  }
   const Decimal withdrawal = amount_or_zero(row[kWithdrawal]);
   const Decimal deposit = amount_or_zero(row[kDeposit]);
   const Decimal balance = amount_or_zero(row[kBalance]);
@@ -88,8 +94,6 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   } else {
     return {};
   }
-  std::optional<Date> date = date_of_date_cell(cells[kDate]);
-  if (!date) date = parse_date(normalize_date_text(row[kDate]), "%Y-%m-%d");
   if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), row[kDate]);
 
   transaction.mode = mode_from_remarks(row[kRemarks]);

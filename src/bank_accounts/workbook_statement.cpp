@@ -1,5 +1,6 @@
 #include "bank_accounts/workbook_statement.hpp"
 
+#include "base/numbers.hpp"
 #include "models/balance.hpp"
 
 namespace venra {
@@ -11,6 +12,14 @@ void take_generated_date_from_filename(std::optional<std::string_view> filename,
   metadata.generatedDate = generated;
   metadata.generatedDateDerived = true;
   add_date_only_path(date_only_paths, kGeneratedDatePath);
+}
+
+Status check_money_cells(std::string_view statement, std::size_t row_number,
+                         std::initializer_list<std::string_view> cells) {
+  for (std::string_view text : cells) {
+    if (!text.empty() && !parse_decimal_without_commas(text)) return unreadable_amount(statement, row_number, text);
+  }
+  return {};
 }
 
 Result<Decimal> sum_amounts(const std::vector<DepositTransaction>& transactions, TransactionType type) {

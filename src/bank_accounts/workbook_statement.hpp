@@ -4,6 +4,7 @@
 // metadata, and the derived closing-balance check.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,5 +53,13 @@ struct DerivedBalances {
 // checked. The caller finishes the report.
 Result<DerivedBalances> check_derived_closing(const std::vector<DepositTransaction>& transactions,
                                               ValidationReport& report);
+
+// For a dated transaction row: the parse_error of the first money cell (amount
+// or balance, trimmed) that holds text but no amount, thousands commas
+// allowed, naming the statement, the row as the spreadsheet numbers it and
+// the text. A zero in its place would pass for a printed figure, and a row
+// dropped for it would go unnoticed. Blank cells and amounts pass.
+Status check_money_cells(std::string_view statement, std::size_t row_number,
+                         std::initializer_list<std::string_view> cells);
 
 }  // namespace venra
