@@ -84,6 +84,9 @@ def test_rebit_schema_cannot_hold_a_rate_sheet(fixture_bytes, schema):
         ("rates/rates_no_time.pdf", {"publishedAt": None}),
         # One row printed askew, two figures under TT BUY: every row by order.
         ("rates/rates_shifted_row.pdf", {"figuresMatchedByOrder": True}),
+        # A 12-hour clock has no 25 or 13 o'clock: no time rather than a made-up one.
+        ("rates/rates_time_25_pm.pdf", {"publishedAt": None}),
+        ("rates/rates_time_13_am.pdf", {"publishedAt": None}),
     ],
 )
 def test_sheet_variants(fixture_bytes, name, changed):
@@ -96,6 +99,39 @@ def test_sheet_variants(fixture_bytes, name, changed):
         else:
             expected[key] = value
     assert data == expected
+
+
+AED = {"currency": "AED", "name": "UAE DIRHAM", "unit": 1,
+       "rates": dict(zip(COLUMNS, [22.50, 22.85, 22.48, 22.88, 22.40, 23.00]))}
+
+
+@pytest.mark.parametrize(
+    "name, more",
+    [
+        # Four rows on page 1, six carried to page 2 under no heading row.
+        ("rates/rates_rows_over_pages.pdf", ["AUD", "SGD", "AED", "CAD"]),
+        # Names and the note set without blank glyphs: UAE, YEN, FOR and ARE are no codes.
+        ("rates/rates_unspaced_words.pdf", ["AED"]),
+        ("rates/rates_unspaced_bare_codes.pdf", ["AED"]),
+    ],
+)
+def test_every_printed_row_is_read(fixture_bytes, name, more):
+    main = parse(fixture_bytes, MAIN)["data"]
+    data = parse(fixture_bytes, name)["data"]
+    assert data["columns"] == COLUMNS and "figuresMatchedByOrder" not in data
+    assert data["currencies"][:6] == main["currencies"]
+    assert [c["currency"] for c in data["currencies"][6:]] == more
+    assert AED in data["currencies"]
+
+
+def test_first_row_close_under_the_headings(fixture_bytes):
+    # 9 below the headings: its figures are no heading, CURRENCY is no part of its name.
+    main = parse(fixture_bytes, MAIN)["data"]
+    data = parse(fixture_bytes, "rates/rates_first_row_close.pdf")["data"]
+    assert data["columns"] == COLUMNS[:4] and "figuresMatchedByOrder" not in data
+    assert data["currencies"] == [
+        dict(c, rates={k: v for k, v in c["rates"].items() if k in COLUMNS[:4]}) for c in main["currencies"]
+    ]
 
 
 def test_headings_that_run_together_are_read_in_drawing_order(fixture_bytes):
@@ -146,6 +182,9 @@ def test_day_and_month_settled(fixture_bytes, name, day):
         # A dash under TT SELL: neither position nor order can place EUR's five figures.
         ("rates/rates_dash_in_row.pdf", "parse_error", "SBI forex card rate sheet prints 5 EUR figures across 6 columns"),
         ("rates/rates_no_currencies.pdf", "parse_error", "SBI forex card rate sheet quotes no currencies"),
+        # A row carried to page 2 that page 1's columns cannot place.
+        ("rates/rates_rows_over_pages_short_row.pdf", "parse_error",
+         "SBI forex card rate sheet prints 5 SGD figures across 6 columns"),
     ],
 )
 def test_refusals(fixture_bytes, name, kind, message):

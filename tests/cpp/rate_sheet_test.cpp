@@ -93,8 +93,9 @@ TEST(RateSheetDate, TimeOfDay) {
   };
   const Case cases[] = {
       {"9:30 PM", 21 * 60 + 30}, {"12:05 AM", 5}, {"12:05 PM", 12 * 60 + 5}, {"10.30", 10 * 60 + 30},
-      {"09:30 A.M. IST", 9 * 60 + 30}, {"25:00 PM", 13 * 60},  // the hour is taken modulo 12 first
-      {"24:00", std::nullopt}, {"10:75", std::nullopt}, {"1030", std::nullopt},
+      {"09:30 A.M. IST", 9 * 60 + 30}, {"24:00", std::nullopt}, {"10:75", std::nullopt}, {"1030", std::nullopt},
+      // A 12-hour clock runs from 1 to 12: anything else before AM or PM is a misprint.
+      {"25:00 PM", std::nullopt}, {"13:00 AM", std::nullopt}, {"0:30 AM", std::nullopt}, {"12:00 AM", 0},
   };
   for (const auto& c : cases) {
     auto read = read_sheet_date({word("DATE 05/05/24", 0, 100), word(std::string("TIME ") + c.time, 0, 120)},
@@ -245,14 +246,34 @@ TEST(RateSheetColumns, MultiLineAndTouchingHeadings) {
   EXPECT_EQ(twice.error().text, "SBI forex card rate sheet prints the column 'tt_sell' twice");
 }
 
-// Columns at 100-130 and 150-180, bands split at 140.
-std::vector<RateColumn> two_columns() {
+// A first row set 9 under the headings: its figures are no headings, and the
+// CURRENCY heading beside them is no part of its name.
+TEST(RateSheetColumns, FirstRowCloseUnderTheHeadings) {
+  const PageWords words = {word("CURRENCY", 0, 100, 40), word("TT BUY", 100, 100, 30), word("TT SELL", 150, 100, 30),
+                           word("DOLLAR", 0, 109, 30),   word("USD/INR", 60, 109, 30), word("82.85", 105, 109),
+                           word("83.70", 155, 109)};
+  auto table = read_rate_columns(words);
+  ASSERT_TRUE(table.ok()) << table.error().text;
+  ASSERT_EQ(table->columns.size(), 2u);
+  EXPECT_TRUE(table->headings_positioned);
+  auto rows = read_currency_rows(words, *table, {});
+  ASSERT_TRUE(rows.ok()) << rows.error().text;
+  ASSERT_EQ(rows->currencies.size(), 1u);
+  EXPECT_EQ(rows->currencies[0].name, "DOLLAR");
+  EXPECT_EQ(rows->currencies[0].rates.at("tt_sell").to_string(), "83.70");
+}
+
+// Columns at 100-130 and 150-180, bands split at 140, headed at y_mid 50.
+RateColumns two_columns() {
   auto read = read_rate_columns({word("TT BUY", 100, 50, 30), word("TT SELL", 150, 50, 30)});
-  return read.ok() ? read->columns : std::vector<RateColumn>{};
+  return read.ok() ? *read : RateColumns{};
 }
 
 Result<CurrencyRows> rows_of(const PageWords& words, bool positioned = true, std::set<std::string> hundred = {}) {
-  return read_currency_rows(words, two_columns(), positioned, hundred);
+  RateColumns table = two_columns();
+  table.headings_positioned = positioned;
+  table.codes = find_code_column(words, table_left_edge(table.columns), table.heading_bottom);
+  return read_currency_rows(words, table, hundred);
 }
 
 TEST(RateSheetRows, WordsJoinTheNearestRow) {
@@ -313,6 +334,30 @@ TEST(RateSheetRows, OrderMatchingAndItsFailure) {
   auto none = rows_of({word("no codes here", 0, 100)});
   ASSERT_TRUE(none.ok());
   EXPECT_TRUE(none->currencies.empty());
+}
+
+// Names and notes set without blank glyphs leave three-letter words standing
+// alone; only the one printed last before the figures, in the codes' column
+// and below the headings, is a code.
+TEST(RateSheetRows, BareCodesOnlyInTheCodeColumn) {
+  const PageWords words = {
+      word("CCY", 70, 50, 15),                                             // on the heading row
+      word("UAE", 0, 100, 15),  word("DIRHAM", 20, 100, 30), word("AED", 70, 100, 15),
+      word("22.50", 105, 100), word("22.85", 155, 100),
+      word("JAPANESE", 0, 120, 40), word("YEN", 45, 120, 15), word("JPY", 70, 120, 15),
+      word("55.80", 105, 120), word("56.45", 155, 120),
+      word("KRW", 70, 140, 15), word("100", 87, 140, 10),                  // a unit figure between
+      word("6.20", 105, 140), word("6.45", 155, 140),
+      word("RATES", 0, 170, 25), word("FOR", 30, 170, 15), word("(JPY)", 50, 170, 20),
+      word("ARE", 72, 170, 15),  word("QUOTED", 87.5, 170, 30),            // in the column, not last
+      word("SBI", 0, 200, 15),                                             // alone, far from the column
+  };
+  auto read = rows_of(words);
+  ASSERT_TRUE(read.ok()) << read.error().text;
+  std::vector<std::string> found;
+  for (const auto& rate : read->currencies) found.push_back(rate.currency + " " + rate.name);
+  EXPECT_EQ(found, (std::vector<std::string>{"AED UAE DIRHAM", "JPY JAPANESE YEN", "KRW KRW"}));
+  EXPECT_FALSE(read->figuresMatchedByOrder);
 }
 
 TEST(RateSheetRows, SameCodeTwiceAndCodesThatAreNoNumber) {

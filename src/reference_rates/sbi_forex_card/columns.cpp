@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/text.hpp"
+#include "reference_rates/sbi_forex_card/rows.hpp"
 
 namespace venra {
 namespace {
@@ -14,11 +15,35 @@ namespace {
 constexpr std::string_view kAnchorHeading = "TT BUY";
 constexpr double kHeadingWindow = 12;  // heading words within this of the anchor's y_mid
 constexpr double kHeadingMargin = 2;   // ... and starting at most this far left of it
+constexpr double kSameLine = 2.0;      // words this close to the heading row's y_mid stand on it
 constexpr double kBandSplit = 0.5;
 constexpr std::size_t kMaxKeyUnderscores = 3;
 
 constexpr double kOpenLeft = std::numeric_limits<double>::lowest();
 constexpr double kOpenRight = std::numeric_limits<double>::max();
+
+const PlacedWord* find_anchor(const PageWords& words) {
+  for (const PlacedWord& word : words) {
+    if (normalise_text(word.text) == kAnchorHeading) return &word;
+  }
+  return nullptr;
+}
+
+// The y_mid of the first currency row below the anchor, found before the
+// headings are known: codes then count when they end left of where a heading
+// may start.
+double first_row_below(const PageWords& words, const PlacedWord& anchor) {
+  const double table_left = anchor.x0 - kHeadingMargin;
+  RateColumns layout;
+  layout.heading_bottom = anchor.y_mid + kSameLine;
+  layout.codes = find_code_column(words, table_left, layout.heading_bottom);
+  double first = kOpenRight;
+  for (const CurrencyWord& currency : find_currency_words(words, table_left, layout)) {
+    const double y = words[currency.word_index].y_mid;
+    if (y > layout.heading_bottom && y < first) first = y;
+  }
+  return first;
+}
 
 bool is_key_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -107,23 +132,28 @@ bool is_rate_column_key(std::string_view key) {
   return static_cast<std::size_t>(std::count(key.begin(), key.end(), '_')) <= kMaxKeyUnderscores;
 }
 
+bool prints_rate_headings(const PageWords& words) { return find_anchor(words) != nullptr; }
+
 Result<RateColumns> read_rate_columns(const PageWords& words) {
-  const PlacedWord* anchor = nullptr;
-  for (const PlacedWord& word : words) {
-    if (normalise_text(word.text) == kAnchorHeading) {
-      anchor = &word;
-      break;
-    }
-  }
+  const PlacedWord* anchor = find_anchor(words);
   if (anchor == nullptr) return ParseError::parse_error("SBI forex card rate sheet has no TT BUY column heading");
 
+  // A row set close under the headings is no heading: the window ends halfway
+  // between the anchor and the first row.
+  const double window_bottom =
+      std::min(anchor->y_mid + kHeadingWindow, (anchor->y_mid + first_row_below(words, *anchor)) * kBandSplit);
   std::vector<const PlacedWord*> heading_words;
   double leftmost = kOpenRight;
+  double heading_top = anchor->y_mid, heading_bottom = anchor->y_mid;
   for (const PlacedWord& word : words) {
-    if (std::fabs(word.y_mid - anchor->y_mid) <= kHeadingWindow && word.x0 >= anchor->x0 - kHeadingMargin &&
-        !normalise_text(word.text).empty()) {
+    if (word.y_mid >= anchor->y_mid - kHeadingWindow && word.y_mid <= window_bottom &&
+        word.x0 >= anchor->x0 - kHeadingMargin && holds_letter(word.text) && !normalise_text(word.text).empty()) {
+      // A figure, a dash or a rule is no heading, however close under the
+      // headings the first row is set.
       heading_words.push_back(&word);
-      if (word.x0 < leftmost) leftmost = word.x0;
+      leftmost = std::min(leftmost, word.x0);
+      heading_top = std::min(heading_top, word.y_mid);
+      heading_bottom = std::max(heading_bottom, word.y_mid);
     }
   }
 
@@ -179,20 +209,23 @@ Result<RateColumns> read_rate_columns(const PageWords& words) {
       break;
     }
   }
-  if (unplaced == nullptr) {
-    RateColumns result;
-    for (const RateColumn* column : by_x) result.columns.push_back(*column);
-    return result;
-  }
-
-  auto keys = read_headings_in_order(heading_words);
-  if (!keys) {
-    return ParseError::parse_error("Could not place the column headings on this SBI forex card rate sheet; read '" +
-                                   unplaced->key + "' as one heading");
-  }
   RateColumns result;
-  result.headings_positioned = false;
-  for (std::string& key : *keys) result.columns.push_back({std::move(key), leftmost, leftmost, kOpenLeft, kOpenRight});
+  if (unplaced == nullptr) {
+    for (const RateColumn* column : by_x) result.columns.push_back(*column);
+  } else {
+    auto keys = read_headings_in_order(heading_words);
+    if (!keys) {
+      return ParseError::parse_error("Could not place the column headings on this SBI forex card rate sheet; read '" +
+                                     unplaced->key + "' as one heading");
+    }
+    result.headings_positioned = false;
+    for (std::string& key : *keys) {
+      result.columns.push_back({std::move(key), leftmost, leftmost, kOpenLeft, kOpenRight});
+    }
+  }
+  result.heading_top = heading_top - kSameLine;
+  result.heading_bottom = heading_bottom + kSameLine;
+  result.codes = find_code_column(words, table_left_edge(result.columns), result.heading_bottom);
   return result;
 }
 

@@ -7,6 +7,7 @@
 // The glyphs of every page are merged into words once; the title, date,
 // table, per-hundred sentence and rows are all read from those words.
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -56,12 +57,13 @@ bool same_keys(const std::vector<RateColumn>& a, const std::vector<RateColumn>& 
                     [](const RateColumn& x, const RateColumn& y) { return x.key == y.key; });
 }
 
-// A table too long for its page goes on over the next ones with its heading
-// row printed again; without reading them the sheet would come back short of
-// currencies and still look whole. A page that does not repeat the very same
-// headings is something else (another product's table, a notice) and ends the
-// table. Each page keeps its own columns: the repeated headings may stand
-// elsewhere on the page.
+// A table too long for its page goes on over the next ones; without reading
+// them the sheet would come back short of currencies and still look whole.
+// A page that repeats the very same headings keeps its own columns, since
+// they may stand elsewhere on that page. A page with no heading row carries
+// rows under the first page's columns, and a row there that does not fit
+// them fails the read. A page headed by other keys is something else
+// (another product's table) and ends the table.
 struct TablePage {
   const PageWords* words;
   RateColumns columns;
@@ -72,6 +74,13 @@ std::vector<TablePage> continued_table(std::vector<PageWords>::const_iterator pa
   std::vector<TablePage> table;
   table.push_back(std::move(first));
   for (; page != end; ++page) {
+    if (!prints_rate_headings(*page)) {
+      RateColumns carried = table.front().columns;
+      carried.heading_top = std::numeric_limits<double>::max();
+      carried.heading_bottom = std::numeric_limits<double>::lowest();
+      table.push_back({&*page, std::move(carried)});
+      continue;
+    }
     auto columns = read_rate_columns(*page);
     if (!columns.ok() || !same_keys(columns->columns, table.front().columns.columns)) break;
     table.push_back({&*page, std::move(*columns)});
@@ -109,8 +118,7 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
   VENRA_TRY(const auto per_hundred, per_hundred_currencies(table_words));
   CurrencyRows rows;
   for (const TablePage& page : table) {
-    VENRA_TRY(CurrencyRows more, read_currency_rows(*page.words, page.columns.columns,
-                                                    page.columns.headings_positioned, per_hundred));
+    VENRA_TRY(CurrencyRows more, read_currency_rows(*page.words, page.columns, per_hundred));
     rows.figuresMatchedByOrder = rows.figuresMatchedByOrder || more.figuresMatchedByOrder;
     for (CurrencyRate& rate : more.currencies) rows.currencies.push_back(std::move(rate));
   }

@@ -15,12 +15,8 @@ constexpr std::string_view kCurrencyPattern = R"(^([A-Z]{3})(/INR)?$)";
 constexpr double kRowHeight = 9;      // a word joins the nearest row within this of its y_mid
 constexpr double kFigureMargin = 12;  // figures start no further left of the table than this
 constexpr double kFigureCentre = 0.5;
+constexpr double kLineBreak = 2.0;    // as the page text breaks lines
 constexpr std::uint32_t kPerHundredUnit = 100;
-
-struct CurrencyWord {
-  std::size_t word_index;
-  std::string code;
-};
 
 // A printed figure: digits, "." and grouping commas; anything else (a dash,
 // N.A.) is no figure.
@@ -48,7 +44,105 @@ std::optional<std::vector<RatesByColumn>> match_each(const std::vector<CurrencyR
   return maps;
 }
 
+struct CodeShape {
+  std::string code;
+  bool paired;  // printed CODE/INR
+};
+
+std::optional<CodeShape> code_shape(const Regex& pattern, const PlacedWord& word) {
+  const std::string text = normalise_text(word.text);
+  auto match = pattern.find(text);
+  if (!match) return std::nullopt;
+  return CodeShape{std::string(match->str(1)), match->group(2).has_value()};
+}
+
+// The words that may be codes printed bare: three capital letters (or
+// CODE/INR) below the heading row, ending at or before the table, with no
+// word printed between them and the figures on their line of the page text.
+// A name or a note set without blank glyphs has a word after its "YEN" or
+// "FOR"; a code stands last before the figures (a unit figure may sit
+// between).
+std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, double below) {
+  const Regex currency_pattern(kCurrencyPattern);
+  const double figures_start = table_left - kFigureMargin;
+  std::vector<bool> may_be(words.size(), false);
+  const std::vector<const PlacedWord*> order = words_in_reading_order(words);
+  std::vector<const PlacedWord*> line;
+  auto close_line = [&] {
+    std::vector<const PlacedWord*> by_x;
+    for (const PlacedWord* word : line) {
+      if (std::isfinite(word->x0) && holds_letter(word->text)) by_x.push_back(word);
+    }
+    stable_sort_refs(by_x, [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
+    for (const PlacedWord* word : line) {
+      if (!(word->x1 <= table_left) || word->y_mid <= below || !code_shape(currency_pattern, *word)) continue;
+      auto next = std::lower_bound(by_x.begin(), by_x.end(), word->x1,
+                                   [](const PlacedWord* other, double x) { return other->x0 < x; });
+      while (next != by_x.end() && *next == word) ++next;
+      if (next == by_x.end() || !((*next)->x0 < figures_start)) may_be[word - words.data()] = true;
+    }
+    line.clear();
+  };
+  for (const PlacedWord* word : order) {
+    if (!line.empty() && std::fabs(word->y_mid - line.back()->y_mid) > kLineBreak) close_line();
+    line.push_back(word);
+  }
+  close_line();
+  return may_be;
+}
+
 }  // namespace
+
+double table_left_edge(const std::vector<RateColumn>& columns) {
+  double table_left = std::numeric_limits<double>::max();
+  for (const RateColumn& column : columns) {
+    if (column.x0 < table_left) table_left = column.x0;
+  }
+  return table_left;
+}
+
+CodeColumn find_code_column(const PageWords& words, double table_left, double below) {
+  const std::vector<bool> may_be = may_be_bare_codes(words, table_left, below);
+  std::vector<const PlacedWord*> candidates;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (may_be[i]) candidates.push_back(&words[i]);
+  }
+  stable_sort_refs(candidates, [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
+  CodeColumn best, group;
+  std::size_t best_size = 0, group_size = 0;
+  for (const PlacedWord* word : candidates) {
+    if (group_size > 0 && group.x1 >= word->x0) {
+      ++group_size;
+      if (word->x1 > group.x1) group.x1 = word->x1;
+    } else {
+      group = {word->x0, word->x1};
+      group_size = 1;
+    }
+    if (group_size >= best_size) {
+      best = group;
+      best_size = group_size;
+    }
+  }
+  return best;
+}
+
+std::vector<CurrencyWord> find_currency_words(const PageWords& words, double table_left, const RateColumns& table) {
+  const Regex currency_pattern(kCurrencyPattern);
+  const std::vector<bool> may_be = may_be_bare_codes(words, table_left, table.heading_bottom);
+  std::vector<CurrencyWord> found;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const PlacedWord& word = words[i];
+    auto shape = code_shape(currency_pattern, word);
+    if (!shape) continue;
+    // CODE/INR says what it is wherever it stands; a bare three-letter word
+    // is a code only in the column the codes are printed in.
+    const double centre = (word.x0 + word.x1) * kFigureCentre;
+    if (shape->paired || (may_be[i] && centre >= table.codes.x0 && centre <= table.codes.x1)) {
+      found.push_back({i, std::move(shape->code)});
+    }
+  }
+  return found;
+}
 
 std::optional<RatesByColumn> assign_figures_to_columns(const std::vector<RowFigure>& figures,
                                                        const std::vector<RateColumn>& columns) {
@@ -79,24 +173,11 @@ std::optional<std::vector<RatesByColumn>> match_figures_by_order(const std::vect
   });
 }
 
-Result<CurrencyRows> read_currency_rows(const PageWords& words, const std::vector<RateColumn>& columns,
-                                        bool headings_positioned, const std::set<std::string>& per_hundred) {
-  const Regex currency_pattern(kCurrencyPattern);
-  double table_left = std::numeric_limits<double>::max();
-  for (const RateColumn& column : columns) {
-    if (column.x0 < table_left) table_left = column.x0;
-  }
-
-  // A bare code inside the table area is a figure's neighbour, not a row;
-  // code/INR is a row wherever it stands.
-  std::vector<CurrencyWord> currency_words;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string text = normalise_text(words[i].text);
-    auto match = currency_pattern.find(text);
-    if (match && (match->group(2) || words[i].x1 <= table_left)) {
-      currency_words.push_back({i, std::string(match->str(1))});
-    }
-  }
+Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumns& table,
+                                        const std::set<std::string>& per_hundred) {
+  const std::vector<RateColumn>& columns = table.columns;
+  const double table_left = table_left_edge(columns);
+  const std::vector<CurrencyWord> currency_words = find_currency_words(words, table_left, table);
 
   // Top to bottom. A code whose y_mid is no number cannot be near anything:
   // it keeps its row, empty, after the others.
@@ -119,6 +200,7 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const std::vecto
     for (std::size_t i = 0; i < words.size(); ++i) {
       const PlacedWord& word = words[i];
       if (!std::isfinite(word.y_mid)) continue;
+      if (word.y_mid >= table.heading_top && word.y_mid <= table.heading_bottom) continue;
       // The nearest row by binary search; between two equally near rows the
       // upper one, and among rows at one height the first.
       const auto above = std::lower_bound(row_y.begin(), row_y.end(), word.y_mid);
@@ -152,7 +234,7 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const std::vecto
     }
     rows[k].name = normalise_text(joined);
     if (rows[k].name.empty()) rows[k].name = rows[k].code;
-    if (headings_positioned) {
+    if (table.headings_positioned) {
       std::vector<const RowFigure*> order;
       for (const RowFigure& figure : rows[k].figures) order.push_back(&figure);
       stable_sort_refs(order, [](const RowFigure& a, const RowFigure& b) { return a.word->x0 < b.word->x0; });
@@ -165,7 +247,7 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const std::vecto
 
   CurrencyRows result;
   std::optional<std::vector<RatesByColumn>> maps;
-  if (headings_positioned) maps = match_figures_by_position(rows, columns);
+  if (table.headings_positioned) maps = match_figures_by_position(rows, columns);
   if (!maps) {
     maps = match_figures_by_order(rows, columns);
     result.figuresMatchedByOrder = true;

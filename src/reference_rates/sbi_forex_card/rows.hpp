@@ -34,15 +34,35 @@ struct CurrencyRows {
   bool figuresMatchedByOrder = false;
 };
 
-// One rate per currency word (USD, or USD/INR anywhere; a bare code only left
-// of the table), top to bottom. Words within 9 of a row's y_mid belong to the
-// nearest row: left of the code they are its name, from 12 before the table's
-// left edge on its figures. Zero figures are left out of the rates. Rows are
-// matched to the columns by position when the headings were positioned and
-// every row fits; else all rows by order. Fails with parse_error when order
-// matching is needed and a row's figure count differs from the column count.
-Result<CurrencyRows> read_currency_rows(const PageWords& words, const std::vector<RateColumn>& columns,
-                                        bool headings_positioned, const std::set<std::string>& per_hundred);
+struct CurrencyWord {
+  std::size_t word_index;
+  std::string code;
+};
+
+// Of the words that read as a three-letter code (with or without "/INR"),
+// stand below `below` and end at or before `table_left`, the largest group
+// that overlaps horizontally, ties to the right: the column the codes are
+// printed in. Names and notes set without blanks ("UAE", "YEN", "FOR") stand
+// elsewhere, each on its own.
+CodeColumn find_code_column(const PageWords& words, double table_left, double below);
+
+// The page's currency words in stored order: CODE/INR wherever it stands; a
+// bare code only below the heading row, ending at or before `table_left`,
+// with its centre in the code column.
+std::vector<CurrencyWord> find_currency_words(const PageWords& words, double table_left, const RateColumns& table);
+
+// The left edge of the rate table: the smallest x0 of its columns.
+double table_left_edge(const std::vector<RateColumn>& columns);
+
+// One rate per currency word, top to bottom. Words within 9 of a row's y_mid
+// belong to the nearest row, unless they stand in the heading row: left of
+// the code they are its name, from 12 before the table's left edge on its
+// figures. Zero figures are left out of the rates. Rows are matched to the
+// columns by position when the headings were positioned and every row fits;
+// else all rows by order. Fails with parse_error when order matching is
+// needed and a row's figure count differs from the column count.
+Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumns& table,
+                                        const std::set<std::string>& per_hundred);
 
 // Each figure under the column whose band holds its centre; none when a
 // figure falls under no column, two under one, or a column gets none.

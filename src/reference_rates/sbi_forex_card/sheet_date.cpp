@@ -35,8 +35,12 @@ std::optional<std::int32_t> read_time_of_day(std::string_view value) {
   auto hour = parse_ascii_digits<std::uint32_t>(match->str(1));
   auto minute = parse_ascii_digits<std::uint32_t>(match->str(2));
   if (!hour || !minute) return std::nullopt;
-  if (match->str(3) == "P") *hour = *hour % 12 + 12;
-  if (match->str(3) == "A") *hour = *hour % 12;
+  if (!match->str(3).empty()) {
+    // A 12-hour clock has no 0 and nothing past 12: 25:00 PM or 13:00 AM is
+    // a misprint, not 13:00 or 01:00.
+    if (*hour < 1 || *hour > 12) return std::nullopt;
+    *hour = *hour % 12 + (match->str(3) == "P" ? 12 : 0);
+  }
   if (*hour >= 24 || *minute >= 60) return std::nullopt;
   return static_cast<std::int32_t>(*hour * 3600 + *minute * 60);
 }

@@ -25,7 +25,8 @@ struct SheetDate {
   std::optional<std::int32_t> time_of_day;  // whole minutes, as seconds from midnight
 };
 
-// The sheet's date and its time of day when a readable one is printed. When
+// The sheet's date and its time of day when a readable one is printed: hours
+// 0 to 23, or 1 to 12 before AM or PM; any other time is no time. When
 // both day-month orders give different real days, the PDF's creation date
 // decides, then a "-" separator (day first); otherwise the read fails rather
 // than guess. Fails with parse_error.

@@ -68,6 +68,12 @@ std::vector<const PlacedWord*> words_in_reading_order(const PageWords& words) {
   return order;
 }
 
+bool holds_letter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
+  });
+}
+
 std::string page_text(const PageWords& words) {
   std::string text;
   const PlacedWord* previous = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decode/pdf/extract.hpp"
@@ -40,6 +41,10 @@ std::vector<const PlacedWord*> words_in_reading_order(const PageWords& words);
 // y_mid moves more than 2.0 from the word before, else by one blank. The
 // phrase tests search this text.
 std::string page_text(const PageWords& words);
+
+// True when the text holds an ASCII letter or any character outside ASCII
+// (which may be a letter of another script): a word, not a figure or a dash.
+bool holds_letter(std::string_view text);
 
 // A stable merge sort of references under `less`. Unlike std::stable_sort it
 // stays well defined when `less` is no strict weak order (coordinates that
