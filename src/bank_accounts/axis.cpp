@@ -210,7 +210,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   Walk walk;
   take_generated_date_from_filename(input.filename, metadata, walk.date_only_paths);
 
-  const Regex title(kTitlePattern);
+  static const Regex title(kTitlePattern);
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto cells = sheet->row(index);
     const auto row = row_cell_texts_trimmed(cells);

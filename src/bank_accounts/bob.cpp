@@ -318,7 +318,7 @@ std::string clean_address(std::string_view address) {
 
 Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& context, const ParseInput&) {
   VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
-  const Regex title(kTitlePattern);
+  static const Regex title(kTitlePattern);
   Walk walk;
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto row = sheet->row(index);

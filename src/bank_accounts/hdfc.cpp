@@ -235,7 +235,7 @@ std::optional<std::string> trimmed_group(const Regex& pattern, std::string_view 
 // The holder block's labels, filled into the record.
 void read_details(const Walk& walk, DepositAccount& account, DepositHolder& holder, DepositSummary& summary,
                   DepositTransactions& block) {
-  const HeadingPatterns patterns;
+  static const HeadingPatterns patterns;
   const std::string_view heading = walk.heading_text;
 
   if (auto match = patterns.nomination.find(heading)) {

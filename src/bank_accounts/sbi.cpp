@@ -243,6 +243,11 @@ struct OpenRow {
   std::vector<Fragment> block_fragments;  // of the current block, put in page order when it ends
 };
 
+const Patterns& compiled_patterns() {
+  static const Patterns patterns;
+  return patterns;
+}
+
 class SbiStatementReader {
  public:
   StatementLine statement_line(const TextLine& line) const;
@@ -270,7 +275,7 @@ class SbiStatementReader {
   void close_row();
   Decimal current_balance() const;
 
-  Patterns patterns_;
+  const Patterns& patterns_ = compiled_patterns();
 
   // Header.
   std::string account_number_;
@@ -319,7 +324,7 @@ void SbiStatementReader::start_block(std::span<const StatementLine> block) {
 // The bank's download names end in the time of the download:
 // ...DDMMYYYY_HHMMSS.pdf.
 void SbiStatementReader::read_file_name_date(std::string_view filename) {
-  Regex pattern(kFileNameDatePattern);
+  static const Regex pattern(kFileNameDatePattern);
   auto match = pattern.find(filename);
   if (!match) return;
   auto day = parse_ascii_digits<std::uint32_t>(match->str(1));

@@ -273,6 +273,4 @@ std::string Regex::replace_all(std::string_view text, std::string_view replaceme
   return out;
 }
 
-std::string regex_quote(std::string_view text) { return RE2::QuoteMeta(piece(text)); }
-
 }  // namespace venra

@@ -1,7 +1,11 @@
-// Regular expressions on RE2. Readers compile their built-in patterns at the
-// start of each call; a built-in pattern that does not compile is an
-// InternalError. Text from input is never spliced into a pattern unquoted:
-// use regex_quote.
+// Regular expressions on RE2. A reader's patterns are fixed texts, each
+// compiled once per process as a function-local `static const` (its
+// initialisation is thread-safe) and from then on only matched: compiling is
+// most of the cost of a small statement, and the const calls below may run
+// on one Regex from several threads at once. A built-in pattern that does not
+// compile is an InternalError at its first use. No pattern is built from
+// input text; a reader looking for a text it has read searches for it as
+// plain text.
 //
 // \d, \s and \w carry their Unicode meaning (any decimal digit, any white
 // space, any letter, mark, digit or connector), as the statement patterns
@@ -62,8 +66,5 @@ class Regex {
  private:
   std::unique_ptr<re2::RE2> re_;
 };
-
-// The text with every character that is special in a pattern escaped.
-std::string regex_quote(std::string_view text);
 
 }  // namespace venra

@@ -269,7 +269,7 @@ void walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
 
 Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& context, const ParseInput& input) {
   VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
-  const Patterns patterns;
+  static const Patterns patterns;
   CardMetadata metadata;
   metadata.institutionName = std::string(kInstitution);
   std::vector<std::string> paths;

@@ -110,6 +110,11 @@ struct CasPatterns {
   Regex pan_kyc{kPanKycPattern};
 };
 
+const CasPatterns& compiled_patterns() {
+  static const CasPatterns patterns;
+  return patterns;
+}
+
 class CasWalk {
  public:
   void generated_date_from_filename(std::string_view filename);
@@ -127,9 +132,9 @@ class CasWalk {
   void drop_open_scheme();
   Status fund_house_checks();
 
-  CasPatterns patterns_;
-  SchemeHeaderPatterns header_patterns_;
-  TransactionRowPatterns row_patterns_;
+  const CasPatterns& patterns_ = compiled_patterns();
+  const SchemeHeaderPatterns& header_patterns_ = scheme_header_patterns();
+  const TransactionRowPatterns& row_patterns_ = transaction_row_patterns();
   MutualFundsAccount account_;
   ValidationReport report_;
   Investor investor_;
@@ -146,7 +151,8 @@ class CasWalk {
 };
 
 void CasWalk::generated_date_from_filename(std::string_view filename) {
-  auto found = Regex(kFileNameDatePattern).find(filename);
+  static const Regex file_name_date(kFileNameDatePattern);
+  auto found = file_name_date.find(filename);
   if (!found) return;
   auto local = parse_local_datetime(found->str(1), kFileNameDateFormat);
   if (!local) return;

@@ -57,7 +57,7 @@ RowCells split_row_by_columns(const std::vector<PositionedChar>& glyphs, const s
 
 // ---- Transaction rows --------------------------------------------------------
 
-// The row stage's fixed patterns: a statement compiles them once for all its schemes.
+// The row stage's fixed patterns.
 struct TransactionRowPatterns {
   TransactionRowPatterns();
   Regex row_date;
@@ -66,6 +66,9 @@ struct TransactionRowPatterns {
   Regex reinvest;
   Regex stp;
 };
+
+// The one compiled copy, shared by every statement and thread.
+const TransactionRowPatterns& transaction_row_patterns();
 
 // Page headings and footers that stand wherever a page turns: the page
 // number, the statement's title, the period line and a table heading whose
@@ -104,7 +107,7 @@ Result<std::vector<MutualFundTransaction>> parse_transaction_block(
 
 // ---- Scheme header -----------------------------------------------------------
 
-// The heading stage's fixed patterns, compiled once per statement.
+// The heading stage's fixed patterns.
 struct SchemeHeaderPatterns {
   SchemeHeaderPatterns();
   Regex isin_whole;
@@ -119,6 +122,9 @@ struct SchemeHeaderPatterns {
   Regex blanks;
   Regex trailing_punctuation;
 };
+
+// The one compiled copy, shared by every statement and thread.
+const SchemeHeaderPatterns& scheme_header_patterns();
 
 // A new holding from the lines printed above a scheme's opening balance:
 // scheme code and name, ISIN (rejoined when wrapped), advisor, registrar and

@@ -26,8 +26,6 @@ constexpr std::string_view kNomineeFieldPattern =
     R"((?i)(Nominee\s+[1-3]\s*:[a-zA-Z0-9\s]*?)(?:\s+Nominee\s+\d|[^a-zA-Z0-9\s]|$))";
 constexpr std::size_t kNomineeFields = 3;
 constexpr std::string_view kAdvisorPattern = R"((?i)(?:\()?Advisor\s*:\s*(?:Registrar\s*:\s*)?(.*?)(?:\)|Registrar|$))";
-constexpr std::string_view kAdvisorFieldPrefix = R"((?i)(?:\()?Advisor\s*:\s*(?:Registrar\s*:\s*)?)";
-constexpr std::string_view kAdvisorFieldSuffix = R"(\s*(?:\))?)";
 constexpr std::string_view kRegistrarFieldPattern = R"((?i)Registrar\s*:\s*[A-Za-z]+)";
 constexpr std::string_view kSchemeCodePattern = R"(^\s*([A-Za-z0-9]+)\s*-)";
 constexpr std::array<std::string_view, 4> kRegistrars = {"KFINTECH", "KARVY", "CAMS", "FRANKLIN"};
@@ -129,6 +127,20 @@ void cut_first_group(std::string& text, const Regex& pattern) {
   if (auto found = pattern.find(text)) text.erase(found->position(), found->str(1).size());
 }
 
+// The name begins after the first printing of the code that a dash follows
+// ("B205RG-", "X1 -"); a printing past a line break inside the text does not count.
+void cut_through_scheme_code(std::string& name, std::string_view code) {
+  const std::string_view text(name);
+  const std::size_t line_end = text.find('\n');
+  for (std::size_t at = text.find(code); at < line_end; at = text.find(code, at + 1)) {
+    const std::string_view after = trim_start(text.substr(at + code.size()));
+    if (after.starts_with('-')) {
+      name.erase(0, text.size() - after.size() + 1);
+      return;
+    }
+  }
+}
+
 std::optional<std::string> find_isin(const SchemeHeaderPatterns& patterns, std::string_view heading,
                                      const std::vector<std::string>& lines) {
   if (auto whole = patterns.isin_whole.find(heading)) return std::string(whole->str(1));
@@ -170,9 +182,14 @@ SchemeHeaderPatterns::SchemeHeaderPatterns()
       blanks(R"(\s+)"),
       trailing_punctuation(kTrailingPunctuationPattern) {}
 
+const SchemeHeaderPatterns& scheme_header_patterns() {
+  static const SchemeHeaderPatterns patterns;
+  return patterns;
+}
+
 MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view amc,
                                       const std::vector<std::string>& heading_lines) {
-  return parse_scheme_header(SchemeHeaderPatterns{}, folio, amc, heading_lines);
+  return parse_scheme_header(scheme_header_patterns(), folio, amc, heading_lines);
 }
 
 MutualFundHolding parse_scheme_header(const SchemeHeaderPatterns& patterns, std::string_view folio, std::string_view amc,
@@ -197,9 +214,13 @@ MutualFundHolding parse_scheme_header(const SchemeHeaderPatterns& patterns, std:
   for (std::size_t field = 0; field < kNomineeFields; ++field) cut_first_group(working, patterns.nominee_field);
 
   if (auto advisor = patterns.advisor.find(working)) {
-    std::string name(trim(advisor->str(1)));
-    cut_first(working, Regex(std::string(kAdvisorFieldPrefix) + regex_quote(name) + std::string(kAdvisorFieldSuffix)));
-    extension.advisor = std::move(name);
+    const std::string_view name = trim(advisor->str(1));
+    extension.advisor = std::string(name);
+    // The field runs on past the name over blanks and a closing bracket.
+    const std::size_t name_end = static_cast<std::size_t>(name.data() - working.data()) + name.size();
+    const std::string_view after = trim_start(std::string_view(working).substr(name_end));
+    const std::size_t field_end = working.size() - after.size() + (after.starts_with(')') ? 1 : 0);
+    working.erase(advisor->position(), field_end - advisor->position());
   }
 
   std::string upper = to_upper(working);
@@ -224,7 +245,7 @@ MutualFundHolding parse_scheme_header(const SchemeHeaderPatterns& patterns, std:
     break;
   }
   std::string name = working;
-  if (holding.schemeCode) cut_first(name, Regex("^.*?" + regex_quote(*holding.schemeCode) + R"(\s*-)"));
+  if (holding.schemeCode) cut_through_scheme_code(name, *holding.schemeCode);
 
   name = patterns.former_name.replace_all(name, "");
   name = patterns.holding_mode.replace_all(name, "");

@@ -112,6 +112,11 @@ TransactionRowPatterns::TransactionRowPatterns()
       reinvest(kReinvestPattern),
       stp(kStpPattern) {}
 
+const TransactionRowPatterns& transaction_row_patterns() {
+  static const TransactionRowPatterns patterns;
+  return patterns;
+}
+
 bool is_page_furniture(const TransactionRowPatterns& patterns, std::string_view lower_line, std::string_view description) {
   if (contains(lower_line, "consolidated account") || contains(lower_line, "(inr)") || lower_line.starts_with("page ")) {
     return true;
@@ -176,13 +181,13 @@ CasClassification classify_cas_transaction(const TransactionRowPatterns& pattern
 }
 
 CasClassification classify_cas_transaction(std::string_view d, const std::optional<Decimal>& units) {
-  return classify_cas_transaction(TransactionRowPatterns{}, d, units);
+  return classify_cas_transaction(transaction_row_patterns(), d, units);
 }
 
 Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
     const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level) {
-  return parse_transaction_block(TransactionRowPatterns{}, holding, lines, columns, row_level);
+  return parse_transaction_block(transaction_row_patterns(), holding, lines, columns, row_level);
 }
 
 Result<std::vector<MutualFundTransaction>> parse_transaction_block(

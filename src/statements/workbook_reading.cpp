@@ -78,7 +78,7 @@ std::optional<Date> date_of_date_cell(const Cell& cell) {
 
 std::optional<UtcDateTime> generated_date_from_filename(std::optional<std::string_view> filename) {
   if (!filename) return std::nullopt;
-  const Regex dated_name(R"((\d{2}-\d{2}-\d{4}))");
+  static const Regex dated_name(R"((\d{2}-\d{2}-\d{4}))");
   auto match = dated_name.find(*filename);
   if (!match) return std::nullopt;
   auto date = parse_date(match->str(1), "%d-%m-%Y");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "error/error.hpp"
 
 namespace venra {
@@ -114,13 +117,28 @@ TEST(Regex, ReplaceAllReferences) {
   }
 }
 
-TEST(Regex, QuotedTextMatchesItselfOnly) {
-  for (const char* text : {"a.b*c", "(1+2)?[x]", "\\d$^|{}", "Rs. 1,000", "\u20b9 5"}) {
-    const std::string quoted = regex_quote(text);
-    EXPECT_TRUE(Regex(quoted).full_match(text)) << text;
-    EXPECT_TRUE(Regex("^" + quoted + "$", true).is_match(text)) << text;
+// Readers keep one compiled copy of each pattern for the whole process, so
+// every const call must give each thread its own answer.
+TEST(Regex, OneCompiledPatternServesManyThreadsAtOnce) {
+  static const Regex figure(R"((\d+)\.(\d{2}))");
+  const std::vector<std::string> texts = {"Rs 12.50 and 7.25", "nothing here", "1.00 2.00 3.00 4.00", "\u0967\u0968.50"};
+  std::vector<std::string> expected;
+  for (const std::string& text : texts) expected.push_back(figure.replace_all(text, "<$1,$2>"));
+
+  std::vector<int> wrong(8, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 2000; ++round) {
+        const std::size_t i = (t + static_cast<std::size_t>(round)) % texts.size();
+        if (figure.replace_all(texts[i], "<$1,$2>") != expected[i]) ++wrong[t];
+        auto found = figure.find(texts[i]);
+        if (found.has_value() != (expected[i] != texts[i])) ++wrong[t];
+      }
+    });
   }
-  EXPECT_FALSE(Regex(regex_quote("a.c")).is_match("abc"));
+  for (auto& thread : threads) thread.join();
+  for (std::size_t t = 0; t < wrong.size(); ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 TEST(Regex, BrokenPatternIsInternalError) {

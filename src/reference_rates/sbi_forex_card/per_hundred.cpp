@@ -16,8 +16,8 @@ Result<std::set<std::string>> per_hundred_currencies(const PageWords& words) {
 }
 
 Result<std::set<std::string>> per_hundred_currencies(const std::vector<const PageWords*>& pages) {
-  const Regex units_phrase(kUnitsPhrase);
-  const Regex code_in_parentheses(kCodeInParentheses);
+  static const Regex units_phrase(kUnitsPhrase);
+  static const Regex code_in_parentheses(kCodeInParentheses);
   std::string text;
   std::optional<RegexMatch> phrase;
   for (const PageWords* page : pages) {

@@ -63,7 +63,7 @@ std::optional<CodeShape> code_shape(const Regex& pattern, const PlacedWord& word
 // "FOR"; a code stands last before the figures (a unit figure may sit
 // between).
 std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, double below) {
-  const Regex currency_pattern(kCurrencyPattern);
+  static const Regex currency_pattern(kCurrencyPattern);
   const double figures_start = table_left - kFigureMargin;
   std::vector<bool> may_be(words.size(), false);
   const std::vector<const PlacedWord*> order = words_in_reading_order(words);
@@ -127,7 +127,7 @@ CodeColumn find_code_column(const PageWords& words, double table_left, double be
 }
 
 std::vector<CurrencyWord> find_currency_words(const PageWords& words, double table_left, const RateColumns& table) {
-  const Regex currency_pattern(kCurrencyPattern);
+  static const Regex currency_pattern(kCurrencyPattern);
   const std::vector<bool> may_be = may_be_bare_codes(words, table_left, table.heading_bottom);
   std::vector<CurrencyWord> found;
   for (std::size_t i = 0; i < words.size(); ++i) {

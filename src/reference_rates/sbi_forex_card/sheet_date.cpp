@@ -28,7 +28,7 @@ std::string_view drop_code_points(std::string_view text, std::size_t count) {
 }
 
 std::optional<std::int32_t> read_time_of_day(std::string_view value) {
-  const Regex time_pattern(kTimePattern);
+  static const Regex time_pattern(kTimePattern);
   const std::string upper = to_upper(value);
   auto match = time_pattern.find(upper);
   if (!match) return std::nullopt;
@@ -65,7 +65,7 @@ std::optional<std::string> value_beside_label(const PageWords& words, std::strin
 }
 
 Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date) {
-  const Regex date_pattern(kDatePattern);
+  static const Regex date_pattern(kDatePattern);
   auto date_text = value_beside_label(words, kDateLabel);
   if (!date_text) return ParseError::parse_error("SBI forex card rate sheet prints no date");
 
