@@ -219,6 +219,22 @@ def test_statement_without_summary_or_investor():
     assert doc["validation"]["overall"] == "passed"
 
 
+def test_layout_that_misleads_a_careless_reading():
+    doc = parse("cas_layout_faults.pdf", password=None)
+    # Words painted without blank glyphs stay apart by their gaps.
+    assert doc["data"]["profile"]["holders"]["holder"][0] == {
+        "name": "JOHN DOE", "address": "12 MG ROAD\nBENGALURU 560001", "mobile": "+919800000002", "pan": "ABCPD1234K"}
+    assert [(h["amc"], h["venra"]["schemeName"], h["venra"].get("nominees"), h["isin"], h["registrar"])
+            for h in holdings_of(doc)] == [
+        ("HDFC Mutual Fund", "HDFC Liquid Fund - Regular Plan - Growth", None, "INF179KB1HK0", "CAMS"),
+        # The heading runs on after the page turns; nothing the new page repeats, nor the second nominee, joins the name.
+        ("HDFC Mutual Fund", "HDFC Flexi Cap Fund - Regular Plan - Growth", ["Jane Doe"], "INF179K01608", "CAMS"),
+    ]
+    # "Axis Mutual Fund" continues a narration; it heads no fund house.
+    assert [t["narration"] for t in transactions_of(doc)] == ["Switch In - From Axis Mutual Fund", "Purchase"]
+    assert doc["validation"]["overall"] == "passed"
+
+
 @pytest.mark.parametrize(
     "name, detected, parsed",
     [

@@ -166,11 +166,13 @@ void CasWalk::read_investor_block(const std::vector<PlacedTextLine>& page) {
   bool in_block = false;
   for (const PlacedTextLine& line : page) {
     if (trim(line.text).empty()) continue;
-    std::string left;
-    for (const PositionedChar& glyph : line.chars) {
-      if (glyph.x0 < kInvestorColumnLimit) left += glyph.text;
-    }
-    std::string_view left_text = trim(left);
+    // Words are told apart by the gaps between them, as in any line: some
+    // statements paint the investor block without a single blank glyph.
+    std::vector<PositionedChar> left_glyphs;
+    std::copy_if(line.chars.begin(), line.chars.end(), std::back_inserter(left_glyphs),
+                 [](const PositionedChar& glyph) { return glyph.x0 < kInvestorColumnLimit; });
+    const std::string left = collapse_whitespace(join_glyph_words(left_glyphs));
+    std::string_view left_text = left;
     if (left_text.empty()) continue;
     if (patterns_.email_label.is_match(left_text)) {
       in_block = true;

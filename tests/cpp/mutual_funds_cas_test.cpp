@@ -406,6 +406,19 @@ TEST(CasWalk, InvestorBlockReadsLeftOfTheNoticeUntilTheMobile) {
   EXPECT_FALSE(early.profile) << "a mobile before the e-mail label ends the block with no name";
 }
 
+TEST(CasWalk, InvestorWordsAreToldApartByTheirGaps) {
+  auto account = walk({{
+                           text_line("Email Id: x"),
+                           line_of({{40, "JOHN"}, {65, "DOE"}, {300, "notice"}}),  // no blank glyphs
+                           line_of({{40, "FLAT "}, {75, "12B"}}),                  // a blank glyph and a gap
+                           text_line("Mobile: 1"),
+                       }})
+                     .account;
+  ASSERT_TRUE(account.profile);
+  EXPECT_EQ(account.profile->holders.holder.at(0).name, "JOHN DOE");
+  EXPECT_EQ(account.profile->holders.holder.at(0).address, "FLAT 12B");
+}
+
 TEST(CasWalk, FileNameDate) {
   auto named = walk({}, "dir/CAS_01042024103000_1234.pdf").account;
   ASSERT_TRUE(named.venra->generatedDate);

@@ -74,15 +74,8 @@ void group(const std::vector<PositionedChar>& input, double tolerance, Emit emit
   double mean = 0;
   auto close = [&] {
     stable_sort_nan_safe(line, left_to_right_less);
-    std::string text;
-    double previous_end = line.front().x0;
-    for (const PositionedChar& glyph : line) {
-      // The gap is measured against the height of the glyph after it.
-      if (glyph.x0 - previous_end > 0.25 * std::abs(glyph.y1 - glyph.y0)) text.push_back(' ');
-      text += glyph.text;
-      previous_end = glyph.x1;
-    }
-    emit(std::move(line), trim_white_space(text), mean);
+    std::string text = join_glyph_words(line);
+    emit(std::move(line), std::move(text), mean);
     line = {};
   };
   for (PositionedChar& glyph : glyphs) {
@@ -103,6 +96,19 @@ void group(const std::vector<PositionedChar>& input, double tolerance, Emit emit
 }
 
 }  // namespace
+
+std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
+  std::string text;
+  if (glyphs.empty()) return text;
+  double previous_end = glyphs.front().x0;
+  for (const PositionedChar& glyph : glyphs) {
+    // The gap is measured against the height of the glyph after it.
+    if (glyph.x0 - previous_end > 0.25 * std::abs(glyph.y1 - glyph.y0)) text.push_back(' ');
+    text += glyph.text;
+    previous_end = glyph.x1;
+  }
+  return trim_white_space(text);
+}
 
 std::vector<TextLine> group_text_lines(const std::vector<PositionedChar>& glyphs, double tolerance) {
   std::vector<TextLine> lines;
