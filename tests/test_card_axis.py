@@ -111,13 +111,74 @@ def test_card_cell_variants(make, card_cell, network, number, product):
 
 def test_rows_without_card_row_have_the_empty_owner(make):
     rows = [make.AXIS_TABLE_HEADER, ["05 Mar '24", "X", None, "1,200.50 Dr"], ["5 mar 2024", "Y", None, None, "CREDIT"],
-            ["31 Feb 2024", "NO SUCH DAY", None, "5"], ["05 Mar24", "Z"]]
+            ["05 Mar24", "Z"]]
     data = parse_bytes(make.xlsx_bytes(rows), "cc-axis", filename="stmt_2024-13-01_2024-05-31.xlsx")["data"]
     assert [(r["narration"], r["amount"], r["txnType"]) for r in data["transactions"]["transaction"]] == [
         ("X", 1200.5, "DEBIT"), ("Y", 0.0, "CREDIT"), ("Z", 0.0, "DEBIT")]
     assert data["summary"]["venra"]["ownerDebitBreakdown"] == {"": 1200.5}
     assert data["summary"]["venra"]["ownerCreditBreakdown"] == {"": 0.0}
     assert "generatedDate" not in data["venra"]
+
+
+def test_marked_amounts_and_date_cells_in_a_file_named_anything():
+    # The narration names another issuer and "Payment Due Date" is on the
+    # sheet: the file is still this issuer's whatever it is called.
+    for filename in ("axis_card_marked_amounts.xlsx", "statement.xlsx", "icici_statement.xlsx"):
+        doc = parse("axis_card_marked_amounts.xlsx", filename=filename)
+        assert (doc["format"], doc["detection"]["reason"]) == ("cc-axis", "axis-card-header")
+    data = doc["data"]
+    summary = data["summary"]
+    assert (summary["creditLimit"], summary["totalDueAmount"], summary["minDueAmount"]) == (200000.0, 12200.5, 560.0)
+    assert summary["venra"]["openingBalance"] == 1000.0
+    assert [(r["narration"], r["amount"], r["txnType"], r["valueDate"]) for r in data["transactions"]["transaction"]] == [
+        ("AMAZON", 10500.0, "DEBIT", ist_midnight("2024-05-02")),
+        ("BILL PAYMENT VIA ICICI BANK", 500.0, "CREDIT", ist_midnight("2024-05-05")),
+        ("SWIGGY", 1200.5, "DEBIT", ist_midnight("2024-05-10")),
+    ]
+    check = checks(doc)["closing_balance_match"]
+    assert (check["computed"], check["passed"]) == (12200.5, True)
+
+
+def one_row(make, amount, date="05 Mar '24"):
+    return make.xlsx_bytes([make.AXIS_TABLE_HEADER, [date, "ROW", None, amount, "Debit"]])
+
+
+@pytest.mark.parametrize("amount, expected", [
+    ("Rs. 500", 500.0),
+    ("Rs. 10,500", 10500.0),
+    ("Rs. 2,00,000", 200000.0),  # the point of "Rs." is no decimal point
+    ("Rs. 1,200.50", 1200.5),
+    ("1,200.50 Dr.", 1200.5),
+    ("INR 75 cr", 75.0),
+    ("\u20b9500.25DR", 500.25),
+    ("rs.-300.00", 300.0),
+])
+def test_amounts_with_currency_and_direction_marks(make, amount, expected):
+    row = parse_bytes(one_row(make, amount), "cc-axis")["data"]["transactions"]["transaction"][0]
+    assert row["amount"] == expected
+
+
+@pytest.mark.parametrize("date, amount, message", [
+    ("05 Mar '24", "Rs. 5 00", "unreadable amount 'Rs. 5 00'"),
+    ("05 Mar '24", "500 Dr Cr", "unreadable amount '500 Dr Cr'"),
+    ("05/03/2024", "10.00", "unreadable transaction date '05/03/2024'"),
+    ("05-Mar-2024", "10.00", "unreadable transaction date '05-Mar-2024'"),
+    ("05 March 2024", "10.00", "unreadable transaction date '05 March 2024'"),
+    ("31 Feb 2024", "10.00", "unreadable transaction date '31 Feb 2024'"),
+])
+def test_rows_that_do_not_read_are_named(make, date, amount, message):
+    kind, text = error_of(one_row(make, amount, date), "cc-axis")
+    assert (kind, text) == ("parse_error", "Parse Error: Axis card statement row 2: " + message)
+
+
+def test_totals_beyond_the_decimal_range_leave_their_check_out(make):
+    huge = "79228162514264337593543950335"
+    rows = [["Opening Balance\n0", "Total Payment Due\n0"], make.AXIS_TABLE_HEADER,
+            ["05 Mar '24", "A", None, huge, "Debit"], ["06 Mar '24", "B", None, huge, "Debit"]]
+    doc = parse_bytes(make.xlsx_bytes(rows), "cc-axis")
+    assert len(doc["data"]["transactions"]["transaction"]) == 2
+    assert "purchasesDebits" not in doc["data"]["summary"]["venra"]
+    assert checks(doc) == {}
 
 
 @pytest.mark.parametrize("rows, reason", [

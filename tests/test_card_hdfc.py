@@ -85,13 +85,35 @@ def test_weak_match_without_statement_date():
     assert data["venra"] == {"institutionName": "HDFC Bank", "aan": "000123"}
     assert "creditLimit" not in data["summary"] and data["maskedAccNumber"] == ""
     block = data["transactions"]
-    # The undated row sorts first, so the period has no start; the rows under
-    # the second heading, which lacks an "Amt" column, are not read.
-    assert [r["narration"] for r in block["transaction"]] == ["UNDATED", "EARLIER", "LATER"]
-    assert "startDate" not in block and block["endDate"] == ist_midnight("2024-03-01")
+    # Without a statement date the period runs from the first row to the last;
+    # the rows under the second heading, which lacks an "Amt" column, are not read.
+    assert [r["narration"] for r in block["transaction"]] == ["EARLIER", "LEAP DAY", "LATER"]
+    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-02-20"), ist_midnight("2024-03-01"))
     assert block["venra"] == {"startDateDerived": True, "endDateDerived": True}
     assert data["summary"]["venra"]["ownerDebitBreakdown"] == {"ASHA": 0.30000000000000004, "RAVI": 5.0}
     assert checks(doc) == {} and doc["validation"]["overall"] == "passed"
+
+
+def test_date_cells_and_bare_alternate_account_number():
+    doc = parse("hdfc_card_date_cells.xls")
+    data = doc["data"]
+    # Real date cells: the statement date, a row with its time, a row without one.
+    assert data["summary"]["lastStatementDate"] == ist_midnight("2024-03-20")
+    assert [(r["narration"], r["txnDate"], r["valueDate"]) for r in data["transactions"]["transaction"]] == [
+        ("PAYMENT RECEIVED", ist_midnight("2024-03-02"), ist_midnight("2024-03-02")),
+        ("AMAZON", utc_seconds("2024-03-15T04:55:00Z"), ist_midnight("2024-03-15")),
+    ]
+    # "Alternate Account Number:" with nothing after it leaves the number out.
+    assert "aan" not in data["venra"]
+
+
+@pytest.mark.parametrize("date_cell", ["not a date", "31/02/2024", None])
+def test_row_with_an_amount_and_no_readable_date_is_refused(date_cell):
+    rows = [["Alternate Account Number: 1"], ["Transaction type", "Primary / Addon", "Date", "Description", "Amt"],
+            ["Domestic", "ASHA", "01/03/2024", "FINE", "1.00"], ["Domestic", "ASHA", date_cell, "UNDATED", "2.00"]]
+    kind, text = error_of(maker().xls_bytes(rows), "cc-hdfc")
+    assert (kind, text) == ("parse_error", f"Parse Error: HDFC card statement row 4: unreadable transaction date "
+                                           f"'{date_cell or ''}'")
 
 
 def test_failing_reward_reconciliation_is_a_warning():

@@ -1,3 +1,5 @@
+import datetime as dt
+
 import pytest
 
 import venra
@@ -110,6 +112,23 @@ def test_csv_refusals(data, kind, message):
     assert got_kind == kind and message in text
 
 
+def test_csv_lower_case_card_line_and_late_rows():
+    doc = parse_bytes(csv(b"5241 xxxx xxxx 5678", b"05/01/2024,1,X,,,1.00,"), "cc-icici")
+    data = doc["data"]
+    assert data["maskedAccNumber"] == "5241xxxxxxxx5678"
+    assert data["transactions"]["transaction"][0]["maskedCardNumber"] == "5241xxxxxxxx5678"
+    assert data["profile"]["holders"]["holder"][0]["cards"]["card"][0]["cardType"] == "MASTER_CARD"
+    # A record that ends the table early cannot hide the statement rows under it.
+    kind, text = error_of(load("icici_card_broken_table.csv"), "cc-icici")
+    assert (kind, text) == ("parse_error", "Parse Error: ICICI card CSV line 7: transaction row dated '12/03/2024' "
+                                           "after the end of the table")
+    # The two-field record right after the header ends the table at once.
+    for late in (b"06/01/2024,2,LATE,,,2.00,DR", b"06-Jan-24,2,LATE,,,2.00,"):
+        kind, text = error_of(csv(b"a,b", late), "cc-icici")
+        assert (kind, text) == ("parse_error", "Parse Error: ICICI card CSV line 5: transaction row dated '"
+                                               + late.decode()[:late.index(b",")] + "' after the end of the table")
+
+
 def test_csv_table_ends_at_a_short_record():
     for stopper in (b"ABC", b"4000 XXXX XXXX 00Y1", b"a,b,c"):
         doc = parse_bytes(csv(b"05/01/2024,1,X,,,-1,234.50,DR".replace(b"-1,234.50", b'"-1,234.50"'), stopper,
@@ -168,15 +187,14 @@ def test_workbook_summary_and_metadata(main_workbook):
 
 def test_workbook_transactions_and_checks(main_workbook):
     block = main_workbook["data"]["transactions"]
-    # The footer row is an undated zero debit and sorts first; short dates fall
-    # in the twelve months up to the statement date.
+    # The footer row prints neither a date nor an amount and is no transaction;
+    # short dates fall in the twelve months up to the statement date.
     assert [(r["narration"], r.get("valueDate"), r["amount"], r["txnType"]) for r in block["transaction"]] == [
-        ("", None, 0.0, "DEBIT"),
         ("LAST YEAR", ist_midnight("2023-12-15"), 500.0, "DEBIT"),
         ("AMAZON", ist_midnight("2024-03-15"), 1234.5, "DEBIT"),
         ("PAYMENT THANK YOU", ist_midnight("2024-03-20"), 500.0, "CREDIT"),
     ]
-    assert block["transaction"][2]["venra"] == {"owner": "RAHUL VERMA", "rewardPoints": 12}
+    assert block["transaction"][1]["venra"] == {"owner": "RAHUL VERMA", "rewardPoints": 12}
     assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-03-06"), ist_midnight("2024-04-05"))
     assert block["venra"] == {"startDateDerived": True, "endDateDerived": True}
     assert list(checks(main_workbook)) == ["closing_balance_match", "txn_credits_match", "txn_debits_match",
@@ -214,25 +232,33 @@ def test_workbook_hostile_input_is_a_clean_error(data):
     ("05/04/2024", "15/03", "2024-03-15"),
     ("05/04/2024", "15-Mar", "2024-03-15"),
     ("05/04/2024", "15/12", "2023-12-15"),
-    ("05/04/2024", "31/02", "2024-04-05"),
     ("05/04/2024", "15/03/2024", "2024-03-15"),
+    (None, "15-Mar-2024", "2024-03-15"),
+    (None, dt.date(2024, 3, 15), "2024-03-15"),
+    # No such day, no such month, a year-first text, no statement date to
+    # place a short date in: the row is refused by name, never given a day.
+    ("05/04/2024", "31/02", None),
+    ("05/04/2024", "15/13", None),
     ("05/04/2024", "2024-03-15", None),
     ("05/04/2024", "15/Foo", None),
     (None, "15/03", None),
-    (None, "15-Mar-2024", "2024-03-15"),
 ])
 def test_workbook_table_dates(statement_date, cell, expected):
     make = maker()
     pairs = [[("Card Holder Name", "X")] + ([("Statement Date", statement_date)] if statement_date else [])]
     data = make.xls_bytes(make.icici_form(pairs, [(cell, "ROW", "1.00 Dr.", None)]))
+    if expected is None:
+        assert error_of(data, "cc-icici") == ("parse_error", f"Parse Error: ICICI card statement row 4: "
+                                                              f"unreadable transaction date '{cell}'")
+        return
     row = parse_bytes(data, "cc-icici")["data"]["transactions"]["transaction"][0]
-    assert row.get("valueDate") == (ist_midnight(expected) if expected else None)
-    assert ("txnDate" in row) == (expected is not None)
+    assert (row["txnDate"], row["valueDate"]) == (ist_midnight(expected), ist_midnight(expected))
 
 
 @pytest.mark.parametrize("cells, reason", [
     (["card holder name", "icici bank"], "icici-card-summary"),
-    (["Payment Due Date", "ICICI Bank Ltd"], "icici-card-summary"),
+    # Other issuers print "Payment Due Date" too, and may name this bank in a narration.
+    (["Payment Due Date", "ICICI Bank Ltd"], None),
     (["Card Holder Name"], "icici-card-fields"),
     (["TOTAL CREDIT LIMIT"], "icici-card-fields"),
     (["Payment Due Date"], None),
@@ -252,10 +278,31 @@ def test_workbook_fingerprint(cells, reason):
     ("1,234.00 Dr.", (1234.0, "DEBIT")),
     ("INR 1,234.00", (1234.0, "DEBIT")),
     ("Cr.", (0.0, "CREDIT")),
-    ("-5.00 cr.", (0.0, "DEBIT")),  # "cr." is no marker, so the text does not read
+    ("-5.00 cr.", None),  # "cr." is no marker, so the text does not read
+    ("12 INR 50 Dr.", None),
 ])
 def test_workbook_amounts(cell, expected):
     make = maker()
     data = make.xls_bytes(make.icici_form([[("Card Holder Name", "X")]], [("01/03/2024", "ROW", cell, None)]))
+    if expected is None:
+        assert error_of(data, "cc-icici") == ("parse_error", f"Parse Error: ICICI card statement row 4: "
+                                                              f"unreadable amount '{cell}'")
+        return
     row = parse_bytes(data, "cc-icici")["data"]["transactions"]["transaction"][0]
     assert (row["amount"], row["txnType"]) == expected
+
+
+def test_workbook_holder_with_inr_date_cells_and_footers():
+    doc = parse("icici_card_date_cells.xls")
+    data = doc["data"]
+    # "INR" goes from figures only; the holder's name keeps it.
+    assert data["profile"]["holders"]["holder"] == [{"name": "NAVINRAJ SHARMA"}]
+    assert data["summary"]["lastStatementDate"] == ist_midnight("2024-04-05")
+    assert data["summary"]["venra"]["ownerDebitBreakdown"] == {"NAVINRAJ SHARMA": 1250.0}
+    # The footers after the table print neither a date nor an amount.
+    rows = data["transactions"]["transaction"]
+    assert [(r["narration"], r["valueDate"], r["amount"], r["venra"]["owner"]) for r in rows] == [
+        ("AMAZON", ist_midnight("2024-03-15"), 1000.0, "NAVINRAJ SHARMA"),
+        ("SWIGGY", ist_midnight("2024-03-16"), 250.0, "NAVINRAJ SHARMA"),
+    ]
+    assert doc["validation"]["overall"] == "passed"

@@ -73,10 +73,11 @@ def test_unreadable_csv_is_a_parse_error_naming_the_line(fmt, data, message):
     assert failure(data, fmt) == ("parse_error", "Parse Error: " + message)
 
 
-def test_quote_open_after_the_card_table_ends_is_not_read():
-    # The table ends at the short record; nothing after it is the reader's.
-    doc = venra.parse(card([card_row(0), b"Total,,\n", b'"never closed\n']), **{"as": "cc-icici"})
-    assert len(doc["data"]["transactions"]["transaction"]) == 1
+def test_quote_open_after_the_card_table_ends_is_refused():
+    # Statement rows after the end of the table are refused, so the records
+    # there are still read: a quote left open could hide such rows.
+    kind, message = failure(card([card_row(0), b"Total,,\n", b'"never closed\n']), "cc-icici")
+    assert kind == "parse_error" and "a quoted field opened on this line never closes" in message
 
 
 def test_tiny_records_stop_at_the_bound_at_once():

@@ -410,7 +410,8 @@ std::optional<UtcDateTime> ist_date_for_day_month(const Date& reference, std::ui
   std::int64_t year = reference.year;
   if (month > reference.month) --year;
   auto date = make_date(year, month, day);
-  return ist_midnight(date ? *date : reference);
+  if (!date) return std::nullopt;
+  return ist_midnight(*date);
 }
 
 std::optional<Date> ist_local_date(const UtcDateTime& instant) {

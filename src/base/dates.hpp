@@ -115,8 +115,8 @@ std::optional<UtcDateTime> ist_datetime(const LocalDateTime& local);
 std::optional<UtcDateTime> ist_midnight(const Date& date);
 // The date with this day and month in the twelve months ending with the
 // reference's month (a month after the reference month falls in the year
-// before), at 00:00 India time; the reference date itself when that day and
-// month form no date.
+// before), at 00:00 India time; none when that day and month form no date,
+// since any stand-in would be a day the statement never printed.
 std::optional<UtcDateTime> ist_date_for_day_month(const Date& reference, std::uint32_t day, std::uint32_t month);
 // The calendar date India time shows at `instant`; none near the range's end.
 std::optional<Date> ist_local_date(const UtcDateTime& instant);

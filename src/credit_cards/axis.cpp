@@ -7,7 +7,9 @@
 // opens with a "Date | Transaction Details | ... | Amount | Debit/Credit" row
 // and runs to a closing note that begins with "**". The statement prints no
 // due date of its own; it falls 20 days before the payment due date.
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,14 +29,28 @@ constexpr std::string_view kInstitution = "Axis Bank";
 constexpr std::string_view kCardNumberLabel = "Credit Card Number:";
 constexpr int kDaysFromStatementToDue = 20;
 
-// Amounts come with separators, currency signs and "Dr"/"Cr"; only the
-// digits, the sign and the point carry the number.
+// Amounts come with a currency mark before them and the direction after them
+// ("Rs. 10,500.00 Dr"). Both are taken off whole and what is left must read
+// as one number: dropping every character that is no digit instead would
+// read the point of "Rs." as a decimal point and "Rs. 500" as 0.5.
 std::optional<Decimal> parse_axis_amount(std::string_view text) {
-  std::string kept;
-  for (char c : text) {
-    if ((c >= '0' && c <= '9') || c == '-' || c == '.') kept.push_back(c);
+  static constexpr std::array<std::string_view, 4> kCurrencyMarks = {"rs.", "rs", "inr", "\xE2\x82\xB9" /* ₹ */};
+  static constexpr std::array<std::string_view, 4> kDirections = {"dr.", "dr", "cr.", "cr"};
+  std::string_view rest = trim(text);
+  for (const auto mark : kCurrencyMarks) {
+    if (ascii_lower(rest.substr(0, mark.size())) == mark) {
+      rest = trim(rest.substr(mark.size()));
+      break;
+    }
   }
-  return parse_decimal_text(kept);
+  for (const auto direction : kDirections) {
+    if (rest.size() >= direction.size() && ascii_lower(rest.substr(rest.size() - direction.size())) == direction) {
+      rest = trim(rest.substr(0, rest.size() - direction.size()));
+      break;
+    }
+  }
+  if (rest.empty()) return std::nullopt;
+  return parse_decimal_without_commas(rest);
 }
 
 struct Patterns {
@@ -220,27 +236,46 @@ void read_card_row(Walk& walk, const std::vector<std::string>& cells, std::strin
   walk.address = std::move(address);
 }
 
-void read_transaction(const Patterns& patterns, Walk& walk, const std::vector<std::string>& cells,
-                      std::string_view first) {
-  const auto date = parse_axis_date(patterns, first);
-  if (!date) return;
+constexpr std::string_view kStatement = "Axis card statement";
+
+// A first cell without any digit is a label ("Subtotal"), not a day the
+// issuer meant to print; its figure is no transaction.
+bool is_label(std::string_view first) {
+  return !first.empty() && std::none_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Status read_transaction(const Patterns& patterns, Walk& walk, std::span<const Cell> row,
+                        const std::vector<std::string>& cells, std::string_view first, std::size_t row_number) {
+  std::optional<Date> date = date_of_date_cell(row.front());
+  if (!date) date = parse_axis_date(patterns, first);
+  const std::string_view amount_text = cells.size() > 3 ? trim(cells[3]) : std::string_view();
+  if (!date) {
+    if (amount_text.empty() || is_label(first)) return {};
+    return unreadable_transaction_date(kStatement, row_number, first);
+  }
   CardTransaction transaction;
   transaction.valueDate = date;
   transaction.txnDate = ist_midnight(*date);
   if (cells.size() > 1) transaction.narration = std::string(trim(cells[1]));
-  if (cells.size() > 3) transaction.amount = parse_axis_amount(cells[3]).value_or(Decimal{}).abs();
+  if (!amount_text.empty()) {
+    auto amount = parse_axis_amount(amount_text);
+    if (!amount) return unreadable_amount(kStatement, row_number, amount_text);
+    transaction.amount = amount->abs();
+  }
   const bool credit = cells.size() > 4 && to_lower(trim(cells[4])) == "credit";
   transaction.txnType = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
   transaction.venra = CardTransactionExtension{};
   walk.transactions.push_back(std::move(transaction));
+  return {};
 }
 
-void walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
-  for (const auto row : sheet.rows()) {
+Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
+  for (std::size_t index = 0; index < sheet.row_count(); ++index) {
+    const auto row = sheet.row(index);
     const auto cells = row_cell_texts(row);
     if (std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return trim(c).empty(); })) continue;
     const std::string_view first = trim(cells.front());
-    if (first.starts_with("**")) return;
+    if (first.starts_with("**")) return {};
     const auto is = [](std::string_view wanted) {
       return [wanted](const std::string& c) { return trim(c) == wanted; };
     };
@@ -250,7 +285,7 @@ void walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
       continue;
     }
     if (walk.in_table) {
-      read_transaction(patterns, walk, cells, first);
+      VENRA_CHECK(read_transaction(patterns, walk, row, cells, first, sheet_row_number(sheet, index)));
       continue;
     }
     const auto card_cell = std::find_if(cells.begin(), cells.end(), [](const std::string& c) {
@@ -263,6 +298,7 @@ void walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
     }
     for (const auto& cell : cells) read_summary_cell(patterns, walk, cell);
   }
+  return {};
 }
 
 }  // namespace
@@ -285,7 +321,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
   metadata.dateOnlyPaths = std::move(paths);
 
   Walk walk;
-  walk_rows(patterns, walk, *sheet);
+  VENRA_CHECK(walk_rows(patterns, walk, *sheet));
   if (!walk.recognised) {
     return ParseError::invalid_format(
         "Not an Axis credit card statement: no card row, summary cells or transaction table");
@@ -308,23 +344,24 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
   CardSummaryExtension extension;
   extension.cardProduct = walk.card_product;
   extension.openingBalance = walk.opening_balance;
-  Decimal credits;
-  Decimal debits;
+  // Crafted amounts can add up beyond the decimal range: the total is then
+  // left out, and with it the check, rather than failing a statement whose
+  // rows all read.
+  const auto credits = sum_card_amounts(walk.transactions, TransactionType::CREDIT);
+  const auto debits = sum_card_amounts(walk.transactions, TransactionType::DEBIT);
   for (auto& transaction : walk.transactions) {
-    const bool credit = transaction.txnType == TransactionType::CREDIT;
-    Decimal& total = credit ? credits : debits;
-    VENRA_TRY(total, total.add(transaction.amount));
-    auto& owners = credit ? extension.ownerCreditBreakdown : extension.ownerDebitBreakdown;
+    auto& owners = transaction.txnType == TransactionType::CREDIT ? extension.ownerCreditBreakdown
+                                                                  : extension.ownerDebitBreakdown;
     owners[walk.holder_name] += transaction.amount.to_double();
     transaction.venra->owner = walk.holder_name;
   }
-  extension.paymentCredit = credits;
-  extension.purchasesDebits = debits;
+  if (credits.ok()) extension.paymentCredit = credits.value();
+  if (debits.ok()) extension.purchasesDebits = debits.value();
 
   ValidationReport report;
-  if (walk.total_due && walk.opening_balance) {
-    auto grown = walk.opening_balance->add(debits);
-    auto closing = grown.ok() ? grown.value().sub(credits) : grown;
+  if (walk.total_due && walk.opening_balance && credits.ok() && debits.ok()) {
+    auto grown = walk.opening_balance->add(debits.value());
+    auto closing = grown.ok() ? grown.value().sub(credits.value()) : grown;
     if (closing.ok()) add_check_if_built(report, declared_check("closing_balance_match", *walk.total_due, closing.value()));
   }
   finalize_validation_report(report);

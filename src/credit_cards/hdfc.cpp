@@ -29,34 +29,49 @@ namespace venra {
 namespace {
 
 constexpr std::string_view kInstitution = "HDFC Bank";
+constexpr std::string_view kStatement = "HDFC card statement";
 
 struct RowCell {
   std::size_t column;
   std::string text;
+  const Cell* cell;  // a real date cell shows only its serial number as text
 };
 using Row = std::vector<RowCell>;
 
+struct SheetRows {
+  std::vector<Row> rows;
+  std::vector<std::size_t> row_numbers;  // as the spreadsheet numbers each row
+};
+
 // Every row as its non-empty cells; rows without any are dropped, so "the
 // next row" always means the next row that holds something.
-std::vector<Row> sheet_rows(const Sheet& sheet) {
-  std::vector<Row> rows;
-  for (const auto cells : sheet.rows()) {
+SheetRows sheet_rows(const Sheet& sheet) {
+  SheetRows out;
+  for (std::size_t index = 0; index < sheet.row_count(); ++index) {
+    const auto cells = sheet.row(index);
     Row row;
     std::size_t start = 0;
     while (auto cell = first_nonempty_cell(cells, start)) {
       start = cell->first + 1;
-      row.push_back(RowCell{cell->first, std::move(cell->second)});
+      row.push_back(RowCell{cell->first, std::move(cell->second), &cells[cell->first]});
     }
-    if (!row.empty()) rows.push_back(std::move(row));
+    if (row.empty()) continue;
+    out.rows.push_back(std::move(row));
+    out.row_numbers.push_back(sheet_row_number(sheet, index));
   }
-  return rows;
+  return out;
 }
 
 // Rows hold their cells left to right, so a column is found by bisection.
-const std::string* cell_in_column(const Row& row, std::size_t column) {
+const RowCell* row_cell_in_column(const Row& row, std::size_t column) {
   auto cell = std::lower_bound(row.begin(), row.end(), column,
                                [](const RowCell& c, std::size_t wanted) { return c.column < wanted; });
-  return cell != row.end() && cell->column == column ? &cell->text : nullptr;
+  return cell != row.end() && cell->column == column ? &*cell : nullptr;
+}
+
+const std::string* cell_in_column(const Row& row, std::size_t column) {
+  const RowCell* cell = row_cell_in_column(row, column);
+  return cell ? &cell->text : nullptr;
 }
 
 // For each column, the rows that have a cell in it, top to bottom: finds the
@@ -184,7 +199,8 @@ void read_label_cells(Walk& walk, const Row& row) {
     } else if (auto value = label_value(cell.text, "Card No")) {
       walk.card_number = std::string(*value);
     } else if (auto value = label_value(cell.text, "Alternate Account Number")) {
-      walk.aan = std::string(*value);
+      // Metadata is left out when empty, so a bare label clears the number.
+      walk.aan = value->empty() ? std::nullopt : std::optional<std::string>(*value);
     }
   }
 }
@@ -223,6 +239,11 @@ void read_name_value(Walk& walk, const Row& row) {
   const std::string& first = row.front().text;
   if (first == "Name" && !walk.value_column && row.size() >= 2) walk.value_column = row[1].column;
   const std::string_view value = text_in_column(row, walk.value_column);
+  const auto date = [&] {
+    const RowCell* cell = walk.value_column ? row_cell_in_column(row, *walk.value_column) : nullptr;
+    auto date = cell ? date_of_date_cell(*cell->cell) : std::nullopt;
+    return date ? date : parse_hdfc_card_date(value);
+  };
   const std::string key = ascii_lower(first);
   if (key == "name") {
     walk.holder_name = std::string(value);
@@ -239,7 +260,7 @@ void read_name_value(Walk& walk, const Row& row) {
   } else if (key == "minimum amount due") {
     walk.summary.minDueAmount = parse_hdfc_card_amount(value);
   } else if (key == "statement date") {
-    walk.summary.lastStatementDate = parse_hdfc_card_date(value);
+    walk.summary.lastStatementDate = date();
     // The printed statement date outranks the one the file name suggested.
     if (walk.summary.lastStatementDate) {
       if (auto generated = ist_midnight(*walk.summary.lastStatementDate)) {
@@ -249,7 +270,7 @@ void read_name_value(Walk& walk, const Row& row) {
       }
     }
   } else if (key == "payment due date") {
-    walk.summary.dueDate = parse_hdfc_card_date(value);
+    walk.summary.dueDate = date();
   }
 }
 
@@ -263,22 +284,25 @@ void read_account_summary(Walk& walk, const std::vector<Row>& rows, std::size_t 
   walk.summary.financeCharges = parse_hdfc_card_amount(figures[3].text);
 }
 
-void read_transaction(Walk& walk, const Row& row) {
-  if (!walk.columns) return;
+Status read_transaction(Walk& walk, const Row& row, std::size_t row_number) {
+  if (!walk.columns) return {};
   const TransactionColumns& columns = *walk.columns;
   auto amount = parse_hdfc_card_amount(text_in_column(row, columns.amount));
-  if (!amount) return;
+  if (!amount) return {};
   CardTransaction transaction;
   transaction.amount = amount->abs();
   std::string_view owner = text_in_column(row, columns.owner);
   owner = trim(owner.substr(0, owner.find('[')));
+  const RowCell* date_cell = row_cell_in_column(row, columns.date);
+  std::optional<LocalDateTime> local;
+  if (date_cell) local = datetime_of_date_cell(*date_cell->cell);
   const std::string_view date_text = trim(text_in_column(row, columns.date));
-  auto local = parse_local_datetime(date_text, "%d/%m/%Y / %H:%M");
+  if (!local) local = parse_local_datetime(date_text, "%d/%m/%Y / %H:%M");
   if (!local) local = parse_local_datetime(date_text, "%d/%m/%Y");
-  if (local) {
-    transaction.txnDate = ist_datetime(*local);
-    if (transaction.txnDate) transaction.valueDate = ist_local_date(*transaction.txnDate);
-  }
+  // An undated row would sort first and widen nothing; it is named instead.
+  if (!local) return unreadable_transaction_date(kStatement, row_number, date_text);
+  transaction.txnDate = ist_datetime(*local);
+  if (transaction.txnDate) transaction.valueDate = ist_local_date(*transaction.txnDate);
   transaction.narration = std::string(text_in_column(row, columns.description));
   transaction.txnType =
       columns.debit && text_in_column(row, columns.debit) == "Cr" ? TransactionType::CREDIT : TransactionType::DEBIT;
@@ -289,6 +313,7 @@ void read_transaction(Walk& walk, const Row& row) {
   }
   transaction.venra = CardTransactionExtension{std::string(owner), points};
   walk.transactions.push_back(std::move(transaction));
+  return {};
 }
 
 void read_reward_points(Walk& walk, const Row& row) {
@@ -315,7 +340,8 @@ void read_reward_program(Walk& walk, const Row& row) {
   walk.extension.rewardPrograms.push_back(RewardProgram{row[0].text, parse_int_without_commas(row[1].text).value_or(0)});
 }
 
-void walk_rows(Walk& walk, const std::vector<Row>& rows) {
+Status walk_rows(Walk& walk, const SheetRows& sheet) {
+  const std::vector<Row>& rows = sheet.rows;
   const RowsByColumn by_column(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
@@ -327,12 +353,16 @@ void walk_rows(Walk& walk, const std::vector<Row>& rows) {
         read_name_value(walk, row);
         break;
       case Section::account_summary: read_account_summary(walk, rows, i); break;
-      case Section::transactions: read_transaction(walk, row); break;
+      case Section::transactions: {
+        VENRA_CHECK(read_transaction(walk, row, sheet.row_numbers[i]));
+        break;
+      }
       case Section::reward_points: read_reward_points(walk, row); break;
       case Section::reward_programs: read_reward_program(walk, row); break;
       case Section::ignored: break;
     }
   }
+  return {};
 }
 
 // Points arithmetic wraps like the 32-bit counters it mirrors instead of failing.
@@ -463,7 +493,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_hdfc(ParseContext& con
     walk.generated_derived = true;
     walk.date_only_paths.emplace_back(kCardGeneratedDatePath);
   }
-  walk_rows(walk, sheet_rows(*sheet));
+  VENRA_CHECK(walk_rows(walk, sheet_rows(*sheet)));
   ValidationReport report;
   CreditCardAccount account = finish(walk, report);
   return ReaderOutput<CreditCardAccount>{std::move(account), std::move(report)};

@@ -15,6 +15,7 @@
 // Dr.") and reward points in cells 0, 4, 8 and 12.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -86,15 +87,25 @@ bool is_blank_record(const CsvRecord& record) {
   return true;
 }
 
-// Masked card numbers are written in groups ("4000 XXXX XXXX 0001"); the
-// number itself is the digits and X's without the blanks.
+// Masked card numbers are written in groups ("4000 XXXX XXXX 0001", also
+// with lower-case x's); the number itself is the digits and x's without the
+// blanks, kept as printed.
 std::optional<std::string> card_number_of(std::string_view field) {
   std::string number = remove_white_space(field);
-  if (number.size() < 12 || number.find('X') == std::string::npos) return std::nullopt;
+  const auto is_mask = [](char c) { return c == 'X' || c == 'x'; };
+  if (number.size() < 12 || std::none_of(number.begin(), number.end(), is_mask)) return std::nullopt;
   for (char c : number) {
-    if (c != 'X' && (c < '0' || c > '9')) return std::nullopt;
+    if (!is_mask(c) && (c < '0' || c > '9')) return std::nullopt;
   }
   return number;
+}
+
+// A statement row below the record that ended the table would be lost
+// without a word, and the export has no totals to show it; it is refused by
+// its line.
+ParseError row_after_table(const CsvRecord& record, std::size_t line) {
+  return ParseError::parse_error("ICICI card CSV line " + std::to_string(line) + ": transaction row dated '" +
+                                 record[kDate] + "' after the end of the table");
 }
 
 CardType card_type_of(std::string_view number) {
@@ -121,12 +132,17 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
   // the rows under it are that card's, not the last new card's.
   std::optional<std::string> current_card;
   std::vector<CardTransaction> transactions;
+  bool table_ended = false;
   CsvReader records = read_csv_records(text);
   for (;;) {
     VENRA_TRY(const CsvRecord* next, records.next());
     if (!next) break;
     const CsvRecord& record = *next;
     if (is_blank_record(record)) continue;
+    if (table_ended) {
+      if (csv_row_kind(record) != CsvRowKind::other) return row_after_table(record, records.line());
+      continue;
+    }
     if (!in_table) {
       const std::string_view value = record.size() > 1 ? std::string_view(record[1]) : std::string_view();
       if (record[0] == "Customer Name:") {
@@ -145,7 +161,10 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
         continue;
       }
     }
-    if (record.size() < kCsvWidth) break;
+    if (record.size() < kCsvWidth) {
+      table_ended = true;
+      continue;
+    }
     switch (csv_row_kind(record)) {
       case CsvRowKind::other: return ParseError::parse_error("unreadable transaction row in ICICI card CSV");
       case CsvRowKind::date_range_row:
@@ -333,13 +352,21 @@ struct WorkbookState {
   std::map<std::string, double> owner_debits;
 };
 
-void read_pair(WorkbookState& state, std::string_view label_cell, std::string_view value_cell) {
+void read_pair(WorkbookState& state, std::string_view label_cell, std::string_view value_cell,
+               const Cell& value_date_cell) {
   const std::string_view label = trim(label_cell);
-  const std::string cleaned = remove_all(value_cell, "INR");
-  const std::string_view value = trim(cleaned);
-  const auto amount_or_zero = [&] { return parse_decimal_without_commas(value).value_or(Decimal{}); };
+  const std::string_view value = trim(value_cell);
+  const auto date = [&] {
+    auto date = date_of_date_cell(value_date_cell);
+    return date ? date : parse_day_first_date(value);
+  };
+  // Figures may carry "INR"; names and dates keep their text whole, or a
+  // holder such as "NAVINRAJ" would lose part of the name.
+  const std::string figure = remove_all(value_cell, "INR");
+  const auto amount_or_zero = [&] { return venra::amount_or_zero(trim(figure)); };
+  const auto amount = [&] { return parse_decimal_without_commas(trim(figure)); };
   if (label == "Statement Date") {
-    state.statement_date = parse_day_first_date(value);
+    state.statement_date = date();
   } else if (label == "Card Holder Name") {
     state.holder_name = std::string(value);
   } else if (label == "Previous Balance") {
@@ -353,13 +380,13 @@ void read_pair(WorkbookState& state, std::string_view label_cell, std::string_vi
   } else if (label == "Minimum Amount Due") {
     state.minimum_due = amount_or_zero();
   } else if (label == "Total Credit Limit") {
-    state.credit_limit = parse_decimal_without_commas(value);
+    state.credit_limit = amount();
   } else if (label == "Available Credit Limit") {
-    state.available_credit = parse_decimal_without_commas(value);
+    state.available_credit = amount();
   } else if (label == "Total Cash Limit") {
-    state.cash_limit = parse_decimal_without_commas(value);
+    state.cash_limit = amount();
   } else if (label == "Payment Due Date") {
-    state.due_date = parse_day_first_date(value);
+    state.due_date = date();
   } else if (label == "Statement Period") {
     if (auto to = value.find(" TO "); to != std::string_view::npos) {
       state.period_start = parse_day_first_date(value.substr(0, to));
@@ -374,24 +401,48 @@ void read_pair(WorkbookState& state, std::string_view label_cell, std::string_vi
   state.recognised = true;
 }
 
-void read_table_row(WorkbookState& state, const std::vector<std::string>& cells) {
+constexpr std::string_view kWorkbookStatement = "ICICI card statement";
+
+// Every row of the table that prints a date or an amount is a transaction;
+// one that prints neither (a footer, a label, a repeated heading) is not.
+Status read_table_row(WorkbookState& state, std::span<const Cell> row, const std::vector<std::string>& cells,
+                      std::size_t row_number) {
   const auto cell = [&](std::size_t index) {
     return index < cells.size() ? trim(cells[index]) : std::string_view();
   };
   const std::string_view first = cell(kTxnDateCell);
-  if (first.empty() || first == "Transaction Date") return;
+  if (first == "Transaction Date") return {};
+
+  const std::string_view amount_text = cell(kAmountCell);
+  const bool credit = amount_text.ends_with("Cr.");
+  // "DDr.r." keeps one "Dr." and so reads as no amount: each label goes in one pass.
+  const std::string figure = remove_all(remove_all(remove_all(amount_text, "Dr."), "Cr."), "INR");
+  const std::string_view figure_text = trim(figure);
+  std::optional<UtcDateTime> date;
+  if (auto cell_date = date_of_date_cell(row[kTxnDateCell])) {
+    date = ist_midnight(*cell_date);
+  } else if (!first.empty()) {
+    date = table_date(first, state.statement_date);
+  }
+  if (!date) {
+    if (figure_text.empty()) return {};
+    return unreadable_transaction_date(kWorkbookStatement, row_number, first);
+  }
+  Decimal amount;
+  if (!figure_text.empty()) {
+    auto read = parse_decimal_without_commas(figure_text);
+    if (!read) return unreadable_amount(kWorkbookStatement, row_number, amount_text);
+    amount = read->abs();
+  }
 
   CardTransaction transaction;
   transaction.narration = std::string(cell(kNarrationCell));
-  const std::string_view amount_text = cell(kAmountCell);
-  transaction.txnType = amount_text.ends_with("Cr.") ? TransactionType::CREDIT : TransactionType::DEBIT;
-  // "DDr.r." keeps one "Dr." and so reads as no amount: each label goes in one pass.
-  const std::string amount = remove_all(remove_all(remove_all(amount_text, "Dr."), "Cr."), "INR");
-  transaction.amount = parse_decimal_without_commas(trim(amount)).value_or(Decimal{}).abs();
+  transaction.txnType = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
+  transaction.amount = amount;
   std::optional<std::int32_t> reward;
   if (cells.size() > kRewardCell) reward = parse_int32_text(cell(kRewardCell));
-  transaction.txnDate = table_date(first, state.statement_date);
-  if (transaction.txnDate) transaction.valueDate = ist_local_date(*transaction.txnDate);
+  transaction.txnDate = date;
+  transaction.valueDate = ist_local_date(*date);
   if (std::find(state.date_only_paths.begin(), state.date_only_paths.end(), kCardTxnDatePath) ==
       state.date_only_paths.end()) {
     state.date_only_paths.emplace_back(kCardTxnDatePath);
@@ -402,6 +453,7 @@ void read_table_row(WorkbookState& state, const std::vector<std::string>& cells)
   owners[state.holder_name] += transaction.amount.to_double();
   if (reward) state.rewards += static_cast<std::uint32_t>(*reward);
   state.transactions.push_back(std::move(transaction));
+  return {};
 }
 
 void settle_period(WorkbookState& state, CardTransactions& block) {
@@ -465,15 +517,16 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
     state.date_only_paths.emplace_back(kCardGeneratedDatePath);
   }
 
-  for (const auto row : sheet->rows()) {
+  for (std::size_t index = 0; index < sheet->row_count(); ++index) {
+    const auto row = sheet->row(index);
     const auto cells = row_cell_texts(row);
     if (state.in_table) {
-      read_table_row(state, cells);
+      VENRA_CHECK(read_table_row(state, row, cells, sheet_row_number(*sheet, index)));
       continue;
     }
     // Both pairs are read even on the row that opens the table.
-    if (cells.size() > 4) read_pair(state, cells[0], cells[4]);
-    if (cells.size() > 12) read_pair(state, cells[8], cells[12]);
+    if (cells.size() > 4) read_pair(state, cells[0], cells[4], row[4]);
+    if (cells.size() > 12) read_pair(state, cells[8], cells[12], row[12]);
   }
   if (!state.recognised) {
     return ParseError::invalid_format("Not an ICICI credit card statement: no summary labels or transaction table");
@@ -524,10 +577,11 @@ Fingerprint fingerprint_icici_workbook(ParseContext& context) {
   const auto head = card_head_text(context);
   if (!head) return Fingerprint::none();
   const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
-  if (has("ICICI BANK") && (has("CARD HOLDER NAME") || has("TOTAL CREDIT LIMIT") || has("PAYMENT DUE DATE"))) {
-    return Fingerprint::strong("icici-card-summary");
-  }
-  if (has("CARD HOLDER NAME") || has("TOTAL CREDIT LIMIT")) return Fingerprint::weak("icici-card-fields");
+  // Only labels that this issuer alone prints count: other issuers print
+  // "Payment Due Date" too, and their narrations may name this bank.
+  const bool own_labels = has("CARD HOLDER NAME") || has("TOTAL CREDIT LIMIT");
+  if (own_labels && has("ICICI BANK")) return Fingerprint::strong("icici-card-summary");
+  if (own_labels) return Fingerprint::weak("icici-card-fields");
   return Fingerprint::none();
 }
 

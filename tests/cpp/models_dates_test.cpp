@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct DayMonthCase {
   Date reference;
   std::uint32_t day, month;
-  Date expected;
+  std::optional<Date> expected;
   const char* why;
 };
 
@@ -192,7 +192,8 @@ class DayMonth : public ::testing::TestWithParam<DayMonthCase> {};
 
 TEST_P(DayMonth, PicksTheYear) {
   const DayMonthCase& c = GetParam();
-  EXPECT_EQ(rfc(ist_date_for_day_month(c.reference, c.day, c.month)), rfc(ist_midnight(c.expected))) << c.why;
+  EXPECT_EQ(rfc(ist_date_for_day_month(c.reference, c.day, c.month)),
+            rfc(c.expected ? ist_midnight(*c.expected) : std::nullopt)) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,10 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DayMonthCase{d(2024, 1, 5), 28, 12, d(2023, 12, 28), "later month is last year"},
                       DayMonthCase{d(2024, 1, 5), 3, 1, d(2024, 1, 3), "same month"},
                       DayMonthCase{d(2024, 1, 5), 20, 1, d(2024, 1, 20), "same month, later day stays"},
-                      DayMonthCase{d(2024, 1, 5), 31, 4, d(2024, 1, 5), "no such day: the reference"},
+                      DayMonthCase{d(2024, 1, 5), 31, 4, std::nullopt, "no such day"},
                       DayMonthCase{d(2024, 3, 10), 29, 2, d(2024, 2, 29), "leap day in a leap year"},
-                      DayMonthCase{d(2023, 3, 10), 29, 2, d(2023, 3, 10), "leap day otherwise"},
-                      DayMonthCase{d(2024, 3, 10), 1, 0, d(2024, 3, 10), "month 0"}));
+                      DayMonthCase{d(2023, 3, 10), 29, 2, std::nullopt, "leap day otherwise"},
+                      DayMonthCase{d(2024, 3, 10), 1, 0, std::nullopt, "month 0"}));
 
 struct NormalizeCase {
   const char* text;
