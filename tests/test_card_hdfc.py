@@ -107,13 +107,17 @@ def test_date_cells_and_bare_alternate_account_number():
     assert "aan" not in data["venra"]
 
 
-@pytest.mark.parametrize("date_cell", ["not a date", "31/02/2024", None])
-def test_row_with_an_amount_and_no_readable_date_is_refused(date_cell):
+@pytest.mark.parametrize("date_cell, amount, message", [
+    ("not a date", "2.00", "unreadable transaction date 'not a date'"),
+    ("31/02/2024", "2.00", "unreadable transaction date '31/02/2024'"),
+    (None, "2.00", "unreadable transaction date ''"),
+    ("02/03/2024", "1,234.50 Cr", "unreadable amount '1,234.50 Cr'"),
+])
+def test_transaction_rows_that_do_not_read_are_named(date_cell, amount, message):
     rows = [["Alternate Account Number: 1"], ["Transaction type", "Primary / Addon", "Date", "Description", "Amt"],
-            ["Domestic", "ASHA", "01/03/2024", "FINE", "1.00"], ["Domestic", "ASHA", date_cell, "UNDATED", "2.00"]]
+            ["Domestic", "ASHA", "01/03/2024", "FINE", "1.00"], ["Domestic", "ASHA", date_cell, "ROW", amount]]
     kind, text = error_of(maker().xls_bytes(rows), "cc-hdfc")
-    assert (kind, text) == ("parse_error", f"Parse Error: HDFC card statement row 4: unreadable transaction date "
-                                           f"'{date_cell or ''}'")
+    assert (kind, text) == ("parse_error", "Parse Error: HDFC card statement row 4: " + message)
 
 
 def test_failing_reward_reconciliation_is_a_warning():

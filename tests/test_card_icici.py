@@ -100,12 +100,13 @@ def test_csv_rows_before_the_header_are_preamble():
     (csv(header=HEADER.replace(b"Sr.No.", b"SR.NO.")), "invalid_format",
      "not an ICICI credit card CSV: no transaction table"),
     (csv(header=HEADER + b",Extra"), "invalid_format", "not an ICICI credit card CSV: no transaction table"),
-    (csv(HEADER), "parse_error", "unreadable transaction row in ICICI card CSV"),
-    (csv(b"05/01/2024,1,X,,,1.00,cr"), "parse_error", "unreadable transaction row in ICICI card CSV"),
-    (csv(b"05/01/2024,1,X,,,1.00,,extra"), "parse_error", "unreadable transaction row in ICICI card CSV"),
+    (csv(HEADER), "parse_error", "unreadable transaction row in ICICI card CSV at line 4"),
+    (csv(b"05/01/2024,1,X,,,1.00,cr"), "parse_error", "unreadable transaction row in ICICI card CSV at line 4"),
+    (csv(b"4000 XXXX XXXX 0001", b"05/01/2024,1,X,,,1.00,,extra"), "parse_error",
+     "unreadable transaction row in ICICI card CSV at line 5"),
     (csv(b"05-Jan-24,1,X,,,1.00,"), "unsupported",
      "this ICICI card CSV covers a date range rather than one statement; download each monthly statement instead"),
-    (csv(b"05/01/2024,1,X,,, 1.00,"), "parse_error", "unreadable amount in ICICI card CSV"),
+    (csv(b"05/01/2024,1,X,,, 1.00,"), "parse_error", "unreadable amount in ICICI card CSV at line 4: ' 1.00'"),
 ])
 def test_csv_refusals(data, kind, message):
     got_kind, text = error_of(data, "cc-icici")
@@ -120,13 +121,13 @@ def test_csv_lower_case_card_line_and_late_rows():
     assert data["profile"]["holders"]["holder"][0]["cards"]["card"][0]["cardType"] == "MASTER_CARD"
     # A record that ends the table early cannot hide the statement rows under it.
     kind, text = error_of(load("icici_card_broken_table.csv"), "cc-icici")
-    assert (kind, text) == ("parse_error", "Parse Error: ICICI card CSV line 7: transaction row dated '12/03/2024' "
-                                           "after the end of the table")
+    assert (kind, text) == ("parse_error", "Parse Error: transaction row dated '12/03/2024' after the end of the "
+                                           "table in ICICI card CSV at line 7")
     # The two-field record right after the header ends the table at once.
     for late in (b"06/01/2024,2,LATE,,,2.00,DR", b"06-Jan-24,2,LATE,,,2.00,"):
         kind, text = error_of(csv(b"a,b", late), "cc-icici")
-        assert (kind, text) == ("parse_error", "Parse Error: ICICI card CSV line 5: transaction row dated '"
-                                               + late.decode()[:late.index(b",")] + "' after the end of the table")
+        assert (kind, text) == ("parse_error", "Parse Error: transaction row dated '" + late.decode().split(",")[0]
+                                               + "' after the end of the table in ICICI card CSV at line 5")
 
 
 def test_csv_table_ends_at_a_short_record():

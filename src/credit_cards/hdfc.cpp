@@ -287,20 +287,26 @@ void read_account_summary(Walk& walk, const std::vector<Row>& rows, std::size_t 
 Status read_transaction(Walk& walk, const Row& row, std::size_t row_number) {
   if (!walk.columns) return {};
   const TransactionColumns& columns = *walk.columns;
-  auto amount = parse_hdfc_card_amount(text_in_column(row, columns.amount));
-  if (!amount) return {};
-  CardTransaction transaction;
-  transaction.amount = amount->abs();
-  std::string_view owner = text_in_column(row, columns.owner);
-  owner = trim(owner.substr(0, owner.find('[')));
   const RowCell* date_cell = row_cell_in_column(row, columns.date);
   std::optional<LocalDateTime> local;
   if (date_cell) local = datetime_of_date_cell(*date_cell->cell);
   const std::string_view date_text = trim(text_in_column(row, columns.date));
   if (!local) local = parse_local_datetime(date_text, "%d/%m/%Y / %H:%M");
   if (!local) local = parse_local_datetime(date_text, "%d/%m/%Y");
+  const std::string_view amount_text = text_in_column(row, columns.amount);
+  auto amount = parse_hdfc_card_amount(amount_text);
+  if (!amount) {
+    // A total or a note under the table prints no day; a dated row whose
+    // amount does not read ("1,234.50 Cr") is a transaction that would be lost.
+    if (local && !amount_text.empty()) return unreadable_amount(kStatement, row_number, amount_text);
+    return {};
+  }
   // An undated row would sort first and widen nothing; it is named instead.
   if (!local) return unreadable_transaction_date(kStatement, row_number, date_text);
+  CardTransaction transaction;
+  transaction.amount = amount->abs();
+  std::string_view owner = text_in_column(row, columns.owner);
+  owner = trim(owner.substr(0, owner.find('[')));
   transaction.txnDate = ist_datetime(*local);
   if (transaction.txnDate) transaction.valueDate = ist_local_date(*transaction.txnDate);
   transaction.narration = std::string(text_in_column(row, columns.description));

@@ -100,12 +100,15 @@ std::optional<std::string> card_number_of(std::string_view field) {
   return number;
 }
 
-// A statement row below the record that ended the table would be lost
-// without a word, and the export has no totals to show it; it is refused by
-// its line.
+// Refused rows are named by their line, since the export has no totals that
+// would show the user what went missing.
+std::string at_line(std::size_t line) { return " at line " + std::to_string(line); }
+
+// A statement row below the record that ended the table would otherwise be
+// lost without a word.
 ParseError row_after_table(const CsvRecord& record, std::size_t line) {
-  return ParseError::parse_error("ICICI card CSV line " + std::to_string(line) + ": transaction row dated '" +
-                                 record[kDate] + "' after the end of the table");
+  return ParseError::parse_error("transaction row dated '" + record[kDate] + "' after the end of the table in ICICI "
+                                 "card CSV" + at_line(line));
 }
 
 CardType card_type_of(std::string_view number) {
@@ -166,7 +169,8 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
       continue;
     }
     switch (csv_row_kind(record)) {
-      case CsvRowKind::other: return ParseError::parse_error("unreadable transaction row in ICICI card CSV");
+      case CsvRowKind::other:
+        return ParseError::parse_error("unreadable transaction row in ICICI card CSV" + at_line(records.line()));
       case CsvRowKind::date_range_row:
         return ParseError::unsupported(
             "this ICICI card CSV covers a date range rather than one statement; download each monthly statement "
@@ -174,7 +178,10 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
       case CsvRowKind::statement_row: break;
     }
     auto amount = parse_decimal_without_commas(record[kAmount]);
-    if (!amount) return ParseError::parse_error("unreadable amount in ICICI card CSV");
+    if (!amount) {
+      return ParseError::parse_error("unreadable amount in ICICI card CSV" + at_line(records.line()) + ": '" +
+                                     record[kAmount] + "'");
+    }
     const Date date = *statement_row_date(record[kDate]);
     CardTransaction transaction;
     if (!record[kSerial].empty()) transaction.txnId = record[kSerial];
