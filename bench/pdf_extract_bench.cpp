@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
       for (std::size_t p = 0; p < pages.size(); ++p) {
         for (std::size_t g = 0; g < pages[p].size(); ++g) {
           const auto& c = pages[p][g];
-          std::printf("%zu\t%s\t%.3f\t%.3f\t%.3f\t%.3f\t%d\t%d\n", p + 1, c.text.c_str(), c.x0, c.y0, c.x1, c.y1,
+          std::printf("%zu\t%s\t%.3f\t%.3f\t%.3f\t%.3f\t%d\t%d\n", p + 1, std::string(c.text).c_str(), c.x0, c.y0, c.x1, c.y1,
                       c.upright ? 1 : 0, extraction.value()->line_starts[p][g] ? 1 : 0);
         }
       }

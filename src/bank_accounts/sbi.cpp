@@ -729,7 +729,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_sbi(ParseContext& contex
   if (!document.ok()) return to_parse_error(document.error());
   auto extraction_view = cached_pdf_extraction(**document);
   if (!extraction_view.ok()) return to_parse_error(extraction_view.error());
-  const PdfExtraction& extraction = **extraction_view;
+  PdfExtraction& extraction = **extraction_view;
 
   // Labels may be split over several glyph runs, so the first two pages are
   // searched as one text, glyphs joined as painted. A producer that paints no
@@ -749,8 +749,12 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_sbi(ParseContext& contex
   ValidationReport report;
   if (filename) reader.read_file_name_date(*filename);
 
-  for (const auto& glyphs : extraction.pages) {
-    std::vector<TextLine> grouped = group_text_lines(glyphs, kLineTolerance);
+  for (std::size_t page = 0; page < extraction.pages.size(); ++page) {
+    std::vector<TextLine> grouped = group_text_lines(extraction.pages[page], kLineTolerance);
+    extraction.release_page(page);
+    if (auto counted = extraction.count_text_lines(grouped.size()); !counted.ok()) {
+      return to_parse_error(counted.error());
+    }
     std::vector<StatementLine> lines;
     lines.reserve(grouped.size());
     for (const TextLine& line : grouped) lines.push_back(reader.statement_line(line));

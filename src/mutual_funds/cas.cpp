@@ -547,15 +547,19 @@ Result<ReaderOutput<MutualFundsAccount>> parse_mutual_funds_cams(ParseContext& c
   if (!document.ok()) return to_parse_error(document.error());
   auto extraction_view = cached_pdf_extraction(**document);
   if (!extraction_view.ok()) return to_parse_error(extraction_view.error());
-  const PdfExtraction& extraction = **extraction_view;
+  PdfExtraction& extraction = **extraction_view;
 
   if (!contains_any(cas_gate_text(extraction), kGateNeedles)) {
     return ParseError::invalid_format("Not a mutual fund consolidated account statement");
   }
   std::vector<std::vector<PlacedTextLine>> pages;
   pages.reserve(extraction.pages.size());
-  for (const auto& glyphs : extraction.pages) {
-    pages.push_back(group_placed_text_lines(keep_upright_chars(glyphs), kLineTolerance));
+  for (std::size_t page = 0; page < extraction.pages.size(); ++page) {
+    pages.push_back(group_placed_text_lines(keep_upright_chars(extraction.pages[page]), kLineTolerance));
+    extraction.release_page(page);
+    if (auto counted = extraction.count_text_lines(pages.back().size()); !counted.ok()) {
+      return to_parse_error(counted.error());
+    }
   }
   VENRA_TRY(CasResult result, parse_cas_lines(std::move(pages), input.filename));
   // A registrar's name alone lets a document through the gate; an empty

@@ -45,7 +45,7 @@ std::vector<HeadingCell> heading_cells(const std::vector<PositionedChar>& glyphs
     }
     if (open && glyph.x0 - last_right > kHeadingGap) close();
     if (!open) {
-      open = HeadingCell{glyph.text, glyph.x0, glyph.x1};
+      open = HeadingCell{std::string(glyph.text), glyph.x0, glyph.x1};
     } else {
       open->text += glyph.text;
     }

@@ -22,13 +22,24 @@ struct Cell {
   std::string text;
 };
 
+// A glyph's text is a view; one byte of a cell's text lives here, for as long
+// as the lines made of it.
+std::string_view byte_text(char c) {
+  static const std::string bytes = [] {
+    std::string all(256, '\0');
+    for (int i = 0; i < 256; ++i) all[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    return all;
+  }();
+  return std::string_view(bytes).substr(static_cast<unsigned char>(c), 1);
+}
+
 // A printed line: every character a glyph kGlyphWidth wide, blanks included.
 std::vector<PositionedChar> glyphs_of(const std::vector<Cell>& cells, double y, double height = 10) {
   std::vector<PositionedChar> glyphs;
   for (const Cell& cell : cells) {
     for (std::size_t i = 0; i < cell.text.size(); ++i) {
       double x = cell.x + kGlyphWidth * static_cast<double>(i);
-      glyphs.push_back(PositionedChar{std::string(1, cell.text[i]), x, y, x + kGlyphWidth, y + height, true});
+      glyphs.push_back(PositionedChar{byte_text(cell.text[i]), x, y, x + kGlyphWidth, y + height, true});
     }
   }
   return glyphs;
@@ -213,7 +224,7 @@ TEST(TransactionColumns, LinesThatAreNoHeading) {
 
 TEST(TransactionColumns, GlyphsGoByTheirMidpoints) {
   const std::vector<TransactionColumn> columns = {{CasColumn::Date, 10, 20}, {CasColumn::Transaction, 20, 30}};
-  auto glyph = [](std::string text, double x0, double x1) { return PositionedChar{std::move(text), x0, 0, x1, 10, true}; };
+  auto glyph = [](std::string_view text, double x0, double x1) { return PositionedChar{text, x0, 0, x1, 10, true}; };
   RowCells cells = split_row_by_columns(
       {glyph("a", 8, 12), glyph("b", 18, 22), glyph("c", 22, 22.5), glyph("d", 22.9, 24), glyph("e", 24.6, 25),
        glyph(" ", 12, 14), glyph("z", 5, 7), glyph("y", 29, 33)},

@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "decode/pdf/lines.hpp"
 #include "decode/pdf/qpdf.hpp"
 #include "pdf_test_support.hpp"
 
@@ -213,7 +214,7 @@ TEST(PdfMarkedContent, ReplacementTextGoesToTheFirstGlyphOfItsSequence) {
     auto extraction = cached_pdf_extraction(document);
     ASSERT_TRUE(extraction.ok()) << c.why;
     std::vector<std::string> texts;
-    for (const PositionedChar& glyph : extraction.value()->pages.at(0)) texts.push_back(glyph.text);
+    for (const PositionedChar& glyph : extraction.value()->pages.at(0)) texts.emplace_back(glyph.text);
     EXPECT_EQ(texts, c.texts) << c.why;
   }
 }
@@ -328,6 +329,20 @@ TEST(PdfReferenceAgreement, LockedAndRestructuredCopiesExtractAlike) {
 
 // ------------------------------------------------------------ limits
 
+TEST(PdfExtraction, ReleasedPageLeavesItsLinesReadable) {
+  PdfDocument document = open_fixture("statement.pdf");
+  PdfExtraction& extraction = *cached_pdf_extraction(document).value();
+  const std::vector<TextLine> lines = group_text_lines(extraction.pages.at(0), 2.0);
+  extraction.release_page(0);
+  EXPECT_TRUE(extraction.pages[0].empty());
+  EXPECT_TRUE(extraction.line_starts[0].empty());
+  EXPECT_FALSE(extraction.pages[1].empty());
+  // The glyphs in the lines still read their texts from the extraction.
+  std::string first;
+  for (const PositionedChar& glyph : lines.at(0).chars) first += glyph.text;
+  EXPECT_EQ(first, "STATE BANK OF NOWHERE");
+}
+
 TEST(PdfExtractionLimits, HostileStructuresFailTheWholeExtraction) {
   struct Case {
     const char* file;
@@ -355,14 +370,21 @@ TEST(PdfExtractionLimits, CapsOperatorsDecodedBytesAndGlyphs) {
     ExtractionLimits limits;
     const char* message;
   };
-  ExtractionLimits operators, bytes, glyphs;
+  ExtractionLimits operators, all_operators, bytes, glyphs, page_glyphs, pages;
   operators.max_operators_per_page = 100;
+  all_operators.max_operators = 300;
   bytes.max_decoded_bytes = 1000;
   glyphs.max_glyphs = 2000;
+  page_glyphs.max_glyphs_per_page = 500;
+  pages.max_pages = 1;
   const Case cases[] = {
       {operators, "page 1: a page has more than 100 operators"},
+      {all_operators, "page 1: the document has more than 300 operators"},
       {bytes, "page 1: decoded stream data exceeds the document limit"},
       {glyphs, "page 2: the document shows more than 2000 glyphs"},
+      {page_glyphs, "page 1: a page shows more than 500 glyphs"},
+      // Counted before any page is loaded or read.
+      {pages, "the document has more than 1 pages"},
   };
   for (const Case& c : cases) {
     PositionedTextDevice device;

@@ -7,8 +7,9 @@
 namespace venra {
 namespace {
 
-PositionedChar glyph(std::string text, double x0, double y0, double width = 5, double height = 10) {
-  return PositionedChar{std::move(text), x0, y0, x0 + width, y0 + height, true};
+// Glyph texts are views: every caller passes a literal.
+PositionedChar glyph(std::string_view text, double x0, double y0, double width = 5, double height = 10) {
+  return PositionedChar{text, x0, y0, x0 + width, y0 + height, true};
 }
 
 std::vector<std::string> texts(const std::vector<TextLine>& lines) {
@@ -93,7 +94,7 @@ TEST(InsertionSortByX, IsStableAndMovesOnlyOnStrictlyLess) {
   for (auto& item : items) refs.push_back(&item);
   insertion_sort_by_x(refs);
   std::vector<std::string> order;
-  for (auto* ref : refs) order.push_back(ref->text);
+  for (auto* ref : refs) order.push_back(std::string(ref->text));
   EXPECT_EQ(order, (std::vector<std::string>{"10a", "10b", "20", "30"}));
   EXPECT_EQ(items[0].text, "30") << "the items themselves stay where they are";
 

@@ -52,18 +52,18 @@ struct Unit {
   bool used = false;
 };
 
-std::vector<std::string> code_points(const std::string& text) {
+std::vector<std::string> code_points(std::string_view text) {
   std::vector<std::string> points;
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    points.push_back(text.substr(i, length));
+    points.emplace_back(text.substr(i, length));
     i += length;
   }
   return points;
 }
 
-bool is_blank(const std::string& text) {
+bool is_blank(std::string_view text) {
   return text.empty() || text == " " || text == "\xC2\xA0" || text == "\t";
 }
 

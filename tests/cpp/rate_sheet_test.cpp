@@ -16,8 +16,9 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-PositionedChar glyph(std::string text, double x0, double y0, double width = 5, double height = 8) {
-  return PositionedChar{std::move(text), x0, y0, x0 + width, y0 + height, true};
+// Glyph texts are views: every caller passes a literal.
+PositionedChar glyph(std::string_view text, double x0, double y0, double width = 5, double height = 8) {
+  return PositionedChar{text, x0, y0, x0 + width, y0 + height, true};
 }
 
 std::vector<std::string> texts(const PageWords& words) {

@@ -76,15 +76,15 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document) {
   }
 }
 
-Result<const PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document) {
+Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document) {
   auto view = document.extraction_view.get([&]() -> Result<PdfExtraction, DecodeError> {
     PositionedTextDevice device;
     auto walked = extract_text(document.pdf(), device);
     if (!walked.ok()) return DecodeError::unreadable("Extraction failed: " + walked.error().text);
-    return PdfExtraction{std::move(device.pages), std::move(device.line_starts)};
+    return PdfExtraction{std::move(device.pages), std::move(device.line_starts), std::move(device.texts)};
   });
   if (!view.ok()) return std::move(view).error();
-  return static_cast<const PdfExtraction*>(view.value());
+  return view.value();
 }
 
 std::string_view cached_pdf_text(PdfDocument& document) {

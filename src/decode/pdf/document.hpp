@@ -54,8 +54,9 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document);
 
 // Every glyph of every page, extracted once per document. Fails with
 // unreadable "Extraction failed: ..." when any page cannot be interpreted or
-// a limit is reached; no partial result is kept.
-Result<const PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document);
+// a limit is reached; no partial result is kept. The reader that parses the
+// document may release each page once it has read it (release_page).
+Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document);
 
 // The plain text of page 1; never fails (empty when it cannot be rendered).
 std::string_view cached_pdf_text(PdfDocument& document);

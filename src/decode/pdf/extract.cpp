@@ -1,10 +1,12 @@
 #include "decode/pdf/extract.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "decode/pdf/content_lexer.hpp"
 #include "decode/pdf/fonts.hpp"
@@ -42,6 +44,21 @@ struct Operand {
 // Nested graphics-state saves beyond this are counted, not stored.
 constexpr std::size_t kMaxSavedStates = 4096;
 
+// What one content stream's font and form names stand for, asked of the
+// object model once each: a page that sets the same font or draws the same
+// (or a missing) form a million times then costs a map lookup each time, not
+// two dictionary walks. Bounded, so that a stream of ever new names cannot
+// grow it.
+struct NameLookups {
+  std::map<std::string, PdfFont*, std::less<>> fonts;
+  std::map<std::string, QPDFObjectHandle, std::less<>> forms;  // a null handle: no form by that name
+};
+constexpr std::size_t kMaxRememberedNames = 256;
+// A name looked up in the object model costs about as much as this many
+// plain operators, and counts so against the operator caps: a stream of ever
+// new names then meets them as soon in time as one of cheap operators.
+constexpr std::size_t kNameLookupCost = 4;
+
 class Interpreter {
  public:
   Interpreter(TextDevice& device, const ExtractionLimits& limits) : device_(device), limits_(limits) {
@@ -70,6 +87,7 @@ class Interpreter {
     line_origin_moved_ = true;
     next_line_pending_ = false;
     operators_ = 0;
+    page_glyphs_ = 0;
 
     std::string content;
     QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
@@ -92,6 +110,7 @@ class Interpreter {
   Result<void, ExtractionFailure> run_content(std::string_view content, QPDFObjectHandle resources, int depth) {
     using Kind = ContentToken::Kind;
     ContentLexer lexer(content);
+    NameLookups names;
     std::vector<Operand> operands;
     int array_depth = 0;
     std::size_t array_start = 0;
@@ -152,24 +171,31 @@ class Interpreter {
         case Kind::dict_close:
           break;
         case Kind::keyword: {
-          if (++operators_ > limits_.max_operators_per_page) {
-            return ExtractionFailure{"a page has more than " + std::to_string(limits_.max_operators_per_page) +
-                                     " operators"};
-          }
-          if (++all_operators_ > limits_.max_operators) {
-            return ExtractionFailure{"the document has more than " + std::to_string(limits_.max_operators) +
-                                     " operators"};
-          }
+          VENRA_CHECK(count_operators(1));
           if (token.text == "BI") {
             lexer.skip_inline_image();
           } else if (token.text.size() <= 3) {
-            VENRA_CHECK(execute(op(token.text), operands, resources, depth));
+            VENRA_CHECK(execute(op(token.text), operands, resources, names, depth));
           }
           clear();
           break;
         }
       }
     }
+  }
+
+  Result<void, ExtractionFailure> count_operators(std::size_t count) {
+    operators_ += count;
+    all_operators_ += count;
+    if (operators_ > limits_.max_operators_per_page) {
+      return ExtractionFailure{"a page has more than " + std::to_string(limits_.max_operators_per_page) +
+                               " operators"};
+    }
+    if (all_operators_ > limits_.max_operators) {
+      return ExtractionFailure{"the document has more than " + std::to_string(limits_.max_operators) +
+                               " operators"};
+    }
+    return {};
   }
 
   double number(const std::vector<Operand>& operands, std::size_t from_end) const {
@@ -200,7 +226,7 @@ class Interpreter {
   void next_line(double tx, double ty) { set_line(Matrix{1, 0, 0, 1, tx, ty} * tlm_); }
 
   Result<void, ExtractionFailure> execute(std::uint32_t code, std::vector<Operand>& operands,
-                                          QPDFObjectHandle& resources, int depth) {
+                                          QPDFObjectHandle& resources, NameLookups& names, int depth) {
     const std::size_t n = operands.size();
     switch (code) {
       case op("q"):
@@ -252,7 +278,14 @@ class Interpreter {
           const Operand& name = operands[n - 2];
           gs_.font = nullptr;
           if (name.kind == ContentToken::Kind::name) {
-            VENRA_TRY(gs_.font, font_named(resources, bytes_of(name)));
+            const std::string_view raw = bytes_of(name);
+            if (auto known = names.fonts.find(raw); known != names.fonts.end()) {
+              gs_.font = known->second;
+            } else {
+              VENRA_CHECK(count_operators(kNameLookupCost));
+              VENRA_TRY(gs_.font, font_named(resources, raw));
+              if (names.fonts.size() < kMaxRememberedNames) names.fonts.emplace(raw, gs_.font);
+            }
           }
         }
         break;
@@ -331,7 +364,15 @@ class Interpreter {
         break;
       case op("Do"):
         if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::name) {
-          VENRA_CHECK(run_form(resources, bytes_of(operands[n - 1]), depth));
+          const std::string_view raw = bytes_of(operands[n - 1]);
+          auto known = names.forms.find(raw);
+          if (known == names.forms.end()) {
+            VENRA_CHECK(count_operators(kNameLookupCost));
+            QPDFObjectHandle form = form_named(resources, raw);
+            if (names.forms.size() >= kMaxRememberedNames) return run_form(form, resources, depth);
+            known = names.forms.emplace(raw, form).first;
+          }
+          VENRA_CHECK(run_form(known->second, resources, depth));
         }
         break;
       default:
@@ -437,13 +478,17 @@ class Interpreter {
     const double size = gs_.font_size;
     const double scale = gs_.horizontal_scale;
     const bool vertical = font->vertical();
-    bool over = false;
+    const char* over = nullptr;
     // The outermost replacement wins: it stands for everything inside it.
     auto replacing = std::find_if(marked_.begin(), marked_.end(), [](const auto& m) { return m.replaces; });
     font->for_each_glyph(bytes, [&](const PdfFont::Glyph& glyph) {
       if (over) return;
+      if (++page_glyphs_ > limits_.max_glyphs_per_page) {
+        over = "a page shows more than ";
+        return;
+      }
       if (++glyphs_ > limits_.max_glyphs) {
-        over = true;
+        over = "the document shows more than ";
         return;
       }
       const Matrix to_page = tm_ * gs_.ctm;
@@ -467,17 +512,26 @@ class Interpreter {
       }
     });
     if (over) {
-      return ExtractionFailure{"the document shows more than " + std::to_string(limits_.max_glyphs) + " glyphs"};
+      const std::size_t limit = page_glyphs_ > limits_.max_glyphs_per_page ? limits_.max_glyphs_per_page
+                                                                          : limits_.max_glyphs;
+      return ExtractionFailure{over + std::to_string(limit) + " glyphs"};
     }
     return {};
   }
 
-  Result<void, ExtractionFailure> run_form(QPDFObjectHandle& resources, std::string_view raw_name, int depth) {
+  // The Form XObject of that name in `resources`, or a null handle when the
+  // name stands for no form (an image, nothing).
+  QPDFObjectHandle form_named(QPDFObjectHandle& resources, std::string_view raw_name) {
     if (!resources.isDictionary()) return {};
     QPDFObjectHandle xobjects = resources.getKey("/XObject");
     if (!xobjects.isDictionary()) return {};
     QPDFObjectHandle form = xobjects.getKey("/" + decode_pdf_name(raw_name));
     if (!form.isStream() || !form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) return {};
+    return form;
+  }
+
+  Result<void, ExtractionFailure> run_form(QPDFObjectHandle form, QPDFObjectHandle& resources, int depth) {
+    if (!form.isInitialized()) return {};
     const QPDFObjGen id = form.getObjGen();
     for (const QPDFObjGen& active : active_forms_) {
       if (active == id) return ExtractionFailure{"a Form XObject draws itself"};
@@ -563,6 +617,7 @@ class Interpreter {
   std::size_t operators_ = 0;
   std::size_t all_operators_ = 0;
   std::size_t glyphs_ = 0;
+  std::size_t page_glyphs_ = 0;
 };
 
 // The plain-text rendering of one page that the fingerprints read.
@@ -602,12 +657,44 @@ class PageTextDevice final : public TextDevice {
   bool examine_ = false;
 };
 
+// Walks the page tree from the catalog, counting its pages, and stops as soon
+// as there are more than `max_pages`: qpdf's own list of all pages loads
+// every page object first, which for a hundred thousand pages costs seconds
+// and hundreds of megabytes. Nodes already seen are not walked again (a loop
+// is qpdf's to report); a node that is neither a list of kids nor anything
+// else counts as a page, as qpdf would take it.
+Result<void, ExtractionFailure> check_page_count(QPDF& pdf, std::size_t max_pages) {
+  std::vector<QPDFObjectHandle> pending = {pdf.getRoot().getKey("/Pages")};
+  std::set<QPDFObjGen> seen;
+  std::size_t pages = 0;
+  std::size_t nodes = 0;
+  while (!pending.empty()) {
+    QPDFObjectHandle node = pending.back();
+    pending.pop_back();
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
+    // Empty intermediate nodes count too, so that a tree of nothing but
+    // nodes cannot be walked for ever.
+    if (++nodes > 4 * max_pages) return ExtractionFailure{"the page tree has more than " +
+                                                          std::to_string(4 * max_pages) + " nodes"};
+    QPDFObjectHandle kids = node.isDictionary() ? node.getKey("/Kids") : QPDFObjectHandle();
+    if (!kids.isArray()) {
+      if (node.isDictionary() && ++pages > max_pages) {
+        return ExtractionFailure{"the document has more than " + std::to_string(max_pages) + " pages"};
+      }
+      continue;
+    }
+    for (int i = kids.getArrayNItems() - 1; i >= 0; --i) pending.push_back(kids.getArrayItem(i));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits,
                                        std::optional<std::size_t> only_page) {
   std::size_t index = 0;
   try {
+    VENRA_CHECK(check_page_count(pdf, limits.max_pages));
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (only_page && *only_page >= pages.size()) {
       return ExtractionFailure{"the document has no page " + std::to_string(*only_page + 1)};
@@ -630,9 +717,54 @@ std::optional<std::string> render_page_text(QPDF& pdf, std::size_t page_index) {
   return std::move(device.text_);
 }
 
+namespace {
+
+// Every single-byte ASCII text a glyph can have, so that the common glyph
+// takes no room in a page's store.
+constexpr std::array<char, 128> kAsciiBytes = [] {
+  std::array<char, 128> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  return bytes;
+}();
+
+constexpr std::size_t kTextBlockBytes = 16 * 1024;
+
+}  // namespace
+
+std::string_view GlyphTextStore::keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < kAsciiBytes.size()) {
+    return std::string_view(&kAsciiBytes[static_cast<unsigned char>(text[0])], 1);
+  }
+  if (capacity_ - used_ < text.size()) {
+    capacity_ = std::max(kTextBlockBytes, text.size());
+    blocks_.push_back(std::make_unique<char[]>(capacity_));
+    used_ = 0;
+  }
+  char* at = blocks_.back().get() + used_;
+  std::copy(text.begin(), text.end(), at);
+  used_ += text.size();
+  return std::string_view(at, text.size());
+}
+
+void PdfExtraction::release_page(std::size_t page) {
+  if (page < pages.size()) std::vector<PositionedChar>().swap(pages[page]);
+  if (page < line_starts.size()) std::vector<bool>().swap(line_starts[page]);
+}
+
+Result<void, DecodeError> PdfExtraction::count_text_lines(std::size_t count) {
+  text_lines += count;
+  if (text_lines > kMaxTextLines) {
+    return DecodeError::unreadable("Extraction failed: the document has more than " + std::to_string(kMaxTextLines) +
+                                   " lines of text");
+  }
+  return {};
+}
+
 void PositionedTextDevice::start_page(double llx, double lly, double urx, double ury) {
   current_glyphs.clear();
   current_flags.clear();
+  current_texts = GlyphTextStore();
   pending_line_start = true;
   flip = Matrix{1, 0, 0, -1, 0, ury - lly};
 }
@@ -645,15 +777,22 @@ void PositionedTextDevice::add_glyph(const Matrix& m, double width, double, doub
   glyph.y1 = glyph.y0 + std::abs(size * m.d);
   // Written so that a value that is not a number makes the glyph not upright.
   glyph.upright = std::abs(m.b) <= 0.5 && std::abs(m.c) <= 0.5;
-  glyph.text.assign(text);
-  current_glyphs.push_back(std::move(glyph));
+  glyph.text = current_texts.keep(text);
+  current_glyphs.push_back(glyph);
   current_flags.push_back(pending_line_start);
   pending_line_start = false;
 }
 
 void PositionedTextDevice::finish_page() {
-  pages.push_back(current_glyphs);
-  line_starts.push_back(current_flags);
+  // The page's lists move out whole; a page of millions of glyphs is never
+  // held twice.
+  pages.push_back(std::move(current_glyphs));
+  pages.back().shrink_to_fit();
+  line_starts.push_back(std::move(current_flags));
+  texts.push_back(std::move(current_texts));
+  current_glyphs.clear();
+  current_flags.clear();
+  current_texts = GlyphTextStore();
 }
 
 }  // namespace venra

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,13 +62,18 @@ struct ExtractionFailure {
 };
 
 // Bounds that keep a hostile document from exhausting time or memory; a bound
-// reached fails the extraction.
+// reached fails the extraction. Together they hold any document to about a
+// second and a few hundred megabytes, while the longest real statements (a
+// consolidated account statement of a thousand pages, a few thousand glyphs
+// and operators a page) stay several times below each of them.
 struct ExtractionLimits {
-  std::size_t max_decoded_bytes = std::size_t{1} << 30;    // all streams of one walk together
-  std::size_t max_stream_bytes = std::size_t{128} << 20;   // one stream
-  std::size_t max_operators_per_page = 4'000'000;
-  std::size_t max_operators = 100'000'000;                  // one walk: many pages repeating a heavy form
-  std::size_t max_glyphs = 5'000'000;                       // one walk; about 400 MB of records
+  std::size_t max_pages = 10'000;
+  std::size_t max_decoded_bytes = std::size_t{128} << 20;  // all streams of one walk together
+  std::size_t max_stream_bytes = std::size_t{32} << 20;    // one stream
+  std::size_t max_operators_per_page = 2'000'000;
+  std::size_t max_operators = 16'000'000;                   // one walk: many pages repeating a heavy form
+  std::size_t max_glyphs_per_page = 500'000;                // 28 MB of glyphs, grouped into lines
+  std::size_t max_glyphs = 5'000'000;                       // one walk: 280 MB of glyphs
   int max_form_depth = 12;
 };
 
@@ -83,9 +89,26 @@ Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, cons
 // or cannot be interpreted.
 std::optional<std::string> render_page_text(QPDF& pdf, std::size_t page_index);
 
+// The texts of one page's glyphs, kept together: a glyph's text is a view
+// into this store (or into static storage for a single ASCII byte), so a
+// glyph is a small record that copies without allocating. Views stay valid
+// for as long as the store lives, moves included.
+class GlyphTextStore {
+ public:
+  std::string_view keep(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;      // in the last block
+  std::size_t capacity_ = 0;  // of the last block
+};
+
 // One glyph on the page, in page units, y measured down from the top edge.
+// `text` views storage that the glyph does not own: the extraction's text
+// store for extracted glyphs; whoever makes a glyph otherwise keeps its text
+// alive while the glyph is used.
 struct PositionedChar {
-  std::string text;
+  std::string_view text;
   double x0 = 0;
   double y0 = 0;
   double x1 = 0;  // x0 + advance
@@ -98,6 +121,25 @@ struct PositionedChar {
 struct PdfExtraction {
   std::vector<std::vector<PositionedChar>> pages;
   std::vector<std::vector<bool>> line_starts;
+  std::vector<GlyphTextStore> texts;  // per page; the glyphs' texts
+
+  // Frees the glyphs and flags of page `page` (its list becomes empty) once a
+  // reader has taken what it needs from them; their texts stay, so copies of
+  // the glyphs (lines, words) remain valid. A large document then never holds
+  // its glyphs twice.
+  void release_page(std::size_t page);
+
+  // The most lines (or words) a reader makes of one document's glyphs: each
+  // costs a reader far more than a glyph, and a page of glyphs each on a
+  // line of its own would make millions. A thousand pages of a real
+  // statement make well under a hundred thousand.
+  static constexpr std::size_t kMaxTextLines = 500'000;
+
+  // Counts `count` more lines made of the glyphs; fails with unreadable
+  // "Extraction failed: the document has more than 500000 lines of text" once
+  // the count passes kMaxTextLines.
+  Result<void, DecodeError> count_text_lines(std::size_t count);
+  std::size_t text_lines = 0;
 };
 
 // Gathers PositionedChar records page by page.
@@ -111,8 +153,10 @@ class PositionedTextDevice final : public TextDevice {
 
   std::vector<std::vector<PositionedChar>> pages;
   std::vector<std::vector<bool>> line_starts;
+  std::vector<GlyphTextStore> texts;
   std::vector<PositionedChar> current_glyphs;
   std::vector<bool> current_flags;
+  GlyphTextStore current_texts;
   Matrix flip;
   bool pending_line_start = true;
 };

@@ -1,38 +1,43 @@
 #include "decode/pdf/lines.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <numeric>
 
 #include <utf8proc.h>
 
 #include "base/text.hpp"
+#include "error/error.hpp"
 
 namespace venra {
 namespace {
 
-// A merge sort, stable by construction, with comparators that treat a value
-// that is not a number as equal to everything: std::sort would need a strict
-// weak order, which NaN breaks.
+// A merge sort of glyph indices, stable by construction, with comparators
+// that treat a value that is not a number as equal to everything: std::sort
+// would need a strict weak order, which NaN breaks. Only the 4-byte indices
+// move, into one buffer the caller keeps for reuse.
 template <class Less>
-void stable_sort_nan_safe(std::vector<PositionedChar>& glyphs, Less less) {
-  if (glyphs.size() < 2) return;
-  std::vector<PositionedChar> buffer(glyphs.size());
-  for (std::size_t width = 1; width < glyphs.size(); width *= 2) {
-    for (std::size_t low = 0; low < glyphs.size(); low += 2 * width) {
-      const std::size_t mid = std::min(low + width, glyphs.size());
-      const std::size_t high = std::min(low + 2 * width, glyphs.size());
+void stable_sort_nan_safe(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& buffer, Less less) {
+  if (order.size() < 2) return;
+  buffer.resize(order.size());
+  for (std::size_t width = 1; width < order.size(); width *= 2) {
+    for (std::size_t low = 0; low < order.size(); low += 2 * width) {
+      const std::size_t mid = std::min(low + width, order.size());
+      const std::size_t high = std::min(low + 2 * width, order.size());
       std::size_t left = low, right = mid, out = low;
       while (left < mid && right < high) {
         // The right element moves first only when strictly less.
-        if (less(glyphs[right], glyphs[left])) {
-          buffer[out++] = std::move(glyphs[right++]);
+        if (less(order[right], order[left])) {
+          buffer[out++] = order[right++];
         } else {
-          buffer[out++] = std::move(glyphs[left++]);
+          buffer[out++] = order[left++];
         }
       }
-      while (left < mid) buffer[out++] = std::move(glyphs[left++]);
-      while (right < high) buffer[out++] = std::move(glyphs[right++]);
+      while (left < mid) buffer[out++] = order[left++];
+      while (right < high) buffer[out++] = order[right++];
     }
-    glyphs.swap(buffer);
+    order.swap(buffer);
   }
 }
 
@@ -41,8 +46,6 @@ bool reading_order_less(const PositionedChar& a, const PositionedChar& b) {
   if (b.y0 < a.y0) return false;
   return a.x0 < b.x0;
 }
-
-bool left_to_right_less(const PositionedChar& a, const PositionedChar& b) { return a.x0 < b.x0; }
 
 std::string trim_white_space(const std::string& text) {
   std::size_t begin = 0, end = text.size();
@@ -67,30 +70,39 @@ std::string trim_white_space(const std::string& text) {
 }
 
 template <class Emit>
-void group(const std::vector<PositionedChar>& input, double tolerance, Emit emit) {
-  std::vector<PositionedChar> glyphs = input;
-  stable_sort_nan_safe(glyphs, reading_order_less);
-  std::vector<PositionedChar> line;
+void group(const std::vector<PositionedChar>& glyphs, double tolerance, Emit emit) {
+  if (glyphs.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw InternalError("a page holds more glyphs than line grouping indexes");
+  }
+  std::vector<std::uint32_t> order(glyphs.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::vector<std::uint32_t> buffer;
+  stable_sort_nan_safe(order, buffer, [&](std::uint32_t a, std::uint32_t b) {
+    return reading_order_less(glyphs[a], glyphs[b]);
+  });
+  std::vector<std::uint32_t> line;
   double mean = 0;
   auto close = [&] {
-    stable_sort_nan_safe(line, left_to_right_less);
-    std::string text = join_glyph_words(line);
-    emit(std::move(line), std::move(text), mean);
-    line = {};
+    stable_sort_nan_safe(line, buffer, [&](std::uint32_t a, std::uint32_t b) { return glyphs[a].x0 < glyphs[b].x0; });
+    std::vector<PositionedChar> chars;
+    chars.reserve(line.size());
+    for (std::uint32_t index : line) chars.push_back(glyphs[index]);
+    std::string text = join_glyph_words(chars);
+    emit(std::move(chars), std::move(text), mean);
+    line.clear();
   };
-  for (PositionedChar& glyph : glyphs) {
+  for (std::uint32_t index : order) {
+    const double y0 = glyphs[index].y0;
     if (line.empty()) {
-      mean = glyph.y0;
-      line.push_back(std::move(glyph));
-    } else if (std::abs(glyph.y0 - mean) <= tolerance) {
+      mean = y0;
+    } else if (std::abs(y0 - mean) <= tolerance) {
       const double n = static_cast<double>(line.size() + 1);
-      mean = mean * ((n - 1) / n) + glyph.y0 / n;
-      line.push_back(std::move(glyph));
+      mean = mean * ((n - 1) / n) + y0 / n;
     } else {
       close();
-      mean = glyph.y0;
-      line.push_back(std::move(glyph));
+      mean = y0;
     }
+    line.push_back(index);
   }
   if (!line.empty()) close();
 }

@@ -102,7 +102,9 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
         "read as an SBI forex card rate sheet without OCR");
   }
 
-  const std::vector<PageWords> pages = page_words(**extraction);
+  auto words = page_words(**extraction);
+  if (!words.ok()) return to_parse_error(words.error());
+  const std::vector<PageWords> pages = std::move(words).value();
   if (pages.empty() || !has_rate_card_title(pages.front())) {
     return ParseError::invalid_format("Not an SBI forex card rate sheet: no rate card title found");
   }

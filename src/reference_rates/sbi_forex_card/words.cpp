@@ -39,18 +39,20 @@ PageWords merge_glyphs_into_words(const std::vector<PositionedChar>& glyphs, con
       continue;
     }
     if (open) words.push_back(std::move(*open));
-    open = PlacedWord{glyph.text, glyph.x0, glyph.x1, glyph.y0, (glyph.y0 + glyph.y1) * 0.5};
+    open = PlacedWord{std::string(glyph.text), glyph.x0, glyph.x1, glyph.y0, (glyph.y0 + glyph.y1) * 0.5};
   }
   if (open) words.push_back(std::move(*open));
   return words;
 }
 
-std::vector<PageWords> page_words(const PdfExtraction& extraction) {
+Result<std::vector<PageWords>, DecodeError> page_words(PdfExtraction& extraction) {
   std::vector<PageWords> pages;
   const std::size_t count = std::min(extraction.pages.size(), extraction.line_starts.size());
   pages.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     pages.push_back(merge_glyphs_into_words(extraction.pages[i], extraction.line_starts[i]));
+    extraction.release_page(i);
+    VENRA_CHECK(extraction.count_text_lines(pages.back().size()));
   }
   return pages;
 }

@@ -21,8 +21,10 @@ struct PlacedWord {
 using PageWords = std::vector<PlacedWord>;
 
 // One word list per page, in page order; within a page in the painting order
-// of each word's first glyph. Pages without a flag list are not read.
-std::vector<PageWords> page_words(const PdfExtraction& extraction);
+// of each word's first glyph. Pages without a flag list are not read. Each
+// page's glyphs are released once its words are made; fails when the
+// document makes more words than PdfExtraction::kMaxTextLines.
+Result<std::vector<PageWords>, DecodeError> page_words(PdfExtraction& extraction);
 
 // The glyphs of one page merged into words: a glyph continues the open word
 // when it is upright, does not start a line, stays within 2.0 of the word's

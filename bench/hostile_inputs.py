@@ -1,0 +1,161 @@
+"""Small crafted files that stay just under the decoders' caps: the inputs of
+bench_hostile.py, made here so that anyone can look at how each one is built.
+
+Every maker returns (file name, bytes, parse keyword arguments). The PDFs are
+written by hand: a page's content is a Flate stream of one construct repeated,
+so a few kilobytes of file unfold into millions of glyphs or operators.
+"""
+
+import pathlib
+import sys
+import zlib
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "pdf"))
+from make_pdf_fixtures import raw_pdf  # noqa: E402
+
+SBI_NAME = "AccountStatement_01052024_103015.pdf"
+CAS_NAME = "CAS_01042025103000_0042.pdf"
+RATES_NAME = "forex_card_rates.pdf"
+
+# What the readers' gates look for on the first page, so that the whole
+# document goes on to line grouping rather than being refused at the door.
+SBI_HEADER = "Account Number Account Name IFSC Code MICR Code Branch Name CIF Number"
+CAS_HEADER = "CONSOLIDATED ACCOUNT STATEMENT CAMS Folio No"
+
+
+def pdf(page_contents, shared=False):
+    """A PDF with one page per content stream, Helvetica as F1. With `shared`
+    every page points at the one content stream page_contents[0]."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
+    streams = page_contents[:1] if shared else page_contents
+    stream_ids = []
+    for content in streams:
+        packed = zlib.compress(content, 9)
+        objects.append(b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(packed) + packed + b"\nendstream")
+        stream_ids.append(len(objects))
+    page_count = len(page_contents)
+    first_page = len(objects) + 1
+    for i in range(page_count):
+        content_id = stream_ids[0] if shared else stream_ids[i]
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
+                       b"/Resources << /Font << /F1 3 0 R >> >> >>" % content_id)
+    kids = b" ".join(b"%d 0 R" % (first_page + i) for i in range(page_count))
+    objects[1] = b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % page_count
+    return raw_pdf(objects)
+
+
+def header(text):
+    return b"BT /F1 9 Tf 40 800 Td (" + text.encode() + b") Tj ET\n"
+
+
+def glyph_run(glyphs, per_show=1000, line_every=None):
+    """Text that shows `glyphs` glyphs, `per_show` per Tj; with `line_every`
+    a new line (T*) every that many shows, else all on one baseline."""
+    shows = max(1, glyphs // per_show)
+    body = b"(" + b"A1 " * (per_show // 3) + b"A" * (per_show % 3) + b") Tj\n"
+    if line_every:
+        block = body * line_every + b"T*\n"
+        parts = [block] * (shows // line_every) + [body] * (shows % line_every)
+    else:
+        parts = [body] * shows
+    return b"BT /F1 6 Tf 8 TL 40 780 Td\n" + b"".join(parts) + b"ET\n"
+
+
+def glyph_lines(lines, text=b"01/04/24 TRANSFER 1,000.00 9,000.00"):
+    """`lines` lines of `text`, each shown by one ' operator."""
+    return b"BT /F1 6 Tf 8 TL 40 780 Td\n" + (b"(" + text + b") '\n") * lines + b"ET\n"
+
+
+def operators(count):
+    """`count` cheap operators: graphics-state saves and restores."""
+    return b"q Q\n" * (count // 2)
+
+
+CARD_CSV_HEAD = (b"Customer Name:,MR RAHUL VERMA\r\n\"Accountno:\",4000XXXXXXXX0001\r\n\r\n"
+                 b"Date,Sr.No.,Transaction Details,Reward Point Header,Intl.Amount,Amount(in Rs),BillingAmountSign\r\n"
+                 b"4000 XXXX XXXX 0001\r\n")
+
+
+def card_csv(rows):
+    """An ICICI card CSV of `rows` purchases."""
+    row = b"10/03/2024,1001,AMAZON PURCHASE BENGALURU,15,,\"1,234.50\",\r\n"
+    return CARD_CSV_HEAD + row * rows
+
+
+BROKER_HEAD = (b"Statement,Header,Field Name,Field Value\n"
+               b"Statement,Data,BrokerName,Interactive Brokers LLC\n"
+               b"Statement,Data,Title,Activity Statement\n"
+               b"Statement,Data,Period,\"January 1, 2024 - March 31, 2024\"\n"
+               b"Statement,Data,WhenGenerated,\"2024-04-01, 10:15:30 EDT\"\n"
+               b"Account Information,Header,Field Name,Field Value\n"
+               b"Account Information,Data,Name,Asha Verma\n"
+               b"Account Information,Data,Account,U1234567\n"
+               b"Account Information,Data,Base Currency,USD\n"
+               b"Trades,Header,DataDiscriminator,Asset Category,Currency,Symbol,Date/Time,Quantity,T. Price,"
+               b"C. Price,Proceeds,Comm/Fee,Basis,Realized P/L,MTM P/L,Code\n")
+
+
+def broker_trades(rows, symbol=b"AAPL"):
+    """A broker activity statement of `rows` stock trades of `symbol`."""
+    row = (b"Trades,Data,Order,Stocks,USD," + symbol +
+           b",\"2024-03-08, 15:59:58\",10,170.00,170.00,-1700,-1.00,,0,0,O\n")
+    return BROKER_HEAD + row * rows
+
+
+def operators(count, operator=b"q Q\n", per=2):
+    """`count` operators, `per` in each copy of `operator`."""
+    return operator * (count // per)
+
+
+def blanks(size):
+    """`size` bytes of white space: nothing to do but read it."""
+    return b" " * size
+
+
+def near_cap_inputs():
+    """(label, file name, maker of the bytes, parse keyword arguments) for each input."""
+    sbi = {"as": "ba-sbi"}
+    cas = {"as": "mf-cams"}
+    rates = {"as": "rt-sbi-forex-card"}
+    return [
+        # The inputs of the issue that asked for these bounds.
+        ("one page, 4.9 M glyphs on one line (SBI)", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_run(4_900_000)]), sbi),
+        ("2 pages of 2.4 M glyphs (CAS)", CAS_NAME,
+         lambda: pdf([header(CAS_HEADER) + glyph_run(2_400_000, line_every=20)] * 2), cas),
+        ("25 pages of 3.9 M operators", SBI_NAME, lambda: pdf([header(SBI_HEADER) + operators(3_900_000)] * 25), sbi),
+        ("100,000 pages of 50 glyphs", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_run(50, per_show=50)] * 100_000, shared=True), sbi),
+        # Just under the caps: 0.5 M glyphs a page, 5 M a document, 2 M
+        # operators a page, 16 M a document, 10,000 pages, 32 MB a stream.
+        ("one page, 0.49 M glyphs on one line (SBI)", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_run(490_000)]), sbi),
+        ("one page, 0.49 M one-glyph lines (SBI)", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_lines(490_000, b"7")]), sbi),
+        ("10 pages of 0.49 M glyphs in rows (SBI)", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_lines(13_900)] * 10), sbi),
+        ("5 pages of 0.49 M one-glyph lines (CAS)", CAS_NAME,
+         lambda: pdf([header(CAS_HEADER) + glyph_lines(490_000, b"7")] * 5), cas),
+        ("1,000 pages of 4,900 glyphs (CAS)", CAS_NAME,
+         lambda: pdf([header(CAS_HEADER) + glyph_run(4_900, per_show=70, line_every=1)] * 1000, shared=True), cas),
+        ("5 pages of 0.49 M one-glyph words (rate sheet)", RATES_NAME,
+         lambda: pdf([header("FOREX CARD RATES") + glyph_lines(490_000, b"7")] * 5), rates),
+        ("8 pages of 1.99 M cheap operators", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + operators(1_490_000)] * 8), sbi),
+        ("8 pages of 1.99 M font changes to no font", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + b"BT " + operators(1_490_000, b"/F9 9 Tf\n", 1) + b"ET\n"] * 8), sbi),
+        ("8 pages of 1.99 M font changes to new names", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + b"BT " + b"".join(b"/F%d 9 Tf\n" % i for i in range(1_490_000)) + b"ET\n"] * 8),
+         sbi),
+        ("8 pages of 1.99 M draws of no form", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + operators(1_490_000, b"/X9 Do\n", 1)] * 8), sbi),
+        ("4 pages of 31 MB of blanks", SBI_NAME, lambda: pdf([header(SBI_HEADER) + blanks(31 << 20)] * 4), sbi),
+        ("10,000 pages of 490 glyphs", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_run(490, per_show=70, line_every=1)] * 10_000, shared=True), sbi),
+        ("card CSV of 300,000 rows", "icici_card_statement.csv", lambda: card_csv(300_000), {"as": "cc-icici"}),
+        ("broker CSV of 300,000 trades", "U1234567_20240101_20240331.csv", lambda: broker_trades(300_000),
+         {"as": "is-ibkr"}),
+        ("broker CSV with a 100 MB symbol", "U1234567_20240101_20240331.csv",
+         lambda: broker_trades(1, b"S" * 100_000_000), {"as": "is-ibkr"}),
+    ]
