@@ -247,12 +247,13 @@ TEST(RateSheetColumns, MultiLineAndTouchingHeadings) {
   EXPECT_EQ(twice.error().text, "SBI forex card rate sheet prints the column 'tt_sell' twice");
 }
 
-// A first row set 9 under the headings: its figures are no headings, and the
-// CURRENCY heading beside them is no part of its name.
+// A first row set 9 under the headings: its figures are no headings, the
+// lower line of a two-line heading 4 above it still is, and the CURRENCY
+// heading beside them is no part of its name.
 TEST(RateSheetColumns, FirstRowCloseUnderTheHeadings) {
-  const PageWords words = {word("CURRENCY", 0, 100, 40), word("TT BUY", 100, 100, 30), word("TT SELL", 150, 100, 30),
-                           word("DOLLAR", 0, 109, 30),   word("USD/INR", 60, 109, 30), word("82.85", 105, 109),
-                           word("83.70", 155, 109)};
+  const PageWords words = {word("CURRENCY", 0, 100, 40), word("TT BUY", 100, 100, 30), word("TT", 150, 96, 30),
+                           word("SELL", 150, 105, 30),   word("DOLLAR", 0, 109, 30),  word("USD/INR", 60, 109, 30),
+                           word("82.85", 105, 109),      word("83.70", 155, 109)};
   auto table = read_rate_columns(words);
   ASSERT_TRUE(table.ok()) << table.error().text;
   ASSERT_EQ(table->columns.size(), 2u);

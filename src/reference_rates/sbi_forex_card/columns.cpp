@@ -138,15 +138,16 @@ Result<RateColumns> read_rate_columns(const PageWords& words) {
   const PlacedWord* anchor = find_anchor(words);
   if (anchor == nullptr) return ParseError::parse_error("SBI forex card rate sheet has no TT BUY column heading");
 
-  // A row set close under the headings is no heading: the window ends halfway
-  // between the anchor and the first row.
-  const double window_bottom =
-      std::min(anchor->y_mid + kHeadingWindow, (anchor->y_mid + first_row_below(words, *anchor)) * kBandSplit);
+  // A row set close under the headings is no heading: the window ends above
+  // the first row's line (more than the same-line distance above it). A
+  // heading's lower line may come close to that row, so the cut is not
+  // halfway.
+  const double first_row_line = first_row_below(words, *anchor) - kSameLine;
   std::vector<const PlacedWord*> heading_words;
   double leftmost = kOpenRight;
   double heading_top = anchor->y_mid, heading_bottom = anchor->y_mid;
   for (const PlacedWord& word : words) {
-    if (word.y_mid >= anchor->y_mid - kHeadingWindow && word.y_mid <= window_bottom &&
+    if (std::fabs(word.y_mid - anchor->y_mid) <= kHeadingWindow && word.y_mid < first_row_line &&
         word.x0 >= anchor->x0 - kHeadingMargin && holds_letter(word.text) && !normalise_text(word.text).empty()) {
       // A figure, a dash or a rule is no heading, however close under the
       // headings the first row is set.

@@ -57,11 +57,12 @@ bool prints_rate_headings(const PageWords& words);
 // The heading row anchored on the first word reading TT BUY: the words within
 // 12 of its y_mid, starting at most 2 left of it and holding a letter, grouped
 // by overlap into headings, left to right, with bands split halfway between
-// neighbours. The window stops halfway to the first currency row below the
-// anchor, so that a row set close under the headings keeps its figures. When
-// a group does not read as one rate key, the headings are read instead in the
-// order the page draws them. Fails with parse_error when there is no TT BUY
-// heading, a key is printed twice, or the headings read neither way.
+// neighbours. The window stops above the line of the first currency row
+// below the anchor, so that a row set close under the headings keeps its
+// figures. When a group does not read as one rate key, the headings are read
+// instead in the order the page draws them. Fails with parse_error when there
+// is no TT BUY heading, a key is printed twice, or the headings read neither
+// way.
 Result<RateColumns> read_rate_columns(const PageWords& words);
 
 }  // namespace venra
