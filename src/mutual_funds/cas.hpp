@@ -128,7 +128,8 @@ const SchemeHeaderPatterns& scheme_header_patterns();
 
 // A new holding from the lines printed above a scheme's opening balance:
 // scheme code and name, ISIN (rejoined when wrapped), advisor, registrar and
-// first nominee. Never fails; what it does not find stays empty.
+// first nominee. Every field found, the second and third nominees' included,
+// is kept out of the name. Never fails; what it does not find stays empty.
 MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view amc,
                                       const std::vector<std::string>& heading_lines);
 MutualFundHolding parse_scheme_header(const SchemeHeaderPatterns& patterns, std::string_view folio, std::string_view amc,
