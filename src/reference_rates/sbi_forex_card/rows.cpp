@@ -49,7 +49,8 @@ struct CodeShape {
   bool paired;  // printed CODE/INR
 };
 
-std::optional<CodeShape> code_shape(const Regex& pattern, const PlacedWord& word) {
+std::optional<CodeShape> code_shape(const PlacedWord& word) {
+  static const Regex pattern(kCurrencyPattern);
   const std::string text = normalise_text(word.text);
   auto match = pattern.find(text);
   if (!match) return std::nullopt;
@@ -63,7 +64,6 @@ std::optional<CodeShape> code_shape(const Regex& pattern, const PlacedWord& word
 // "FOR"; a code stands last before the figures (a unit figure may sit
 // between).
 std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, double below) {
-  static const Regex currency_pattern(kCurrencyPattern);
   const double figures_start = table_left - kFigureMargin;
   std::vector<bool> may_be(words.size(), false);
   const std::vector<const PlacedWord*> order = words_in_reading_order(words);
@@ -75,7 +75,7 @@ std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, d
     }
     stable_sort_refs(by_x, [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
     for (const PlacedWord* word : line) {
-      if (!(word->x1 <= table_left) || word->y_mid <= below || !code_shape(currency_pattern, *word)) continue;
+      if (!(word->x1 <= table_left) || word->y_mid <= below || !code_shape(*word)) continue;
       auto next = std::lower_bound(by_x.begin(), by_x.end(), word->x1,
                                    [](const PlacedWord* other, double x) { return other->x0 < x; });
       while (next != by_x.end() && *next == word) ++next;
@@ -127,12 +127,11 @@ CodeColumn find_code_column(const PageWords& words, double table_left, double be
 }
 
 std::vector<CurrencyWord> find_currency_words(const PageWords& words, double table_left, const RateColumns& table) {
-  static const Regex currency_pattern(kCurrencyPattern);
   const std::vector<bool> may_be = may_be_bare_codes(words, table_left, table.heading_bottom);
   std::vector<CurrencyWord> found;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const PlacedWord& word = words[i];
-    auto shape = code_shape(currency_pattern, word);
+    auto shape = code_shape(word);
     if (!shape) continue;
     // CODE/INR says what it is wherever it stands; a bare three-letter word
     // is a code only in the column the codes are printed in.
