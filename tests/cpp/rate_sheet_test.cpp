@@ -350,6 +350,8 @@ TEST(RateSheetRows, BareCodesOnlyInTheCodeColumn) {
       word("55.80", 105, 120), word("56.45", 155, 120),
       word("KRW", 70, 140, 15), word("100", 87, 140, 10),                  // a unit figure between
       word("6.20", 105, 140), word("6.45", 155, 140),
+      word("THB", 70, 155, 15), word("/INR", 86, 155, 20),                 // its pair set apart
+      word("2.30", 105, 155), word("2.45", 155, 155),
       word("RATES", 0, 170, 25), word("FOR", 30, 170, 15), word("(JPY)", 50, 170, 20),
       word("ARE", 72, 170, 15),  word("QUOTED", 87.5, 170, 30),            // in the column, not last
       word("SBI", 0, 200, 15),                                             // alone, far from the column
@@ -358,7 +360,7 @@ TEST(RateSheetRows, BareCodesOnlyInTheCodeColumn) {
   ASSERT_TRUE(read.ok()) << read.error().text;
   std::vector<std::string> found;
   for (const auto& rate : read->currencies) found.push_back(rate.currency + " " + rate.name);
-  EXPECT_EQ(found, (std::vector<std::string>{"AED UAE DIRHAM", "JPY JAPANESE YEN", "KRW KRW"}));
+  EXPECT_EQ(found, (std::vector<std::string>{"AED UAE DIRHAM", "JPY JAPANESE YEN", "KRW KRW", "THB THB"}));
   EXPECT_FALSE(read->figuresMatchedByOrder);
 }
 

@@ -71,7 +71,10 @@ std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, d
   auto close_line = [&] {
     std::vector<const PlacedWord*> by_x;
     for (const PlacedWord* word : line) {
-      if (std::isfinite(word->x0) && holds_letter(word->text)) by_x.push_back(word);
+      // "/INR" set apart from its code still belongs to it.
+      if (std::isfinite(word->x0) && holds_letter(word->text) && !trim(word->text).starts_with('/')) {
+        by_x.push_back(word);
+      }
     }
     stable_sort_refs(by_x, [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
     for (const PlacedWord* word : line) {
