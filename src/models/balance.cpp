@@ -247,11 +247,27 @@ Result<bool> order_transactions(std::vector<DepositTransaction>& rows) {
 }
 
 void sort_card_transactions_by_date(std::vector<CardTransaction>& rows) {
-  std::stable_sort(rows.begin(), rows.end(), [](const CardTransaction& a, const CardTransaction& b) {
-    if (!b.txnDate) return false;
-    if (!a.txnDate) return true;
-    return *a.txnDate < *b.txnDate;
-  });
+  using Key = std::pair<std::optional<UtcDateTime>, std::size_t>;
+  const auto earlier = [](const std::optional<UtcDateTime>& a, const std::optional<UtcDateTime>& b) {
+    if (!b) return false;
+    if (!a) return true;
+    return *a < *b;
+  };
+  if (std::is_sorted(rows.begin(), rows.end(),
+                     [&](const CardTransaction& a, const CardTransaction& b) { return earlier(a.txnDate, b.txnDate); })) {
+    return;
+  }
+  // The dates and places are sorted and each row then moves once: a sort of
+  // whole rows would move every row about log n times, and long exports are
+  // often listed newest first.
+  std::vector<Key> order;
+  order.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(rows[i].txnDate, i);
+  std::stable_sort(order.begin(), order.end(), [&](const Key& a, const Key& b) { return earlier(a.first, b.first); });
+  std::vector<CardTransaction> sorted;
+  sorted.reserve(rows.size());
+  for (const Key& key : order) sorted.push_back(std::move(rows[key.second]));
+  rows = std::move(sorted);
 }
 
 }  // namespace venra

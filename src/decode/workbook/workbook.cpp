@@ -71,7 +71,16 @@ std::string expand_exponent(std::string_view text) {
   return out;
 }
 
-std::string clean_text(const Cell& cell) { return std::string(trim(remove_nul_chars(cell_text(cell)))); }
+// A text cell is trimmed where it stands and copied once: readers call this
+// for every cell of every row, and the copies of a long statement add up.
+const std::string* stored_text(const Cell& cell) { return std::get_if<std::string>(&cell.value); }
+
+std::string clean_text(const Cell& cell) {
+  if (const std::string* text = stored_text(cell); text && text->find('\0') == std::string::npos) {
+    return std::string(trim(*text));
+  }
+  return std::string(trim(remove_nul_chars(cell_text(cell))));
+}
 
 }  // namespace
 
@@ -115,7 +124,13 @@ std::vector<std::string> row_cell_texts_clean(std::span<const Cell> row) {
 std::vector<std::string> row_cell_texts_trimmed(std::span<const Cell> row) {
   std::vector<std::string> out;
   out.reserve(row.size());
-  for (const Cell& cell : row) out.emplace_back(trim(cell_text(cell)));
+  for (const Cell& cell : row) {
+    if (const std::string* text = stored_text(cell)) {
+      out.emplace_back(trim(*text));
+    } else {
+      out.emplace_back(trim(cell_text(cell)));
+    }
+  }
   return out;
 }
 
