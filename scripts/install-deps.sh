@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libqpdf-dev libre2-dev libzip-dev zlib1g-dev libpugixml-dev
           libutf8proc-dev libgtest-dev)
+# clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
+packages+=(clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -30,3 +30,6 @@ asan_runtime=$(g++ -print-file-name=libasan.so)
 ubsan_runtime=$(g++ -print-file-name=libubsan.so)
 (cd tests && LD_PRELOAD="$asan_runtime $ubsan_runtime" PYTHONPATH="$PWD/../build/asan" \
    python3 -m pytest -q -p no:cacheprovider --benchmark-disable .)
+
+echo "== fuzzing: each harness for 60 s"
+scripts/fuzz.sh 60

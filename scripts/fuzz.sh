@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (fuzz/) with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each for SECONDS (default 60), seeded
+# from the test fixtures with the family's dictionary:
+#
+#   scripts/fuzz.sh [SECONDS] [FAMILY...]        FAMILY: workbook pdf csv
+#
+# A crash, sanitizer report, exception leaving the core, input slower than
+# the timeout or larger than the memory limits stops that harness and fails
+# the script; the input is kept in build/fuzz/findings/FAMILY/. The corpus
+# grows in build/fuzz/corpus/FAMILY/ from run to run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+families=("$@")
+[ ${#families[@]} -eq 0 ] && families=(workbook pdf csv)
+
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DVENRA_BUILD_FUZZERS=ON -DVENRA_BUILD_MODULE=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/fuzz -j "$(nproc)"
+
+seed_patterns() {
+  case "$1" in
+    workbook) echo "*.xls *.xlsx *.xlsb *.ods" ;;
+    pdf) echo "*.pdf" ;;
+    csv) echo "*.csv" ;;
+  esac
+}
+
+# The sanitizers' settings of the project's other sanitizer runs; leaks are
+# looked for too.
+export ASAN_OPTIONS=abort_on_error=1:alloc_dealloc_mismatch=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+for family in "${families[@]}"; do
+  seeds=build/fuzz/seeds/$family
+  corpus=build/fuzz/corpus/$family
+  findings=build/fuzz/findings/$family
+  rm -rf "$seeds"
+  mkdir -p "$seeds" "$corpus" "$findings"
+  for pattern in $(seed_patterns "$family"); do
+    # Fixtures of one name stand in several folders: named by their path.
+    find tests/fixtures -name "$pattern" -print0 | while IFS= read -r -d '' file; do
+      cp "$file" "$seeds/${file//\//_}"
+    done
+  done
+  echo "== fuzzing $family for ${seconds}s ($(ls "$seeds" | wc -l) seeds)"
+  # One input may take at most 10 s here, five times the release build's
+  # bound, for the sanitizers' cost; no single allocation may pass 512 MB.
+  if ! "build/fuzz/fuzz_$family" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=512 \
+       -dict="fuzz/$family.dict" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$seeds" \
+       > "build/fuzz/$family.log" 2>&1; then
+    tail -n 60 "build/fuzz/$family.log"
+    echo "== fuzzing $family FAILED; the input is in $findings/"
+    status=1
+  else
+    grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^#[0-9]+ *DONE" "build/fuzz/$family.log" || true
+  fi
+done
+exit $status
