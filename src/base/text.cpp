@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace venra {
@@ -88,6 +89,22 @@ bool is_case_ignorable(char32_t c) {
          category == UTF8PROC_CATEGORY_LM || category == UTF8PROC_CATEGORY_SK;
 }
 
+// The case classes of the ASCII characters, worked out once from the rules
+// above, so that lower-casing ASCII text needs no table lookups.
+struct AsciiCase {
+  bool ignorable = false;
+  bool cased = false;
+};
+
+const std::array<AsciiCase, 128>& ascii_cases() {
+  static const std::array<AsciiCase, 128> cases = [] {
+    std::array<AsciiCase, 128> table{};
+    for (char32_t c = 0; c < table.size(); ++c) table[c] = {is_case_ignorable(c), is_cased(c)};
+    return table;
+  }();
+  return cases;
+}
+
 // Capital sigma lower-cases to the final form at the end of a word: after a
 // cased letter (the caller knows) and with no cased letter following it,
 // looking past case-ignorable characters.
@@ -139,6 +156,13 @@ std::string to_upper(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
+    // Statements are mostly ASCII, whose upper case needs no table; the
+    // fingerprints upper-case a whole page on every call.
+    if (const char c = text[i]; static_cast<unsigned char>(c) < 0x80) {
+      out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      ++i;
+      continue;
+    }
     const Decoded d = decode_at(text, i);
     if (!d.valid()) {
       out.append(text.substr(i, d.length));  // bytes that are not text pass unchanged
@@ -159,7 +183,14 @@ std::string to_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool after_cased = false;  // the last character that is not case-ignorable was cased
+  const auto& ascii = ascii_cases();
   for (std::size_t i = 0; i < text.size();) {
+    if (const auto byte = static_cast<unsigned char>(text[i]); byte < 0x80) {
+      out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte));
+      if (!ascii[byte].ignorable) after_cased = ascii[byte].cased;
+      ++i;
+      continue;
+    }
     const Decoded d = decode_at(text, i);
     if (!d.valid()) {
       out.append(text.substr(i, d.length));

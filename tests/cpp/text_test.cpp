@@ -31,6 +31,7 @@ TEST(Text, CaseMappingsAreFull) {
     const char* lower;
   };
   for (const auto& c : {
+           Case{"az AZ 09 `{~@[\x7f", "AZ AZ 09 `{~@[\x7f", "az az 09 `{~@[\x7f"},  // ASCII edges
            Case{"Stra\u00dfe", "STRASSE", "stra\u00dfe"},
            Case{"\ufb01nal \ufb00", "FINAL FF", "\ufb01nal \ufb00"},
            Case{"\u0130stanbul", "\u0130STANBUL", "i\u0307stanbul"},
@@ -39,6 +40,9 @@ TEST(Text, CaseMappingsAreFull) {
            Case{"\u00e9t\u00e9 \u0928", "\u00c9T\u00c9 \u0928", "\u00e9t\u00e9 \u0928"},
            Case{"\u039f\u0394\u039f\u03a3 \u03a3", "\u039f\u0394\u039f\u03a3 \u03a3", "\u03bf\u03b4\u03bf\u03c2 \u03c3"},
            Case{"\u03a3\u0391\u03a3'.", "\u03a3\u0391\u03a3'.", "\u03c3\u03b1\u03c2'."},
+           // ASCII before a sigma: a letter is cased, an apostrophe is passed over, a digit is neither.
+           Case{"A\u03a3 '\u03a3 1\u03a3", "A\u03a3 '\u03a3 1\u03a3", "a\u03c2 '\u03c3 1\u03c3"},
+           Case{"Z':\u03a3", "Z':\u03a3", "z':\u03c2"},
            Case{"a\xff" "b\xe2\x82", "A\xff" "B\xe2\x82", "a\xff" "b\xe2\x82"},
        }) {
     EXPECT_EQ(to_upper(c.text), c.upper) << c.text;
