@@ -6,8 +6,10 @@ written by hand: a page's content is a Flate stream of one construct repeated,
 so a few kilobytes of file unfold into millions of glyphs or operators.
 """
 
+import io
 import pathlib
 import sys
+import zipfile
 import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "pdf"))
@@ -113,6 +115,43 @@ def blanks(size):
     return b" " * size
 
 
+def xlsx(rows, columns, cell=b"<c t=\"n\"><v>1234.5</v></c>", shared_strings=b"", sheets=1):
+    """An xlsx of `sheets` sheets, each of `rows` rows of `columns` copies of `cell`."""
+    parts = {
+        "[Content_Types].xml": b'<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/'
+                               b'content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-'
+                               b'package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
+                               b'<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-'
+                               b'officedocument.spreadsheetml.sheet.main+xml"/></Types>',
+        "_rels/.rels": b'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/'
+                       b'relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/'
+                       b'officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": b'<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/'
+                           b'2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+                           b"<sheets>" + b"".join(b'<sheet name="Sheet%d" sheetId="%d" r:id="rId%d"/>' % (i, i, i + 2)
+                                                  for i in range(sheets)) + b"</sheets></workbook>",
+        "xl/_rels/workbook.xml.rels": b'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+                                      b'package/2006/relationships">' +
+                                      b"".join(b'<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/'
+                                               b'officeDocument/2006/relationships/worksheet" '
+                                               b'Target="worksheets/sheet%d.xml"/>' % (i + 2, i) for i in range(sheets)) +
+                                      b'<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
+                                      b'2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>',
+        "xl/sharedStrings.xml": b'<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/'
+                                b'2006/main">' + shared_strings + b'</sst>',
+    }
+    row = b"<row>" + cell * columns + b"</row>"
+    sheet = (b'<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+             b"<sheetData>" + row * rows + b"</sheetData></worksheet>")
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in parts.items():
+            archive.writestr(name, data)
+        for i in range(sheets):
+            archive.writestr(f"xl/worksheets/sheet{i}.xml", sheet)
+    return out.getvalue()
+
+
 def near_cap_inputs():
     """(label, file name, maker of the bytes, parse keyword arguments) for each input."""
     sbi = {"as": "ba-sbi"}
@@ -153,6 +192,18 @@ def near_cap_inputs():
         ("4 pages of 31 MB of blanks", SBI_NAME, lambda: pdf([header(SBI_HEADER) + blanks(31 << 20)] * 4), sbi),
         ("10,000 pages of 490 glyphs", SBI_NAME,
          lambda: pdf([header(SBI_HEADER) + glyph_run(490, per_show=70, line_every=1)] * 10_000, shared=True), sbi),
+        # Workbooks just under their caps: 2 M cells a sheet, 128 MB of
+        # text a sheet.
+        ("xlsx of 1.99 M number cells (HDFC)", "Acct_Statement_XXXXXXXX6789_15042024.xlsx",
+         lambda: xlsx(199_000, 10), {"as": "ba-hdfc"}),
+        ("xlsx of 1.99 M cells of one 60-byte text (ICICI)", "OpTransactionHistory05-05-2024.xlsx",
+         lambda: xlsx(199_000, 10, b'<c t="s"><v>0</v></c>', b"<si><t>" + b"N" * 60 + b"</t></si>"),
+         {"as": "ba-icici"}),
+        ("xlsx of 2 sheets of 1.99 M cells of one 60-byte text (ICICI)", "OpTransactionHistory05-05-2024.xlsx",
+         lambda: xlsx(199_000, 10, b'<c t="s"><v>0</v></c>', b"<si><t>" + b"N" * 60 + b"</t></si>", sheets=2),
+         {"as": "ba-icici"}),
+        ("xlsx of 0.45 M cells of 250-byte texts (card)", "CC_Statement_2024_05-31.xlsx",
+         lambda: xlsx(45_000, 10, b'<c t="inlineStr"><is><t>' + b"T" * 250 + b"</t></is></c>"), {"as": "cc-axis"}),
         ("card CSV of 300,000 rows", "icici_card_statement.csv", lambda: card_csv(300_000), {"as": "cc-icici"}),
         ("broker CSV of 300,000 trades", "U1234567_20240101_20240331.csv", lambda: broker_trades(300_000),
          {"as": "is-ibkr"}),

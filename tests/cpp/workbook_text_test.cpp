@@ -133,6 +133,32 @@ TEST(SheetBuilderRange, RangeBeyondTheCapIsRefused) {
   EXPECT_TRUE(sheet.error().over_limit);
 }
 
+// The workbook's caps bind while a later sheet is read, before its cells are
+// all held next to the earlier sheets'.
+TEST(SheetBuilderRange, EarlierSheetsLeaveTheirShareOfTheWorkbookCaps) {
+  struct Case {
+    WorkbookTotals earlier;
+    Cell second_value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{kMaxWorkbookCells - 1, 0}, Cell(2.0),
+       "Failed to open workbook: the used ranges of its sheets hold more than 2000000 cells"},
+      {{0, kMaxWorkbookTextBytes - 1}, Cell(std::string("ab")),
+       "Failed to open workbook: the texts of its sheets hold more than 128 MiB"},
+  };
+  for (const Case& c : cases) {
+    SheetBuilder builder("Later", c.earlier);
+    EXPECT_TRUE(builder.add(0, 0, Cell(1.0))) << c.message;
+    EXPECT_FALSE(builder.add(0, 1, c.second_value)) << c.message;
+    WorkbookTotals totals = c.earlier;
+    auto sheet = builder.finish(totals);
+    ASSERT_FALSE(sheet.ok()) << c.message;
+    EXPECT_TRUE(sheet.error().over_limit);
+    EXPECT_EQ(sheet.error().text, c.message);
+  }
+}
+
 struct KindCase {
   const char* code;
   FormatKind kind;

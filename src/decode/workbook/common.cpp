@@ -11,7 +11,7 @@
 namespace venra {
 
 void SheetBuilder::expect(CellPosition first, CellPosition last, std::uint64_t input_bytes) {
-  if (in_grid_ || !placed_.empty() || over_limit_ || last.row < first.row || last.col < first.col) return;
+  if (in_grid_ || !placed_.empty() || over_ != Over::none || last.row < first.row || last.col < first.col) return;
   const std::uint64_t area = (std::uint64_t{last.row} - first.row + 1) * (std::uint64_t{last.col} - first.col + 1);
   // Every cell record or element takes several bytes, empty ones included
   // only in dense sheets; a box beyond a quarter of the input is not trusted.
@@ -34,17 +34,25 @@ void SheetBuilder::leave_grid() {
   in_grid_ = false;
 }
 
+void SheetBuilder::refuse(Over why) {
+  over_ = why;
+  placed_.clear();
+  placed_.shrink_to_fit();
+  grid_.clear();
+  grid_.shrink_to_fit();
+}
+
 bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
-  if (over_limit_) return false;
+  if (over_ != Over::none) return false;
   if (cell.is_empty()) return true;
   if (const auto* text = std::get_if<std::string>(&cell.value)) {
     text_bytes_ += text->size();
     if (text_bytes_ > kMaxSheetTextBytes) {
-      over_limit_ = over_text_limit_ = true;
-      placed_.clear();
-      placed_.shrink_to_fit();
-      grid_.clear();
-      grid_.shrink_to_fit();
+      refuse(Over::sheet_text);
+      return false;
+    }
+    if (earlier_.text_bytes + text_bytes_ > kMaxWorkbookTextBytes) {
+      refuse(Over::workbook_text);
       return false;
     }
   }
@@ -52,11 +60,11 @@ bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
   const CellPosition max{std::max(max_.row, row), std::max(max_.col, col)};
   const std::uint64_t area = (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1);
   if (area > kMaxSheetRangeCells) {
-    over_limit_ = true;
-    placed_.clear();
-    placed_.shrink_to_fit();
-    grid_.clear();
-    grid_.shrink_to_fit();
+    refuse(Over::sheet_range);
+    return false;
+  }
+  if (earlier_.cells + area > kMaxWorkbookCells) {
+    refuse(Over::workbook_range);
     return false;
   }
   min_ = min;
@@ -76,8 +84,8 @@ bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
 bool SheetBuilder::can_hold(CellPosition first, CellPosition last) const {
   const CellPosition min{std::min(min_.row, first.row), std::min(min_.col, first.col)};
   const CellPosition max{std::max(max_.row, last.row), std::max(max_.col, last.col)};
-  return !over_limit_ &&
-         (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1) <= kMaxSheetRangeCells;
+  const std::uint64_t area = (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1);
+  return over_ == Over::none && area <= kMaxSheetRangeCells && earlier_.cells + area <= kMaxWorkbookCells;
 }
 
 KindError text_limit_error(std::string_view sheet_name) {
@@ -90,14 +98,35 @@ KindError range_limit_error(std::string_view sheet_name) {
                           "\" has a used range of more than " + std::to_string(kMaxSheetRangeCells) + " cells");
 }
 
+namespace {
+
+KindError workbook_text_limit_error() {
+  return KindError::limit("Failed to open workbook: the texts of its sheets hold more than " +
+                          std::to_string(kMaxWorkbookTextBytes >> 20) + " MiB");
+}
+
+KindError workbook_range_limit_error() {
+  return KindError::limit("Failed to open workbook: the used ranges of its sheets hold more than " +
+                          std::to_string(kMaxWorkbookCells) + " cells");
+}
+
+}  // namespace
+
 KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
-  if (over_text_limit_) return text_limit_error(name_);
-  if (over_limit_) return range_limit_error(name_);
-  totals.text_bytes += text_bytes_;
-  if (totals.text_bytes > kMaxWorkbookTextBytes) {
-    return KindError::limit("Failed to open workbook: the texts of its sheets hold more than " +
-                            std::to_string(kMaxWorkbookTextBytes >> 20) + " MiB");
+  switch (over_) {
+    case Over::sheet_text:
+      return text_limit_error(name_);
+    case Over::sheet_range:
+      return range_limit_error(name_);
+    case Over::workbook_text:
+      return workbook_text_limit_error();
+    case Over::workbook_range:
+      return workbook_range_limit_error();
+    case Over::none:
+      break;
   }
+  totals.text_bytes += text_bytes_;
+  if (totals.text_bytes > kMaxWorkbookTextBytes) return workbook_text_limit_error();
   Sheet sheet;
   sheet.name = std::move(name_);
   if (max_.row < min_.row) return sheet;  // no value was placed
@@ -106,10 +135,7 @@ KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
   const std::size_t width = std::size_t{max_.col} - min_.col + 1;
   const std::size_t height = std::size_t{max_.row} - min_.row + 1;
   totals.cells += width * height;
-  if (totals.cells > kMaxWorkbookCells) {
-    return KindError::limit("Failed to open workbook: the used ranges of its sheets hold more than " +
-                            std::to_string(kMaxWorkbookCells) + " cells");
-  }
+  if (totals.cells > kMaxWorkbookCells) return workbook_range_limit_error();
   if (in_grid_) {
     // Crop the declared box to the used range in place: every cell moves to
     // an index no greater than its own, so a forward walk never overwrites

@@ -85,7 +85,7 @@ class ContentReader {
         in_spreadsheet = true;
       } else if (in_spreadsheet && name == n_.table) {
         const std::string table_name = decoded(scanner_.qualified_attribute(n_.table_name).value_or(""));
-        SheetBuilder builder(table_name);
+        SheetBuilder builder(table_name, totals);
         const bool read_whole = scanner_.self_closing() || read_table(builder);
         auto sheet = builder.finish(totals);
         if (sheet.ok() && !read_whole) return range_limit_error(table_name);

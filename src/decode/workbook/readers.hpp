@@ -15,16 +15,18 @@
 
 namespace venra {
 
-// Caps against hostile files. A real statement is a few thousand cells; the
-// caps sit far above that and keep a crafted file's memory in the hundreds of
-// megabytes at most.
+// Caps against hostile files. A real statement is a few thousand cells (a
+// long one half a million); the caps sit far above that and keep a crafted
+// file's memory, cells, texts and the readers' copies of a row's texts
+// together, under 400 MB: the workbook's caps are its one sheet's, since a
+// cell with its text costs about 100 bytes.
 inline constexpr std::uint64_t kMaxSheetRangeCells = 2'000'000;
-inline constexpr std::uint64_t kMaxWorkbookCells = 4'000'000;
+inline constexpr std::uint64_t kMaxWorkbookCells = 2'000'000;
 inline constexpr std::uint64_t kMaxPartBytes = 128ull << 20;
 // Cell texts are copies: one long shared string referenced by every cell of a
 // sheet would otherwise multiply a small file into gigabytes.
 inline constexpr std::uint64_t kMaxSheetTextBytes = 128ull << 20;
-inline constexpr std::uint64_t kMaxWorkbookTextBytes = 256ull << 20;
+inline constexpr std::uint64_t kMaxWorkbookTextBytes = 128ull << 20;
 // No spreadsheet cell holds more characters than this; space runs of an ods
 // paragraph expand no further.
 inline constexpr std::size_t kMaxCellTextSpaces = 32767;
@@ -61,13 +63,16 @@ struct WorkbookTotals {
 // bounding box of the cells that hold a value.
 class SheetBuilder {
  public:
-  explicit SheetBuilder(std::string name) : name_(std::move(name)) {}
+  // `earlier` holds the totals of the workbook's sheets read before this one:
+  // the workbook's caps are checked as values arrive too, so that a second
+  // sheet cannot double the memory before the totals refuse it.
+  explicit SheetBuilder(std::string name, WorkbookTotals earlier = {}) : name_(std::move(name)), earlier_(earlier) {}
 
   // Places a value; an empty cell is ignored (formatting alone does not
   // widen the range). False once the range exceeds the cell cap or the
   // sheet's texts exceed the text cap.
   bool add(std::uint32_t row, std::uint32_t col, Cell cell);
-  bool over_limit() const { return over_limit_; }
+  bool over_limit() const { return over_ != Over::none; }
   // The range the file declares (first..last, inclusive), a hint only: when
   // it is plausible for `input_bytes` of cell data, values are laid straight
   // into a grid of that box, and the first value outside it falls back to
@@ -88,14 +93,17 @@ class SheetBuilder {
   };
   void leave_grid();
 
+  enum class Over : std::uint8_t { none, sheet_range, sheet_text, workbook_range, workbook_text };
+  void refuse(Over why);
+
   std::string name_;
+  WorkbookTotals earlier_;
+  Over over_ = Over::none;
   std::vector<Placed> placed_;
   std::vector<Cell> grid_;
   bool in_grid_ = false;
   CellPosition grid_first_, grid_last_;
   CellPosition min_{UINT32_MAX, UINT32_MAX}, max_{0, 0};
-  bool over_limit_ = false;
-  bool over_text_limit_ = false;
   std::uint64_t text_bytes_ = 0;
 };
 

@@ -619,7 +619,7 @@ done:
 }
 
 KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTotals& totals) {
-  SheetBuilder builder(entry.name);
+  SheetBuilder builder(entry.name, totals);
   if (entry.offset >= stream_.size()) return not_xls("sheet offset beyond the stream");
   RecordReader reader(stream_, entry.offset);
   Record record;

@@ -141,7 +141,7 @@ Styles read_styles(std::string_view part) {
 
 KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std::vector<std::string>& strings,
                              const Styles& styles, DateSystem system, WorkbookTotals& totals) {
-  SheetBuilder builder(name);
+  SheetBuilder builder(name, totals);
   Records records(part);
   std::uint32_t type;
   Body body;

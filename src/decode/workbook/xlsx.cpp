@@ -155,7 +155,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, con
                              const Styles& styles, DateSystem system, WorkbookTotals& totals) {
   VENRA_TRY(auto data, package.read(ref.part));
   if (!data) return not_xlsx("missing sheet part");
-  SheetBuilder builder(ref.name);
+  SheetBuilder builder(ref.name, totals);
   XmlScanner scanner(*data);
   bool in_sheet_data = false;
   std::uint32_t next_row = 0, row_index = 0, next_col = 0;
