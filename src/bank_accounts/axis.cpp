@@ -149,9 +149,9 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   // Taken before the row is judged: a dropped row can still name the branch.
   if (row.size() > kBranchCell && walk.branch.empty()) walk.branch = row[kBranchCell];
   const auto date = date_of(cells[kTranDate], row[kTranDate]);
-  // On a dated row a figure that does not read is no blank: a first row
+  // On a row with a date, read or not, a figure that does not read is no blank: a first row
   // dropped for it would even move the opening balance taken from the rows.
-  if (date) {
+  if (date || looks_dated(row[kTranDate])) {
     VENRA_CHECK(check_money_cells(kStatement, sheet_row_number(sheet, index), {row[kDebit], row[kCredit], row[kBalance]}));
   }
   const Decimal debit = amount_or_zero(row[kDebit]);

@@ -260,9 +260,9 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
   const auto balance = parse_bob_balance(balance_text);
   std::optional<Date> date = date_of_date_cell(row[0]);
   if (!date) date = parse_bob_date(split_all(lead, " ")[0]);
-  // On a dated row a figure that does not read is no blank: skipping the row
+  // On a row with a date, read or not, a figure that does not read is no blank: skipping the row
   // or reading a zero would leave the record short of what the bank printed.
-  if (date) {
+  if (date || looks_dated(lead)) {
     for (const auto& [text, value] : {std::pair{debit_text, debit.has_value()}, std::pair{credit_text, credit.has_value()},
                                       std::pair{balance_text, balance.has_value()}}) {
       if (!text.empty() && !value) return unreadable_amount(kStatement, sheet_row_number(sheet, index), text);

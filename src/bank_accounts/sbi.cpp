@@ -71,8 +71,9 @@ constexpr std::string_view kLabelLinePattern = R"(^[A-Za-z][A-Za-z ./]*\s:)";
 constexpr std::array<std::string_view, 2> kTableClosers = {"Statement Summary", "Closing Balance"};
 constexpr std::string_view kBalanceHeading = "Balance";
 constexpr std::size_t kHeadingLimit = 10;  // a stacked heading prints "Balance" on a line of its own
-// Headings printed on one baseline: "Txn Date Value Date Description ... Debit Credit Balance".
-constexpr std::array<std::string_view, 3> kOneLineHeadingWords = {"Date", "Debit", "Credit"};
+// Headings printed on one baseline ("Txn Date Value Date Description ... Debit Credit Balance"),
+// or on two lines with "Balance" on the upper one beside the other money columns.
+constexpr std::array<std::string_view, 2> kMoneyHeadingWords = {"Debit", "Credit"};
 constexpr std::string_view kPageFooter = "Page no.";
 
 // Wrapped narration lines are indented into the description column; the
@@ -84,7 +85,9 @@ constexpr std::size_t kDatedLineMinimumPieces = 6;
 constexpr std::string_view kEmptyCell = "-";  // a debit or credit cell the row leaves empty
 
 constexpr std::string_view kFileNameDatePattern = R"((\d{2})(\d{2})(\d{4})_(\d{2})(\d{2})(\d{2}))";
-constexpr std::string_view kDatedLinePattern = R"(^\d{2}/\d{2}/\d{4}(\s|$))";
+// A date column too narrow for its date runs it into the value date; such a
+// line still opens a row, which then fails to read and is named.
+constexpr std::string_view kDatedLinePattern = R"(^\d{2}/\d{2}/\d{4})";
 constexpr std::string_view kTransactionLinePattern = R"(^(\d{2}/\d{2}/\d{4})\s+(\d{2}/\d{2}/\d{4}))";
 constexpr std::string_view kStatementDatePattern = R"(Date of Statement\s*:\s*(\d{2}-\d{2}-\d{4}))";
 constexpr std::string_view kPeriodPattern =  // letters in any case
@@ -255,7 +258,7 @@ class SbiStatementReader {
   // Call before the block's lines go through read_line.
   void start_block(std::span<const StatementLine> block);
   // True when the line belongs to the transaction table.
-  bool read_line(const StatementLine& line);
+  Result<bool> read_line(const StatementLine& line);
   // The block's table lines, in order.
   Status read_table_lines(std::span<const StatementLine* const> lines);
   // Hands the transactions over; call once, after the last block.
@@ -340,7 +343,7 @@ void SbiStatementReader::read_file_name_date(std::string_view filename) {
   if (file_date_) add_date_only_path(date_only_paths_, kGeneratedDatePath);
 }
 
-bool SbiStatementReader::read_line(const StatementLine& line) {
+Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
   std::string_view text = line.text;
   read_statement_date(text);
   read_period(text);
@@ -361,6 +364,11 @@ bool SbiStatementReader::read_line(const StatementLine& line) {
       return false;
     case TableMarker::none:
       break;
+  }
+  // A row printed where no heading opened the table would vanish without a
+  // trace; a heading this reader does not know is no reason to lose it.
+  if (!table_open_ && line.dated && patterns_.transaction_line.is_match(text)) {
+    return ParseError::parse_error("No table heading above line: " + std::string(text));
   }
   return table_open_ && !account_line;
 }
@@ -459,9 +467,9 @@ TableMarker SbiStatementReader::table_marker(const StatementLine& line) const {
   if (closes && !block_dated_) return TableMarker::closer;
   if (contains(text, kBalanceHeading)) {
     bool stacked = text.size() < kHeadingLimit;
-    bool one_line = std::all_of(kOneLineHeadingWords.begin(), kOneLineHeadingWords.end(),
-                                [&](std::string_view word) { return contains(text, word); });
-    if (stacked || one_line) return TableMarker::heading;
+    bool names_money = std::all_of(kMoneyHeadingWords.begin(), kMoneyHeadingWords.end(),
+                                   [&](std::string_view word) { return contains(text, word); });
+    if (stacked || names_money) return TableMarker::heading;
   }
   if (contains(text, kPageFooter)) return TableMarker::footer;
   return TableMarker::none;
@@ -763,7 +771,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_sbi(ParseContext& contex
       reader.start_block(block);
       table_lines.clear();
       for (const StatementLine& line : block) {
-        if (reader.read_line(line)) table_lines.push_back(&line);
+        VENRA_TRY(bool in_table, reader.read_line(line));
+        if (in_table) table_lines.push_back(&line);
       }
       VENRA_CHECK(reader.read_table_lines(table_lines));
     }

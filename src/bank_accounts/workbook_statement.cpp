@@ -22,6 +22,10 @@ Status check_money_cells(std::string_view statement, std::size_t row_number,
   return {};
 }
 
+bool looks_dated(std::string_view date_text) {
+  return !date_text.empty() && date_text.front() >= '0' && date_text.front() <= '9';
+}
+
 Result<Decimal> sum_amounts(const std::vector<DepositTransaction>& transactions, TransactionType type) {
   Decimal sum;
   for (const auto& transaction : transactions) {

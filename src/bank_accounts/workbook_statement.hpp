@@ -62,4 +62,9 @@ Result<DerivedBalances> check_derived_closing(const std::vector<DepositTransacti
 Status check_money_cells(std::string_view statement, std::size_t row_number,
                          std::initializer_list<std::string_view> cells);
 
+// A date cell whose text starts with a digit holds a date, read or not ("31-06-2024"):
+// its row's money cells are checked like a dated row's, so that a row whose date
+// and amount both fail is named rather than dropped as one where no money moved.
+bool looks_dated(std::string_view date_text);
+
 }  // namespace venra
