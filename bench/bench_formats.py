@@ -5,15 +5,16 @@ memory grow with the input.
         [--decode-bench build-bench]   # optional: where workbook_bench and pdf_extract_bench live
 
 For each of the formats `venra.formats()` lists it prints
-  - the second-call time of parse() on the format's small test fixture (median of
-    the calls after the first, which pays for one-time set-up);
+  - the second-call time of parse() on the format's small test fixture (the
+    least of the calls after the first, which pays for one-time set-up);
   - for a 1x and a 10x input laid out by the fixture scripts' builders: the
-    median parse time and time per row, the peak memory a parse adds beyond the
+    parse time and time per row, the peak memory a parse adds beyond the
     dict it returns, and that dict's size;
   - for workbooks, python-calamine (load_workbook plus to_python on every sheet)
     reading the same file in the same run;
 and at the end the issue's three goals, each with its figures and met / not met.
 
+Times are the calling thread's processor time, the least of the runs.
 Every measured case runs in a fresh child process so that the peak resident set
 it reports (VmHWM, which sees the C++ allocations tracemalloc cannot) is that
 case's alone: peak minus the resident set just before the parse.
@@ -26,7 +27,6 @@ import json
 import os
 import pathlib
 import runpy
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -84,13 +84,15 @@ def calamine_read(path):
     return [book.get_sheet_by_index(i).to_python() for i in range(len(book.sheet_names))]
 
 
-def median_ms(call, runs):
+def best_ms(call, runs):
+    # The least processor time of the calling thread over the runs: on a
+    # machine shared with other work, wall time mostly measures the others.
     seconds = []
     for _ in range(runs):
-        start = time.perf_counter()
+        start = time.thread_time()
         call()
-        seconds.append(time.perf_counter() - start)
-    return statistics.median(seconds) * 1000
+        seconds.append(time.thread_time() - start)
+    return min(seconds) * 1000
 
 
 def child(case):
@@ -101,7 +103,7 @@ def child(case):
     out = {}
     if case["kind"] == "second":
         call()
-        out["second_ms"] = median_ms(call, case["runs"])
+        out["second_ms"] = best_ms(call, case["runs"])
     else:
         before = resident_bytes()
         doc = call()
@@ -110,9 +112,9 @@ def child(case):
         out["rows"] = longest_list(doc.get("data"))
         out["validation"] = doc["validation"]["overall"]
         del doc
-        out["parse_ms"] = median_ms(call, case["runs"])
+        out["parse_ms"] = best_ms(call, case["runs"])
         if case.get("calamine"):
-            out["calamine_ms"] = median_ms(lambda: calamine_read(case["path"]), case["runs"])
+            out["calamine_ms"] = best_ms(lambda: calamine_read(case["path"]), case["runs"])
     print(json.dumps(out))
 
 

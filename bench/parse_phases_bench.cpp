@@ -1,7 +1,7 @@
 // Times the two halves of a parse on one file, to see which of them grows
 // faster than the input: the pipeline (decoding, detection, the reader) and
 // the building of the output document from its record.
-//   parse_phases_bench FILE NAME [--password P] [--repeat N]
+//   parse_phases_bench FILE NAME [--password P] [--repeat N] [--pipeline-only]
 // prints the best milliseconds of each half and of freeing what they built,
 // in thread CPU time so that other work on a busy machine counts less.
 #include <time.h>
@@ -29,9 +29,12 @@ int main(int argc, char** argv) {
   input.bytes = bytes;
   input.filename = std::string_view(argv[2]);
   int repeat = 5;
-  for (int i = 3; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--password")) input.password = std::string_view(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[i + 1]));
+  bool pipeline_only = false;  // for profiling the first half alone
+  for (int i = 3; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--pipeline-only")) pipeline_only = true;
+    if (i + 1 == argc) break;
+    if (!std::strcmp(argv[i], "--password")) input.password = std::string_view(argv[++i]);
+    else if (!std::strcmp(argv[i], "--repeat")) repeat = std::max(1, std::atoi(argv[++i]));
   }
   const auto now = [] {
     timespec t{};
@@ -48,6 +51,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", outcome.error().text.c_str());
       return 1;
     }
+    if (pipeline_only) {
+      pipeline = std::min(pipeline, ms(start, parsed));
+      continue;
+    }
     {
       auto built = venra::build_output_document(std::move(outcome).value(), false);
       const auto done = now();
@@ -62,6 +69,10 @@ int main(int argc, char** argv) {
       freeing = std::min(freeing, ms(free_start, now()));
     }
   }
-  std::printf("%.3f %.3f %.3f\n", pipeline, document, freeing);
+  if (pipeline_only) {
+    std::printf("%.3f\n", pipeline);
+  } else {
+    std::printf("%.3f %.3f %.3f\n", pipeline, document, freeing);
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "base/numbers.hpp"
@@ -345,6 +346,25 @@ TEST(CardOrder, UndatedFirstThenByInstantStable) {
   std::string order;
   for (const auto& r : rows) order += r.narration + " ";
   EXPECT_EQ(order, "none none2 jan1 jan1b jan2 ");
+}
+
+TEST(CardOrder, LongShuffledListMatchesAPlainStableSort) {
+  std::vector<CardTransaction> rows;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 500; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    CardTransaction c;
+    c.narration = std::to_string(i);
+    if (seed % 11 != 0) c.txnDate = UtcDateTime{static_cast<std::int64_t>(seed >> 8) % 40 * 86400, 0};
+    rows.push_back(std::move(c));
+  }
+  std::vector<CardTransaction> expected = rows;
+  std::stable_sort(expected.begin(), expected.end(), [](const CardTransaction& a, const CardTransaction& b) {
+    return b.txnDate && (!a.txnDate || *a.txnDate < *b.txnDate);
+  });
+  sort_card_transactions_by_date(rows);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].narration, expected[i].narration) << "place " << i;
 }
 
 // --- model helpers ---
