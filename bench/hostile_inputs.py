@@ -10,69 +10,10 @@ import io
 import pathlib
 import sys
 import zipfile
-import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "pdf"))
-from make_pdf_fixtures import raw_pdf  # noqa: E402
-
-SBI_NAME = "AccountStatement_01052024_103015.pdf"
-CAS_NAME = "CAS_01042025103000_0042.pdf"
-RATES_NAME = "forex_card_rates.pdf"
-
-# What the readers' gates look for on the first page, so that the whole
-# document goes on to line grouping rather than being refused at the door.
-SBI_HEADER = "Account Number Account Name IFSC Code MICR Code Branch Name CIF Number"
-CAS_HEADER = "CONSOLIDATED ACCOUNT STATEMENT CAMS Folio No"
-
-
-def pdf(page_contents, shared=False):
-    """A PDF with one page per content stream, Helvetica as F1. With `shared`
-    every page points at the one content stream page_contents[0]."""
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
-               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
-    streams = page_contents[:1] if shared else page_contents
-    stream_ids = []
-    for content in streams:
-        packed = zlib.compress(content, 9)
-        objects.append(b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(packed) + packed + b"\nendstream")
-        stream_ids.append(len(objects))
-    page_count = len(page_contents)
-    first_page = len(objects) + 1
-    for i in range(page_count):
-        content_id = stream_ids[0] if shared else stream_ids[i]
-        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
-                       b"/Resources << /Font << /F1 3 0 R >> >> >>" % content_id)
-    kids = b" ".join(b"%d 0 R" % (first_page + i) for i in range(page_count))
-    objects[1] = b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % page_count
-    return raw_pdf(objects)
-
-
-def header(text):
-    return b"BT /F1 9 Tf 40 800 Td (" + text.encode() + b") Tj ET\n"
-
-
-def glyph_run(glyphs, per_show=1000, line_every=None):
-    """Text that shows `glyphs` glyphs, `per_show` per Tj; with `line_every`
-    a new line (T*) every that many shows, else all on one baseline."""
-    shows = max(1, glyphs // per_show)
-    body = b"(" + b"A1 " * (per_show // 3) + b"A" * (per_show % 3) + b") Tj\n"
-    if line_every:
-        block = body * line_every + b"T*\n"
-        parts = [block] * (shows // line_every) + [body] * (shows % line_every)
-    else:
-        parts = [body] * shows
-    return b"BT /F1 6 Tf 8 TL 40 780 Td\n" + b"".join(parts) + b"ET\n"
-
-
-def glyph_lines(lines, text=b"01/04/24 TRANSFER 1,000.00 9,000.00"):
-    """`lines` lines of `text`, each shown by one ' operator."""
-    return b"BT /F1 6 Tf 8 TL 40 780 Td\n" + (b"(" + text + b") '\n") * lines + b"ET\n"
-
-
-def operators(count):
-    """`count` cheap operators: graphics-state saves and restores."""
-    return b"q Q\n" * (count // 2)
-
+from make_hostile_pdfs import (CAS_HEADER, CAS_NAME, RATES_NAME, SBI_HEADER, SBI_NAME, glyph_lines,  # noqa: E402
+                               glyph_run, header, operators, page_listed, pdf)
 
 CARD_CSV_HEAD = (b"Customer Name:,MR RAHUL VERMA\r\n\"Accountno:\",4000XXXXXXXX0001\r\n\r\n"
                  b"Date,Sr.No.,Transaction Details,Reward Point Header,Intl.Amount,Amount(in Rs),BillingAmountSign\r\n"
@@ -103,11 +44,6 @@ def broker_trades(rows, symbol=b"AAPL"):
     row = (b"Trades,Data,Order,Stocks,USD," + symbol +
            b",\"2024-03-08, 15:59:58\",10,170.00,170.00,-1700,-1.00,,0,0,O\n")
     return BROKER_HEAD + row * rows
-
-
-def operators(count, operator=b"q Q\n", per=2):
-    """`count` operators, `per` in each copy of `operator`."""
-    return operator * (count // per)
 
 
 def blanks(size):
@@ -190,6 +126,8 @@ def near_cap_inputs():
         ("8 pages of 1.99 M draws of no form", SBI_NAME,
          lambda: pdf([header(SBI_HEADER) + operators(1_490_000, b"/X9 Do\n", 1)] * 8), sbi),
         ("4 pages of 31 MB of blanks", SBI_NAME, lambda: pdf([header(SBI_HEADER) + blanks(31 << 20)] * 4), sbi),
+        ("one page listed 200,000 times in the page tree", SBI_NAME,
+         lambda: page_listed(200_000, header(SBI_HEADER)), sbi),
         ("10,000 pages of 490 glyphs", SBI_NAME,
          lambda: pdf([header(SBI_HEADER) + glyph_run(490, per_show=70, line_every=1)] * 10_000, shared=True), sbi),
         # Workbooks just under their caps: 2 M cells a sheet, 128 MB of

@@ -659,31 +659,41 @@ class PageTextDevice final : public TextDevice {
 
 // Walks the page tree from the catalog, counting its pages, and stops as soon
 // as there are more than `max_pages`: qpdf's own list of all pages loads
-// every page object first, which for a hundred thousand pages costs seconds
-// and hundreds of megabytes. Nodes already seen are not walked again (a loop
-// is qpdf's to report); a node that is neither a list of kids nor anything
-// else counts as a page, as qpdf would take it.
+// every page object first, and makes a copy of a page for every further
+// place it is listed in, which for a hundred thousand pages (or one page
+// listed that often) costs seconds and hundreds of megabytes. So a page
+// counts at every place it is listed. A node with kids listed twice would
+// make the walk go round for ever, or blow it up, and is refused.
 Result<void, ExtractionFailure> check_page_count(QPDF& pdf, std::size_t max_pages) {
   std::vector<QPDFObjectHandle> pending = {pdf.getRoot().getKey("/Pages")};
   std::set<QPDFObjGen> seen;
   std::size_t pages = 0;
-  std::size_t nodes = 0;
+  std::size_t nodes = 0;  // with kids
   while (!pending.empty()) {
     QPDFObjectHandle node = pending.back();
     pending.pop_back();
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
-    // Empty intermediate nodes count too, so that a tree of nothing but
-    // nodes cannot be walked for ever.
-    if (++nodes > 4 * max_pages) return ExtractionFailure{"the page tree has more than " +
-                                                          std::to_string(4 * max_pages) + " nodes"};
     QPDFObjectHandle kids = node.isDictionary() ? node.getKey("/Kids") : QPDFObjectHandle();
     if (!kids.isArray()) {
+      // A leaf that is no dictionary is no page; qpdf's walk says so.
       if (node.isDictionary() && ++pages > max_pages) {
         return ExtractionFailure{"the document has more than " + std::to_string(max_pages) + " pages"};
       }
       continue;
     }
-    for (int i = kids.getArrayNItems() - 1; i >= 0; --i) pending.push_back(kids.getArrayItem(i));
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) {
+      return ExtractionFailure{"the page tree lists one of its nodes twice"};
+    }
+    // A chain of nodes with a kid each would otherwise be walked to any depth.
+    if (++nodes > max_pages) {
+      return ExtractionFailure{"the page tree has more than " + std::to_string(max_pages) + " nodes"};
+    }
+    // Kids beyond the page cap are never walked to; pushing them all would
+    // let one huge array of nothing cost memory.
+    const int count = std::min(kids.getArrayNItems(), static_cast<int>(max_pages) + 1);
+    for (int i = count - 1; i >= 0; --i) pending.push_back(kids.getArrayItem(i));
+    if (pending.size() > max_pages + 1) {
+      return ExtractionFailure{"the document has more than " + std::to_string(max_pages) + " pages"};
+    }
   }
   return {};
 }

@@ -1,0 +1,35 @@
+"""PDFs made to stand just past a cap (tests/fixtures/pdf/make_hostile_pdfs.py):
+each is refused with a message naming the cap, by every PDF reader that gets
+that far, instead of costing seconds and gigabytes first."""
+
+import pytest
+
+import venra
+
+SBI = ("ba-sbi", "AccountStatement_01052024_103015.pdf")
+CAS = ("mf-cams", "CAS_01042025103000_0042.pdf")
+RATES = ("rt-sbi-forex-card", "sbi_forex_card_rates.pdf")
+
+
+@pytest.mark.parametrize(
+    "name, reader, message",
+    [
+        # qpdf copies a page for every further place the tree lists it.
+        ("page-listed-many-times.pdf", SBI, "the document has more than 10000 pages"),
+        ("glyphs-over-page-cap.pdf", SBI, "page 1: a page shows more than 500000 glyphs"),
+        # Lines (and a rate sheet's words) cost a reader far more than glyphs.
+        ("lines-over-document-cap.pdf", SBI, "the document has more than 500000 lines of text"),
+        ("lines-over-document-cap.pdf", CAS, "the document has more than 500000 lines of text"),
+        ("lines-over-document-cap.pdf", RATES, "the document has more than 500000 lines of text"),
+        ("operators-over-page-cap.pdf", SBI, "page 1: a page has more than 2000000 operators"),
+        ("operators-over-document-cap.pdf", CAS, "page 9: the document has more than 16000000 operators"),
+        # Names no page keeps in mind are looked up afresh and count for more.
+        ("name-lookups-over-page-cap.pdf", SBI, "page 1: a page has more than 2000000 operators"),
+    ],
+)
+def test_past_a_cap_is_refused_by_name(fixture_bytes, name, reader, message):
+    form, filename = reader
+    with pytest.raises(venra.VenraParseError) as raised:
+        venra.parse(fixture_bytes("pdf/hostile/" + name), filename=filename, **{"as": form})
+    assert raised.value.kind == "parse_error"
+    assert str(raised.value).endswith("Extraction failed: " + message)
