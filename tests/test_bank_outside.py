@@ -41,7 +41,12 @@ def test_every_printed_row_or_a_named_error(name):
              ist_midnight(iso(r["date"])), ist_midnight(iso(r["valueDate"])), r["narration"]) for r in exp["rows"]]
     assert got == want
     assert doc["data"]["summary"]["venra"]["openingBalance"] == float(Decimal(exp["opening"]))
-    assert doc["data"]["profile"]["holders"]["holder"][0]["address"] == exp["address"]
+    holder = doc["data"]["profile"]["holders"]["holder"][0]
+    assert holder["address"] == exp["address"]
+    header = exp["header"]
+    assert (doc["data"]["maskedAccNumber"], holder["venra"]["customerId"], doc["data"]["summary"]["ifscCode"],
+            doc["data"]["transactions"]["startDate"]) == (
+        header["maskedAccNumber"], header["customerId"], header["ifscCode"], ist_midnight(header["startDate"]))
     report = doc["validation"]
     assert report["row_level"]["checked_rows"] == len(want)
     assert report["overall"] == exp["expect"]

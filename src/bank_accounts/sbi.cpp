@@ -345,12 +345,18 @@ void SbiStatementReader::read_file_name_date(std::string_view filename) {
 
 Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
   std::string_view text = line.text;
-  read_statement_date(text);
-  read_period(text);
+  // Inside the table a dated line or a line in the description column is
+  // narration, which may quote a label ("Account Number : ...") of another
+  // account; the header's fields come from outside it.
+  bool narration = table_open_ && (line.dated || in_description_column(line));
+  if (!narration) {
+    read_statement_date(text);
+    read_period(text);
+  }
   read_summary_row(text);
-  bool account_line = read_account_number(text) && !line.dated && !in_description_column(line);
+  bool account_line = !narration && read_account_number(text) && !line.dated && !in_description_column(line);
   bool left_line = line.x0 < kLeftColumnLimit || !line.has_glyphs;
-  read_header_label(text);
+  if (!narration) read_header_label(text);
   TableMarker marker = table_marker(line);
   read_holder_and_address(text, left_line, marker == TableMarker::heading);
   switch (marker) {
