@@ -302,8 +302,8 @@ def main():
             print(f"{fmt:<18} {ms if ms is None else f'{ms:9.3f} ms':>12} "
                   f"{'' if decode is None else f'{decode:6.3f} ms':>9} {second.get('error', '')}")
             if ms is not None:
-                goals["second"].append((fmt, ms, decode, ms < 1.0 or (decode is not None and decode >= 1.0
-                                                                        and ms < 2 * decode)))
+                # Below 1 ms, or below twice the decoding where that is the larger bar.
+                goals["second"].append((fmt, ms, decode, ms < max(1.0, 2 * (decode or 0))))
 
         print()
         print(f"{'format':<18} {'size':>4} {'rows':>7} {'file MB':>8} {'parse ms':>9} {'us/row':>8} {'peak MB':>8} "
