@@ -1,3 +1,5 @@
+import datetime as dt
+
 import pytest
 
 import venra
@@ -39,8 +41,8 @@ def test_card_row_and_summary_cells(main):
 
 def test_transactions_period_and_check(main):
     block = main["data"]["transactions"]
-    # Same-day rows keep their order; the subtotal row and everything after
-    # the "**" note are not read; only "credit" in any case is a credit.
+    # Same-day rows keep their order; the subtotal row and the undated lines
+    # below the "**" note are not read; only "credit" in any case is a credit.
     assert [(r["narration"], r["txnType"], r["amount"], r["valueDate"]) for r in block["transaction"]] == [
         ("PAYMENT RECEIVED", "CREDIT", 300.0, ist_midnight("2024-04-15")),
         ("AMAZON", "DEBIT", 500.0, ist_midnight("2024-05-20")),
@@ -169,6 +171,22 @@ def test_amounts_with_currency_and_direction_marks(make, amount, expected):
 def test_rows_that_do_not_read_are_named(make, date, amount, message):
     kind, text = error_of(one_row(make, amount, date), "cc-axis")
     assert (kind, text) == ("parse_error", "Parse Error: Axis card statement row 2: " + message)
+
+
+@pytest.mark.parametrize("below, message", [
+    (["Terms and conditions apply", None, None, "99.00"], None),
+    (["06 Mar '24", "LATE FEE", None, "99.00", "Debit"], "transaction dated '06 Mar '24' below the closing note"),
+    ([dt.date(2024, 3, 6), "LATE FEE"], "transaction dated '2024-03-06' below the closing note"),
+])
+def test_dated_row_below_the_closing_note_is_named(make, below, message):
+    # The note ends the table, but a statement row printed below it would be
+    # lost under a passed report.
+    data = make.xlsx_bytes([make.AXIS_TABLE_HEADER, ["05 Mar '24", "ROW", None, "10.00", "Debit"],
+                            ["** End of statement"], below])
+    if message is None:
+        assert len(parse_bytes(data, "cc-axis")["data"]["transactions"]["transaction"]) == 1
+    else:
+        assert error_of(data, "cc-axis") == ("parse_error", "Parse Error: Axis card statement row 4: " + message)
 
 
 def test_totals_beyond_the_decimal_range_leave_their_check_out(make):

@@ -104,6 +104,8 @@ def test_csv_rows_before_the_header_are_preamble():
     (csv(b"05/01/2024,1,X,,,1.00,cr"), "parse_error", "unreadable transaction row in ICICI card CSV at line 4"),
     (csv(b"4000 XXXX XXXX 0001", b"05/01/2024,1,X,,,1.00,,extra"), "parse_error",
      "unreadable transaction row in ICICI card CSV at line 5"),
+    # A dated row short of its sign field would otherwise end the table unseen.
+    (csv(b"05/01/2024,1,X,,,1.00"), "parse_error", "unreadable transaction row in ICICI card CSV at line 4"),
     (csv(b"05-Jan-24,1,X,,,1.00,"), "unsupported",
      "this ICICI card CSV covers a date range rather than one statement; download each monthly statement instead"),
     (csv(b"05/01/2024,1,X,,, 1.00,"), "parse_error", "unreadable amount in ICICI card CSV at line 4: ' 1.00'"),
@@ -124,7 +126,9 @@ def test_csv_lower_case_card_line_and_late_rows():
     assert (kind, text) == ("parse_error", "Parse Error: transaction row dated '12/03/2024' after the end of the "
                                            "table in ICICI card CSV at line 7")
     # The two-field record right after the header ends the table at once.
-    for late in (b"06/01/2024,2,LATE,,,2.00,DR", b"06-Jan-24,2,LATE,,,2.00,"):
+    # Below it, a dated record is a statement row whatever its width.
+    for late in (b"06/01/2024,2,LATE,,,2.00,DR", b"06-Jan-24,2,LATE,,,2.00,", b"06/01/2024,2,LATE,,,2.00",
+                 b"06/01/2024,2,LATE,,,2.00,DR,"):
         kind, text = error_of(csv(b"a,b", late), "cc-icici")
         assert (kind, text) == ("parse_error", "Parse Error: transaction row dated '" + late.decode().split(",")[0]
                                                + "' after the end of the table in ICICI card CSV at line 5")

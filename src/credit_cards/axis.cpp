@@ -269,13 +269,33 @@ Status read_transaction(const Patterns& patterns, Walk& walk, std::span<const Ce
   return {};
 }
 
+// Nothing below the closing note is read, but a dated row there is a
+// statement row the note would hide; it is named rather than lost.
+Status check_below_note(const Patterns& patterns, std::span<const Cell> row, std::string_view first,
+                        std::size_t row_number) {
+  // A date cell shows only its serial as text; the day itself names the row.
+  const auto cell_date = date_of_date_cell(row.front());
+  if (!cell_date && !parse_axis_date(patterns, first)) return {};
+  const std::string shown = cell_date ? format_date(*cell_date) : std::string(first);
+  return ParseError::parse_error(std::string(kStatement) + " row " + std::to_string(row_number) +
+                                 ": transaction dated '" + shown + "' below the closing note");
+}
+
 Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
+  bool closed = false;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
     const auto cells = row_cell_texts(row);
     if (std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return trim(c).empty(); })) continue;
     const std::string_view first = trim(cells.front());
-    if (first.starts_with("**")) return {};
+    if (closed) {
+      VENRA_CHECK(check_below_note(patterns, row, first, sheet_row_number(sheet, index)));
+      continue;
+    }
+    if (first.starts_with("**")) {
+      closed = true;
+      continue;
+    }
     const auto is = [](std::string_view wanted) {
       return [wanted](const std::string& c) { return trim(c) == wanted; };
     };

@@ -111,6 +111,13 @@ ParseError row_after_table(const CsvRecord& record, std::size_t line) {
                                  "card CSV" + at_line(line));
 }
 
+// A record that opens with a day, as the table's rows do, is a row of the
+// statement whatever its width: a field lost or added on the way does not
+// make it a footer that may end the table.
+bool opens_with_row_date(const CsvRecord& record) {
+  return record.size() > 1 && (statement_row_date(record[kDate]) || parse_date(record[kDate], "%d-%b-%y"));
+}
+
 CardType card_type_of(std::string_view number) {
   if (number.starts_with('4')) return CardType::VISA;
   if (number.starts_with('5')) return CardType::MASTER_CARD;
@@ -143,7 +150,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
     const CsvRecord& record = *next;
     if (is_blank_record(record)) continue;
     if (table_ended) {
-      if (csv_row_kind(record) != CsvRowKind::other) return row_after_table(record, records.line());
+      if (opens_with_row_date(record)) return row_after_table(record, records.line());
       continue;
     }
     if (!in_table) {
@@ -165,6 +172,9 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
       }
     }
     if (record.size() < kCsvWidth) {
+      if (opens_with_row_date(record)) {
+        return ParseError::parse_error("unreadable transaction row in ICICI card CSV" + at_line(records.line()));
+      }
       table_ended = true;
       continue;
     }
