@@ -112,6 +112,7 @@ def test_date_cells_and_bare_alternate_account_number():
     ("31/02/2024", "2.00", "unreadable transaction date '31/02/2024'"),
     (None, "2.00", "unreadable transaction date ''"),
     ("02/03/2024", "1,234.50 Cr", "unreadable amount '1,234.50 Cr'"),
+    ("02/03/2024", None, "unreadable amount ''"),
 ])
 def test_transaction_rows_that_do_not_read_are_named(date_cell, amount, message):
     rows = [["Alternate Account Number: 1"], ["Transaction type", "Primary / Addon", "Date", "Description", "Amt"],

@@ -297,8 +297,9 @@ Status read_transaction(Walk& walk, const Row& row, std::size_t row_number) {
   auto amount = parse_hdfc_card_amount(amount_text);
   if (!amount) {
     // A total or a note under the table prints no day; a dated row whose
-    // amount does not read ("1,234.50 Cr") is a transaction that would be lost.
-    if (local && !amount_text.empty()) return unreadable_amount(kStatement, row_number, amount_text);
+    // amount does not read ("1,234.50 Cr") or was left blank is a transaction
+    // that would be lost.
+    if (local) return unreadable_amount(kStatement, row_number, amount_text);
     return {};
   }
   // An undated row would sort first and widen nothing; it is named instead.
