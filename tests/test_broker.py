@@ -224,6 +224,9 @@ def test_grouped_figures_and_late_trades():
     # A field over two lines pushes the lines after it down by one.
     ('Account Information,Data,Name,"Asha\nVerma"\n' + trade_row("ABC", "2024-01-02, 10:00:00", "x", "-10"),
      "line 4 (Trades): unreadable Quantity 'x'"),
+    # A quote never closed would take the trade after it into a note.
+    ('Open Positions,Notes,"Shown in their own currency\n' + trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10"),
+     "line 2: a quote opened there is never closed and takes in the records after it"),
 ])
 def test_unreadable_figures_are_named(row, message):
     error = parse_error(lambda: read_text(HEAD + row))

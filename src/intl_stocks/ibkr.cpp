@@ -331,7 +331,26 @@ Status read_trade_row(Tables& tables, const Record& record) {
   return {};
 }
 
+// A quote left open runs on over the line breaks after it and takes the
+// records there into one field, where nothing would read them. A line of a
+// field that opens like a section row is such a record.
+Status refuse_swallowed_records(const Record& record) {
+  for (std::size_t index = 0; index < record.size(); ++index) {
+    std::string_view rest = record.field(index);
+    for (std::size_t at = rest.find_first_of("\r\n"); at != std::string_view::npos;
+         at = rest.find_first_of("\r\n")) {
+      rest.remove_prefix(at + 1);
+      if (is_section_row(rest.substr(0, rest.find_first_of("\r\n")))) {
+        return ParseError::parse_error("IBKR activity statement line " + std::to_string(record.line) +
+                                       ": a quote opened there is never closed and takes in the records after it");
+      }
+    }
+  }
+  return {};
+}
+
 Status read_record(Tables& tables, const Record& record) {
+  VENRA_CHECK(refuse_swallowed_records(record));
   // Two fields name a section and a row kind but carry nothing of it.
   if (record.size() < 3) return {};
   const std::string_view section = record.field(0);
