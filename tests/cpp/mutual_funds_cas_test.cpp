@@ -422,12 +422,13 @@ TEST(CasWalk, InvestorWordsAreToldApartByTheirGaps) {
                            text_line("Email Id: x"),
                            line_of({{40, "JOHN"}, {65, "DOE"}, {300, "notice"}}),  // no blank glyphs
                            line_of({{40, "FLAT "}, {75, "12B"}}),                  // a blank glyph and a gap
+                           line_of({{40, "MG"}, {52.5, "ROAD"}}),  // a serif blank's gap: a quarter of the height
                            text_line("Mobile: 1"),
                        }})
                      .account;
   ASSERT_TRUE(account.profile);
   EXPECT_EQ(account.profile->holders.holder.at(0).name, "JOHN DOE");
-  EXPECT_EQ(account.profile->holders.holder.at(0).address, "FLAT 12B");
+  EXPECT_EQ(account.profile->holders.holder.at(0).address, "FLAT 12B\nMG ROAD");
 }
 
 TEST(CasWalk, FileNameDate) {

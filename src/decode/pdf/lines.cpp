@@ -109,13 +109,13 @@ void group(const std::vector<PositionedChar>& glyphs, double tolerance, Emit emi
 
 }  // namespace
 
-std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
+std::string join_glyph_words(std::span<const PositionedChar> glyphs, double gap_share) {
   std::string text;
   if (glyphs.empty()) return text;
   double previous_end = glyphs.front().x0;
   for (const PositionedChar& glyph : glyphs) {
     // The gap is measured against the height of the glyph after it.
-    if (glyph.x0 - previous_end > 0.25 * std::abs(glyph.y1 - glyph.y0)) text.push_back(' ');
+    if (glyph.x0 - previous_end > gap_share * std::abs(glyph.y1 - glyph.y0)) text.push_back(' ');
     text += glyph.text;
     previous_end = glyph.x1;
   }
