@@ -185,6 +185,10 @@ def test_day_and_month_settled(fixture_bytes, name, day):
         # A row carried to page 2 that page 1's columns cannot place.
         ("rates/rates_rows_over_pages_short_row.pdf", "parse_error",
          "SBI forex card rate sheet prints 5 SGD figures across 6 columns"),
+        # Bare codes set outside page 1's code column on page 2: their rows are named, not lost.
+        ("rates/rates_rows_over_pages_codes_moved.pdf", "parse_error",
+         "SBI forex card rate sheet prints figures in no currency row on page 2: "
+         "'KOREAN WON KRW 6.25 6.55 6.24 6.56 6.10 6.70'"),
     ],
 )
 def test_refusals(fixture_bytes, name, kind, message):

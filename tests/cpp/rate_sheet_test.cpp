@@ -258,7 +258,7 @@ TEST(RateSheetColumns, FirstRowCloseUnderTheHeadings) {
   ASSERT_TRUE(table.ok()) << table.error().text;
   ASSERT_EQ(table->columns.size(), 2u);
   EXPECT_TRUE(table->headings_positioned);
-  auto rows = read_currency_rows(words, *table, {});
+  auto rows = read_currency_rows(words, *table, {}, 1);
   ASSERT_TRUE(rows.ok()) << rows.error().text;
   ASSERT_EQ(rows->currencies.size(), 1u);
   EXPECT_EQ(rows->currencies[0].name, "DOLLAR");
@@ -275,15 +275,14 @@ Result<CurrencyRows> rows_of(const PageWords& words, bool positioned = true, std
   RateColumns table = two_columns();
   table.headings_positioned = positioned;
   table.codes = find_code_column(words, table_left_edge(table.columns), table.heading_bottom);
-  return read_currency_rows(words, table, hundred);
+  return read_currency_rows(words, table, hundred, 1);
 }
 
 TEST(RateSheetRows, WordsJoinTheNearestRow) {
   const PageWords words = {
       word("UNITED STATES", 0, 100, 40),   word("DOLLAR", 42, 100, 20), word("USD/INR", 70, 100, 30),
       word("1,234.50 ", 105, 109),         word("83.45", 155, 91),      // exactly 9 away
-      word("usd", 70, 200, 15),            word("1.00", 105, 209.5),    // 9.5 away: no row
-      word("2.00", 105, 200),               word("0.00", 155, 200),
+      word("usd", 70, 200, 15),            word("2.00", 105, 200),      word("0.00", 155, 200),
       word("JPY", 70, 300, 15),            word("1", 88, 300, 5),       // 12 left of table_left: taken
       word("9", 87.5, 300, 5),                                          // 12.5 left: not
       word("2", 150, 300, 5),              word("83.4.5", 160, 300),    // two points: ignored
@@ -304,6 +303,13 @@ TEST(RateSheetRows, WordsJoinTheNearestRow) {
   EXPECT_EQ(lower.rates.size(), 1u) << "0.00 is no rate";
   EXPECT_EQ(read->currencies[2].unit, 100u);
   EXPECT_EQ(read->currencies[2].rates.at("tt_buy").to_string(), "1");
+
+  // 9.5 under a row a figure joins no row, and the read names it.
+  PageWords far = words;
+  far.push_back(word("1.00", 105, 209.5));
+  auto lost = rows_of(far, true, {"JPY"});
+  ASSERT_FALSE(lost.ok());
+  EXPECT_EQ(lost.error().text, "SBI forex card rate sheet prints figures in no currency row on page 1: '1.00'");
 }
 
 TEST(RateSheetRows, EquidistantWordJoinsTheUpperRow) {
@@ -362,6 +368,46 @@ TEST(RateSheetRows, BareCodesOnlyInTheCodeColumn) {
   for (const auto& rate : read->currencies) found.push_back(rate.currency + " " + rate.name);
   EXPECT_EQ(found, (std::vector<std::string>{"AED UAE DIRHAM", "JPY JAPANESE YEN", "KRW KRW", "THB THB"}));
   EXPECT_FALSE(read->figuresMatchedByOrder);
+}
+
+// A line that prints rates no row took fails the read by name; page numbers,
+// notes and what stands above the headings are no rates.
+TEST(RateSheetRows, RatesInNoRowAreNamed) {
+  const PageWords usd = {word("USD", 70, 100, 15), word("1.10", 105, 100), word("2.20", 155, 100)};
+  struct Case {
+    const char* why;
+    PageWords more;
+    std::string error;  // empty: the read passes with USD alone
+  };
+  const std::vector<Case> cases = {
+      {"a row whose code stands outside the codes' column",
+       {word("EURO", 0, 120, 20), word("EUR", 40, 120, 15), word("3.30", 105, 120), word("4.40", 155, 120)},
+       "SBI forex card rate sheet prints figures in no currency row on page 2: 'EURO EUR 3.30 4.40'"},
+      {"a row's figures set 10 under its code", {word("5.50", 105, 110), word("6.60", 155, 110)},
+       "SBI forex card rate sheet prints figures in no currency row on page 2: '5.50 6.60'"},
+      {"one lost figure is enough", {word("7.70", 155, 130)},
+       "SBI forex card rate sheet prints figures in no currency row on page 2: '7.70'"},
+      {"a page number", {word("-", 120, 300, 5), word("2", 130, 300, 5), word("-", 140, 300, 5)}, ""},
+      {"a note with a fraction among its words",
+       {word("MARKUP", 40, 140, 40), word("3.50", 95, 140), word("PER CENT", 120, 140, 40)}, ""},
+      {"figures on the heading row and above it", {word("8.80", 105, 50), word("9.90", 105, 30)}, ""},
+      {"figures between the code and the table", {word("100.0", 86, 130, 10)}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    PageWords words = usd;
+    words.insert(words.end(), c.more.begin(), c.more.end());
+    RateColumns table = two_columns();
+    table.codes = {70, 85};
+    auto read = read_currency_rows(words, table, {}, 2);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read.ok()) << read.error().text;
+      EXPECT_EQ(read->currencies.size(), 1u);
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error().text, c.error);
+    }
+  }
 }
 
 TEST(RateSheetRows, SameCodeTwiceAndCodesThatAreNoNumber) {

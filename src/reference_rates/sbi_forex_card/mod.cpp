@@ -120,7 +120,8 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
   VENRA_TRY(const auto per_hundred, per_hundred_currencies(table_words));
   CurrencyRows rows;
   for (const TablePage& page : table) {
-    VENRA_TRY(CurrencyRows more, read_currency_rows(*page.words, page.columns, per_hundred));
+    const std::size_t page_number = static_cast<std::size_t>(page.words - pages.data()) + 1;
+    VENRA_TRY(CurrencyRows more, read_currency_rows(*page.words, page.columns, per_hundred, page_number));
     rows.figuresMatchedByOrder = rows.figuresMatchedByOrder || more.figuresMatchedByOrder;
     for (CurrencyRate& rate : more.currencies) rows.currencies.push_back(std::move(rate));
   }

@@ -15,7 +15,6 @@ constexpr std::string_view kCurrencyPattern = R"(^([A-Z]{3})(/INR)?$)";
 constexpr double kRowHeight = 9;      // a word joins the nearest row within this of its y_mid
 constexpr double kFigureMargin = 12;  // figures start no further left of the table than this
 constexpr double kFigureCentre = 0.5;
-constexpr double kLineBreak = 2.0;    // as the page text breaks lines
 constexpr std::uint32_t kPerHundredUnit = 100;
 
 // A printed figure: digits, "." and grouping commas; anything else (a dash,
@@ -66,9 +65,7 @@ std::optional<CodeShape> code_shape(const PlacedWord& word) {
 std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, double below) {
   const double figures_start = table_left - kFigureMargin;
   std::vector<bool> may_be(words.size(), false);
-  const std::vector<const PlacedWord*> order = words_in_reading_order(words);
-  std::vector<const PlacedWord*> line;
-  auto close_line = [&] {
+  for (const PageLine& line : page_lines(words)) {
     std::vector<const PlacedWord*> by_x;
     for (const PlacedWord* word : line) {
       // "/INR" set apart from its code still belongs to it.
@@ -84,14 +81,34 @@ std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, d
       while (next != by_x.end() && *next == word) ++next;
       if (next == by_x.end() || !((*next)->x0 < figures_start)) may_be[word - words.data()] = true;
     }
-    line.clear();
-  };
-  for (const PlacedWord* word : order) {
-    if (!line.empty() && std::fabs(word->y_mid - line.back()->y_mid) > kLineBreak) close_line();
-    line.push_back(word);
   }
-  close_line();
   return may_be;
+}
+
+// The first line, top to bottom, that prints rates no currency row took: a
+// figure with a decimal fraction in the table, below the heading row, with
+// no word of text beside it in the table. Its code was not found where codes
+// stand (a later page may set them elsewhere), or it stands too far from its
+// row; either way the sheet would otherwise come back short and look whole.
+// A note's figures stand among its words, and a page number prints no
+// fraction, so neither counts.
+std::optional<std::string> first_line_of_lost_rates(const PageWords& words, const RateColumns& table,
+                                                    const std::vector<bool>& in_a_row) {
+  const double figures_start = table_left_edge(table.columns) - kFigureMargin;
+  for (const PageLine& line : page_lines(words)) {
+    bool lost = false, text_in_table = false;
+    for (const PlacedWord* word : line) {
+      if (!(word->y_mid > table.heading_bottom) || !(word->x0 >= figures_start)) continue;
+      if (holds_letter(word->text)) {
+        text_in_table = true;
+      } else if (!in_a_row[word - words.data()] && word->text.find('.') != std::string::npos &&
+                 read_figure(word->text)) {
+        lost = true;
+      }
+    }
+    if (lost && !text_in_table) return line_text(line);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -176,7 +193,7 @@ std::optional<std::vector<RatesByColumn>> match_figures_by_order(const std::vect
 }
 
 Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumns& table,
-                                        const std::set<std::string>& per_hundred) {
+                                        const std::set<std::string>& per_hundred, std::size_t page_number) {
   const std::vector<RateColumn>& columns = table.columns;
   const double table_left = table_left_edge(columns);
   const std::vector<CurrencyWord> currency_words = find_currency_words(words, table_left, table);
@@ -198,6 +215,7 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumn
   std::vector<CurrencyRow> rows(top_to_bottom.size());
   for (std::size_t k = 0; k < top_to_bottom.size(); ++k) rows[k].code = top_to_bottom[k]->code;
 
+  std::vector<bool> in_a_row(words.size(), false);
   if (!row_y.empty()) {
     for (std::size_t i = 0; i < words.size(); ++i) {
       const PlacedWord& word = words[i];
@@ -222,7 +240,10 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumn
       if (code_word.x0 >= word.x1) {
         name_words[nearest].push_back(&word);
       } else if (word.x0 >= table_left - kFigureMargin) {
-        if (auto value = read_figure(word.text)) rows[nearest].figures.push_back({&word, *value});
+        if (auto value = read_figure(word.text)) {
+          rows[nearest].figures.push_back({&word, *value});
+          in_a_row[i] = true;
+        }
       }
     }
   }
@@ -246,6 +267,11 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumn
     }
   }
   for (const CurrencyWord* currency : unplaceable) rows.push_back({currency->code, currency->code, {}});
+
+  if (auto line = first_line_of_lost_rates(words, table, in_a_row)) {
+    return ParseError::parse_error("SBI forex card rate sheet prints figures in no currency row on page " +
+                                   std::to_string(page_number) + ": '" + *line + "'");
+  }
 
   CurrencyRows result;
   std::optional<std::vector<RatesByColumn>> maps;

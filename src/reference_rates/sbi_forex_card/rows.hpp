@@ -59,10 +59,13 @@ double table_left_edge(const std::vector<RateColumn>& columns);
 // the code they are its name, from 12 before the table's left edge on its
 // figures. Zero figures are left out of the rates. Rows are matched to the
 // columns by position when the headings were positioned and every row fits;
-// else all rows by order. Fails with parse_error when order matching is
-// needed and a row's figure count differs from the column count.
+// else all rows by order. Fails with parse_error, naming page `page_number`
+// (counted from 1) and the line, when a line below the heading row prints in
+// the table a figure with a decimal fraction that joined no row and no word
+// of text; and when order matching is needed and a row's figure count
+// differs from the column count.
 Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumns& table,
-                                        const std::set<std::string>& per_hundred);
+                                        const std::set<std::string>& per_hundred, std::size_t page_number);
 
 // Each figure under the column whose band holds its centre; none when a
 // figure falls under no column, two under one, or a column gets none.

@@ -76,13 +76,35 @@ bool holds_letter(std::string_view text) {
   });
 }
 
-std::string page_text(const PageWords& words) {
-  std::string text;
+std::vector<PageLine> page_lines(const PageWords& words) {
+  std::vector<PageLine> lines;
   const PlacedWord* previous = nullptr;
   for (const PlacedWord* word : words_in_reading_order(words)) {
-    if (!text.empty()) text += std::fabs(word->y_mid - previous->y_mid) > kLineBreak ? '\n' : ' ';
-    text += to_upper(word->text);
+    if (previous == nullptr || std::fabs(word->y_mid - previous->y_mid) > kLineBreak) lines.emplace_back();
+    lines.back().push_back(word);
     previous = word;
+  }
+  return lines;
+}
+
+std::string line_text(const PageLine& line) {
+  std::string text;
+  for (const PlacedWord* word : line) {
+    if (!text.empty()) text += ' ';
+    text += to_upper(word->text);
+  }
+  return text;
+}
+
+std::string page_text(const PageWords& words) {
+  std::string text;
+  for (const PageLine& line : page_lines(words)) {
+    // Words whose text is empty add no separator before the first word that
+    // has one, so the text never opens with a blank.
+    for (const PlacedWord* word : line) {
+      if (!text.empty()) text += word == line.front() ? '\n' : ' ';
+      text += to_upper(word->text);
+    }
   }
   return text;
 }

@@ -39,9 +39,18 @@ bool word_reading_order(const PlacedWord& a, const PlacedWord& b);
 // References to the words in reading order, stably; the list is not touched.
 std::vector<const PlacedWord*> words_in_reading_order(const PageWords& words);
 
-// The page's words in reading order, upper-cased, joined by a line feed where
-// y_mid moves more than 2.0 from the word before, else by one blank. The
-// phrase tests search this text.
+// The page's words in reading order cut into lines: a new line starts where
+// y_mid moves more than 2.0 from the word before (a difference that is no
+// number keeps the line). Every word stands on exactly one line.
+using PageLine = std::vector<const PlacedWord*>;
+std::vector<PageLine> page_lines(const PageWords& words);
+
+// One line's words, upper-cased, joined by one blank: how an error names a
+// line of the page.
+std::string line_text(const PageLine& line);
+
+// The page's lines, each word upper-cased, words joined by one blank and
+// lines by a line feed. The phrase tests search this text.
 std::string page_text(const PageWords& words);
 
 // True when the text holds an ASCII letter or any character outside ASCII
