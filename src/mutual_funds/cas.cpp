@@ -33,7 +33,6 @@ namespace {
 
 constexpr double kLineTolerance = 2.0;
 constexpr double kInvestorColumnLimit = 200.0;  // the investor block stands left of this
-constexpr double kInvestorWordGapShare = 0.2;   // of a glyph's height: a word gap in the investor block
 constexpr std::size_t kGatePages = 2;
 
 // Any of these in the glyphs of the first two pages lets a statement in.
@@ -168,14 +167,11 @@ void CasWalk::read_investor_block(const std::vector<PlacedTextLine>& page) {
   for (const PlacedTextLine& line : page) {
     if (trim(line.text).empty()) continue;
     // Words are told apart by the gaps between them, as in any line: some
-    // statements paint the investor block without a single blank glyph. Their
-    // word gap is then the face's blank, which in a serif face is a quarter
-    // of its size, just at the line grouping's threshold: here a smaller gap
-    // already parts two words.
+    // statements paint the investor block without a single blank glyph.
     std::vector<PositionedChar> left_glyphs;
     std::copy_if(line.chars.begin(), line.chars.end(), std::back_inserter(left_glyphs),
                  [](const PositionedChar& glyph) { return glyph.x0 < kInvestorColumnLimit; });
-    const std::string left = collapse_whitespace(join_glyph_words(left_glyphs, kInvestorWordGapShare));
+    const std::string left = collapse_whitespace(join_glyph_words(left_glyphs));
     std::string_view left_text = left;
     if (left_text.empty()) continue;
     if (patterns_.email_label.is_match(left_text)) {

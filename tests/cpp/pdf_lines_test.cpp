@@ -50,7 +50,9 @@ TEST(TextLineGrouping, SpellsGapsAgainstTheHeightOfTheGlyphAfterThem) {
   };
   const Case cases[] = {
       {18.6, 10, "A B", "a gap over a quarter of B's height"},
-      {18.5, 10, "AB", "a gap exactly at the threshold"},
+      {18.5, 10, "A B", "a gap of a quarter: a serif blank's width"},
+      {18.46, 10, "A B", "a hair short of a quarter, as a producer rounds"},
+      {18.4, 10, "AB", "a gap short of a quarter"},
       {18.6, 12, "AB", "a taller B raises the threshold to 3"},
       {12, 10, "AB", "overlapping glyphs"},
   };

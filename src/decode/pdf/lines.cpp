@@ -109,13 +109,19 @@ void group(const std::vector<PositionedChar>& glyphs, double tolerance, Emit emi
 
 }  // namespace
 
-std::string join_glyph_words(std::span<const PositionedChar> glyphs, double gap_share) {
+std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
+  // A serif face's blank is exactly a quarter of its size, so words painted
+  // without blank glyphs stand just that far apart, a hair either way after
+  // the producer's arithmetic: such a gap must read the same every time.
+  constexpr double kWordGapShare = 0.25;
+  constexpr double kRoundingShare = 0.02;
   std::string text;
   if (glyphs.empty()) return text;
   double previous_end = glyphs.front().x0;
   for (const PositionedChar& glyph : glyphs) {
     // The gap is measured against the height of the glyph after it.
-    if (glyph.x0 - previous_end > gap_share * std::abs(glyph.y1 - glyph.y0)) text.push_back(' ');
+    const double threshold = kWordGapShare * std::abs(glyph.y1 - glyph.y0);
+    if (glyph.x0 - previous_end >= threshold * (1 - kRoundingShare)) text.push_back(' ');
     text += glyph.text;
     previous_end = glyph.x1;
   }

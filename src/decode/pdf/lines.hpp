@@ -33,11 +33,11 @@ std::vector<TextLine> group_text_lines(const std::vector<PositionedChar>& glyphs
 std::vector<PlacedTextLine> group_placed_text_lines(const std::vector<PositionedChar>& glyphs, double tolerance);
 
 // The text of glyphs in left-to-right order as a line writes it: a blank
-// wherever a visible gap (more than `gap_share` of the next glyph's height,
-// a quarter as in line grouping unless told) separates two glyphs, white
-// space trimmed at both ends. For a part of a line, so that words set apart
-// without blank glyphs stay apart.
-std::string join_glyph_words(std::span<const PositionedChar> glyphs, double gap_share = 0.25);
+// wherever a visible gap (a quarter of the next glyph's height or more, give
+// or take the producer's rounding) separates two glyphs, white space trimmed
+// at both ends. For a part of a line, so that words set apart without blank
+// glyphs stay apart.
+std::string join_glyph_words(std::span<const PositionedChar> glyphs);
 
 // Orders positioned items (anything with a left x) by that x, stably: an item
 // moves before another only when its x is strictly less, so equal x and x
