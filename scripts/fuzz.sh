@@ -47,9 +47,11 @@ for family in "${families[@]}"; do
     done
   done
   echo "== fuzzing $family for ${seconds}s ($(ls "$seeds" | wc -l) seeds)"
-  # One input may take at most 10 s here, five times the release build's
-  # bound, for the sanitizers' cost; no single allocation may pass 512 MB.
-  if ! "build/fuzz/fuzz_$family" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=512 \
+  # Coverage and the sanitizers make an input just under the caps run up to
+  # twenty times slower than the release build (a second there, 21 s here):
+  # 30 s still tells a hang or a gross overrun from that. No single
+  # allocation may pass the 512 MB bound.
+  if ! "build/fuzz/fuzz_$family" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=512 \
        -dict="fuzz/$family.dict" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$seeds" \
        > "build/fuzz/$family.log" 2>&1; then
     tail -n 60 "build/fuzz/$family.log"
