@@ -19,11 +19,16 @@ namespace {
 constexpr std::size_t kIsinLength = 12;
 constexpr std::string_view kIsinWholePattern = R"((?i)ISIN\s*:\s*([A-Z0-9]{12}))";
 constexpr std::string_view kIsinPartPattern = R"((?i)ISIN\s*:\s*([A-Z0-9]+))";
-constexpr std::string_view kNomineePattern = R"((?i)Nominee\s+1\s*:\s*([a-zA-Z0-9\s]+?)(?:\s+Nominee\s+2|$))";
-// A nominee field runs up to the next nominee's label, so that cutting the
-// first leaves none of the second behind; group 1 is what is cut.
+// A nominee's name is letters, digits and blanks, with the initials, apostrophes
+// and hyphens of names like "K. D'Souza-Rao"; any other character ends it.
+constexpr std::string_view kNomineePattern = R"((?i)Nominee\s+1\s*:\s*([a-zA-Z0-9\s.'\-]+?)(?:\s+Nominee\s+2|$))";
+// A nominee field runs up to the next nominee's label, an advisor, registrar
+// or ISIN label, or a character no name holds, so that cutting the first
+// leaves none of the second behind and takes no other field with it; group 1
+// is what is cut.
 constexpr std::string_view kNomineeFieldPattern =
-    R"((?i)(Nominee\s+[1-3]\s*:[a-zA-Z0-9\s]*?)(?:\s+Nominee\s+\d|[^a-zA-Z0-9\s]|$))";
+    R"((?i)(Nominee\s+[1-3]\s*:[a-zA-Z0-9\s.'\-]*?))"
+    R"((?:\s+Nominee\s+\d|\s*\(?\s*Advisor\s*:|\s+Registrar\s*:|\s+ISIN\s*:|[^a-zA-Z0-9\s.'\-]|$))";
 constexpr std::size_t kNomineeFields = 3;
 constexpr std::string_view kAdvisorPattern = R"((?i)(?:\()?Advisor\s*:\s*(?:Registrar\s*:\s*)?(.*?)(?:\)|Registrar|$))";
 constexpr std::string_view kRegistrarFieldPattern = R"((?i)Registrar\s*:\s*[A-Za-z]+)";
