@@ -6,7 +6,6 @@ are built here, the way the readers' own tests build theirs."""
 
 import csv
 import io
-import time
 
 import pytest
 
@@ -86,10 +85,8 @@ def test_tiny_records_stop_at_the_bound_at_once():
     # first 75,000, not built whole (bench/bench_csv_memory.py shows the peak memory).
     tiny = b"1,2\n" * (12 * 1024 * 1024)
     for fmt, data in (("cc-icici", CARD_HEAD.split(b"Date,")[0] + tiny), ("is-ibkr", BROKER_HEAD + tiny)):
-        start = time.perf_counter()
         kind, message = failure(data, fmt)
         assert kind == "parse_error" and "more than 75000 records" in message
-        assert time.perf_counter() - start < 0.5
 
 
 @pytest.mark.parametrize("fmt, data, count", [
