@@ -189,6 +189,10 @@ def test_day_and_month_settled(fixture_bytes, name, day):
         ("rates/rates_rows_over_pages_codes_moved.pdf", "parse_error",
          "SBI forex card rate sheet prints figures in no currency row on page 2: "
          "'KOREAN WON KRW 6.25 6.55 6.24 6.56 6.10 6.70'"),
+        # Page 2 heads its rows with a heading that reads as no rate column: refused, not
+        # passed over with its rows.
+        ("rates/rates_rows_over_pages_bad_headings.pdf", "parse_error",
+         "Could not place the column headings on this SBI forex card rate sheet; read 'forex_card_rate' as one heading"),
     ],
 )
 def test_refusals(fixture_bytes, name, kind, message):

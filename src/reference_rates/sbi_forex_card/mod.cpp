@@ -63,14 +63,16 @@ bool same_keys(const std::vector<RateColumn>& a, const std::vector<RateColumn>& 
 // they may stand elsewhere on that page. A page with no heading row carries
 // rows under the first page's columns, and a row there that does not fit
 // them fails the read. A page headed by other keys is something else
-// (another product's table) and ends the table.
+// (another product's table) and ends the table. A page whose TT BUY headings
+// do not read cannot be told either way, and passing over it could drop the
+// table's last rows, so its failure fails the read.
 struct TablePage {
   const PageWords* words;
   RateColumns columns;
 };
 
-std::vector<TablePage> continued_table(std::vector<PageWords>::const_iterator page,
-                                       std::vector<PageWords>::const_iterator end, TablePage first) {
+Result<std::vector<TablePage>> continued_table(std::vector<PageWords>::const_iterator page,
+                                               std::vector<PageWords>::const_iterator end, TablePage first) {
   std::vector<TablePage> table;
   table.push_back(std::move(first));
   for (; page != end; ++page) {
@@ -81,9 +83,9 @@ std::vector<TablePage> continued_table(std::vector<PageWords>::const_iterator pa
       table.push_back({&*page, std::move(carried)});
       continue;
     }
-    auto columns = read_rate_columns(*page);
-    if (!columns.ok() || !same_keys(columns->columns, table.front().columns.columns)) break;
-    table.push_back({&*page, std::move(*columns)});
+    VENRA_TRY(RateColumns columns, read_rate_columns(*page));
+    if (!same_keys(columns.columns, table.front().columns.columns)) break;
+    table.push_back({&*page, std::move(columns)});
   }
   return table;
 }
@@ -114,7 +116,7 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
   const auto table_page = find_rate_table_page(pages);
   if (table_page == pages.end()) return ParseError::parse_error("SBI forex card rate sheet has no reference rates table");
   VENRA_TRY(RateColumns columns, read_rate_columns(*table_page));
-  const std::vector<TablePage> table = continued_table(table_page + 1, pages.end(), {&*table_page, columns});
+  VENRA_TRY(const std::vector<TablePage> table, continued_table(table_page + 1, pages.end(), {&*table_page, columns}));
   std::vector<const PageWords*> table_words;
   for (const TablePage& page : table) table_words.push_back(page.words);
   VENRA_TRY(const auto per_hundred, per_hundred_currencies(table_words));
