@@ -75,6 +75,9 @@ def test_stated_format_given_another_file_is_refused(fmt, other):
     ("bob_unreadable_amount.xls", "ba-bob", 14, "amount", "1,5OO.00"),
     # the first row: dropping it would also move the opening balance taken from the rows
     ("axis_unreadable_first_amount.xls", "ba-axis", 20, "amount", "1,000.00 CR"),
+    # neither date nor amount reads: still a printed row, named by its figure
+    ("hdfc_unreadable_date_and_amount.xls", "ba-hdfc", 19, "amount", "5S,000.00"),
+    ("icici_unreadable_date_and_amount.xls", "ba-icici", 8, "amount", "25O.00"),
 ])
 def test_unreadable_row_names_the_row(name, fmt, row, what, text):
     with pytest.raises(venra.VenraParseError) as caught:

@@ -148,7 +148,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   const std::string_view withdrawal_text = trim(texts[kWithdrawal]);
   const std::string_view deposit_text = trim(texts[kDeposit]);
   const std::string_view balance_text = trim(texts[kBalance]);
-  if (date) {
+  if (date || looks_dated(date_text)) {
     VENRA_CHECK(check_money_cells(kStatement, sheet_row_number(sheet, index),
                                   {withdrawal_text, deposit_text, balance_text}));
   }

@@ -75,7 +75,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   if (row[kSerial].empty()) return {};
   std::optional<Date> date = date_of_date_cell(cells[kDate]);
   if (!date) date = parse_date(normalize_date_text(row[kDate]), "%Y-%m-%d");
-  if (date) {
+  if (date || looks_dated(row[kDate])) {
     VENRA_CHECK(check_money_cells(kStatement, sheet_row_number(sheet, index),
                                   {row[kWithdrawal], row[kDeposit], row[kBalance]}));
   }
