@@ -4,9 +4,6 @@ never closes, a field or a file past the bounds. Every such file ends in a
 "parse_error" naming the line; none ends "passed" with rows missing. The files
 are built here, the way the readers' own tests build theirs."""
 
-import csv
-import io
-
 import pytest
 
 import venra
@@ -79,14 +76,16 @@ def test_quote_open_after_the_card_table_ends_is_refused():
     assert kind == "parse_error" and "a quoted field opened on this line never closes" in message
 
 
-def test_tiny_records_stop_at_the_bound_at_once():
+def test_tiny_records_stop_at_the_bound():
     # 48 MiB of four-byte records where each reader looks at all of them (no
-    # card header; too few fields for a broker section): refused after the
-    # first 75,000, not built whole (bench/bench_csv_memory.py shows the peak memory).
+    # card header; too few fields for a broker section): refused at the
+    # 75,001st, not built whole first (bench/bench_csv_memory.py shows the
+    # peak memory and the time).
     tiny = b"1,2\n" * (12 * 1024 * 1024)
     for fmt, data in (("cc-icici", CARD_HEAD.split(b"Date,")[0] + tiny), ("is-ibkr", BROKER_HEAD + tiny)):
         kind, message = failure(data, fmt)
-        assert kind == "parse_error" and "more than 75000 records" in message
+        assert kind == "parse_error" and message.endswith("line 75001: more than 75000 records, more than any "
+                                                          "statement holds")
 
 
 @pytest.mark.parametrize("fmt, data, count", [
