@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the C++ unit tests and the Python tests against
-# the installed module, then both again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# the module installed into the checkout's virtual environment (.venv), then
+# both again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/install-deps.sh
+python="$PWD/.venv/bin/python"
 
 echo "== build and install the module"
-python3 -m pip install -q --disable-pip-version-check --no-build-isolation .
+"$python" -m pip install -q --disable-pip-version-check --no-build-isolation .
 
 echo "== C++ unit tests"
 cmake -S . -B build/tests -G Ninja -DVENRA_BUILD_TESTS=ON -DVENRA_BUILD_MODULE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -17,10 +18,11 @@ cmake --build build/tests -j "$jobs"
 ctest --test-dir build/tests --output-on-failure -j "$jobs"
 
 echo "== Python tests"
-(cd tests && python3 -m pytest -q -p no:cacheprovider --benchmark-disable .)
+(cd tests && "$python" -m pytest -q -p no:cacheprovider --benchmark-disable .)
 
 echo "== sanitizer build"
-cmake -S . -B build/asan -G Ninja -DVENRA_BUILD_TESTS=ON -DVENRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build/asan -G Ninja -DVENRA_BUILD_TESTS=ON -DVENRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DPython_EXECUTABLE="$python" >/dev/null
 cmake --build build/asan -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:alloc_dealloc_mismatch=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -29,7 +31,7 @@ echo "== Python tests under the sanitizers"
 asan_runtime=$(g++ -print-file-name=libasan.so)
 ubsan_runtime=$(g++ -print-file-name=libubsan.so)
 (cd tests && LD_PRELOAD="$asan_runtime $ubsan_runtime" PYTHONPATH="$PWD/../build/asan" \
-   python3 -m pytest -q -p no:cacheprovider --benchmark-disable .)
+   "$python" -m pytest -q -p no:cacheprovider --benchmark-disable .)
 
 echo "== fuzzing: each harness for 60 s"
 scripts/fuzz.sh 60
