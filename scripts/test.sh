@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/install-deps.sh
+# The environment's CMake and Python come first: a stock Debian CMake is too
+# old for the stable-ABI module.
+export PATH="$PWD/.venv/bin:$PATH"
 python="$PWD/.venv/bin/python"
 
 echo "== build and install the module"
