@@ -11,6 +11,9 @@ import venra
         ("enc-rc4-40.pdf", "", "incorrect_password"),
         ("statement.pdf", "user-pw", "incorrect_password"),  # a password for an unlocked file
         ("enc-rc4-128.pdf", "user-pw", "unrecognized_format"),  # opens; no format claims it
+        # The right password followed by U+0000 is another password, not a shorter one.
+        ("enc-rc4-128.pdf", "user-pw\0junk", "incorrect_password"),
+        ("enc-aes-128.pdf", "user-pw\0", "incorrect_password"),
         ("owner-only.pdf", None, "unrecognized_format"),  # opens without a password
     ],
 )

@@ -21,6 +21,9 @@ Result<PdfDocument, DecodeError> open_pdf(std::string_view bytes, std::optional<
   auto pdf = std::make_unique<QPDF>();
   pdf->setSuppressWarnings(true);
   pdf->setAttemptRecovery(true);
+  // qpdf takes the password as a C string: one holding U+0000 would be cut
+  // there and could open the file with only the text before it.
+  if (password && password->find('\0') != std::string_view::npos) return DecodeError::incorrect_password();
   const std::string password_text(password.value_or(std::string_view()));
   try {
     pdf->processMemoryFile("input", buffer->data(), buffer->size(), password ? password_text.c_str() : nullptr);

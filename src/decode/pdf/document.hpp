@@ -40,7 +40,8 @@ class PdfDocument {
 // document fails with password_required, unless it opens with the empty user
 // password (owner-password-only documents). With a password (the empty text
 // included) it must unlock the document; a password that does not, or one
-// given for an unencrypted document, fails with incorrect_password. Bytes
+// given for an unencrypted document, fails with incorrect_password; so does
+// a password holding U+0000, which no document's password can. Bytes
 // that do not load fail with not_this_kind "Failed to load PDF: ...".
 Result<PdfDocument, DecodeError> open_pdf(std::string_view bytes, std::optional<std::string_view> password);
 
