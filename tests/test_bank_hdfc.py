@@ -121,3 +121,9 @@ def test_rebit_schema_writes_india_dates():
     assert first["transactionTimestamp"] == "2024-04-01"
     assert first["valueDate"] == "2024-04-01"
     assert data["summary"]["openingDate"] == "2015-06-15"
+
+
+def test_texts_that_look_like_dates_stay_text():
+    row = parse("hdfc_date_like_texts.xls")["data"]["transactions"]["transaction"][0]
+    assert (row["narration"], row["reference"]) == ("2024-04-01", "24-4-1")
+    assert row["transactionTimestamp"] == ist_midnight("2024-04-01")

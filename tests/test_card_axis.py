@@ -219,3 +219,10 @@ def test_fingerprint(make, rows, reason):
 def test_hostile_input_is_a_clean_error(data):
     kind, _ = error_of(data, "cc-axis", "x.xlsx")
     assert kind in ("invalid_format", "parse_error")
+
+
+def test_invalid_utf8_in_a_cell_is_mended_not_raised():
+    # A byte that is no UTF-8 must not escape as UnicodeDecodeError and cost the statement.
+    document = parse("axis_card_invalid_utf8.xlsx", filename=MAIN)
+    narrations = [t["narration"] for t in document["data"]["transactions"]["transaction"]]
+    assert "AMA\ufffdZON" in narrations

@@ -93,6 +93,10 @@ def test_argument_errors(args, kwargs, error):
 def test_unknown_format_comes_first():
     with pytest.raises(ValueError, match=r"^Unknown format 'BA-HDFC'$"):
         venra.parse(b"", None, None, None, "BA-HDFC")
+    # The message keeps every character of the name, U+0000 and what follows included.
+    with pytest.raises(ValueError) as raised:
+        venra.parse(b"", **{"as": "ba-hdfc\0x"})
+    assert str(raised.value) == "Unknown format 'ba-hdfc\0x'"
     # An argument error earlier in the list still wins over the lookup.
     with pytest.raises(TypeError):
         venra.parse(bytearray(), **{"as": "nope"})
@@ -201,10 +205,25 @@ def test_random_bytes_of_every_container_are_unrecognized(prefix, container):
         raises_parse_error(lambda: venra.detect(data), "unrecognized_format")
 
 
-def test_output_dicts_keep_sorted_keys():
+def keys_sorted_everywhere(value):
+    if isinstance(value, dict):
+        keys = [key.encode() for key in value]
+        return keys == sorted(keys) and all(keys_sorted_everywhere(v) for v in value.values())
+    if isinstance(value, list):
+        return all(keys_sorted_everywhere(v) for v in value)
+    return True
+
+
+def test_output_dicts_keep_sorted_keys(fixture_bytes):
     record = venra.detect(BROKER_GRID)
     assert list(record) == sorted(record)
     assert list(record["file"]) == ["modified_timestamp", "name", "size"]
+    # Records are written field by field in their own order; every dict at
+    # every depth still lists its keys in byte order, printed keys (card
+    # owners, rate columns) included.
+    for name in ("cards/4321XXXXXXXX1234_15-03-2024.xls", "rates/sbi_forex_card_rates.pdf"):
+        for schema in (None, "rebit") if name.startswith("cards") else (None,):
+            assert keys_sorted_everywhere(venra.parse(fixture_bytes(name), schema=schema)), (name, schema)
 
 
 def test_second_initialisation_fails():

@@ -8,11 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "base/json.hpp"
 #include "detect/detection.hpp"
 #include "error/error.hpp"
 #include "models/serializer.hpp"
+#include "models/writing.hpp"
 #include "pipeline/pipeline.hpp"
 #include "registry/registry.hpp"
 
@@ -77,10 +80,19 @@ PyObject* internal_error_type() {
   return g_internal_error_type;
 }
 
-void raise_internal(const char* text) {
+// Every C++ string becomes Python text this way, values and messages alike:
+// with its length, so a U+0000 inside does not end it, and with invalid UTF-8
+// mended to U+FFFD, so that a byte a decoder let through cannot turn a
+// finished record into a UnicodeDecodeError.
+PyObject* text_to_python(std::string_view text) {
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+}
+
+void raise_internal(std::string_view text) {
   PyObject* type = internal_error_type();
   if (type == nullptr) return;  // the interpreter's own error stands
-  PyErr_SetString(type, text);
+  Ref message(text_to_python(text));
+  if (message) PyErr_SetObject(type, message.get());
 }
 
 PyObject* raise_parse_error(const ParseError& error, std::optional<std::string_view> filename) {
@@ -90,18 +102,18 @@ PyObject* raise_parse_error(const ParseError& error, std::optional<std::string_v
     return nullptr;
   }
   const std::string message = error_message(error);
-  Ref text(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  Ref text(text_to_python(message));
   if (!text) return nullptr;
   Ref instance(PyObject_CallFunctionObjArgs(type, text.get(), nullptr));
   if (!instance) return nullptr;
   const std::string_view kind = kind_name(error.kind);
-  Ref kind_text(PyUnicode_FromStringAndSize(kind.data(), static_cast<Py_ssize_t>(kind.size())));
+  Ref kind_text(text_to_python(kind));
   if (!kind_text || PyObject_SetAttrString(instance.get(), "kind", kind_text.get()) < 0) PyErr_Clear();
   const auto hint = filename_hint(filename);
   Ref format;
   if (hint) {
     const std::string_view id = format_id_text(*hint);
-    format = Ref(PyUnicode_FromStringAndSize(id.data(), static_cast<Py_ssize_t>(id.size())));
+    format = Ref(text_to_python(id));
   } else {
     Py_INCREF(Py_None);
     format = Ref(Py_None);
@@ -111,44 +123,183 @@ PyObject* raise_parse_error(const ParseError& error, std::optional<std::string_v
   return nullptr;
 }
 
-PyObject* text_to_python(std::string_view text) {
-  return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-}
-
-PyObject* value_to_python(const JsonValue& value) {
-  const auto& storage = value.storage();
-  if (std::holds_alternative<std::nullptr_t>(storage)) {
-    Py_INCREF(Py_None);
-    return Py_None;
-  }
-  if (const bool* b = std::get_if<bool>(&storage)) return PyBool_FromLong(*b ? 1 : 0);
-  if (const auto* u = std::get_if<std::uint64_t>(&storage)) return PyLong_FromUnsignedLongLong(*u);
-  if (const auto* i = std::get_if<std::int64_t>(&storage)) return PyLong_FromLongLong(*i);
-  if (const auto* d = std::get_if<double>(&storage)) return PyFloat_FromDouble(*d);
-  if (const auto* s = std::get_if<std::string>(&storage)) return text_to_python(*s);
-  if (const auto* a = std::get_if<JsonArray>(&storage)) {
-    Ref list(PyList_New(static_cast<Py_ssize_t>(a->size())));
-    if (!list) return nullptr;
-    Py_ssize_t index = 0;
-    for (const JsonValue& element : *a) {
-      PyObject* item = value_to_python(element);
-      if (item == nullptr) return nullptr;
-      PyList_SetItem(list.get(), index++, item);  // steals the reference
+// The texts this program spells itself (field names, enumeration names),
+// each made once per process and shared by every dict that uses it. The set
+// is small and fixed; the bound only guards against a caller that breaks the
+// promise, and texts past it are made afresh.
+class FixedTexts {
+ public:
+  // A new reference, or null with the Python error set.
+  PyObject* get(std::string_view text) {
+    auto found = texts_.find(text);
+    if (found != texts_.end()) {
+      Py_INCREF(found->second);
+      return found->second;
     }
-    return list.release();
+    PyObject* made = text_to_python(text);
+    if (made == nullptr || texts_.size() >= kMostTexts) return made;
+    PyUnicode_InternInPlace(&made);
+    texts_.emplace(std::string(text), made);
+    Py_INCREF(made);  // the table's own reference, held for the process
+    return made;
   }
-  const auto& object = std::get<JsonObject>(storage);
-  Ref dict(PyDict_New());
-  if (!dict) return nullptr;
-  for (const auto& [key, member] : object) {
-    Ref py_key(text_to_python(key));
-    if (!py_key) return nullptr;
-    Ref py_value(value_to_python(member));
-    if (!py_value) return nullptr;
-    if (PyDict_SetItem(dict.get(), py_key.get(), py_value.get()) < 0) return nullptr;
+
+ private:
+  static constexpr std::size_t kMostTexts = 4096;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  std::unordered_map<std::string, PyObject*, Hash, std::equal_to<>> texts_;
+};
+
+FixedTexts g_fixed_texts;
+
+// Builds Python objects straight from the written document. An object's
+// members are gathered and put into its dict in byte-wise key order (each
+// dict lists its keys sorted, whatever the writing order); the gathering
+// space of each depth is kept and reused, so a long statement allocates
+// nothing here per record. After a Python failure (memory) every further
+// call is ignored and take() gives null with the error set.
+class PythonObjects final : public ValueSink {
+ public:
+  PythonObjects() = default;
+  PythonObjects(const PythonObjects&) = delete;
+  PythonObjects& operator=(const PythonObjects&) = delete;
+  ~PythonObjects() override {
+    for (Level& level : levels_) level.clear();
+    Py_XDECREF(root_);
   }
-  return dict.release();
-}
+
+  void null() override {
+    Py_INCREF(Py_None);
+    add(Py_None);
+  }
+  void boolean(bool value) override { add(PyBool_FromLong(value ? 1 : 0)); }
+  void integer(std::int64_t value) override { add(PyLong_FromLongLong(value)); }
+  void unsigned_integer(std::uint64_t value) override { add(PyLong_FromUnsignedLongLong(value)); }
+  void number(double value) override { add(PyFloat_FromDouble(value)); }
+  void text(std::string_view value) override { add(text_to_python(value)); }
+  void name(std::string_view value) override { add(g_fixed_texts.get(value)); }
+
+  void begin_array() override { open(false); }
+  void begin_object() override { open(true); }
+
+  void key(std::string_view key, bool fixed) override {
+    if (failed_) return;
+    Level& level = levels_[depth_ - 1];
+    PyObject* made = fixed ? g_fixed_texts.get(key) : text_to_python(key);
+    if (made == nullptr) {
+      failed_ = true;
+      return;
+    }
+    level.key_bytes = key;
+    Py_XDECREF(level.key);
+    level.key = made;
+  }
+
+  void end_array() override {
+    if (failed_) return;
+    Level& level = levels_[--depth_];
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(level.items.size()));
+    if (list != nullptr) {
+      for (std::size_t i = 0; i < level.items.size(); ++i) {
+        PyList_SetItem(list, static_cast<Py_ssize_t>(i), level.items[i]);  // steals the reference
+      }
+      level.items.clear();
+    }
+    add(list);
+  }
+
+  void end_object() override {
+    if (failed_) return;
+    Level& level = levels_[--depth_];
+    auto& members = level.members;
+    // Insertion sort: stable, so that of two members with one key the later
+    // is put last and stays; in place, so nothing is allocated; and quick on
+    // the few members of a record and the already ordered keys of a map.
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      const Member moving = members[i];
+      std::size_t j = i;
+      for (; j > 0 && moving.key_bytes < members[j - 1].key_bytes; --j) members[j] = members[j - 1];
+      members[j] = moving;
+    }
+    PyObject* dict = PyDict_New();
+    for (const Member& member : members) {
+      if (dict != nullptr && PyDict_SetItem(dict, member.key, member.value) < 0) Py_CLEAR(dict);
+    }
+    level.clear();
+    add(dict);
+  }
+
+  // The finished value (a new reference), or null with the Python error set.
+  PyObject* take() {
+    if (failed_ || root_ == nullptr) {
+      if (!PyErr_Occurred()) raise_internal("the document was not written whole");
+      return nullptr;
+    }
+    PyObject* root = root_;
+    root_ = nullptr;
+    return root;
+  }
+
+ private:
+  struct Member {
+    std::string_view key_bytes;  // the written key; it outlives the object
+    PyObject* key;
+    PyObject* value;
+  };
+  struct Level {
+    bool object = false;
+    std::vector<PyObject*> items;
+    std::vector<Member> members;
+    std::string_view key_bytes;
+    PyObject* key = nullptr;  // of the member whose value comes next
+
+    void clear() {
+      for (PyObject* item : items) Py_DECREF(item);
+      items.clear();
+      for (const Member& member : members) {
+        Py_DECREF(member.key);
+        Py_DECREF(member.value);
+      }
+      members.clear();
+      Py_CLEAR(key);
+    }
+  };
+
+  void open(bool object) {
+    if (failed_) return;
+    if (depth_ == levels_.size()) levels_.emplace_back();
+    levels_[depth_++].object = object;
+  }
+
+  // Takes over the new reference `value`; null marks a Python failure.
+  void add(PyObject* value) {
+    if (value == nullptr) failed_ = true;
+    if (failed_) {
+      Py_XDECREF(value);
+      return;
+    }
+    if (depth_ == 0) {
+      Py_XDECREF(root_);
+      root_ = value;
+      return;
+    }
+    Level& level = levels_[depth_ - 1];
+    if (!level.object) {
+      level.items.push_back(value);
+      return;
+    }
+    level.members.push_back(Member{level.key_bytes, level.key, value});
+    level.key = nullptr;
+  }
+
+  std::vector<Level> levels_;
+  std::size_t depth_ = 0;
+  PyObject* root_ = nullptr;
+  bool failed_ = false;
+};
 
 // A str argument as UTF-8; `holder` keeps the encoded bytes alive for the call.
 bool read_text(PyObject* object, const char* function, const char* name, Ref& holder,
@@ -259,16 +410,17 @@ PyObject* parse_entry(PyObject*, PyObject* args, PyObject* kwargs) {
     if (call.as) {
       call.input.stated_format = format_from_id(*call.as);
       if (!call.input.stated_format) {
-        const std::string message = "Unknown format '" + std::string(*call.as) + "'";
-        PyErr_SetString(PyExc_ValueError, message.c_str());
+        Ref message(text_to_python("Unknown format '" + std::string(*call.as) + "'"));
+        if (message) PyErr_SetObject(PyExc_ValueError, message.get());
         return nullptr;
       }
     }
     auto outcome = run_pipeline(call.input);
     if (!outcome.ok()) return raise_parse_error(outcome.error(), call.input.filename);
-    auto document = build_output_document(std::move(outcome).value(), is_rebit_schema(call.schema));
-    if (!document.ok()) return raise_parse_error(document.error(), call.input.filename);
-    return value_to_python(document.value());
+    PythonObjects document;
+    auto written = build_output_document(outcome.value(), is_rebit_schema(call.schema), document);
+    if (!written.ok()) return raise_parse_error(written.error(), call.input.filename);
+    return document.take();
   });
 }
 
@@ -278,29 +430,35 @@ PyObject* detect_entry(PyObject*, PyObject* args, PyObject* kwargs) {
     if (!read_arguments(args, kwargs, false, call)) return nullptr;
     auto record = run_detection(call.input);
     if (!record.ok()) return raise_parse_error(record.error(), call.input.filename);
-    return value_to_python(serialize_detection(record.value()));
+    PythonObjects detection;
+    serialize_detection(record.value(), detection);
+    return detection.take();
   });
 }
 
 PyObject* formats_entry(PyObject*, PyObject*) {
   return guarded([&]() -> PyObject* {
-    JsonValue list = JsonValue::array();
+    PythonObjects list;
+    DocumentOutput out(list, Schema::none);
+    list.begin_array();
     for (const FormatDescriptor& d : format_descriptors()) {
-      JsonValue entry = JsonValue::object();
-      entry.set("id", format_id_text(d.id));
-      entry.set("category", category_name(d.category));
-      entry.set("institution", d.institution);
-      entry.set("extension", d.extension);
-      entry.set("password_protected", d.password_protected);
-      entry.set("download_url", d.download_url);
-      entry.set("download_path", d.download_path);
-      JsonValue containers = JsonValue::array();
+      std::vector<std::string_view> containers;
       for (Container c : d.containers) containers.push_back(container_name(c));
-      entry.set("containers", std::move(containers));
-      entry.set("enabled", d.enabled);
-      list.push_back(std::move(entry));
+      list.begin_object();
+      ObjectWriter(out)
+          .put("id", format_id_text(d.id))
+          .put("category", category_name(d.category))
+          .put("institution", d.institution)
+          .put("extension", d.extension)
+          .put("password_protected", d.password_protected)
+          .put("download_url", d.download_url)
+          .put("download_path", d.download_path)
+          .put("containers", containers)
+          .put("enabled", d.enabled);
+      list.end_object();
     }
-    return value_to_python(list);
+    list.end_array();
+    return list.take();
   });
 }
 

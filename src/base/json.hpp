@@ -1,6 +1,8 @@
-// The output value tree. Objects keep their keys in byte-wise ascending
-// order at every depth, whatever the order of insertion, so the Python dicts
-// built from it list their keys sorted.
+// Output values: the stream of calls in which a document is written
+// (ValueSink), and a tree (JsonValue) for code that wants to hold and look at
+// a written document. Objects keep their keys in byte-wise ascending order at
+// every depth, whatever the order of writing, so the Python dicts built from
+// either list their keys sorted.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +90,70 @@ class JsonValue {
 
  private:
   Storage v_;
+};
+
+// Where a document goes as it is written, with no tree in between: the
+// Python binding builds its objects straight from these calls. A value is one
+// scalar call, or begin_array ... end_array around its elements, or
+// begin_object ... end_object around key-value pairs (each `key` followed by
+// one value). Whatever order the keys come in, the sink lists an object's
+// keys in byte-wise ascending order; a key written twice keeps its last value.
+class ValueSink {
+ public:
+  virtual ~ValueSink() = default;
+
+  virtual void null() = 0;
+  virtual void boolean(bool value) = 0;
+  virtual void integer(std::int64_t value) = 0;
+  virtual void unsigned_integer(std::uint64_t value) = 0;
+  virtual void number(double value) = 0;
+  // Text from a statement: any bytes, valid UTF-8 or not.
+  virtual void text(std::string_view value) = 0;
+  // Text this program spells itself (an enumeration's written form): one of
+  // a small fixed set, so a sink may make each once and reuse it.
+  virtual void name(std::string_view value) = 0;
+  virtual void begin_array() = 0;
+  virtual void end_array() = 0;
+  virtual void begin_object() = 0;
+  // `fixed` keys are this program's own field names, a small fixed set like
+  // the names above; other keys are printed on the statement (a card owner,
+  // a rate column) and may be anything.
+  virtual void key(std::string_view key, bool fixed) = 0;
+  virtual void end_object() = 0;
+};
+
+// A sink that builds the JsonValue tree of what is written to it.
+class JsonTreeSink final : public ValueSink {
+ public:
+  JsonTreeSink();
+  ~JsonTreeSink() override;
+
+  void null() override;
+  void boolean(bool value) override;
+  void integer(std::int64_t value) override;
+  void unsigned_integer(std::uint64_t value) override;
+  void number(double value) override;
+  void text(std::string_view value) override;
+  void name(std::string_view value) override;
+  void begin_array() override;
+  void end_array() override;
+  void begin_object() override;
+  void key(std::string_view key, bool fixed) override;
+  void end_object() override;
+
+  // The one complete value written; null when nothing was.
+  JsonValue take();
+
+ private:
+  void add(JsonValue value);
+  void close();
+
+  struct Open {
+    JsonValue value;
+    std::string key;  // of the member being written, in an object
+  };
+  std::vector<Open> open_;
+  JsonValue root_;
 };
 
 }  // namespace venra

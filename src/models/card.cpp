@@ -17,20 +17,17 @@ std::string_view to_json(CardType value) {
 
 std::string_view to_json(CardPrimary value) { return value == CardPrimary::YES ? "YES" : "NO"; }
 
-JsonValue to_json(const Card& c) {
-  return ObjectWriter()
-      .put("cardType", c.cardType)
+void write_fields(ObjectWriter& out, const Card& c) {
+  out.put("cardType", c.cardType)
       .put("primary", c.primary)
       .put_if("issuedDate", c.issuedDate)
-      .put("maskedCardNumber", c.maskedCardNumber)
-      .take();
+      .put("maskedCardNumber", c.maskedCardNumber);
 }
 
-JsonValue to_json(const CardHolderCards& c) { return ObjectWriter().put("card", c.card).take(); }
+void write_fields(ObjectWriter& out, const CardHolderCards& c) { out.put("card", c.card); }
 
-JsonValue to_json(const CardHolder& h) {
-  return ObjectWriter()
-      .put("name", h.name)
+void write_fields(ObjectWriter& out, const CardHolder& h) {
+  out.put("name", h.name)
       .put_if("dob", h.dob)
       .put_if("mobile", h.mobile)
       .put_if("nominee", h.nominee)
@@ -39,64 +36,49 @@ JsonValue to_json(const CardHolder& h) {
       .put_if("email", h.email)
       .put_if("pan", h.pan)
       .put_if("ckycCompliance", h.ckycCompliance)
-      .put_if("cards", h.cards)
-      .take();
+      .put_if("cards", h.cards);
 }
 
-JsonValue to_json(const CardHolders& h) { return ObjectWriter().put("holder", h.holder).take(); }
-JsonValue to_json(const CardProfile& p) { return ObjectWriter().put("holders", p.holders).take(); }
+void write_fields(ObjectWriter& out, const CardHolders& h) { out.put("holder", h.holder); }
+void write_fields(ObjectWriter& out, const CardProfile& p) { out.put("holders", p.holders); }
 
-JsonValue to_json(const PastDues& p) {
-  return ObjectWriter()
-      .put("overlimit", p.overlimit)
+void write_fields(ObjectWriter& out, const PastDues& p) {
+  out.put("overlimit", p.overlimit)
       .put("threeMonths", p.threeMonths)
       .put("twoMonths", p.twoMonths)
-      .put("oneMonth", p.oneMonth)
-      .take();
+      .put("oneMonth", p.oneMonth);
 }
 
-JsonValue to_json(const RewardPointsSummary& r) {
-  auto or_null = [](const std::optional<std::int32_t>& v) { return v ? JsonValue(*v) : JsonValue(); };
-  return ObjectWriter()
-      .put("openingBalance", r.openingBalance)
+void write_fields(ObjectWriter& out, const RewardPointsSummary& r) {
+  out.put("openingBalance", r.openingBalance)
       .put("earned", r.earned)
       .put("disbursed", r.disbursed)
       .put("adjustedLapsed", r.adjustedLapsed)
       .put("closingBalance", r.closingBalance)
-      .put("expiringIn30Days", or_null(r.expiringIn30Days))
-      .put("expiringIn60Days", or_null(r.expiringIn60Days))
+      .put("expiringIn30Days", r.expiringIn30Days)
+      .put("expiringIn60Days", r.expiringIn60Days)
       .put("defaultRewards", r.defaultRewards)
-      .put_if("earnedUnaccounted", r.earnedUnaccounted)
-      .take();
+      .put_if("earnedUnaccounted", r.earnedUnaccounted);
 }
 
-JsonValue to_json(const RewardProgram& r) {
-  return ObjectWriter().put("program", r.program).put("bonusPoints", r.bonusPoints).take();
+void write_fields(ObjectWriter& out, const RewardProgram& r) {
+  out.put("program", r.program).put("bonusPoints", r.bonusPoints);
 }
 
-JsonValue to_json(const std::map<std::string, double>& breakdown) {
-  ObjectWriter w;
-  for (const auto& [owner, sum] : breakdown) w.put(owner, number_value(sum));
-  return w.take();
-}
-
-JsonValue to_json(const CardSummaryExtension& e) {
-  return ObjectWriter()
-      .put_if("cardProduct", e.cardProduct)
+void write_fields(ObjectWriter& out, const CardSummaryExtension& e) {
+  out.put_if("cardProduct", e.cardProduct)
       .put_if("openingBalance", e.openingBalance)
       .put_if("paymentCredit", e.paymentCredit)
       .put_if("purchasesDebits", e.purchasesDebits)
-      .put("ownerCreditBreakdown", to_json(e.ownerCreditBreakdown))
-      .put("ownerDebitBreakdown", to_json(e.ownerDebitBreakdown))
+      .put("ownerCreditBreakdown", e.ownerCreditBreakdown)
+      .put("ownerDebitBreakdown", e.ownerDebitBreakdown)
       .put_if("pastDues", e.pastDues)
       .put_if("rewardPointsSummary", e.rewardPointsSummary)
-      .put("rewardPrograms", e.rewardPrograms)
-      .take();
+      .put("rewardPrograms", e.rewardPrograms);
 }
 
-JsonValue to_json(const CardSummary& s) {
-  return ObjectWriter()
-      .put_if("currentDue", s.currentDue)
+void write_fields(ObjectWriter& out, const CardSummary& s) {
+  out.put_if("currentDue", s.currentDue)
       .put_if("lastStatementDate", s.lastStatementDate)
       .put_if("dueDate", s.dueDate)
       .put_if("previousDueAmount", s.previousDueAmount)
@@ -107,17 +89,15 @@ JsonValue to_json(const CardSummary& s) {
       .put_if("availableCredit", s.availableCredit)
       .put_if("loyaltyPoints", s.loyaltyPoints)
       .put_if("financeCharges", s.financeCharges)
-      .put_if("venra", s.venra)
-      .take();
+      .put_if("venra", s.venra);
 }
 
-JsonValue to_json(const CardTransactionExtension& e) {
-  return ObjectWriter().put_if("owner", e.owner).put_if("rewardPoints", e.rewardPoints).take();
+void write_fields(ObjectWriter& out, const CardTransactionExtension& e) {
+  out.put_if("owner", e.owner).put_if("rewardPoints", e.rewardPoints);
 }
 
-JsonValue to_json(const CardTransaction& t) {
-  return ObjectWriter()
-      .put_if("txnId", t.txnId)
+void write_fields(ObjectWriter& out, const CardTransaction& t) {
+  out.put_if("txnId", t.txnId)
       .put("txnType", t.txnType)
       .put_if("txnDate", t.txnDate)
       .put("amount", t.amount)
@@ -126,33 +106,28 @@ JsonValue to_json(const CardTransaction& t) {
       .put_if("statementDate", t.statementDate)
       .put_if("mcc", t.mcc)
       .put_if("maskedCardNumber", t.maskedCardNumber)
-      .put_if("venra", t.venra)
-      .take();
+      .put_if("venra", t.venra);
 }
 
-JsonValue to_json(const CardTransactionsExtension& e) {
-  return ObjectWriter().put_if("startDateDerived", e.startDateDerived).put_if("endDateDerived", e.endDateDerived).take();
+void write_fields(ObjectWriter& out, const CardTransactionsExtension& e) {
+  out.put_if("startDateDerived", e.startDateDerived).put_if("endDateDerived", e.endDateDerived);
 }
 
-JsonValue to_json(const CardTransactions& t) {
-  return ObjectWriter()
-      .put_if("startDate", t.startDate)
+void write_fields(ObjectWriter& out, const CardTransactions& t) {
+  out.put_if("startDate", t.startDate)
       .put_if("endDate", t.endDate)
       .put("transaction", t.transaction)
-      .put_if("venra", t.venra)
-      .take();
+      .put_if("venra", t.venra);
 }
 
-JsonValue to_json(const CardMetadata& m) {
-  return ObjectWriter()
-      .put_if("institutionName", m.institutionName)
+void write_fields(ObjectWriter& out, const CardMetadata& m) {
+  out.put_if("institutionName", m.institutionName)
       .put_if("aan", m.aan)
       .put_if("generatedDate", m.generatedDate)
       .put_if("generatedDateDerived", m.generatedDateDerived)
-      .put_if("dateOnlyPaths", m.dateOnlyPaths)
-      .take();
+      .put_if("dateOnlyPaths", m.dateOnlyPaths);
 }
 
-JsonValue credit_card_account_to_json(const CreditCardAccount& account) { return account_to_json(account, JsonValue(account.type)); }
+void write_fields(ObjectWriter& out, const CreditCardAccount& account) { write_account_fields(out, account); }
 
 }  // namespace venra

@@ -12,10 +12,11 @@
 
 #include "base/dates.hpp"
 #include "base/decimal.hpp"
-#include "base/json.hpp"
 #include "models/deposit.hpp"
 
 namespace venra {
+
+class ObjectWriter;
 
 enum class CardType : std::uint8_t { MASTER_CARD, VISA, RUPAY, OTHERS };
 enum class CardPrimary : std::uint8_t { YES, NO };
@@ -158,7 +159,8 @@ struct CreditCardAccount {
   std::optional<CardMetadata> venra;
 };
 
-// The record as its unconverted value tree; the schema passes run afterwards.
-JsonValue credit_card_account_to_json(const CreditCardAccount& account);
+// Writes the record's members; the output's schema decides how its dates
+// and extensions are written.
+void write_fields(ObjectWriter& out, const CreditCardAccount& account);
 
 }  // namespace venra

@@ -29,11 +29,10 @@ std::string_view to_json(DepositAccountStatus value) {
   return value == DepositAccountStatus::ACTIVE ? "ACTIVE" : "INACTIVE";
 }
 
-JsonValue to_json(const DepositHolderExtension& e) { return ObjectWriter().put_if("customerId", e.customerId).take(); }
+void write_fields(ObjectWriter& out, const DepositHolderExtension& e) { out.put_if("customerId", e.customerId); }
 
-JsonValue to_json(const DepositHolder& h) {
-  return ObjectWriter()
-      .put("name", h.name)
+void write_fields(ObjectWriter& out, const DepositHolder& h) {
+  out.put("name", h.name)
       .put_if("dob", h.dob)
       .put_if("mobile", h.mobile)
       .put_if("nominee", h.nominee)
@@ -42,25 +41,23 @@ JsonValue to_json(const DepositHolder& h) {
       .put_if("email", h.email)
       .put_if("pan", h.pan)
       .put_if("ckycCompliance", h.ckycCompliance)
-      .put_if("venra", h.venra)
-      .take();
+      .put_if("venra", h.venra);
 }
 
-JsonValue to_json(const DepositHolders& h) { return ObjectWriter().put("type", h.type).put("holder", h.holder).take(); }
+void write_fields(ObjectWriter& out, const DepositHolders& h) { out.put("type", h.type).put("holder", h.holder); }
 
-JsonValue to_json(const DepositProfile& p) { return ObjectWriter().put("holders", p.holders).take(); }
+void write_fields(ObjectWriter& out, const DepositProfile& p) { out.put("holders", p.holders); }
 
-JsonValue to_json(const PendingAmount& p) {
-  return ObjectWriter().put_if("transactionType", p.transactionType).put("amount", p.amount).take();
+void write_fields(ObjectWriter& out, const PendingAmount& p) {
+  out.put_if("transactionType", p.transactionType).put("amount", p.amount);
 }
 
-JsonValue to_json(const DepositSummaryExtension& e) {
-  return ObjectWriter().put_if("openingBalance", e.openingBalance).put_if("accountProduct", e.accountProduct).take();
+void write_fields(ObjectWriter& out, const DepositSummaryExtension& e) {
+  out.put_if("openingBalance", e.openingBalance).put_if("accountProduct", e.accountProduct);
 }
 
-JsonValue to_json(const DepositSummary& s) {
-  return ObjectWriter()
-      .put_if("pending", s.pending)
+void write_fields(ObjectWriter& out, const DepositSummary& s) {
+  out.put_if("pending", s.pending)
       .put("currentBalance", s.currentBalance)
       .put_if("currency", s.currency)
       .put_if("exchgeRate", s.exchgeRate)
@@ -74,13 +71,11 @@ JsonValue to_json(const DepositSummary& s) {
       .put_if("currentOdLimit", s.currentOdLimit)
       .put_if("drawingLimit", s.drawingLimit)
       .put_if("status", s.status)
-      .put_if("venra", s.venra)
-      .take();
+      .put_if("venra", s.venra);
 }
 
-JsonValue to_json(const DepositTransaction& t) {
-  return ObjectWriter()
-      .put("type", t.type)
+void write_fields(ObjectWriter& out, const DepositTransaction& t) {
+  out.put("type", t.type)
       .put_if("mode", t.mode)
       .put("amount", t.amount)
       .put("currentBalance", t.currentBalance)
@@ -88,30 +83,25 @@ JsonValue to_json(const DepositTransaction& t) {
       .put_if("valueDate", t.valueDate)
       .put_if("txnId", t.txnId)
       .put("narration", t.narration)
-      .put_if("reference", t.reference)
-      .take();
+      .put_if("reference", t.reference);
 }
 
-JsonValue to_json(const DepositTransactionsExtension& e) { return ObjectWriter().put_if("reordered", e.reordered).take(); }
+void write_fields(ObjectWriter& out, const DepositTransactionsExtension& e) { out.put_if("reordered", e.reordered); }
 
-JsonValue to_json(const DepositTransactions& t) {
-  return ObjectWriter()
-      .put_if("startDate", t.startDate)
+void write_fields(ObjectWriter& out, const DepositTransactions& t) {
+  out.put_if("startDate", t.startDate)
       .put_if("endDate", t.endDate)
       .put("transaction", t.transaction)
-      .put_if("venra", t.venra)
-      .take();
+      .put_if("venra", t.venra);
 }
 
-JsonValue to_json(const AccountMetadata& m) {
-  return ObjectWriter()
-      .put_if("institutionName", m.institutionName)
+void write_fields(ObjectWriter& out, const AccountMetadata& m) {
+  out.put_if("institutionName", m.institutionName)
       .put_if("generatedDate", m.generatedDate)
       .put_if("generatedDateDerived", m.generatedDateDerived)
-      .put_if("dateOnlyPaths", m.dateOnlyPaths)
-      .take();
+      .put_if("dateOnlyPaths", m.dateOnlyPaths);
 }
 
-JsonValue deposit_account_to_json(const DepositAccount& account) { return account_to_json(account, JsonValue(DepositAccount::type)); }
+void write_fields(ObjectWriter& out, const DepositAccount& account) { write_account_fields(out, account); }
 
 }  // namespace venra

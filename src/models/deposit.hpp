@@ -9,9 +9,10 @@
 
 #include "base/dates.hpp"
 #include "base/decimal.hpp"
-#include "base/json.hpp"
 
 namespace venra {
+
+class ObjectWriter;
 
 enum class TransactionType : std::uint8_t { CREDIT, DEBIT };
 enum class TransactionMode : std::uint8_t { CASH, ATM, CARD, UPI, FT, OTHERS };
@@ -124,7 +125,7 @@ struct AccountMetadata {
 };
 using DepositMetadata = AccountMetadata;
 
-JsonValue to_json(const AccountMetadata& metadata);
+void write_fields(ObjectWriter& out, const AccountMetadata& metadata);
 
 struct DepositAccount {
   static constexpr std::string_view type = "deposit";
@@ -137,8 +138,8 @@ struct DepositAccount {
   std::optional<DepositMetadata> venra;
 };
 
-// The record as its unconverted value tree (dates as text, date-times as
-// RFC 3339); the schema passes of the output run on it afterwards.
-JsonValue deposit_account_to_json(const DepositAccount& account);
+// Writes the record's members; the output's schema decides how its dates
+// and extensions are written.
+void write_fields(ObjectWriter& out, const DepositAccount& account);
 
 }  // namespace venra

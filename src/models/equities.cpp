@@ -35,11 +35,10 @@ std::string_view to_json(ShareHolderEquityType value) {
                  value);
 }
 
-JsonValue to_json(const EquitiesExtension&) { return JsonValue::object(); }
+void write_fields(ObjectWriter&, const EquitiesExtension&) {}
 
-JsonValue to_json(const EquitiesHolder& h) {
-  return ObjectWriter()
-      .put("name", h.name)
+void write_fields(ObjectWriter& out, const EquitiesHolder& h) {
+  out.put("name", h.name)
       .put_if("dob", h.dob)
       .put_if("mobile", h.mobile)
       .put_if("nominee", h.nominee)
@@ -49,54 +48,46 @@ JsonValue to_json(const EquitiesHolder& h) {
       .put_if("email", h.email)
       .put_if("pan", h.pan)
       .put_if("ckycCompliance", h.ckycCompliance)
-      .put_if("venra", h.venra)
-      .take();
+      .put_if("venra", h.venra);
 }
 
-JsonValue to_json(const EquitiesHolders& h) { return ObjectWriter().put("holder", h.holder).take(); }
-JsonValue to_json(const EquitiesProfile& p) { return ObjectWriter().put("holders", p.holders).take(); }
+void write_fields(ObjectWriter& out, const EquitiesHolders& h) { out.put("holder", h.holder); }
+void write_fields(ObjectWriter& out, const EquitiesProfile& p) { out.put("holders", p.holders); }
 
-JsonValue to_json(const EquityHoldingExtension& e) {
-  return ObjectWriter()
-      .put_if("openingBalance", e.openingBalance)
+void write_fields(ObjectWriter& out, const EquityHoldingExtension& e) {
+  out.put_if("openingBalance", e.openingBalance)
       .put_if("closingBalance", e.closingBalance)
       .put_if("periodInvestedValue", e.periodInvestedValue)
       .put_if("periodRealizedValue", e.periodRealizedValue)
       .put_if("periodBuyUnits", e.periodBuyUnits)
       .put_if("periodSellUnits", e.periodSellUnits)
       .put_if("periodBuyCount", e.periodBuyCount)
-      .put_if("periodSellCount", e.periodSellCount)
-      .take();
+      .put_if("periodSellCount", e.periodSellCount);
 }
 
-JsonValue to_json(const EquityHolding& h) {
-  return ObjectWriter()
-      .put("issuerName", h.issuerName)
+void write_fields(ObjectWriter& out, const EquityHolding& h) {
+  out.put("issuerName", h.issuerName)
       .put("isin", h.isin)
       .put("units", h.units)
       .put_if("investmentDateTime", h.investmentDateTime)
       .put_if("rate", h.rate)
       .put_if("lastTradedPrice", h.lastTradedPrice)
       .put_if("description", h.description)
-      .put_if("venra", h.venra)
-      .take();
+      .put_if("venra", h.venra);
 }
 
-JsonValue to_json(const EquitiesHoldings& h) { return ObjectWriter().put_if("type", h.type).put("holding", h.holding).take(); }
-JsonValue to_json(const EquitiesInvestment& i) { return ObjectWriter().put("holdings", i.holdings).take(); }
+void write_fields(ObjectWriter& out, const EquitiesHoldings& h) { out.put_if("type", h.type).put("holding", h.holding); }
+void write_fields(ObjectWriter& out, const EquitiesInvestment& i) { out.put("holdings", i.holdings); }
 
-JsonValue to_json(const EquitiesSummary& s) {
-  return ObjectWriter()
-      .put("investment", s.investment)
+void write_fields(ObjectWriter& out, const EquitiesSummary& s) {
+  out.put("investment", s.investment)
       .put_if("investmentValue", s.investmentValue)
       .put_if("currentValue", s.currentValue)
-      .put_if("venra", s.venra)
-      .take();
+      .put_if("venra", s.venra);
 }
 
-JsonValue to_json(const EquityTransaction& t) {
-  return ObjectWriter()
-      .put("txnId", t.txnId)
+void write_fields(ObjectWriter& out, const EquityTransaction& t) {
+  out.put("txnId", t.txnId)
       .put_if("orderId", t.orderId)
       .put_if("tradeId", t.tradeId)
       .put_if("companyName", t.companyName)
@@ -115,19 +106,16 @@ JsonValue to_json(const EquityTransaction& t) {
       .put("type", t.type)
       .put_if("shareHolderEquityType", t.shareHolderEquityType)
       .put("units", t.units)
-      .put_if("otherCharges", t.otherCharges)
-      .take();
+      .put_if("otherCharges", t.otherCharges);
 }
 
-JsonValue to_json(const EquityTransactions& t) {
-  return ObjectWriter()
-      .put_if("startDate", t.startDate)
+void write_fields(ObjectWriter& out, const EquityTransactions& t) {
+  out.put_if("startDate", t.startDate)
       .put_if("endDate", t.endDate)
       .put("transaction", t.transaction)
-      .put_if("venra", t.venra)
-      .take();
+      .put_if("venra", t.venra);
 }
 
-JsonValue equities_account_to_json(const EquitiesAccount& account) { return account_to_json(account, JsonValue(EquitiesAccount::type)); }
+void write_fields(ObjectWriter& out, const EquitiesAccount& account) { write_account_fields(out, account); }
 
 }  // namespace venra

@@ -9,11 +9,12 @@
 
 #include "base/dates.hpp"
 #include "base/decimal.hpp"
-#include "base/json.hpp"
 #include "models/deposit.hpp"
 #include "models/mutual_funds.hpp"
 
 namespace venra {
+
+class ObjectWriter;
 
 enum class Exchange : std::uint8_t { BSE, NSE, OTHERS };
 enum class EquityCategory : std::uint8_t { EQUITY, EQUITY_DERIVATIVES, CURRENCY_DERIVATIVES };
@@ -152,7 +153,8 @@ struct EquitiesAccount {
   std::optional<EquitiesMetadata> venra;
 };
 
-// The record as its unconverted value tree; the schema passes run afterwards.
-JsonValue equities_account_to_json(const EquitiesAccount& account);
+// Writes the record's members; the output's schema decides how its dates
+// and extensions are written.
+void write_fields(ObjectWriter& out, const EquitiesAccount& account);
 
 }  // namespace venra

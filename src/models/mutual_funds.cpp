@@ -89,9 +89,8 @@ std::string_view to_json(MutualFundTransactionType value) {
 std::string_view to_json(MutualFundTransactionCategory value) { return name_of(kTransactionCategories, value); }
 std::string_view to_json(SchemeCategory value) { return name_of(kSchemeCategories, value); }
 
-JsonValue to_json(const MutualFundsHolder& h) {
-  return ObjectWriter()
-      .put("name", h.name)
+void write_fields(ObjectWriter& out, const MutualFundsHolder& h) {
+  out.put("name", h.name)
       .put_if("dob", h.dob)
       .put_if("mobile", h.mobile)
       .put_if("nominee", h.nominee)
@@ -100,18 +99,16 @@ JsonValue to_json(const MutualFundsHolder& h) {
       .put_if("address", h.address)
       .put_if("email", h.email)
       .put_if("pan", h.pan)
-      .put_if("ckycCompliance", h.ckycCompliance)
-      .take();
+      .put_if("ckycCompliance", h.ckycCompliance);
 }
 
-JsonValue to_json(const MutualFundsHolders& h) {
-  return ObjectWriter().put_if("type", h.type).put("holder", h.holder).take();
+void write_fields(ObjectWriter& out, const MutualFundsHolders& h) {
+  out.put_if("type", h.type).put("holder", h.holder);
 }
-JsonValue to_json(const MutualFundsProfile& p) { return ObjectWriter().put("holders", p.holders).take(); }
+void write_fields(ObjectWriter& out, const MutualFundsProfile& p) { out.put("holders", p.holders); }
 
-JsonValue to_json(const MutualFundHoldingExtension& e) {
-  return ObjectWriter()
-      .put_if("schemeName", e.schemeName)
+void write_fields(ObjectWriter& out, const MutualFundHoldingExtension& e) {
+  out.put_if("schemeName", e.schemeName)
       .put("totalInvested", e.totalInvested)
       .put("currentValue", e.currentValue)
       .put("unrealizedPl", e.unrealizedPl)
@@ -124,13 +121,11 @@ JsonValue to_json(const MutualFundHoldingExtension& e) {
       .put_if("nominees", e.nominees)
       .put_if("advisor", e.advisor)
       .put_if("kyc", e.kyc)
-      .put_if("panKyc", e.panKyc)
-      .take();
+      .put_if("panKyc", e.panKyc);
 }
 
-JsonValue to_json(const MutualFundHolding& h) {
-  return ObjectWriter()
-      .put_if("amc", h.amc)
+void write_fields(ObjectWriter& out, const MutualFundHolding& h) {
+  out.put_if("amc", h.amc)
       .put_if("registrar", h.registrar)
       .put_if("schemeCode", h.schemeCode)
       .put_if("isin", h.isin)
@@ -146,35 +141,29 @@ JsonValue to_json(const MutualFundHolding& h) {
       .put("rate", h.rate)
       .put("nav", h.nav)
       .put("lockingUnits", h.lockingUnits)
-      .put_if("venra", h.venra)
-      .take();
+      .put_if("venra", h.venra);
 }
 
-JsonValue to_json(const MutualFundsHoldings& h) { return ObjectWriter().put("holding", h.holding).take(); }
-JsonValue to_json(const MutualFundsInvestment& i) { return ObjectWriter().put("holdings", i.holdings).take(); }
+void write_fields(ObjectWriter& out, const MutualFundsHoldings& h) { out.put("holding", h.holding); }
+void write_fields(ObjectWriter& out, const MutualFundsInvestment& i) { out.put("holdings", i.holdings); }
 
-JsonValue to_json(const MutualFundsSummary& s) {
-  return ObjectWriter()
-      .put("investmentValue", s.investmentValue)
+void write_fields(ObjectWriter& out, const MutualFundsSummary& s) {
+  out.put("investmentValue", s.investmentValue)
       .put("currentValue", s.currentValue)
-      .put("investment", s.investment)
-      .take();
+      .put("investment", s.investment);
 }
 
-JsonValue to_json(const MutualFundTransactionExtension& e) {
-  return ObjectWriter()
-      .put("units", e.units)
+void write_fields(ObjectWriter& out, const MutualFundTransactionExtension& e) {
+  out.put("units", e.units)
       .put("fees", e.fees)
       .put_if("transactionDateTime", e.transactionDateTime)
       .put_if("transactionCategory", e.transactionCategory)
       .put_if("dividendRate", e.dividendRate)
-      .put_if("folioNo", e.folioNo)
-      .take();
+      .put_if("folioNo", e.folioNo);
 }
 
-JsonValue to_json(const MutualFundTransaction& t) {
-  return ObjectWriter()
-      .put_if("txnId", t.txnId)
+void write_fields(ObjectWriter& out, const MutualFundTransaction& t) {
+  out.put_if("txnId", t.txnId)
       .put_if("amc", t.amc)
       .put_if("registrar", t.registrar)
       .put_if("schemeCode", t.schemeCode)
@@ -198,26 +187,21 @@ JsonValue to_json(const MutualFundTransaction& t) {
       .put_if("lockInDays", t.lockInDays)
       .put_if("mode", t.mode)
       .put_if("narration", t.narration)
-      .put_if("venra", t.venra)
-      .take();
+      .put_if("venra", t.venra);
 }
 
-JsonValue to_json(const MutualFundTransactions& t) {
-  return ObjectWriter()
-      .put_if("startDate", t.startDate)
+void write_fields(ObjectWriter& out, const MutualFundTransactions& t) {
+  out.put_if("startDate", t.startDate)
       .put_if("endDate", t.endDate)
-      .put("transaction", t.transaction)
-      .take();
+      .put("transaction", t.transaction);
 }
 
-JsonValue to_json(const MutualFundsMetadata& m) {
-  return ObjectWriter()
-      .put_if("generatedDate", m.generatedDate)
+void write_fields(ObjectWriter& out, const MutualFundsMetadata& m) {
+  out.put_if("generatedDate", m.generatedDate)
       .put_if("generatedDateDerived", m.generatedDateDerived)
-      .put_if("dateOnlyPaths", m.dateOnlyPaths)
-      .take();
+      .put_if("dateOnlyPaths", m.dateOnlyPaths);
 }
 
-JsonValue mutual_funds_account_to_json(const MutualFundsAccount& account) { return account_to_json(account, JsonValue(account.type)); }
+void write_fields(ObjectWriter& out, const MutualFundsAccount& account) { write_account_fields(out, account); }
 
 }  // namespace venra

@@ -11,9 +11,10 @@
 
 #include "base/dates.hpp"
 #include "base/decimal.hpp"
-#include "base/json.hpp"
 
 namespace venra {
+
+class ObjectWriter;
 
 enum class MutualFundsHoldersType : std::uint8_t { SOLE, JOINT };
 // Written "NOT_REGISTERED" with an underscore, unlike the other records.
@@ -246,7 +247,8 @@ struct MutualFundsAccount {
   std::optional<MutualFundsMetadata> venra = MutualFundsMetadata{};
 };
 
-// The record as its unconverted value tree; the schema passes run afterwards.
-JsonValue mutual_funds_account_to_json(const MutualFundsAccount& account);
+// Writes the record's members; the output's schema decides how its dates
+// and extensions are written.
+void write_fields(ObjectWriter& out, const MutualFundsAccount& account);
 
 }  // namespace venra

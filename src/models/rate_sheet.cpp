@@ -4,23 +4,14 @@
 
 namespace venra {
 
-JsonValue to_json(const CurrencyRate& rate) {
-  ObjectWriter rates;
-  for (const auto& [column, figure] : rate.rates) rates.put(column, figure);
-  return ObjectWriter()
-      .put("currency", rate.currency)
-      .put("name", rate.name)
-      .put("unit", rate.unit)
-      .put("rates", rates.take())
-      .take();
+void write_fields(ObjectWriter& out, const CurrencyRate& rate) {
+  out.put("currency", rate.currency).put("name", rate.name).put("unit", rate.unit).put("rates", rate.rates);
 }
 
-JsonValue reference_rate_sheet_to_json(const ReferenceRateSheet& sheet) {
-  ObjectWriter w;
-  w.put("date", sheet.date).put_if("publishedAt", sheet.publishedAt).put("columns", sheet.columns);
-  w.put("currencies", sheet.currencies);
-  if (sheet.figuresMatchedByOrder) w.put("figuresMatchedByOrder", true);
-  return w.take();
+void write_fields(ObjectWriter& out, const ReferenceRateSheet& sheet) {
+  out.put("date", sheet.date).put_if("publishedAt", sheet.publishedAt).put("columns", sheet.columns);
+  out.put("currencies", sheet.currencies);
+  if (sheet.figuresMatchedByOrder) out.put("figuresMatchedByOrder", true);
 }
 
 }  // namespace venra

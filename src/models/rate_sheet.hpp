@@ -10,9 +10,10 @@
 
 #include "base/dates.hpp"
 #include "base/decimal.hpp"
-#include "base/json.hpp"
 
 namespace venra {
+
+class ObjectWriter;
 
 struct CurrencyRate {
   std::string currency;  // three-letter code
@@ -29,7 +30,7 @@ struct ReferenceRateSheet {
   bool figuresMatchedByOrder = false;  // written only when true
 };
 
-// The sheet as its unconverted value tree; the own-schema pass runs afterwards.
-JsonValue reference_rate_sheet_to_json(const ReferenceRateSheet& sheet);
+// Writes the sheet's members; it is written in the own schema only.
+void write_fields(ObjectWriter& out, const ReferenceRateSheet& sheet);
 
 }  // namespace venra

@@ -29,24 +29,6 @@ bool all_passed(const std::vector<ValidationCheck>& checks) {
   return true;
 }
 
-JsonValue check_to_json(const ValidationCheck& check) {
-  return ObjectWriter()
-      .put("name", check.name)
-      .put("passed", check.passed)
-      .put("source", JsonValue(check_source_name(check.source)))
-      .put_if("declared", check.declared)
-      .put("computed", check.computed)
-      .put_if("delta", check.delta)
-      .put_if("note", check.note)
-      .take();
-}
-
-JsonValue group_to_json(const CheckGroup& group) {
-  JsonValue checks = JsonValue::array();
-  for (const auto& check : group.checks) checks.push_back(check_to_json(check));
-  return ObjectWriter().put("passed", group.passed).put("checks", std::move(checks)).take();
-}
-
 }  // namespace
 
 std::string_view check_source_name(CheckSource source) {
@@ -98,32 +80,41 @@ void finalize_validation_report(ValidationReport& report) {
   }
 }
 
-JsonValue validation_report_to_json(const ValidationReport& report) {
-  JsonValue failures = JsonValue::array();
-  for (const auto& failure : report.row_level.failed_rows) {
-    failures.push_back(ObjectWriter()
-                           .put("row_index", JsonValue(static_cast<std::uint64_t>(failure.row_index)))
-                           .put("narration", failure.narration)
-                           .put("expected_balance", JsonValue(failure.expected_balance.to_string()))
-                           .put("actual_balance", JsonValue(failure.actual_balance.to_string()))
-                           .put("delta", JsonValue(failure.delta.to_string()))
-                           .take());
-  }
-  JsonValue row_level = ObjectWriter()
-                            .put("passed", report.row_level.passed)
-                            .put("checked_rows", JsonValue(static_cast<std::uint64_t>(report.row_level.checked_rows)))
-                            .put("failed_rows", std::move(failures))
-                            .take();
-  JsonValue summary = ObjectWriter()
-                          .put("passed", report.summary_level.passed)
-                          .put("declared", group_to_json(report.summary_level.declared))
-                          .put("derived", group_to_json(report.summary_level.derived))
-                          .take();
-  return ObjectWriter()
-      .put("overall", JsonValue(validation_status_name(report.overall)))
-      .put("row_level", std::move(row_level))
-      .put("summary_level", std::move(summary))
-      .take();
+void write_fields(ObjectWriter& out, const ValidationCheck& check) {
+  out.put("name", check.name)
+      .put("passed", check.passed)
+      .put("source", check_source_name(check.source))
+      .put_if("declared", check.declared)
+      .put("computed", check.computed)
+      .put_if("delta", check.delta)
+      .put_if("note", check.note);
+}
+
+void write_fields(ObjectWriter& out, const CheckGroup& group) {
+  out.put("passed", group.passed).put("checks", group.checks);
+}
+
+void write_fields(ObjectWriter& out, const RowFailure& failure) {
+  out.put("row_index", failure.row_index)
+      .put("narration", failure.narration)
+      .put("expected_balance", failure.expected_balance.to_string())
+      .put("actual_balance", failure.actual_balance.to_string())
+      .put("delta", failure.delta.to_string());
+}
+
+void write_fields(ObjectWriter& out, const RowLevel& rows) {
+  out.put("passed", rows.passed).put("checked_rows", rows.checked_rows).put("failed_rows", rows.failed_rows);
+}
+
+// The pending checks are the finisher's working list and are never written.
+void write_fields(ObjectWriter& out, const SummaryLevel& summary) {
+  out.put("passed", summary.passed).put("declared", summary.declared).put("derived", summary.derived);
+}
+
+void write_fields(ObjectWriter& out, const ValidationReport& report) {
+  out.put("overall", validation_status_name(report.overall))
+      .put("row_level", report.row_level)
+      .put("summary_level", report.summary_level);
 }
 
 }  // namespace venra

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "base/decimal.hpp"
-#include "base/json.hpp"
 #include "error/error.hpp"
 
 namespace venra {
+
+class ObjectWriter;
 
 enum class CheckSource : std::uint8_t {
   declared,  // the reference figure is printed on the statement
@@ -88,8 +89,8 @@ Status add_check(ValidationReport& report, Result<ValidationCheck> check);
 // derived check or running balance, passed otherwise. Call once, last.
 void finalize_validation_report(ValidationReport& report);
 
-// The written report under "validation": check figures as numbers, row
+// Writes the report under "validation": check figures as numbers, row
 // failure balances as decimal text.
-JsonValue validation_report_to_json(const ValidationReport& report);
+void write_fields(ObjectWriter& out, const ValidationReport& report);
 
 }  // namespace venra

@@ -1,6 +1,11 @@
-// How record fields become output values; shared by the record writers.
+// How records are written: field by field into a ValueSink, with the chosen
+// schema's rules for dates and extensions applied to each value as it is
+// written, so no tree is built, walked and freed on the way to the caller.
+// Shared by the record writers.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,90 +18,197 @@
 
 namespace venra {
 
-// A decimal as the nearest double by the output's rule; a value with no
-// finite double becomes null.
-JsonValue decimal_value(const Decimal& value);
-// A double as a number; null when it is not finite.
-JsonValue number_value(double value);
-// "%Y-%m-%d".
-JsonValue date_value(const Date& value);
-// RFC 3339 in UTC with "Z"; null for an instant outside the calendar, which
-// the writers below leave out instead.
-JsonValue datetime_value(const UtcDateTime& value);
+// The rules a document is written by. A date or date-time is converted only
+// where a record holds one, never because a text looks like one.
+enum class Schema : std::uint8_t {
+  // No schema pass (the validation report, the detection record): a `Date`
+  // is "%Y-%m-%d" text, a `UtcDateTime` RFC 3339 text in UTC with "Z".
+  none,
+  // The own schema: a date is the Unix seconds of 00:00 India time on it,
+  // a date-time the Unix seconds of its instant (fraction dropped).
+  own,
+  // The rebit schema: every "venra" member left out at every depth; a
+  // date-time whose dotted path (array elements carry their array's path) is
+  // one of the date-only paths is written as its India date "%Y-%m-%d".
+  rebit,
+};
 
-// One object under construction. `put` writes a key always; `put_if` leaves
-// the key out when the value is absent, so the record writers read like the
-// field tables they follow.
+// One document on its way to a sink: the schema, and for the rebit schema
+// the date-only paths and the dotted path of the member being written.
+class DocumentOutput {
+ public:
+  // `date_only_paths` must outlive the output.
+  DocumentOutput(ValueSink& sink, Schema schema, const std::vector<std::string>* date_only_paths = nullptr);
+
+  ValueSink& sink() { return sink_; }
+  Schema schema() const { return schema_; }
+
+  // True for a member the schema leaves out.
+  bool leaves_out(std::string_view key) const { return schema_ == Schema::rebit && key == "venra"; }
+  // Writes the key of a member and steps into it; the mark steps out again.
+  std::size_t enter(std::string_view key, bool fixed);
+  void leave(std::size_t mark) {
+    if (tracks_paths_) path_.resize(mark);
+  }
+  bool at_date_only_path() const;
+
+ private:
+  ValueSink& sink_;
+  Schema schema_;
+  const std::vector<std::string>* date_only_paths_;
+  bool tracks_paths_;
+  std::string path_;
+};
+
+// A field name spelt in this program: a string literal, so that a sink may
+// make it once and reuse it for every record.
+class Key {
+ public:
+  template <std::size_t N>
+  consteval Key(const char (&text)[N]) : text_(text, N - 1) {}  // NOLINT
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
+// True when the instant has an RFC 3339 form (its date lies in the calendar).
+bool writable(const UtcDateTime& instant);
+void write_date(DocumentOutput& out, const Date& date);
+// Null for an instant that is not writable.
+void write_date_time(DocumentOutput& out, const UtcDateTime& instant);
+// A double as a number; null when it is not finite. A decimal is written as
+// the nearest double by the output's rule.
+void write_number(DocumentOutput& out, double value);
+
+class ObjectWriter;
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_text_map : std::false_type {};
+template <class V>
+struct is_text_map<std::map<std::string, V>> : std::true_type {};
+
+// Writes one value: a scalar, text, a date by the schema, an enumeration by
+// its to_json name, an optional (null when absent), a list, a map by its
+// printed keys, or a record as an object through its write_fields overload.
+template <class T>
+void write_value(DocumentOutput& out, const T& value);
+
+// The members of one object the sink has open. `put` writes a key always;
+// `put_if` leaves the key out when the value is absent, so the record writers
+// read like the field tables they follow.
 class ObjectWriter {
  public:
-  ObjectWriter() : object_(JsonValue::object()) {}
-
-  ObjectWriter& put(std::string_view key, JsonValue value) {
-    object_.set(key, std::move(value));
-    return *this;
-  }
-  ObjectWriter& put(std::string_view key, const Decimal& value) { return put(key, decimal_value(value)); }
-  ObjectWriter& put(std::string_view key, const Date& value) { return put(key, date_value(value)); }
-  ObjectWriter& put(std::string_view key, const std::string& value) { return put(key, JsonValue(value)); }
-  ObjectWriter& put(std::string_view key, const std::vector<std::string>& values) {
-    JsonValue array = JsonValue::array();
-    for (const auto& v : values) array.push_back(v);
-    return put(key, std::move(array));
-  }
-
-  // Enumerations and nested records, through their to_json overload.
-  template <class T>
-    requires requires(const T& v) { JsonValue(to_json(v)); }
-  ObjectWriter& put(std::string_view key, const T& value) {
-    return put(key, JsonValue(to_json(value)));
-  }
-  template <class T>
-    requires requires(const T& v) { JsonValue(to_json(v)); }
-  ObjectWriter& put(std::string_view key, const std::vector<T>& values) {
-    JsonValue array = JsonValue::array();
-    for (const T& v : values) array.push_back(to_json(v));
-    return put(key, std::move(array));
-  }
+  explicit ObjectWriter(DocumentOutput& out) : out_(out) {}
 
   template <class T>
-  ObjectWriter& put_if(std::string_view key, const std::optional<T>& value) {
+  ObjectWriter& put(Key key, const T& value) {
+    return member(key.text(), true, value);
+  }
+  template <class T>
+  ObjectWriter& put_if(Key key, const std::optional<T>& value) {
     if (value) put(key, *value);
     return *this;
   }
   // An instant the calendar cannot write is left out rather than made up.
-  ObjectWriter& put_if(std::string_view key, const std::optional<UtcDateTime>& value) {
-    if (!value) return *this;
-    JsonValue text = datetime_value(*value);
-    if (!text.is_null()) put(key, std::move(text));
+  ObjectWriter& put_if(Key key, const std::optional<UtcDateTime>& value) {
+    if (value && writable(*value)) put(key, *value);
+    return *this;
+  }
+  // A member whose value `write` writes itself, by rules of its own (the
+  // "data" of a document, written by its schema).
+  template <class Write>
+  ObjectWriter& put_written(Key key, Write&& write) {
+    if (out_.leaves_out(key.text())) return *this;
+    const std::size_t mark = out_.enter(key.text(), true);
+    write();
+    out_.leave(mark);
+    return *this;
+  }
+  // A member whose name the statement prints (a card owner, a rate column).
+  template <class T>
+  ObjectWriter& put_printed(std::string_view key, const T& value) {
+    return member(key, false, value);
+  }
+
+ private:
+  template <class T>
+  ObjectWriter& member(std::string_view key, bool fixed, const T& value) {
+    if (out_.leaves_out(key)) return *this;
+    const std::size_t mark = out_.enter(key, fixed);
+    write_value(out_, value);
+    out_.leave(mark);
     return *this;
   }
 
-  JsonValue take() { return std::move(object_); }
-
- private:
-  JsonValue object_;
+  DocumentOutput& out_;
 };
+
+template <class T>
+void write_value(DocumentOutput& out, const T& value) {
+  ValueSink& sink = out.sink();
+  if constexpr (std::is_same_v<T, bool>) {
+    sink.boolean(value);
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    sink.integer(value);
+  } else if constexpr (std::is_integral_v<T>) {
+    sink.unsigned_integer(value);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    write_number(out, value);
+  } else if constexpr (std::is_same_v<T, Decimal>) {
+    write_number(out, value.to_double());
+  } else if constexpr (std::is_same_v<T, Date>) {
+    write_date(out, value);
+  } else if constexpr (std::is_same_v<T, UtcDateTime>) {
+    write_date_time(out, value);
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    sink.text(std::string_view(value));
+  } else if constexpr (std::is_enum_v<T>) {
+    sink.name(to_json(value));
+  } else if constexpr (is_optional<T>::value) {
+    if (value) write_value(out, *value);
+    else sink.null();
+  } else if constexpr (is_vector<T>::value) {
+    sink.begin_array();
+    for (const auto& element : value) write_value(out, element);
+    sink.end_array();
+  } else if constexpr (is_text_map<T>::value) {
+    sink.begin_object();
+    ObjectWriter members(out);
+    for (const auto& [key, member] : value) members.put_printed(key, member);
+    sink.end_object();
+  } else {
+    sink.begin_object();
+    ObjectWriter members(out);
+    write_fields(members, value);
+    sink.end_object();
+  }
+}
 
 // The envelope every account record shares: its type, masked number and
 // version, the linked reference (the mutual-fund record always writes its
 // own; the others leave it out when absent), then the profile, summary,
 // transactions and extension, each left out when absent.
 template <class Account>
-JsonValue account_to_json(const Account& account, JsonValue type) {
-  ObjectWriter writer;
-  writer.put("type", std::move(type))
-      .put("maskedAccNumber", account.maskedAccNumber)
-      .put("version", JsonValue(account.version));
+void write_account_fields(ObjectWriter& out, const Account& account) {
+  out.put("type", account.type).put("maskedAccNumber", account.maskedAccNumber).put("version", account.version);
   if constexpr (std::is_same_v<std::remove_cvref_t<decltype(account.linkedAccRef)>, std::string>) {
-    writer.put("linkedAccRef", account.linkedAccRef);
+    out.put("linkedAccRef", account.linkedAccRef);
   } else {
-    writer.put_if("linkedAccRef", account.linkedAccRef);
+    out.put_if("linkedAccRef", account.linkedAccRef);
   }
-  return writer.put_if("profile", account.profile)
+  out.put_if("profile", account.profile)
       .put_if("summary", account.summary)
       .put_if("transactions", account.transactions)
-      .put_if("venra", account.venra)
-      .take();
+      .put_if("venra", account.venra);
 }
 
 }  // namespace venra

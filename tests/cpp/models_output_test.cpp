@@ -17,6 +17,27 @@ Decimal D(std::string_view text) {
 UtcDateTime T(const char* rfc3339) { return *parse_rfc3339(rfc3339); }
 Date d(int y, int m, int day) { return Date{y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(day)}; }
 
+// A value or record written by `schema` into a tree.
+template <class T>
+JsonValue written(const T& value, Schema schema = Schema::none) {
+  JsonTreeSink sink;
+  DocumentOutput out(sink, schema);
+  write_value(out, value);
+  return sink.take();
+}
+
+JsonValue data_of(const Statement& statement, bool rebit) {
+  JsonTreeSink sink;
+  serialize_statement_data(statement, rebit, sink);
+  return sink.take();
+}
+
+Result<JsonValue> document_of(const ParseOutcome& outcome, bool rebit) {
+  JsonTreeSink sink;
+  VENRA_CHECK(build_output_document(outcome, rebit, sink));
+  return sink.take();
+}
+
 // Walks a dotted path through objects; array steps are given as indices.
 const JsonValue* at(const JsonValue& root, std::initializer_list<std::string_view> path) {
   const JsonValue* v = &root;
@@ -77,7 +98,7 @@ struct DecimalCase {
 class DecimalWriting : public ::testing::TestWithParam<DecimalCase> {};
 
 TEST_P(DecimalWriting, BecomesTheNearestDouble) {
-  JsonValue v = decimal_value(D(GetParam().text));
+  JsonValue v = written(D(GetParam().text));
   ASSERT_TRUE(std::holds_alternative<double>(v.storage())) << "decimals are always written as doubles";
   EXPECT_EQ(std::get<double>(v.storage()), GetParam().expected) << GetParam().text;
 }
@@ -123,7 +144,7 @@ DepositAccount small_deposit() {
 }
 
 TEST(DepositRecord, BareRecordHasOnlyItsThreeKeys) {
-  JsonValue v = deposit_account_to_json(DepositAccount{});
+  JsonValue v = written(DepositAccount{});
   EXPECT_EQ(keys(v), (std::vector<std::string>{"maskedAccNumber", "type", "version"}));
   EXPECT_EQ(text(v.find("type")), "deposit");
   EXPECT_EQ(number(v.find("version")), 1.1);
@@ -138,7 +159,7 @@ TEST(DepositRecord, WritesRequiredPartsAndLeavesAbsentOnesOut) {
   a.transactions = DepositTransactions{};
   a.venra = DepositMetadata{};
   a.venra->generatedDateDerived = false;
-  JsonValue v = deposit_account_to_json(a);
+  JsonValue v = written(a);
   EXPECT_EQ(keys(*v.find("summary")), (std::vector<std::string>{"currentBalance", "pending"}));
   EXPECT_EQ(keys(*at(v, {"summary", "pending"})), (std::vector<std::string>{"amount"}));
   EXPECT_TRUE(at(v, {"transactions", "transaction"})->as_array().empty());
@@ -148,12 +169,10 @@ TEST(DepositRecord, WritesRequiredPartsAndLeavesAbsentOnesOut) {
 }
 
 TEST(DepositRecord, OwnSchemaTurnsDatesIntoIndiaMidnightSeconds) {
-  JsonValue v = serialize_statement_data(Statement{small_deposit()}, false);
+  JsonValue v = data_of(Statement{small_deposit()}, false);
   EXPECT_EQ(text(v.find("maskedAccNumber")), "50XXXXXXXX6789");
   EXPECT_EQ(integer(at(v, {"transactions", "transaction", "0", "transactionTimestamp"})), 1704393000);
   EXPECT_EQ(integer(at(v, {"transactions", "transaction", "0", "valueDate"})), 1704393000);
-  // A narration that is exactly a date is converted like any other string.
-  EXPECT_EQ(integer(at(v, {"transactions", "transaction", "0", "narration"})), 1704393000);
   EXPECT_EQ(integer(at(v, {"transactions", "startDate"})), 1704047400);
   EXPECT_EQ(integer(at(v, {"venra", "generatedDate"})), 1706762700);
   EXPECT_EQ(*at(v, {"transactions", "venra", "reordered"}), JsonValue(true));
@@ -168,7 +187,7 @@ TEST(DepositRecord, RebitSchemaDropsExtensionsAndShortensListedDateTimes) {
   DepositAccount a = small_deposit();
   DepositTransaction unlisted_time = a.transactions->transaction[0];
   a.summary->balanceDateTime = T("2024-01-04T18:30:00Z");
-  JsonValue v = serialize_statement_data(Statement{a}, true);
+  JsonValue v = data_of(Statement{a}, true);
   EXPECT_FALSE(has_key_anywhere(v, "venra"));
   EXPECT_EQ(text(at(v, {"transactions", "transaction", "0", "transactionTimestamp"})), "2024-01-05");
   // Not listed: stays an RFC 3339 date-time; plain dates stay text.
@@ -181,58 +200,81 @@ TEST(DepositRecord, AnInstantBeyondTheCalendarIsLeftOutNotMadeUp) {
   DepositAccount a;
   a.venra = DepositMetadata{};
   a.venra->generatedDate = UtcDateTime{std::numeric_limits<std::int64_t>::max(), 0};
-  JsonValue v = deposit_account_to_json(a);
+  JsonValue v = written(a);
   EXPECT_EQ(keys(*v.find("venra")), std::vector<std::string>{});
 }
 
-// ---- schema passes on bare trees ----
+// ---- schema rules for dates and date-times ----
 
-struct OwnPassCase {
-  const char* input;
-  std::optional<std::int64_t> seconds;  // none: the text stays
+struct OwnDateCase {
+  std::variant<Date, UtcDateTime> value;
+  JsonValue expected;
+  const char* why;
 };
 
-class OwnSchemaPass : public ::testing::TestWithParam<OwnPassCase> {};
+class OwnSchemaDates : public ::testing::TestWithParam<OwnDateCase> {};
 
-TEST_P(OwnSchemaPass, ConvertsOnlyWholeDatesAndDateTimes) {
-  JsonValue v = JsonValue::array();
-  v.push_back(GetParam().input);
-  dates_to_timestamps(v);
-  if (GetParam().seconds) {
-    EXPECT_EQ(integer(&v.as_array()[0]), *GetParam().seconds) << GetParam().input;
-  } else {
-    EXPECT_EQ(text(&v.as_array()[0]), GetParam().input);
-  }
+TEST_P(OwnSchemaDates, BecomeUnixSeconds) {
+  JsonValue v = std::visit([](const auto& value) { return written(value, Schema::own); }, GetParam().value);
+  EXPECT_EQ(v, GetParam().expected) << GetParam().why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OwnSchemaPass,
-                         ::testing::Values(OwnPassCase{"2024-01-05", 1704393000},
-                                           OwnPassCase{"2024-1-5", 1704393000},
-                                           OwnPassCase{"2024-01-04T18:30:00Z", 1704393000},
-                                           OwnPassCase{"2024-01-05T00:00:00+05:30", 1704393000},
-                                           OwnPassCase{"1970-01-01T00:00:00.5Z", 0},
-                                           OwnPassCase{"1969-12-31T23:59:59.5Z", -1},
-                                           OwnPassCase{"Paid 2024-01-05", std::nullopt},
-                                           OwnPassCase{"2024-01-05 ", std::nullopt},
-                                           OwnPassCase{"05-01-2024", std::nullopt},
-                                           OwnPassCase{"20240105", std::nullopt},
-                                           OwnPassCase{"0001-01-01", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnSchemaDates,
+    ::testing::Values(OwnDateCase{d(2024, 1, 5), JsonValue(1704393000), "00:00 India time"},
+                      OwnDateCase{T("2024-01-04T18:30:00Z"), JsonValue(1704393000), "the instant"},
+                      OwnDateCase{T("2024-01-05T00:00:00+05:30"), JsonValue(1704393000), "whatever its offset"},
+                      OwnDateCase{T("1970-01-01T00:00:00.5Z"), JsonValue(0), "fraction dropped"},
+                      OwnDateCase{T("1969-12-31T23:59:59.5Z"), JsonValue(-1), "towards the past"},
+                      OwnDateCase{d(1, 1, 1), JsonValue("0001-01-01"), "its midnight does not exist"},
+                      OwnDateCase{UtcDateTime{std::numeric_limits<std::int64_t>::max(), 0}, JsonValue(),
+                                  "beyond the calendar"}));
 
-TEST(RebitPass, PathsReachArrayElementsAndMissOtherKeys) {
-  JsonValue v = JsonValue::object();
-  JsonValue list = JsonValue::array();
+TEST(OwnSchema, TextsThatLookLikeDatesStayText) {
+  // Only the places a record holds a date convert; a narration, reference,
+  // name or printed key that reads like one is text like any other.
+  DepositAccount a = small_deposit();
+  a.transactions->transaction[0].reference = "24-4-1";
+  a.transactions->transaction[0].txnId = "2024-01-04T18:30:00Z";
+  a.profile->holders.holder[0].name = "2024-1-1";
+  JsonValue v = data_of(Statement{a}, false);
+  const JsonValue* row = at(v, {"transactions", "transaction", "0"});
+  EXPECT_EQ(text(row->find("narration")), "2024-01-05");
+  EXPECT_EQ(text(row->find("reference")), "24-4-1");
+  EXPECT_EQ(text(row->find("txnId")), "2024-01-04T18:30:00Z");
+  EXPECT_EQ(text(at(v, {"profile", "holders", "holder", "0", "name"})), "2024-1-1");
+  EXPECT_EQ(integer(row->find("transactionTimestamp")), 1704393000);
+
+  CardSummaryExtension e;
+  e.ownerDebitBreakdown = {{"2024-1-1", 1.0}};
+  e.cardProduct = "2024-01-05";
+  CreditCardAccount card;
+  card.summary = CardSummary{};
+  card.summary->venra = e;
+  JsonValue c = data_of(Statement{card}, false);
+  EXPECT_EQ(text(at(c, {"summary", "venra", "cardProduct"})), "2024-01-05");
+  EXPECT_EQ(number(at(c, {"summary", "venra", "ownerDebitBreakdown", "2024-1-1"})), 1.0);
+}
+
+TEST(RebitSchema, PathsReachArrayElementsAndMissOtherKeys) {
+  CreditCardAccount a;
+  CardTransactions txns;
   for (int i = 0; i < 2; ++i) {
-    JsonValue t = JsonValue::object();
-    t.set("txnDate", "2024-01-04T18:30:00Z");
-    t.set("other", "2024-01-04T18:30:00Z");
-    t.set("venra", JsonValue::object());
-    list.push_back(std::move(t));
+    CardTransaction t;
+    t.txnDate = T("2024-01-04T18:30:00Z");
+    t.narration = "2024-01-04T18:30:00Z";
+    t.venra = CardTransactionExtension{"A", 1};
+    txns.transaction.push_back(t);
   }
-  v.set("transactions", JsonValue::object()).set("transaction", std::move(list));
-  v.set("venra", JsonValue::object()).set("generatedDate", "2024-01-04T18:30:00Z");
-  apply_date_only_paths(v, {"transactions.transaction.txnDate", "venra.generatedDate", "nowhere.at.all"});
+  a.transactions = txns;
+  a.venra = CardMetadata{};
+  a.venra->generatedDate = T("2024-01-04T18:30:00Z");
+  a.venra->dateOnlyPaths =
+      std::vector<std::string>{"transactions.transaction.txnDate", "venra.generatedDate", "nowhere.at.all"};
+  JsonValue v = data_of(Statement{a}, true);
   EXPECT_EQ(text(at(v, {"transactions", "transaction", "1", "txnDate"})), "2024-01-05");
-  EXPECT_EQ(text(at(v, {"transactions", "transaction", "1", "other"})), "2024-01-04T18:30:00Z");
+  // A text is never a date-time, whatever it reads like.
+  EXPECT_EQ(text(at(v, {"transactions", "transaction", "1", "narration"})), "2024-01-04T18:30:00Z");
   EXPECT_FALSE(has_key_anywhere(v, "venra"));
 }
 
@@ -265,7 +307,7 @@ TEST(CardRecord, NullableRewardFieldsAndAlwaysWrittenCollections) {
   a.venra->institutionName = "HDFC Bank";
   a.venra->dateOnlyPaths = std::vector<std::string>{"transactions.transaction.txnDate"};
 
-  JsonValue raw = credit_card_account_to_json(a);
+  JsonValue raw = written(a);
   EXPECT_EQ(text(raw.find("type")), "credit_card");
   EXPECT_EQ(number(raw.find("version")), 1.1);
   const JsonValue* rewards = at(raw, {"summary", "venra", "rewardPointsSummary"});
@@ -281,24 +323,24 @@ TEST(CardRecord, NullableRewardFieldsAndAlwaysWrittenCollections) {
   EXPECT_EQ(text(at(raw, {"profile", "holders", "holder", "0", "nominee"})), "NOT-REGISTERED");
   EXPECT_EQ(keys(*raw.find("venra")), (std::vector<std::string>{"dateOnlyPaths", "institutionName"}));
 
-  JsonValue own = serialize_statement_data(Statement{a}, false);
+  JsonValue own = data_of(Statement{a}, false);
   EXPECT_EQ(integer(at(own, {"transactions", "transaction", "0", "txnDate"})), 1704393000);
   EXPECT_EQ(integer(at(own, {"transactions", "transaction", "0", "venra", "rewardPoints"})), 12);
-  JsonValue rebit = serialize_statement_data(Statement{a}, true);
+  JsonValue rebit = data_of(Statement{a}, true);
   EXPECT_EQ(text(at(rebit, {"transactions", "transaction", "0", "txnDate"})), "2024-01-05");
   EXPECT_EQ(text(at(rebit, {"summary", "dueDate"})), "2024-02-05");
   EXPECT_FALSE(has_key_anywhere(rebit, "venra"));
 }
 
 TEST(CardRecord, BareRecordAndBreakdownsByOwner) {
-  EXPECT_EQ(keys(credit_card_account_to_json(CreditCardAccount{})),
+  EXPECT_EQ(keys(written(CreditCardAccount{})),
             (std::vector<std::string>{"maskedAccNumber", "type", "version"}));
   CardSummaryExtension e;
   e.ownerDebitBreakdown = {{"ZED", 10.5}, {"AMY", 1.25}};
   CreditCardAccount a;
   a.summary = CardSummary{};
   a.summary->venra = e;
-  JsonValue v = credit_card_account_to_json(a);
+  JsonValue v = written(a);
   EXPECT_EQ(keys(*at(v, {"summary", "venra", "ownerDebitBreakdown"})), (std::vector<std::string>{"AMY", "ZED"}));
   EXPECT_EQ(number(at(v, {"summary", "venra", "ownerDebitBreakdown", "ZED"})), 10.5);
 }
@@ -307,7 +349,7 @@ TEST(CardRecord, BareRecordAndBreakdownsByOwner) {
 
 TEST(MutualFundsRecord, TextVersionAndAlwaysWrittenAccountTexts) {
   MutualFundsAccount a;  // as the reader starts it
-  JsonValue bare = serialize_statement_data(Statement{a}, false);
+  JsonValue bare = data_of(Statement{a}, false);
   EXPECT_EQ(keys(bare), (std::vector<std::string>{"linkedAccRef", "maskedAccNumber", "type", "venra", "version"}));
   EXPECT_EQ(text(bare.find("version")), "1.1");
   EXPECT_EQ(text(bare.find("type")), "mutualfunds");
@@ -332,7 +374,7 @@ TEST(MutualFundsRecord, TextVersionAndAlwaysWrittenAccountTexts) {
   a.transactions = MutualFundTransactions{std::nullopt, std::nullopt, {t}};
   a.venra->generatedDate = T("2024-04-01T00:00:00Z");
 
-  JsonValue own = serialize_statement_data(Statement{a}, false);
+  JsonValue own = data_of(Statement{a}, false);
   EXPECT_EQ(keys(*at(own, {"profile", "holders"})), (std::vector<std::string>{"holder"}));
   EXPECT_EQ(text(at(own, {"profile", "holders", "holder", "0", "nominee"})), "NOT_REGISTERED");
   const JsonValue* h = at(own, {"summary", "investment", "holdings", "holding", "0"});
@@ -346,7 +388,7 @@ TEST(MutualFundsRecord, TextVersionAndAlwaysWrittenAccountTexts) {
   EXPECT_EQ(text(at(own, {"transactions", "transaction", "0", "type"})), "BUY");
   EXPECT_EQ(keys(*own.find("venra")), (std::vector<std::string>{"generatedDate"}));
 
-  JsonValue rebit = serialize_statement_data(Statement{a}, true);
+  JsonValue rebit = data_of(Statement{a}, true);
   EXPECT_EQ(text(rebit.find("version")), "1.1");
   EXPECT_FALSE(has_key_anywhere(rebit, "venra"));
   EXPECT_EQ(text(at(rebit, {"transactions", "transaction", "0", "orderDate"})), "2024-01-05");
@@ -387,7 +429,7 @@ TEST(EquitiesRecord, EmptyExtensionsAndRebitSpellings) {
   txns.transaction.push_back(t);
   a.transactions = txns;
 
-  JsonValue own = serialize_statement_data(Statement{a}, false);
+  JsonValue own = data_of(Statement{a}, false);
   EXPECT_EQ(text(own.find("type")), "equities");
   EXPECT_EQ(number(own.find("version")), 1.1);
   EXPECT_EQ(own.find("linkedAccRef"), nullptr);
@@ -403,7 +445,7 @@ TEST(EquitiesRecord, EmptyExtensionsAndRebitSpellings) {
   EXPECT_EQ(integer(at(own, {"transactions", "endDate"})), 1711823400);    // 2024-03-30T18:30:00Z
   EXPECT_EQ(to_json(ShareHolderEquityType::RETAINED_EARNING), "RETAINED_EARNING");
 
-  JsonValue rebit = serialize_statement_data(Statement{a}, true);
+  JsonValue rebit = data_of(Statement{a}, true);
   EXPECT_FALSE(has_key_anywhere(rebit, "venra"));
   EXPECT_EQ(at(rebit, {"summary", "investment", "holdings", "holding", "0", "venra"}), nullptr);
 }
@@ -426,7 +468,7 @@ ReferenceRateSheet small_sheet() {
 }
 
 TEST(OutputDocument, RateSheetInTheOwnSchema) {
-  auto doc = build_output_document(outcome_of(FormatId::rt_sbi_forex_card, small_sheet()), false);
+  auto doc = document_of(outcome_of(FormatId::rt_sbi_forex_card, small_sheet()), false);
   ASSERT_TRUE(doc.ok());
   const JsonValue& v = doc.value();
   EXPECT_EQ(keys(v), (std::vector<std::string>{"category", "data", "detection", "format", "institution", "schema",
@@ -446,13 +488,13 @@ TEST(OutputDocument, RateSheetInTheOwnSchema) {
   ReferenceRateSheet by_order = small_sheet();
   by_order.figuresMatchedByOrder = true;
   by_order.publishedAt.reset();
-  auto second = build_output_document(outcome_of(FormatId::rt_sbi_forex_card, by_order), false);
+  auto second = document_of(outcome_of(FormatId::rt_sbi_forex_card, by_order), false);
   EXPECT_EQ(*at(second.value(), {"data", "figuresMatchedByOrder"}), JsonValue(true));
   EXPECT_EQ(at(second.value(), {"data", "publishedAt"}), nullptr);
 }
 
 TEST(OutputDocument, RateSheetCannotBeWrittenInRebit) {
-  auto doc = build_output_document(outcome_of(FormatId::rt_sbi_forex_card, small_sheet()), true);
+  auto doc = document_of(outcome_of(FormatId::rt_sbi_forex_card, small_sheet()), true);
   ASSERT_FALSE(doc.ok());
   EXPECT_EQ(doc.error().kind, ErrorKind::schema_unsupported);
   EXPECT_EQ(error_message(doc.error()), "The rebit schema cannot represent a reference rate sheet");
@@ -466,7 +508,7 @@ TEST(OutputDocument, ValidationIsWrittenWithNumbersAndBalanceTexts) {
   report.row_level = check_balance_chain(D("1000.00"), rows).value();
   finalize_validation_report(report);
 
-  auto doc = build_output_document(outcome_of(FormatId::ba_hdfc, Statement{DepositAccount{}}, report), true);
+  auto doc = document_of(outcome_of(FormatId::ba_hdfc, Statement{DepositAccount{}}, report), true);
   ASSERT_TRUE(doc.ok());
   const JsonValue& v = *doc.value().find("validation");
   EXPECT_EQ(text(v.find("overall")), "failed");
