@@ -13,7 +13,7 @@ import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "pdf"))
 from make_hostile_pdfs import (CAS_HEADER, CAS_NAME, RATES_NAME, SBI_HEADER, SBI_NAME, glyph_lines,  # noqa: E402
-                               glyph_run, header, operators, page_listed, pdf)
+                               glyph_run, header, operators, page_listed, pdf, replaced_glyphs)
 
 CARD_CSV_HEAD = (b"Customer Name:,MR RAHUL VERMA\r\n\"Accountno:\",4000XXXXXXXX0001\r\n\r\n"
                  b"Date,Sr.No.,Transaction Details,Reward Point Header,Intl.Amount,Amount(in Rs),BillingAmountSign\r\n"
@@ -128,6 +128,9 @@ def near_cap_inputs():
         ("4 pages of 31 MB of blanks", SBI_NAME, lambda: pdf([header(SBI_HEADER) + blanks(31 << 20)] * 4), sbi),
         ("one page listed 200,000 times in the page tree", SBI_NAME,
          lambda: page_listed(200_000, header(SBI_HEADER)), sbi),
+        ("a 100 kB replacement text named 20,000 times", SBI_NAME,
+         lambda: page_listed(1, header(SBI_HEADER) + replaced_glyphs(20_000, b"/P1"),
+                             b"/Properties << /P1 << /ActualText (" + b"X" * 100_000 + b") >> >>"), sbi),
         ("10,000 pages of 490 glyphs", SBI_NAME,
          lambda: pdf([header(SBI_HEADER) + glyph_run(490, per_show=70, line_every=1)] * 10_000, shared=True), sbi),
         # Workbooks just under their caps: 2 M cells a sheet, 128 MB of

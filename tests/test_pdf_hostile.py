@@ -23,6 +23,8 @@ RATES = ("rt-sbi-forex-card", "sbi_forex_card_rates.pdf")
         ("lines-over-document-cap.pdf", RATES, "the document has more than 500000 lines of text"),
         ("operators-over-page-cap.pdf", SBI, "page 1: a page has more than 2000000 operators"),
         ("operators-over-document-cap.pdf", CAS, "page 9: the document has more than 16000000 operators"),
+        # A replacement text named over and over is converted every time.
+        ("replacement-text-named-often.pdf", SBI, "page 1: the document's replacement texts hold more than 32 MiB"),
         # Names no page keeps in mind are looked up afresh and count for more.
         ("name-lookups-over-page-cap.pdf", SBI, "page 1: a page has more than 2000000 operators"),
     ],

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <sstream>
 
 #include "decode/pdf/lines.hpp"
@@ -364,12 +365,22 @@ TEST(PdfExtractionLimits, HostileStructuresFailTheWholeExtraction) {
   }
 }
 
+struct LimitCase {
+  ExtractionLimits limits;
+  const char* message;
+};
+
+void expect_each_refused(PdfDocument& document, std::span<const LimitCase> cases) {
+  for (const LimitCase& c : cases) {
+    PositionedTextDevice device;
+    auto walked = extract_text(document.pdf(), device, c.limits);
+    ASSERT_FALSE(walked.ok()) << c.message;
+    EXPECT_EQ(walked.error().text, c.message);
+  }
+}
+
 TEST(PdfExtractionLimits, CapsOperatorsDecodedBytesAndGlyphs) {
   PdfDocument document = open_fixture("statement.pdf");
-  struct Case {
-    ExtractionLimits limits;
-    const char* message;
-  };
   ExtractionLimits operators, all_operators, bytes, glyphs, page_glyphs, pages;
   operators.max_operators_per_page = 100;
   all_operators.max_operators = 300;
@@ -377,7 +388,7 @@ TEST(PdfExtractionLimits, CapsOperatorsDecodedBytesAndGlyphs) {
   glyphs.max_glyphs = 2000;
   page_glyphs.max_glyphs_per_page = 500;
   pages.max_pages = 1;
-  const Case cases[] = {
+  const LimitCase cases[] = {
       {operators, "page 1: a page has more than 100 operators"},
       {all_operators, "page 1: the document has more than 300 operators"},
       {bytes, "page 1: decoded stream data exceeds the document limit"},
@@ -386,12 +397,29 @@ TEST(PdfExtractionLimits, CapsOperatorsDecodedBytesAndGlyphs) {
       // Counted before any page is loaded or read.
       {pages, "the document has more than 1 pages"},
   };
-  for (const Case& c : cases) {
-    PositionedTextDevice device;
-    auto walked = extract_text(document.pdf(), device, c.limits);
-    ASSERT_FALSE(walked.ok()) << c.message;
-    EXPECT_EQ(walked.error().text, c.message);
-  }
+  expect_each_refused(document, cases);
+}
+
+// Texts a glyph is given count whichever way they come: a replacement text
+// once for every sequence that gives it, a glyph's text once for every glyph.
+TEST(PdfExtractionLimits, CapsTheBytesOfGlyphAndReplacementTexts) {
+  const std::string replacement(300'000, 'X');
+  const std::string four_sequences = [&] {
+    std::string content;
+    for (int i = 0; i < 4; ++i) content += "/Span /P1 BDC (A) Tj EMC ";
+    return content;
+  }();
+  PdfDocument document = one_page(four_sequences, "<< /P1 << /ActualText (" + replacement + ") >> >>");
+  ExtractionLimits replacements, glyph_texts;
+  replacements.max_replacement_text_bytes = 1 << 20;
+  glyph_texts.max_glyph_text_bytes = 1 << 20;
+  const LimitCase cases[] = {
+      {replacements, "page 1: the document's replacement texts hold more than 1 MiB"},
+      {glyph_texts, "page 1: the document's glyphs hold more than 1 MiB of text"},
+  };
+  expect_each_refused(document, cases);
+  PositionedTextDevice device;
+  EXPECT_TRUE(extract_text(document.pdf(), device).ok()) << "1.2 MB of each is well under the caps";
 }
 
 }  // namespace

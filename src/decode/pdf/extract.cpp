@@ -348,9 +348,11 @@ class Interpreter {
         break;
       case op("BDC"):
         if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::dict_open && operands[n - 1].number == 1) {
+          VENRA_CHECK(count_replacement_text(operands[n - 1].size));
           open_marked_content(QPDFObjectHandle::newString(std::string(bytes_of(operands[n - 1]))).getUTF8Value());
         } else if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::name) {
-          open_marked_content(named_actual_text(resources, bytes_of(operands[n - 1])));
+          VENRA_TRY(std::optional<std::string> actual_text, named_actual_text(resources, bytes_of(operands[n - 1])));
+          open_marked_content(std::move(actual_text));
         } else {
           open_marked_content(std::nullopt);
         }
@@ -394,15 +396,29 @@ class Interpreter {
     marked_.push_back({actual_text.has_value(), std::move(actual_text).value_or(std::string())});
   }
 
-  std::optional<std::string> named_actual_text(QPDFObjectHandle& resources, std::string_view raw_name) {
-    if (!resources.isDictionary()) return std::nullopt;
+  // Replacement texts are converted afresh at every sequence, and one kept
+  // in the resources can be named over and over; their bytes are counted so
+  // that converting them cannot take longer than the rest of the walk.
+  Result<void, ExtractionFailure> count_replacement_text(std::size_t bytes) {
+    replacement_text_bytes_ += bytes;
+    if (replacement_text_bytes_ > limits_.max_replacement_text_bytes) {
+      return ExtractionFailure{"the document's replacement texts hold more than " +
+                               std::to_string(limits_.max_replacement_text_bytes >> 20) + " MiB"};
+    }
+    return {};
+  }
+
+  Result<std::optional<std::string>, ExtractionFailure> named_actual_text(QPDFObjectHandle& resources,
+                                                                         std::string_view raw_name) {
+    if (!resources.isDictionary()) return std::optional<std::string>();
     QPDFObjectHandle properties = resources.getKey("/Properties");
-    if (!properties.isDictionary()) return std::nullopt;
+    if (!properties.isDictionary()) return std::optional<std::string>();
     QPDFObjectHandle entry = properties.getKey("/" + decode_pdf_name(raw_name));
-    if (!entry.isDictionary()) return std::nullopt;
+    if (!entry.isDictionary()) return std::optional<std::string>();
     QPDFObjectHandle text = entry.getKey("/ActualText");
-    if (!text.isString()) return std::nullopt;
-    return text.getUTF8Value();
+    if (!text.isString()) return std::optional<std::string>();
+    VENRA_CHECK(count_replacement_text(text.getStringValue().size()));
+    return std::optional<std::string>(text.getUTF8Value());
   }
 
   Result<PdfFont*, ExtractionFailure> font_named(QPDFObjectHandle& resources, std::string_view raw_name) {
@@ -478,17 +494,25 @@ class Interpreter {
     const double size = gs_.font_size;
     const double scale = gs_.horizontal_scale;
     const bool vertical = font->vertical();
-    const char* over = nullptr;
+    std::optional<std::string> over;
     // The outermost replacement wins: it stands for everything inside it.
     auto replacing = std::find_if(marked_.begin(), marked_.end(), [](const auto& m) { return m.replaces; });
     font->for_each_glyph(bytes, [&](const PdfFont::Glyph& glyph) {
       if (over) return;
       if (++page_glyphs_ > limits_.max_glyphs_per_page) {
-        over = "a page shows more than ";
+        over = "a page shows more than " + std::to_string(limits_.max_glyphs_per_page) + " glyphs";
         return;
       }
       if (++glyphs_ > limits_.max_glyphs) {
-        over = "the document shows more than ";
+        over = "the document shows more than " + std::to_string(limits_.max_glyphs) + " glyphs";
+        return;
+      }
+      // A replacement text named once in the page's resources can be given
+      // to a glyph shown again and again.
+      glyph_text_bytes_ += replacing != marked_.end() ? replacing->text.size() : glyph.text.size();
+      if (glyph_text_bytes_ > limits_.max_glyph_text_bytes) {
+        over = "the document's glyphs hold more than " + std::to_string(limits_.max_glyph_text_bytes >> 20) +
+               " MiB of text";
         return;
       }
       const Matrix to_page = tm_ * gs_.ctm;
@@ -511,11 +535,7 @@ class Interpreter {
         advance((glyph.width * size + spacing) * scale, 0);
       }
     });
-    if (over) {
-      const std::size_t limit = page_glyphs_ > limits_.max_glyphs_per_page ? limits_.max_glyphs_per_page
-                                                                          : limits_.max_glyphs;
-      return ExtractionFailure{over + std::to_string(limit) + " glyphs"};
-    }
+    if (over) return ExtractionFailure{std::move(*over)};
     return {};
   }
 
@@ -618,6 +638,8 @@ class Interpreter {
   std::size_t all_operators_ = 0;
   std::size_t glyphs_ = 0;
   std::size_t page_glyphs_ = 0;
+  std::size_t glyph_text_bytes_ = 0;
+  std::size_t replacement_text_bytes_ = 0;
 };
 
 // The plain-text rendering of one page that the fingerprints read.

@@ -74,6 +74,9 @@ struct ExtractionLimits {
   std::size_t max_operators = 16'000'000;                   // one walk: many pages repeating a heavy form
   std::size_t max_glyphs_per_page = 500'000;                // 28 MB of glyphs, grouped into lines
   std::size_t max_glyphs = 5'000'000;                       // one walk: 280 MB of glyphs
+  std::size_t max_glyph_text_bytes = std::size_t{64} << 20;  // one walk: their texts
+  // One walk: /ActualText, counted at every sequence that gives it.
+  std::size_t max_replacement_text_bytes = std::size_t{32} << 20;
   int max_form_depth = 12;
 };
 
