@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "base/json.hpp"
 #include "models/serializer.hpp"
 #include "pipeline/pipeline.hpp"
 #include "registry/registry.hpp"
@@ -30,11 +31,19 @@ void run_input(const std::uint8_t* data, std::size_t size, std::span<const Call>
   input.filename = call.filename;
   if (call.stated_format) input.stated_format = format_from_id(*call.stated_format);
   try {
+    // The binding writes into Python objects; the tree sink takes the same
+    // stream of calls.
     auto outcome = run_pipeline(input);
-    if (outcome.ok()) (void)build_output_document(std::move(outcome).value(), rebit);
+    if (outcome.ok()) {
+      JsonTreeSink document;
+      (void)build_output_document(outcome.value(), rebit, document);
+    }
     input.stated_format.reset();
     auto detected = run_detection(input);
-    if (detected.ok()) (void)serialize_detection(detected.value());
+    if (detected.ok()) {
+      JsonTreeSink detection;
+      serialize_detection(detected.value(), detection);
+    }
   } catch (const std::exception& error) {
     leaked(error.what());
   } catch (...) {
