@@ -211,9 +211,10 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   take_generated_date_from_filename(input.filename, metadata, walk.date_only_paths);
 
   static const Regex title(kTitlePattern);
+  std::vector<std::string> row;
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto cells = sheet->row(index);
-    const auto row = row_cell_texts_trimmed(cells);
+    row_cell_texts_trimmed(cells, row);
     if (row.empty()) continue;
     if (!walk.in_table) {
       read_header_row(walk, title, index, row);

@@ -320,9 +320,10 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
   VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
   static const Regex title(kTitlePattern);
   Walk walk;
+  std::vector<std::string> texts;
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto row = sheet->row(index);
-    const auto texts = row_cell_texts_clean(row);
+    row_cell_texts_clean(row, texts);
     const std::string_view lead = texts.empty() ? std::string_view{} : trim(texts[0]);
     read_header_row(walk, title, row, lead, texts);
     read_row_by_position(walk, index, lead, texts);

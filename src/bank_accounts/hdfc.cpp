@@ -198,9 +198,10 @@ bool read_summary_row(Walk& walk, const std::vector<std::string>& texts) {
 }
 
 Status walk_rows(Walk& walk, const Sheet& sheet) {
+  std::vector<std::string> texts;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
-    const auto texts = row_cell_texts_clean(row);
+    row_cell_texts_clean(row, texts);
     if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) continue;
     if (index < kHeadingRows) collect_heading_row(walk, index, texts);
 

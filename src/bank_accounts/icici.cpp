@@ -108,9 +108,10 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
 }
 
 Status walk_rows(Walk& walk, const Sheet& sheet) {
+  std::vector<std::string> row;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto cells = sheet.row(index);
-    const auto row = row_cell_texts_trimmed(cells);
+    row_cell_texts_trimmed(cells, row);
     if (row.empty()) continue;
     const std::string_view first = row[0];
     if (first == kAccountNumberLabel) read_account_number_row(walk, row);

@@ -140,6 +140,9 @@ std::optional<Decimal> parse_decimal_text(std::string_view text) {
 }
 
 std::optional<Decimal> parse_decimal_without_commas(std::string_view text) {
+  // Most amounts a workbook holds carry no commas; copying each one only to
+  // find nothing to remove costs a long statement an allocation per cell.
+  if (text.find(',') == std::string_view::npos) return parse_decimal_text(text);
   return parse_decimal_text(strip_commas(text));
 }
 

@@ -283,9 +283,10 @@ Status check_below_note(const Patterns& patterns, std::span<const Cell> row, std
 
 Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
   bool closed = false;
+  std::vector<std::string> cells;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
-    const auto cells = row_cell_texts(row);
+    row_cell_texts(row, cells);
     if (std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return trim(c).empty(); })) continue;
     const std::string_view first = trim(cells.front());
     if (closed) {

@@ -534,9 +534,10 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
     state.date_only_paths.emplace_back(kCardGeneratedDatePath);
   }
 
+  std::vector<std::string> cells;
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto row = sheet->row(index);
-    const auto cells = row_cell_texts(row);
+    row_cell_texts(row, cells);
     if (state.in_table) {
       VENRA_CHECK(read_table_row(state, row, cells, sheet_row_number(*sheet, index)));
       continue;

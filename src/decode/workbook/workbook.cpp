@@ -107,30 +107,70 @@ std::string cell_text(const Cell& cell) {
   return std::visit(Visitor{}, cell.value);
 }
 
+namespace {
+
+// A reader walks tens of thousands of rows; refilling the strings of the
+// previous row keeps their buffers, where a fresh vector allocates every long
+// text again. `Fill` writes one cell's text into the string it is given.
+template <class Fill>
+void fill_row_texts(std::span<const Cell> row, std::vector<std::string>& out, Fill fill) {
+  out.resize(row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) fill(row[i], out[i]);
+}
+
+void assign_cell_text(const Cell& cell, std::string& out) {
+  if (const std::string* text = stored_text(cell)) {
+    out.assign(*text);
+  } else {
+    out = cell_text(cell);
+  }
+}
+
+void assign_clean_text(const Cell& cell, std::string& out) {
+  if (const std::string* text = stored_text(cell); text && text->find('\0') == std::string::npos) {
+    out.assign(trim(*text));
+  } else {
+    out = clean_text(cell);
+  }
+}
+
+void assign_trimmed_text(const Cell& cell, std::string& out) {
+  if (const std::string* text = stored_text(cell)) {
+    out.assign(trim(*text));
+  } else {
+    out.assign(trim(cell_text(cell)));
+  }
+}
+
+}  // namespace
+
+void row_cell_texts(std::span<const Cell> row, std::vector<std::string>& out) {
+  fill_row_texts(row, out, assign_cell_text);
+}
+
+void row_cell_texts_clean(std::span<const Cell> row, std::vector<std::string>& out) {
+  fill_row_texts(row, out, assign_clean_text);
+}
+
+void row_cell_texts_trimmed(std::span<const Cell> row, std::vector<std::string>& out) {
+  fill_row_texts(row, out, assign_trimmed_text);
+}
+
 std::vector<std::string> row_cell_texts(std::span<const Cell> row) {
   std::vector<std::string> out;
-  out.reserve(row.size());
-  for (const Cell& cell : row) out.push_back(cell_text(cell));
+  row_cell_texts(row, out);
   return out;
 }
 
 std::vector<std::string> row_cell_texts_clean(std::span<const Cell> row) {
   std::vector<std::string> out;
-  out.reserve(row.size());
-  for (const Cell& cell : row) out.push_back(clean_text(cell));
+  row_cell_texts_clean(row, out);
   return out;
 }
 
 std::vector<std::string> row_cell_texts_trimmed(std::span<const Cell> row) {
   std::vector<std::string> out;
-  out.reserve(row.size());
-  for (const Cell& cell : row) {
-    if (const std::string* text = stored_text(cell)) {
-      out.emplace_back(trim(*text));
-    } else {
-      out.emplace_back(trim(cell_text(cell)));
-    }
-  }
+  row_cell_texts_trimmed(row, out);
   return out;
 }
 

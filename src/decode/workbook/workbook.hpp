@@ -118,6 +118,11 @@ std::string float_text(double value);
 std::vector<std::string> row_cell_texts(std::span<const Cell> row);
 std::vector<std::string> row_cell_texts_clean(std::span<const Cell> row);
 std::vector<std::string> row_cell_texts_trimmed(std::span<const Cell> row);
+// The same texts written over `out`, one string per cell: a loop over rows
+// that keeps one vector reuses its strings' storage row after row.
+void row_cell_texts(std::span<const Cell> row, std::vector<std::string>& out);
+void row_cell_texts_clean(std::span<const Cell> row, std::vector<std::string>& out);
+void row_cell_texts_trimmed(std::span<const Cell> row, std::vector<std::string>& out);
 
 // From position `start` rightwards, the first cell whose text with U+0000
 // removed and trimmed is not empty: its position in the row and that text.
