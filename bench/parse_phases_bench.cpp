@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -56,16 +57,20 @@ int main(int argc, char** argv) {
       continue;
     }
     {
-      auto built = venra::build_output_document(std::move(outcome).value(), false);
+      // The tree sink stands in for the binding's Python objects: the same
+      // writing calls, without an interpreter in the measurement.
+      auto sink = std::make_unique<venra::JsonTreeSink>();
+      auto written = venra::build_output_document(outcome.value(), false, *sink);
       const auto done = now();
-      if (!built.ok()) {
-        std::fprintf(stderr, "%s\n", built.error().text.c_str());
+      if (!written.ok()) {
+        std::fprintf(stderr, "%s\n", written.error().text.c_str());
         return 1;
       }
       pipeline = std::min(pipeline, ms(start, parsed));
       document = std::min(document, ms(parsed, done));
       const auto free_start = now();
-      { auto dropped = std::move(built).value(); }
+      sink.reset();
+      { auto dropped = std::move(outcome).value(); }
       freeing = std::min(freeing, ms(free_start, now()));
     }
   }
