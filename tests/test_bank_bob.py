@@ -83,8 +83,11 @@ def test_broken_running_balance_is_a_warning():
     assert checks(document, "derived")["computed_closing_balance"]["passed"]
 
 
-def test_markers_a_blank_apart_read_like_the_others(main):
-    # "450.00 Dr", "42,000.00 Cr", "19,550.00 Cr": the same statement as the main one.
-    document = parse("bob_blank_before_marker.xls", filename=MAIN)
+@pytest.mark.parametrize("name", [
+    "bob_blank_before_marker.xls",  # "450.00 Dr", "42,000.00 Cr", "19,550.00 Cr"
+    "bob_capital_markers.xls",  # "19,550.00 CR", and "-" where no money moved
+])
+def test_markers_as_printed_read_like_the_main_statement(main, name):
+    document = parse(name, filename=MAIN)
     assert document["data"] == main["data"]
     assert document["validation"] == main["validation"]

@@ -109,16 +109,27 @@ std::string_view cell(const std::vector<std::string>& texts, std::size_t positio
   return position < texts.size() ? trim(texts[position]) : std::string_view{};
 }
 
+// The "Cr" or "Dr" that ends a printed amount, in whatever case the export
+// prints it, or nothing.
+std::string bob_marker(std::string_view text) {
+  text = trim(text);
+  if (text.size() < 2) return {};
+  std::string marker = to_upper(text.substr(text.size() - 2));
+  return marker == "CR" || marker == "DR" ? marker : std::string{};
+}
+
 // An amount or balance as printed: "1,234.50", "12,345.00Cr", "500.00Dr", and
-// in some exports "500.00 Dr", the marker a blank apart.
+// in some exports "500.00 Dr" or "500.00 DR", the marker a blank apart.
 std::optional<Decimal> parse_bob_amount(std::string_view text) {
-  return parse_decimal_text(trim(replace_all(replace_all(strip_commas(text), "Cr", ""), "Dr", "")));
+  text = trim(text);
+  text.remove_suffix(bob_marker(text).size());
+  return parse_decimal_text(trim(strip_commas(text)));
 }
 
 // A balance marked "Dr" is overdrawn.
 std::optional<Decimal> parse_bob_balance(std::string_view text) {
   auto value = parse_bob_amount(text);
-  if (value && text.find("Dr") != std::string_view::npos) return value->negated();
+  if (value && bob_marker(text) == "DR") return value->negated();
   return value;
 }
 
@@ -265,7 +276,7 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
   if (date || looks_dated(lead)) {
     for (const auto& [text, value] : {std::pair{debit_text, debit.has_value()}, std::pair{credit_text, credit.has_value()},
                                       std::pair{balance_text, balance.has_value()}}) {
-      if (!text.empty() && !value) return unreadable_amount(kStatement, sheet_row_number(sheet, index), text);
+      if (!prints_no_amount(text) && !value) return unreadable_amount(kStatement, sheet_row_number(sheet, index), text);
     }
   }
 

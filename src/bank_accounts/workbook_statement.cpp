@@ -14,10 +14,12 @@ void take_generated_date_from_filename(std::optional<std::string_view> filename,
   add_date_only_path(date_only_paths, kGeneratedDatePath);
 }
 
+bool prints_no_amount(std::string_view text) { return text.empty() || text == "-"; }
+
 Status check_money_cells(std::string_view statement, std::size_t row_number,
                          std::initializer_list<std::string_view> cells) {
   for (std::string_view text : cells) {
-    if (!text.empty() && !parse_decimal_without_commas(text)) return unreadable_amount(statement, row_number, text);
+    if (!prints_no_amount(text) && !parse_decimal_without_commas(text)) return unreadable_amount(statement, row_number, text);
   }
   return {};
 }

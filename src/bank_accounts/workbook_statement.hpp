@@ -54,11 +54,15 @@ struct DerivedBalances {
 Result<DerivedBalances> check_derived_closing(const std::vector<DepositTransaction>& transactions,
                                               ValidationReport& report);
 
+// A money cell (trimmed) that prints no figure: blank, or the "-" some exports
+// print on the side no money moved on.
+bool prints_no_amount(std::string_view text);
+
 // For a dated transaction row: the parse_error of the first money cell (amount
 // or balance, trimmed) that holds text but no amount, thousands commas
 // allowed, naming the statement, the row as the spreadsheet numbers it and
 // the text. A zero in its place would pass for a printed figure, and a row
-// dropped for it would go unnoticed. Blank cells and amounts pass.
+// dropped for it would go unnoticed. Cells that print no amount, and amounts, pass.
 Status check_money_cells(std::string_view statement, std::size_t row_number,
                          std::initializer_list<std::string_view> cells);
 
