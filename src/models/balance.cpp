@@ -257,27 +257,19 @@ void sort_card_transactions_by_date(std::vector<CardTransaction>& rows) {
                      [&](const CardTransaction& a, const CardTransaction& b) { return earlier(a.txnDate, b.txnDate); })) {
     return;
   }
-  // The dates and places are sorted and the rows then follow the cycles of
-  // that order in place, each moving about once: a sort of whole rows would
-  // move every row about log n times, and long exports are often listed
-  // newest first.
+  // Only the dates and places are sorted; the rows are then gathered once into
+  // a fresh vector in that order. Following the cycles of the order in place
+  // writes to scattered rows as well as reading them, and on long exports
+  // (often listed newest first) those scattered writes miss the cache on
+  // nearly every row, so the cost per row grew with the file.
   std::vector<Key> order;
   order.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(rows[i].txnDate, i);
   std::stable_sort(order.begin(), order.end(), [&](const Key& a, const Key& b) { return earlier(a.first, b.first); });
-  std::vector<bool> placed(rows.size(), false);
-  for (std::size_t start = 0; start < rows.size(); ++start) {
-    if (placed[start]) continue;
-    CardTransaction first = std::move(rows[start]);
-    std::size_t at = start;
-    while (order[at].second != start) {
-      rows[at] = std::move(rows[order[at].second]);
-      placed[at] = true;
-      at = order[at].second;
-    }
-    rows[at] = std::move(first);
-    placed[at] = true;
-  }
+  std::vector<CardTransaction> sorted;
+  sorted.reserve(rows.size());
+  for (const Key& key : order) sorted.push_back(std::move(rows[key.second]));
+  rows = std::move(sorted);
 }
 
 }  // namespace venra
