@@ -107,6 +107,18 @@ def test_date_cells_and_bare_alternate_account_number():
     assert "aan" not in data["venra"]
 
 
+def test_past_dues_come_from_the_lowest_titles_row_that_finds_amounts():
+    make = maker()
+    titles = ["Overlimit", "3 Months", "2 Months", "1 Month", "Current Dues"]
+    # The second titles row finds its amounts first; the first finds its own
+    # only further down, and must not overwrite them.
+    rows = make.HDFC_MAIN[:2] + [titles, [None, None] + titles, [None, None, "1.00", "2.00", "3.00", "4.00", "5.00"],
+                                 ["9.00", "9.00", "9.00", "9.00", "9.00"]] + make.HDFC_MAIN[4:]
+    summary = parse_bytes(make.xls_bytes(rows), "cc-hdfc")["data"]["summary"]
+    assert summary["venra"]["pastDues"] == {"overlimit": 1.0, "threeMonths": 2.0, "twoMonths": 3.0, "oneMonth": 4.0}
+    assert summary["currentDue"] == 5.0
+
+
 @pytest.mark.parametrize("date_cell, amount, message", [
     ("not a date", "2.00", "unreadable transaction date 'not a date'"),
     ("31/02/2024", "2.00", "unreadable transaction date '31/02/2024'"),

@@ -12,8 +12,9 @@
 // rows are read as their non-empty cells and columns are found by their
 // titles.
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/numbers.hpp"
@@ -38,28 +39,18 @@ struct RowCell {
 };
 using Row = std::vector<RowCell>;
 
-struct SheetRows {
-  std::vector<Row> rows;
-  std::vector<std::size_t> row_numbers;  // as the spreadsheet numbers each row
-};
-
-// Every row as its non-empty cells; rows without any are dropped, so "the
+// A row as its non-empty cells; none when the row holds nothing, so "the
 // next row" always means the next row that holds something.
-SheetRows sheet_rows(const Sheet& sheet) {
-  SheetRows out;
-  for (std::size_t index = 0; index < sheet.row_count(); ++index) {
-    const auto cells = sheet.row(index);
-    Row row;
-    std::size_t start = 0;
-    while (auto cell = first_nonempty_cell(cells, start)) {
-      start = cell->first + 1;
-      row.push_back(RowCell{cell->first, std::move(cell->second), &cells[cell->first]});
-    }
-    if (row.empty()) continue;
-    out.rows.push_back(std::move(row));
-    out.row_numbers.push_back(sheet_row_number(sheet, index));
+std::optional<Row> sheet_row(const Sheet& sheet, std::size_t index) {
+  const auto cells = sheet.row(index);
+  Row row;
+  std::size_t start = 0;
+  while (auto cell = first_nonempty_cell(cells, start)) {
+    start = cell->first + 1;
+    row.push_back(RowCell{cell->first, std::move(cell->second), &cells[cell->first]});
   }
-  return out;
+  if (row.empty()) return std::nullopt;
+  return row;
 }
 
 // Rows hold their cells left to right, so a column is found by bisection.
@@ -73,29 +64,6 @@ const std::string* cell_in_column(const Row& row, std::size_t column) {
   const RowCell* cell = row_cell_in_column(row, column);
   return cell ? &cell->text : nullptr;
 }
-
-// For each column, the rows that have a cell in it, top to bottom: finds the
-// past-dues values row without rescanning the sheet for every title row,
-// which a crafted sheet of many such rows would make quadratic.
-class RowsByColumn {
- public:
-  explicit RowsByColumn(const std::vector<Row>& rows) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      for (const auto& cell : rows[i]) rows_[cell.column].push_back(i);
-    }
-  }
-  // The first row below `row` with a cell in `column`.
-  std::optional<std::size_t> next_row_with(std::size_t column, std::size_t row) const {
-    auto found = rows_.find(column);
-    if (found == rows_.end()) return std::nullopt;
-    auto next = std::upper_bound(found->second.begin(), found->second.end(), row);
-    if (next == found->second.end()) return std::nullopt;
-    return *next;
-  }
-
- private:
-  std::unordered_map<std::size_t, std::vector<std::size_t>> rows_;
-};
 
 std::string_view text_in_column(const Row& row, std::optional<std::size_t> column) {
   if (!column) return {};
@@ -147,6 +115,11 @@ struct TransactionColumns {
   std::optional<std::size_t> debit;
 };
 
+struct PastDuesTitles {
+  std::size_t index;
+  Row titles;
+};
+
 struct Walk {
   Section section = Section::header;
   std::string card_number;
@@ -161,6 +134,11 @@ struct Walk {
   CardSummaryExtension extension;
   std::optional<TransactionColumns> columns;
   std::vector<CardTransaction> transactions;
+  // Rows whose figures stand in a row further down, waiting for it: the
+  // sheet is read once, top to bottom, without keeping its rows.
+  bool opening_figures_next = false;
+  std::map<std::size_t, PastDuesTitles> past_dues_titles;  // by the column of "Overlimit"
+  std::optional<std::size_t> past_dues_row;                // the titles row the amounts came from
 };
 
 std::optional<TransactionColumns> transaction_columns(const Row& row) {
@@ -206,25 +184,23 @@ void read_label_cells(Walk& walk, const Row& row) {
 }
 
 // The past-dues titles head their columns; the amounts stand in a row below,
-// not always the next one.
-void read_past_dues(Walk& walk, const std::vector<Row>& rows, const RowsByColumn& by_column, std::size_t index) {
-  const Row& titles = rows[index];
-  const RowCell* overlimit = nullptr;
-  for (const auto& cell : titles) {
+// not always the next one: the first below with a cell under "Overlimit".
+void note_past_dues_titles(Walk& walk, const Row& row, std::size_t index) {
+  for (const auto& cell : row) {
     if (cell.text == "Overlimit") {
-      overlimit = &cell;
-      break;
+      // This row has already given any titles row waiting over the same
+      // column its amounts, so it takes the place.
+      walk.past_dues_titles.insert_or_assign(cell.column, PastDuesTitles{index, row});
+      return;
     }
   }
-  if (!overlimit) return;
-  const std::size_t first_column = overlimit->column;
-  const auto values_row = by_column.next_row_with(first_column, index);
-  if (!values_row) return;
-  const Row* values = &rows[*values_row];
+}
+
+void read_past_dues(Walk& walk, const Row& titles, std::size_t first_column, const Row& values) {
   const auto amount_under = [&](std::string_view label) -> std::optional<Decimal> {
     for (const auto& cell : titles) {
       if (cell.column < first_column || !cell.text.starts_with(label)) continue;
-      const std::string* value = cell_in_column(*values, cell.column);
+      const std::string* value = cell_in_column(values, cell.column);
       return value ? parse_hdfc_card_amount(*value) : std::nullopt;
     }
     return std::nullopt;
@@ -233,6 +209,21 @@ void read_past_dues(Walk& walk, const std::vector<Row>& rows, const RowsByColumn
   walk.extension.pastDues = PastDues{zero_if_absent(amount_under("Overlimit")), zero_if_absent(amount_under("3 Months")),
                                      zero_if_absent(amount_under("2 Months")), zero_if_absent(amount_under("1 Month"))};
   walk.summary.currentDue = amount_under("Current Dues");
+}
+
+// Amounts for titles in different columns can arrive out of order; those of
+// the lowest titles row to find any are the ones that stand.
+void read_waiting_past_dues(Walk& walk, const Row& row) {
+  if (walk.past_dues_titles.empty()) return;
+  for (const auto& cell : row) {
+    auto waiting = walk.past_dues_titles.find(cell.column);
+    if (waiting == walk.past_dues_titles.end()) continue;
+    if (!walk.past_dues_row || waiting->second.index > *walk.past_dues_row) {
+      read_past_dues(walk, waiting->second.titles, cell.column, row);
+      walk.past_dues_row = waiting->second.index;
+    }
+    walk.past_dues_titles.erase(waiting);
+  }
 }
 
 void read_name_value(Walk& walk, const Row& row) {
@@ -274,9 +265,9 @@ void read_name_value(Walk& walk, const Row& row) {
   }
 }
 
-void read_account_summary(Walk& walk, const std::vector<Row>& rows, std::size_t index) {
-  if (rows[index].front().text != "Opening Bal" || index + 1 >= rows.size()) return;
-  const Row& figures = rows[index + 1];
+// The "Opening Bal" row's figures stand in the row under it.
+void read_opening_figures(Walk& walk, const Row& figures) {
+  walk.opening_figures_next = false;
   if (figures.size() < 5) return;
   walk.extension.openingBalance = parse_hdfc_card_amount(figures[0].text);
   walk.extension.paymentCredit = parse_hdfc_card_amount(figures[1].text);
@@ -347,21 +338,28 @@ void read_reward_program(Walk& walk, const Row& row) {
   walk.extension.rewardPrograms.push_back(RewardProgram{row[0].text, parse_int_without_commas(row[1].text).value_or(0)});
 }
 
-Status walk_rows(Walk& walk, const SheetRows& sheet) {
-  const std::vector<Row>& rows = sheet.rows;
-  const RowsByColumn by_column(rows);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const Row& row = rows[i];
-    if (heading(walk, row)) continue;
+Status walk_rows(Walk& walk, const Sheet& sheet) {
+  for (std::size_t index = 0; index < sheet.row_count(); ++index) {
+    const auto found = sheet_row(sheet, index);
+    if (!found) continue;
+    const Row& row = *found;
+    read_waiting_past_dues(walk, row);
+    if (walk.opening_figures_next) read_opening_figures(walk, row);
+    if (heading(walk, row)) {
+      // Every row left may be a transaction: one block up front spares the
+      // copies and the spare half of a doubling vector on long statements.
+      if (walk.section == Section::transactions) walk.transactions.reserve(walk.transactions.size() + sheet.row_count() - index);
+      continue;
+    }
     switch (walk.section) {
       case Section::header:
         read_label_cells(walk, row);
-        read_past_dues(walk, rows, by_column, i);
+        note_past_dues_titles(walk, row, index);
         read_name_value(walk, row);
         break;
-      case Section::account_summary: read_account_summary(walk, rows, i); break;
+      case Section::account_summary: walk.opening_figures_next = row.front().text == "Opening Bal"; break;
       case Section::transactions: {
-        VENRA_CHECK(read_transaction(walk, row, sheet.row_numbers[i]));
+        VENRA_CHECK(read_transaction(walk, row, sheet_row_number(sheet, index)));
         break;
       }
       case Section::reward_points: read_reward_points(walk, row); break;
@@ -500,7 +498,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_hdfc(ParseContext& con
     walk.generated_derived = true;
     walk.date_only_paths.emplace_back(kCardGeneratedDatePath);
   }
-  VENRA_CHECK(walk_rows(walk, sheet_rows(*sheet)));
+  VENRA_CHECK(walk_rows(walk, *sheet));
   ValidationReport report;
   CreditCardAccount account = finish(walk, report);
   return ReaderOutput<CreditCardAccount>{std::move(account), std::move(report)};
