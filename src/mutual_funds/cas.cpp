@@ -133,7 +133,6 @@ class CasWalk {
   Status fund_house_checks();
 
   const CasPatterns& patterns_ = compiled_patterns();
-  const SchemeHeaderPatterns& header_patterns_ = scheme_header_patterns();
   const TransactionRowPatterns& row_patterns_ = transaction_row_patterns();
   MutualFundsAccount account_;
   ValidationReport report_;
@@ -224,7 +223,7 @@ void CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) {
 
 void CasWalk::open_scheme(const PlacedTextLine& line, std::string_view text) {
   InFolio& folio = std::get<InFolio>(state_);
-  MutualFundHolding holding = parse_scheme_header(header_patterns_, folio.folio, fund_house_, folio.header_lines);
+  MutualFundHolding holding = parse_scheme_header(folio.folio, fund_house_, folio.header_lines);
   std::vector<std::string> tokens = white_space_pieces(text);
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
     if (to_lower(tokens[i]) != "balance:") continue;
@@ -242,7 +241,7 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   InScheme& scheme = std::get<InScheme>(state_);
   MutualFundHolding& holding = scheme.holding;
   VENRA_TRY(std::vector<MutualFundTransaction> transactions,
-            parse_transaction_block(row_patterns_, holding, scheme.rows, columns_, report_.row_level));
+            parse_transaction_block(holding, scheme.rows, columns_, report_.row_level));
 
   Decimal buy_units, sell_units;
   std::uint32_t buy_count = 0, sell_count = 0;

@@ -89,8 +89,6 @@ struct CasClassification {
   std::optional<Decimal> dividend_rate;
 };
 CasClassification classify_cas_transaction(std::string_view lower_description, const std::optional<Decimal>& units);
-CasClassification classify_cas_transaction(const TransactionRowPatterns& patterns, std::string_view lower_description,
-                                           const std::optional<Decimal>& units);
 
 // The transactions of one scheme's lines, in row order. Tax lines set the
 // fees of the transaction above them, wrapped lines extend its narration.
@@ -100,9 +98,6 @@ CasClassification classify_cas_transaction(const TransactionRowPatterns& pattern
 // balance. Fails only when a sum leaves the decimal range (parse_error).
 Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
-    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level);
-Result<std::vector<MutualFundTransaction>> parse_transaction_block(
-    const TransactionRowPatterns& patterns, const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
     const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level);
 
 // ---- Scheme header -----------------------------------------------------------
@@ -131,8 +126,6 @@ const SchemeHeaderPatterns& scheme_header_patterns();
 // first nominee. Every field found, the second and third nominees' included,
 // is kept out of the name. Never fails; what it does not find stays empty.
 MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view amc,
-                                      const std::vector<std::string>& heading_lines);
-MutualFundHolding parse_scheme_header(const SchemeHeaderPatterns& patterns, std::string_view folio, std::string_view amc,
                                       const std::vector<std::string>& heading_lines);
 
 // ---- The statement walk ------------------------------------------------------

@@ -194,11 +194,7 @@ const SchemeHeaderPatterns& scheme_header_patterns() {
 
 MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view amc,
                                       const std::vector<std::string>& heading_lines) {
-  return parse_scheme_header(scheme_header_patterns(), folio, amc, heading_lines);
-}
-
-MutualFundHolding parse_scheme_header(const SchemeHeaderPatterns& patterns, std::string_view folio, std::string_view amc,
-                                      const std::vector<std::string>& heading_lines) {
+  const SchemeHeaderPatterns& patterns = scheme_header_patterns();
   MutualFundHolding holding;
   if (!amc.empty()) holding.amc = std::string(amc);
   holding.folioNo = std::string(folio);

@@ -137,8 +137,8 @@ std::optional<Decimal> parse_amount_cell(std::string_view text) {
   return parse_decimal_text(figure);
 }
 
-CasClassification classify_cas_transaction(const TransactionRowPatterns& patterns, std::string_view d,
-                                           const std::optional<Decimal>& units) {
+CasClassification classify_cas_transaction(std::string_view d, const std::optional<Decimal>& units) {
+  const TransactionRowPatterns& patterns = transaction_row_patterns();
   const Regex& dividend = patterns.dividend;
   const Regex& reinvest = patterns.reinvest;
   const Regex& stp = patterns.stp;
@@ -180,19 +180,10 @@ CasClassification classify_cas_transaction(const TransactionRowPatterns& pattern
   return decide(TxnCategory::REDEMPTION);
 }
 
-CasClassification classify_cas_transaction(std::string_view d, const std::optional<Decimal>& units) {
-  return classify_cas_transaction(transaction_row_patterns(), d, units);
-}
-
 Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
     const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level) {
-  return parse_transaction_block(transaction_row_patterns(), holding, lines, columns, row_level);
-}
-
-Result<std::vector<MutualFundTransaction>> parse_transaction_block(
-    const TransactionRowPatterns& patterns, const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
-    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level) {
+  const TransactionRowPatterns& patterns = transaction_row_patterns();
   // Unit balances are printed to three places; a rounding step in the last one is no break.
   const Decimal tolerance = *Decimal::from_parts(5, 3, false);
   Decimal balance = holding.venra ? holding.venra->openingBalance : Decimal();
@@ -233,7 +224,7 @@ Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     auto printed_balance = parse_amount_cell(cells.text(CasColumn::Balance));
     if (!amount && !units) continue;
 
-    CasClassification kind = classify_cas_transaction(patterns, to_lower(description), units);
+    CasClassification kind = classify_cas_transaction(to_lower(description), units);
     MutualFundTransaction transaction;
     transaction.isin = holding.isin;
     transaction.narration = description;
