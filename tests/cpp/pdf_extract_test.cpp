@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <span>
+#include <tuple>
 #include <sstream>
 
 #include "decode/pdf/lines.hpp"
@@ -324,6 +325,117 @@ TEST(PdfReferenceAgreement, LockedAndRestructuredCopiesExtractAlike) {
         EXPECT_EQ(extraction.value()->pages[p][i].text, expected.pages[p][i].text) << name;
         EXPECT_EQ(extraction.value()->pages[p][i].x0, expected.pages[p][i].x0) << name;
       }
+    }
+  }
+}
+
+// ------------------------------------------------- page 1, read for two views
+
+// The glyphs, line starts and page-1 text of a document, asked for in either
+// order: page 1 is interpreted once for both, so the second must get what
+// it would have got alone.
+struct Views {
+  std::vector<std::vector<std::tuple<std::string, double, double, double, double, bool>>> glyphs;
+  std::vector<std::vector<bool>> line_starts;
+  std::string text;
+  std::string error;
+};
+
+Views read_views(PdfDocument& document, bool text_first) {
+  Views views;
+  if (text_first) views.text = cached_pdf_text(document);
+  auto extraction = cached_pdf_extraction(document);
+  if (!text_first) views.text = cached_pdf_text(document);
+  if (!extraction.ok()) {
+    views.error = extraction.error().text;
+    return views;
+  }
+  for (const auto& page : extraction.value()->pages) {
+    auto& out = views.glyphs.emplace_back();
+    for (const PositionedChar& g : page) out.emplace_back(std::string(g.text), g.x0, g.y0, g.x1, g.y1, g.upright);
+  }
+  views.line_starts = extraction.value()->line_starts;
+  return views;
+}
+
+// Two pages in Helvetica 10 as /F1; page 2 draws the form /X0, which (with
+// the page's resources, having none of its own) draws itself when `cycle`.
+PdfDocument two_pages(bool cycle) {
+  auto pdf = std::make_unique<QPDF>();
+  pdf->emptyPDF();
+  QPDFObjectHandle form = pdf->makeIndirectObject(QPDFObjectHandle::newStream(pdf.get(), cycle ? "/X0 Do" : ""));
+  form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse(
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+  resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/X0", form}}));
+  for (const char* content : {"BT /F1 10 Tf 10 100 Td (One) Tj ET", "BT /F1 10 Tf 10 100 Td (Two) Tj ET /X0 Do"}) {
+    QPDFObjectHandle page = pdf->makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>"));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(pdf.get(), content));
+    QPDFPageDocumentHelper(*pdf).addPage(QPDFPageObjectHelper(page), false);
+  }
+  return PdfDocument(std::make_unique<std::string>(), std::move(pdf));
+}
+
+TEST(PdfPageOne, TextAndGlyphsAreTheSameInEitherOrder) {
+  for (const char* name : {"constructs.pdf", "statement.pdf", "producer-styles.pdf", "form-cycle.pdf"}) {
+    PdfDocument glyphs_first = open_fixture(name);
+    PdfDocument text_first = open_fixture(name);
+    const Views expected = read_views(glyphs_first, false);
+    const Views got = read_views(text_first, true);
+    EXPECT_EQ(got.glyphs, expected.glyphs) << name;
+    EXPECT_EQ(got.line_starts, expected.line_starts) << name;
+    EXPECT_EQ(got.text, expected.text) << name;
+    EXPECT_EQ(got.error, expected.error) << name;
+  }
+}
+
+TEST(PdfPageOne, KeepsItsTextWhenALaterPageFails) {
+  for (const bool text_first : {true, false}) {
+    PdfDocument document = two_pages(true);
+    const Views views = read_views(document, text_first);
+    EXPECT_EQ(views.error, "Extraction failed: page 2: a Form XObject draws itself") << text_first;
+    EXPECT_EQ(views.text, "\n\nOne") << text_first;
+  }
+  PdfDocument whole = two_pages(false);
+  const Views views = read_views(whole, true);
+  ASSERT_EQ(views.glyphs.size(), 2u);
+  EXPECT_EQ(std::get<0>(views.glyphs[1].at(0)), "T") << "the walk goes on from page 2";
+}
+
+// A standard font without widths of its own: codes left as the base encoding
+// has them read that encoding's names; codes renamed by Differences read
+// their new names, for the text and for the standard width alike.
+TEST(PdfSimpleFont, RenamedCodesReadTheirOwnNamesInAStandardFont) {
+  struct Case {
+    const char* encoding;
+    const char* shown;
+    std::vector<std::string> texts;
+    std::vector<double> advances;  // at 10 pt
+    const char* why;
+  };
+  const Case cases[] = {
+      {"/WinAnsiEncoding", "(A\200) Tj", {"A", "\xE2\x82\xAC"}, {6.67, 5.56}, "the base encoding alone"},
+      {"<< /BaseEncoding /WinAnsiEncoding /Differences [66 /Euro /W] >>", "(ABCD) Tj",
+       {"A", "\xE2\x82\xAC", "W", "D"}, {6.67, 5.56, 9.44, 7.22}, "renamed codes among kept ones"},
+      {"<< /Differences [65 /B] >>", "(AB) Tj", {"B", "B"}, {6.67, 6.67}, "renamed over the standard encoding"},
+  };
+  for (const Case& c : cases) {
+    auto pdf = std::make_unique<QPDF>();
+    pdf->emptyPDF();
+    QPDFObjectHandle page = pdf->makeIndirectObject(QPDFObjectHandle::parse(
+        std::string("<< /Type /Page /MediaBox [0 0 200 200] /Resources << /Font << /F1 << /Type /Font /Subtype "
+                    "/Type1 /BaseFont /Helvetica /Encoding ") + c.encoding + " >> >> >> >>"));
+    page.replaceKey("/Contents",
+                    QPDFObjectHandle::newStream(pdf.get(), std::string("BT /F1 10 Tf 10 100 Td ") + c.shown + " ET"));
+    QPDFPageDocumentHelper(*pdf).addPage(QPDFPageObjectHelper(page), false);
+    PdfDocument document(std::make_unique<std::string>(), std::move(pdf));
+    const auto& glyphs = cached_pdf_extraction(document).value()->pages.at(0);
+    ASSERT_EQ(glyphs.size(), c.texts.size()) << c.why;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      EXPECT_EQ(glyphs[i].text, c.texts[i]) << c.why << " " << i;
+      EXPECT_NEAR(glyphs[i].x1 - glyphs[i].x0, c.advances[i], 1e-9) << c.why << " " << i;
     }
   }
 }

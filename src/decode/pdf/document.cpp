@@ -8,6 +8,12 @@
 
 namespace venra {
 
+struct PdfDocument::PageReading {
+  std::unique_ptr<PageWalk> walk;            // none when the page tree could not be read
+  std::optional<ExtractionFailure> failure;  // where the walk stopped
+  PositionedTextDevice glyphs;
+};
+
 PdfDocument::PdfDocument(std::unique_ptr<std::string> bytes, std::unique_ptr<QPDF> pdf)
     : bytes_(std::move(bytes)), pdf_(std::move(pdf)) {}
 PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
@@ -79,11 +85,44 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document) {
   }
 }
 
+namespace {
+
+// Starts the document's walk and runs its first page into both views, once:
+// the plain text is kept (empty when the page cannot be rendered), the
+// glyphs wait in the walk for the rest of the pages.
+PdfDocument::PageReading& read_first_page(PdfDocument& document) {
+  if (document.reading) return *document.reading;
+  document.reading = std::make_unique<PdfDocument::PageReading>();
+  PdfDocument::PageReading& reading = *document.reading;
+  PageTextDevice text;
+  auto started = PageWalk::start(document.pdf());
+  if (!started.ok()) {
+    reading.failure = std::move(started).error();
+  } else {
+    reading.walk = std::move(started).value();
+    if (reading.walk->page_count() > 0) {
+      TeeDevice both(text, reading.glyphs);
+      if (auto ran = reading.walk->run_page(0, both); !ran.ok()) reading.failure = std::move(ran).error();
+    }
+  }
+  document.page_text = reading.failure ? std::string() : std::move(text.text_);
+  return reading;
+}
+
+}  // namespace
+
 Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document) {
   auto view = document.extraction_view.get([&]() -> Result<PdfExtraction, DecodeError> {
-    PositionedTextDevice device;
-    auto walked = extract_text(document.pdf(), device);
-    if (!walked.ok()) return DecodeError::unreadable("Extraction failed: " + walked.error().text);
+    // The walk is done with once the extraction is: its fonts and forms go.
+    const std::unique_ptr<PdfDocument::PageReading> reading = [&] {
+      read_first_page(document);
+      return std::move(document.reading);
+    }();
+    for (std::size_t page = 1; !reading->failure && page < reading->walk->page_count(); ++page) {
+      if (auto ran = reading->walk->run_page(page, reading->glyphs); !ran.ok()) reading->failure = std::move(ran).error();
+    }
+    if (reading->failure) return DecodeError::unreadable("Extraction failed: " + reading->failure->text);
+    PositionedTextDevice& device = reading->glyphs;
     return PdfExtraction{std::move(device.pages), std::move(device.line_starts), std::move(device.texts)};
   });
   if (!view.ok()) return std::move(view).error();
@@ -91,7 +130,7 @@ Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document)
 }
 
 std::string_view cached_pdf_text(PdfDocument& document) {
-  if (!document.page_text) document.page_text = render_page_text(document.pdf(), 0).value_or(std::string());
+  if (!document.page_text) read_first_page(document);
   return *document.page_text;
 }
 

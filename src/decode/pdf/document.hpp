@@ -31,6 +31,12 @@ class PdfDocument {
   LazyView<PdfExtraction> extraction_view;  // cached_pdf_extraction
   std::optional<std::string> page_text;     // cached_pdf_text
 
+  // The page walk that both views share until the extraction has read every
+  // page: page 1 is interpreted once, for the plain text and the glyphs
+  // together, whichever of the two is asked for first.
+  struct PageReading;
+  std::unique_ptr<PageReading> reading;
+
  private:
   std::unique_ptr<std::string> bytes_;  // qpdf reads from this buffer in place
   std::unique_ptr<QPDF> pdf_;

@@ -61,13 +61,16 @@ constexpr std::size_t kNameLookupCost = 4;
 
 class Interpreter {
  public:
-  Interpreter(TextDevice& device, const ExtractionLimits& limits) : device_(device), limits_(limits) {
+  explicit Interpreter(const ExtractionLimits& limits) : limits_(limits) {
     budget_.max_total = limits.max_decoded_bytes;
     budget_.max_stream = limits.max_stream_bytes;
     fallback_font_ = PdfFont::fallback();
   }
 
-  Result<void, ExtractionFailure> run_page(QPDFPageObjectHelper& page) {
+  // Pages share the walk's fonts, forms and counts, whichever device each
+  // one is run into.
+  Result<void, ExtractionFailure> run_page(QPDFPageObjectHelper& page, TextDevice& device) {
+    device_ = &device;
     double box[4] = {0, 0, 612, 792};
     QPDFObjectHandle media = page.getAttribute("/MediaBox", false);
     if (media.isArray() && media.getArrayNItems() == 4) {
@@ -76,7 +79,7 @@ class Interpreter {
       for (int i = 0; i < 4; ++i) numeric = numeric && media.getArrayItem(i).getValueAsNumber(values[i]);
       if (numeric) std::copy(values, values + 4, box);
     }
-    device_.start_page(box[0], box[1], box[2], box[3]);
+    device_->start_page(box[0], box[1], box[2], box[3]);
     gs_ = GraphicsState();
     saved_.clear();
     uncounted_saves_ = 0;
@@ -102,7 +105,7 @@ class Interpreter {
       }
     }
     VENRA_CHECK(run_content(content, page.getAttribute("/Resources", false), 0));
-    device_.finish_page();
+    device_->finish_page();
     return {};
   }
 
@@ -211,9 +214,9 @@ class Interpreter {
   // it are skipped as the others are.
   Result<void, ExtractionFailure> show_word(const std::vector<Operand>& operands) {
     if (operands.empty() || operands.back().kind != ContentToken::Kind::string) return {};
-    device_.begin_word();
+    device_->begin_word();
     VENRA_CHECK(show(bytes_of(operands.back())));
-    device_.end_word();
+    device_->end_word();
     return {};
   }
 
@@ -315,7 +318,7 @@ class Interpreter {
         return show_word(operands);
       case op("'"):
         next_line(0, -gs_.leading);
-        device_.break_line();
+        device_->break_line();
         return show_word(operands);
       case op("\""):
         if (n >= 3) {
@@ -323,7 +326,7 @@ class Interpreter {
           gs_.char_spacing = number(operands, 2);
         }
         next_line(0, -gs_.leading);
-        device_.break_line();
+        device_->break_line();
         return show_word(operands);
       case op("TJ"):
         if (n >= 1 && operands[n - 1].kind == ContentToken::Kind::array_open) {
@@ -334,9 +337,9 @@ class Interpreter {
           for (std::uint32_t i = 0; i < array.size; ++i) {
             const Operand& item = array_items_[array.begin + i];
             if (item.kind == ContentToken::Kind::string) {
-              device_.begin_word();
+              device_->begin_word();
               VENRA_CHECK(show(bytes_of(item)));
-              device_.end_word();
+              device_->end_word();
             } else if (item.kind == ContentToken::Kind::number) {
               adjust(item.number);
             }
@@ -482,7 +485,7 @@ class Interpreter {
       const double base = across < 0 ? std::max(height, last_line_height_) : height;
       moved = !(std::abs(across) <= std::max(0.01, 0.5 * base));
     }
-    if (moved || next_line_pending_) device_.break_line();
+    if (moved || next_line_pending_) device_->break_line();
     next_line_pending_ = false;
     last_line_origin_.emplace(line.e, line.f);
     last_line_height_ = std::isfinite(height) ? height : 0;
@@ -522,10 +525,10 @@ class Interpreter {
         placement.f = gs_.rise - font->vertical_origin_y() * size;
       }
       if (replacing != marked_.end()) {
-        device_.add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, replacing->text);
+        device_->add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, replacing->text);
         replacing->text.clear();
       } else {
-        device_.add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, glyph.text);
+        device_->add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, glyph.text);
       }
       // Word spacing applies to the single-byte code 32 only.
       const double spacing = gs_.char_spacing + (glyph.bytes == 1 && glyph.code == 32 ? gs_.word_spacing : 0);
@@ -610,7 +613,7 @@ class Interpreter {
     return {};
   }
 
-  TextDevice& device_;
+  TextDevice* device_ = nullptr;  // of the page being run
   const ExtractionLimits& limits_;
   StreamBudget budget_;
   std::map<QPDFObjGen, std::unique_ptr<PdfFont>> fonts_;
@@ -640,43 +643,6 @@ class Interpreter {
   std::size_t page_glyphs_ = 0;
   std::size_t glyph_text_bytes_ = 0;
   std::size_t replacement_text_bytes_ = 0;
-};
-
-// The plain-text rendering of one page that the fingerprints read.
-class PageTextDevice final : public TextDevice {
- public:
-  void start_page(double llx, double lly, double urx, double ury) override {
-    flip_ = Matrix{1, 0, 0, -1, 0, ury - lly};
-    last_end_ = 100000;
-    last_y_ = 0;
-  }
-  void begin_word() override { examine_ = true; }
-  void end_word() override { examine_ = false; }
-  void add_glyph(const Matrix& m, double width, double, double size, std::string_view text) override {
-    const double x = m.e * flip_.a + m.f * flip_.c + flip_.e;
-    const double y = m.e * flip_.b + m.f * flip_.d + flip_.f;
-    // The magnitude keeps a rotated glyph's size a number: the product of
-    // its two column sums is negative there.
-    const double s = std::sqrt(std::abs((size * m.a + size * m.c) * (size * m.b + size * m.d)));
-    if (examine_) {
-      examine_ = false;
-      const double rise = std::abs(y - last_y_);
-      if (rise > 1.5 * s) text_.push_back('\n');
-      if (rise > 0.5 * s && x < last_end_) text_.push_back('\n');
-      if (x > last_end_ + 0.1 * s) text_.push_back(' ');
-    }
-    text_.append(text);
-    last_y_ = y;
-    last_end_ = x + width * s;
-  }
-
-  std::string text_;
-
- private:
-  Matrix flip_;
-  double last_end_ = 100000;
-  double last_y_ = 0;
-  bool examine_ = false;
 };
 
 // Walks the page tree from the catalog, counting its pages, and stops as soon
@@ -722,31 +688,74 @@ Result<void, ExtractionFailure> check_page_count(QPDF& pdf, std::size_t max_page
 
 }  // namespace
 
-Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits,
-                                       std::optional<std::size_t> only_page) {
-  std::size_t index = 0;
+struct PageWalk::State {
+  explicit State(const ExtractionLimits& walk_limits) : limits(walk_limits), interpreter(limits) {}
+  ExtractionLimits limits;  // before the interpreter, which holds on to it
+  Interpreter interpreter;
+  std::vector<QPDFPageObjectHelper> pages;
+};
+
+PageWalk::PageWalk(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PageWalk::~PageWalk() = default;
+
+Result<std::unique_ptr<PageWalk>, ExtractionFailure> PageWalk::start(QPDF& pdf, const ExtractionLimits& limits) {
   try {
     VENRA_CHECK(check_page_count(pdf, limits.max_pages));
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-    if (only_page && *only_page >= pages.size()) {
-      return ExtractionFailure{"the document has no page " + std::to_string(*only_page + 1)};
-    }
-    Interpreter interpreter(device, limits);
-    for (index = 0; index < pages.size(); ++index) {
-      if (only_page && index != *only_page) continue;
-      auto ran = interpreter.run_page(pages[index]);
-      if (!ran.ok()) return ExtractionFailure{"page " + std::to_string(index + 1) + ": " + ran.error().text};
-    }
+    auto state = std::make_unique<State>(limits);
+    state->pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    return std::unique_ptr<PageWalk>(new PageWalk(std::move(state)));
+  } catch (const std::exception& error) {
+    return ExtractionFailure{std::string("page 1: ") + error.what()};
+  }
+}
+
+std::size_t PageWalk::page_count() const { return state_->pages.size(); }
+
+Result<void, ExtractionFailure> PageWalk::run_page(std::size_t index, TextDevice& device) {
+  try {
+    auto ran = state_->interpreter.run_page(state_->pages.at(index), device);
+    if (!ran.ok()) return ExtractionFailure{"page " + std::to_string(index + 1) + ": " + ran.error().text};
   } catch (const std::exception& error) {
     return ExtractionFailure{"page " + std::to_string(index + 1) + ": " + error.what()};
   }
   return {};
 }
 
-std::optional<std::string> render_page_text(QPDF& pdf, std::size_t page_index) {
-  PageTextDevice device;
-  if (!extract_text(pdf, device, {}, page_index).ok()) return std::nullopt;
-  return std::move(device.text_);
+Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits,
+                                       std::optional<std::size_t> only_page) {
+  VENRA_TRY(std::unique_ptr<PageWalk> walk, PageWalk::start(pdf, limits));
+  if (only_page && *only_page >= walk->page_count()) {
+    return ExtractionFailure{"the document has no page " + std::to_string(*only_page + 1)};
+  }
+  for (std::size_t index = 0; index < walk->page_count(); ++index) {
+    if (only_page && index != *only_page) continue;
+    VENRA_CHECK(walk->run_page(index, device));
+  }
+  return {};
+}
+
+void PageTextDevice::start_page(double, double lly, double, double ury) {
+  flip_ = Matrix{1, 0, 0, -1, 0, ury - lly};
+  last_end_ = 100000;
+  last_y_ = 0;
+}
+
+void PageTextDevice::add_glyph(const Matrix& m, double width, double, double size, std::string_view text) {
+  const double x = m.e * flip_.a + m.f * flip_.c + flip_.e;
+  const double y = m.e * flip_.b + m.f * flip_.d + flip_.f;
+  // The magnitude keeps a rotated glyph's size a number: the product of
+  // its two column sums is negative there.
+  const double s = std::sqrt(std::abs((size * m.a + size * m.c) * (size * m.b + size * m.d)));
+  if (examine_) {
+    examine_ = false;
+    const double rise = std::abs(y - last_y_);
+    if (rise > 1.5 * s) text_.push_back('\n');
+    if (rise > 0.5 * s && x < last_end_) text_.push_back('\n');
+    if (x > last_end_ + 0.1 * s) text_.push_back(' ');
+  }
+  text_.append(text);
+  last_y_ = y;
+  last_end_ = x + width * s;
 }
 
 namespace {

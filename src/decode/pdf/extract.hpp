@@ -87,10 +87,84 @@ struct ExtractionLimits {
 Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits = {},
                                        std::optional<std::size_t> only_page = std::nullopt);
 
-// Page `page_index` as plain text: a line feed where the baseline jumps, a
-// blank where a run starts past a gap. Nothing when the page does not exist
-// or cannot be interpreted.
-std::optional<std::string> render_page_text(QPDF& pdf, std::size_t page_index);
+// A walk over one document's pages with one interpreter, a page at a time,
+// each into the device its caller gives: fonts and forms are loaded once for
+// the walk, and the limits count the walk's pages together. Pages run in
+// order 0, 1, 2... into any devices see what one extract_text walk would
+// show them, so a document whose first page is read early for one purpose
+// reads the rest later without reading that page again.
+class PageWalk {
+ public:
+  // Reads the page tree. Fails as extract_text does when it cannot be read
+  // or holds more than the limit's pages.
+  static Result<std::unique_ptr<PageWalk>, ExtractionFailure> start(QPDF& pdf, const ExtractionLimits& limits = {});
+  ~PageWalk();
+  PageWalk(const PageWalk&) = delete;
+  PageWalk& operator=(const PageWalk&) = delete;
+
+  std::size_t page_count() const;
+  // Runs page `index` (0-based) into `device`. Fails with "page N: ..."
+  // when the page cannot be interpreted or a limit is reached.
+  Result<void, ExtractionFailure> run_page(std::size_t index, TextDevice& device);
+
+ private:
+  struct State;
+  explicit PageWalk(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// A page as plain text, as the fingerprints read it: a line feed where the
+// baseline jumps, a blank where a run starts past a gap.
+class PageTextDevice final : public TextDevice {
+ public:
+  void start_page(double llx, double lly, double urx, double ury) override;
+  void begin_word() override { examine_ = true; }
+  void end_word() override { examine_ = false; }
+  void add_glyph(const Matrix& m, double width, double char_spacing, double size, std::string_view text) override;
+
+  std::string text_;
+
+ private:
+  Matrix flip_;
+  double last_end_ = 100000;
+  double last_y_ = 0;
+  bool examine_ = false;
+};
+
+// Hands every event to two devices, the first first.
+class TeeDevice final : public TextDevice {
+ public:
+  TeeDevice(TextDevice& first, TextDevice& second) : first_(first), second_(second) {}
+  void start_page(double llx, double lly, double urx, double ury) override {
+    first_.start_page(llx, lly, urx, ury);
+    second_.start_page(llx, lly, urx, ury);
+  }
+  void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
+                 std::string_view text) override {
+    first_.add_glyph(matrix, width, char_spacing, font_size, text);
+    second_.add_glyph(matrix, width, char_spacing, font_size, text);
+  }
+  void break_line() override {
+    first_.break_line();
+    second_.break_line();
+  }
+  void begin_word() override {
+    first_.begin_word();
+    second_.begin_word();
+  }
+  void end_word() override {
+    first_.end_word();
+    second_.end_word();
+  }
+  void finish_page() override {
+    first_.finish_page();
+    second_.finish_page();
+  }
+
+ private:
+  TextDevice& first_;
+  TextDevice& second_;
+};
 
 // The texts of one page's glyphs, kept together: a glyph's text is a view
 // into this store (or into static storage for a single ASCII byte), so a

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 
 #include "base/text.hpp"
 #include "decode/pdf/font_tables.hpp"
@@ -24,6 +25,26 @@ std::optional<std::uint32_t> upper_hex(std::string_view digits) {
   }
   return value;
 }
+
+constexpr std::size_t kBaseEncodings = 6;
+constexpr std::size_t kStandardFonts = 9;
+static_assert(static_cast<std::size_t>(BaseEncoding::zapf_dingbats) + 1 == kBaseEncodings);
+static_assert(static_cast<std::size_t>(StandardFont::zapfdingbats) + 1 == kStandardFonts);
+
+// One table per key, built by the first caller that needs it.
+template <class Table, std::size_t N>
+class BuiltOnce {
+ public:
+  template <class Build>
+  const Table& get(std::size_t key, Build&& build) {
+    std::call_once(flags_[key], [&] { build(tables_[key]); });
+    return tables_[key];
+  }
+
+ private:
+  std::array<std::once_flag, N> flags_;
+  std::array<Table, N> tables_;
+};
 
 bool is_scalar(std::uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 
@@ -106,6 +127,26 @@ std::optional<int> standard_font_width(StandardFont font, std::string_view glyph
                              [](const GlyphWidthEntry& entry, std::string_view key) { return entry.name < key; });
   if (it != table.end() && it->name == glyph) return it->width;
   return std::nullopt;
+}
+
+const std::array<std::string, 256>& base_encoding_texts(BaseEncoding encoding, bool dingbats) {
+  static BuiltOnce<std::array<std::string, 256>, 2 * kBaseEncodings> tables;
+  const std::size_t key = static_cast<std::size_t>(encoding) * 2 + (dingbats ? 1 : 0);
+  return tables.get(key, [&](std::array<std::string, 256>& texts) {
+    const std::string_view* names = base_encoding_table(encoding);
+    for (std::size_t code = 0; code < texts.size(); ++code) {
+      texts[code] = dingbats ? dingbat_glyph_name_to_text(names[code]) : glyph_name_to_text(names[code]);
+    }
+  });
+}
+
+const std::array<std::optional<int>, 256>& base_encoding_widths(StandardFont font, BaseEncoding encoding) {
+  static BuiltOnce<std::array<std::optional<int>, 256>, kStandardFonts * kBaseEncodings> tables;
+  const std::size_t key = static_cast<std::size_t>(font) * kBaseEncodings + static_cast<std::size_t>(encoding);
+  return tables.get(key, [&](std::array<std::optional<int>, 256>& widths) {
+    const std::string_view* names = base_encoding_table(encoding);
+    for (std::size_t code = 0; code < widths.size(); ++code) widths[code] = standard_font_width(font, names[code]);
+  });
 }
 
 }  // namespace venra

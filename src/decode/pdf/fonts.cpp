@@ -3,6 +3,7 @@
 
 
 #include <algorithm>
+#include <bitset>
 #include <exception>
 
 #include "decode/pdf/content_lexer.hpp"
@@ -267,10 +268,11 @@ CMap parse_cmap(std::string_view data) {
 
 std::unique_ptr<PdfFont> PdfFont::fallback() {
   auto font = std::make_unique<PdfFont>();
-  const std::string_view* names = base_encoding_table(BaseEncoding::standard);
+  const auto& texts = base_encoding_texts(BaseEncoding::standard, false);
+  const auto& widths = base_encoding_widths(StandardFont::helvetica, BaseEncoding::standard);
   for (int code = 0; code < 256; ++code) {
-    font->simple_text_[code] = glyph_name_to_text(names[code]);
-    font->simple_width_[code] = standard_font_width(StandardFont::helvetica, names[code]).value_or(0) / 1000.0;
+    font->simple_text_[code] = texts[code];
+    font->simple_width_[code] = widths[code].value_or(0) / 1000.0;
   }
   return font;
 }
@@ -297,8 +299,12 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
   const bool symbolic = (flags & 4) != 0 && (flags & 32) == 0;
 
   // Code -> glyph name: base encoding, then the font program's own, then
-  // Differences.
-  std::string names[256];
+  // Differences. A name views the base encoding's table, or `own_names` for
+  // a code the font names itself; only those codes need their name looked
+  // up, the others read the per-process tables of the base encoding.
+  std::string_view names[256] = {};
+  std::string own_names[256];
+  std::bitset<256> renamed;
   QPDFObjectHandle encoding = font.getKey("/Encoding");
   std::optional<BaseEncoding> base;
   if (encoding.isName()) {
@@ -332,7 +338,11 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
         base = BaseEncoding::standard;
       } else if (own) {
         has_builtin = true;
-        for (int code = 0; code < 256; ++code) names[code] = std::move(own->names[code]);
+        for (int code = 0; code < 256; ++code) {
+          own_names[code] = std::move(own->names[code]);
+          names[code] = own_names[code];
+        }
+        renamed.set();
       }
     }
   }
@@ -341,7 +351,7 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
   }
   if (base) {
     const std::string_view* table = base_encoding_table(*base);
-    for (int code = 0; code < 256; ++code) names[code] = std::string(table[code]);
+    std::copy(table, table + 256, names);
   }
   if (encoding.isDictionary() && encoding.getKey("/Differences").isArray()) {
     int code = -1;
@@ -349,7 +359,11 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
       if (item.isInteger()) {
         code = static_cast<int>(item.getIntValue());
       } else if (item.isName()) {
-        if (code >= 0 && code < 256) names[code] = item.getName().substr(1);
+        if (code >= 0 && code < 256) {
+          own_names[code] = item.getName().substr(1);
+          names[code] = own_names[code];
+          renamed.set(static_cast<std::size_t>(code));
+        }
         ++code;
       }
     }
@@ -363,12 +377,16 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
     has_to_unicode = true;
   }
 
+  const bool dingbats = standard == StandardFont::zapfdingbats;
+  const auto* base_texts = base ? &base_encoding_texts(*base, dingbats) : nullptr;
   for (int code = 0; code < 256; ++code) {
     std::optional<std::string> text;
     if (has_to_unicode) text = to_unicode.unicode(static_cast<std::uint32_t>(code));
     if (!text && !names[code].empty()) {
-      std::string from_name = standard == StandardFont::zapfdingbats ? dingbat_glyph_name_to_text(names[code])
-                                                                      : glyph_name_to_text(names[code]);
+      std::string from_name = base_texts && !renamed[static_cast<std::size_t>(code)]
+                                  ? (*base_texts)[static_cast<std::size_t>(code)]
+                              : dingbats ? dingbat_glyph_name_to_text(names[code])
+                                         : glyph_name_to_text(names[code]);
       if (!from_name.empty()) text = std::move(from_name);
     }
     // A code that no map names reads as itself: fonts without any encoding
@@ -403,8 +421,12 @@ Result<void, ExtractionFailure> PdfFont::load_simple(QPDFObjectHandle font, Stre
     StandardFont metrics = standard.value_or((flags & 1)   ? StandardFont::courier
                                              : (flags & 2) ? StandardFont::times_roman
                                                            : StandardFont::helvetica);
+    const auto* base_widths = base ? &base_encoding_widths(metrics, *base) : nullptr;
     for (int code = 0; code < 256; ++code) {
-      simple_width_[code] = standard_font_width(metrics, names[code]).value_or(static_cast<int>(missing)) * scale;
+      const std::optional<int> width = base_widths && !renamed[static_cast<std::size_t>(code)]
+                                           ? (*base_widths)[static_cast<std::size_t>(code)]
+                                           : standard_font_width(metrics, names[code]);
+      simple_width_[code] = width.value_or(static_cast<int>(missing)) * scale;
     }
   }
   return {};
