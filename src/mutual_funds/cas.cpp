@@ -523,6 +523,8 @@ std::string cas_gate_text(const PdfExtraction& extraction) {
 
 std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs) {
   std::vector<PositionedChar> upright;
+  upright.reserve(static_cast<std::size_t>(
+      std::count_if(glyphs.begin(), glyphs.end(), [](const PositionedChar& glyph) { return glyph.upright; })));
   std::copy_if(glyphs.begin(), glyphs.end(), std::back_inserter(upright),
                [](const PositionedChar& glyph) { return glyph.upright; });
   return upright;

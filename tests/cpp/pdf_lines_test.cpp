@@ -86,6 +86,14 @@ TEST(TextLineGrouping, ValuesThatAreNoNumberNeitherCrashNorJoin) {
       }
     }
   }
+  // An x0 that is no number compares equal to every other, which no
+  // sorted-order shortcut may take for sorted: the merges decide, the same
+  // every time.
+  const auto merged = group_text_lines({glyph("a", 10, 100), glyph("b", nan, 100), glyph("c", 0, 100)}, 2.0);
+  ASSERT_EQ(merged.size(), 1u);
+  std::string order;
+  for (const auto& c : merged[0].chars) order += c.text;
+  EXPECT_EQ(order, "cab");
 }
 
 TEST(InsertionSortByX, IsStableAndMovesOnlyOnStrictlyLess) {

@@ -1,6 +1,7 @@
 #include "decode/pdf/lines.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -17,9 +18,25 @@ namespace {
 // that treat a value that is not a number as equal to everything: std::sort
 // would need a strict weak order, which NaN breaks. Only the 4-byte indices
 // move, into one buffer the caller keeps for reuse.
+//
+// Where no key is NaN the comparator is a strict weak order, whose stable
+// sort is one and the same order by any method; glyphs mostly come painted
+// in reading order already, and a line's always nearly so, so an order found
+// sorted then is left as it is, and any other goes to the library's sort.
+// With a NaN among the keys, the merges alone decide, as they always have.
 template <class Less>
-void stable_sort_nan_safe(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& buffer, Less less) {
+void stable_sort_nan_safe(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& buffer, Less less,
+                          bool keys_are_numbers) {
   if (order.size() < 2) return;
+  if (keys_are_numbers) {
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      if (less(order[i], order[i - 1])) {
+        std::stable_sort(order.begin(), order.end(), less);
+        return;
+      }
+    }
+    return;
+  }
   buffer.resize(order.size());
   for (std::size_t width = 1; width < order.size(); width *= 2) {
     for (std::size_t low = 0; low < order.size(); low += 2 * width) {
@@ -77,13 +94,17 @@ void group(const std::vector<PositionedChar>& glyphs, double tolerance, Emit emi
   std::vector<std::uint32_t> order(glyphs.size());
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   std::vector<std::uint32_t> buffer;
-  stable_sort_nan_safe(order, buffer, [&](std::uint32_t a, std::uint32_t b) {
-    return reading_order_less(glyphs[a], glyphs[b]);
+  const bool numbers = std::none_of(glyphs.begin(), glyphs.end(), [](const PositionedChar& glyph) {
+    return std::isnan(glyph.x0) || std::isnan(glyph.y0);
   });
+  stable_sort_nan_safe(
+      order, buffer, [&](std::uint32_t a, std::uint32_t b) { return reading_order_less(glyphs[a], glyphs[b]); },
+      numbers);
   std::vector<std::uint32_t> line;
   double mean = 0;
   auto close = [&] {
-    stable_sort_nan_safe(line, buffer, [&](std::uint32_t a, std::uint32_t b) { return glyphs[a].x0 < glyphs[b].x0; });
+    stable_sort_nan_safe(
+        line, buffer, [&](std::uint32_t a, std::uint32_t b) { return glyphs[a].x0 < glyphs[b].x0; }, numbers);
     std::vector<PositionedChar> chars;
     chars.reserve(line.size());
     for (std::uint32_t index : line) chars.push_back(glyphs[index]);
