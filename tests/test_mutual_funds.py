@@ -209,6 +209,14 @@ def test_unit_balance_break_warns_and_resyncs(capfd):
     }
 
 
+def test_unreadable_last_page_fails_the_statement_without_warnings(capfd):
+    # The same balance break as above, on a page read before the bad one.
+    error = parse_error("cas_unreadable_last_page.pdf")
+    assert (error.kind, str(error)) == ("parse_error",
+                                        "Parse Error: Extraction failed: page 3: a Form XObject draws itself")
+    assert capfd.readouterr().err == ""
+
+
 def test_statement_without_summary_or_investor():
     doc = parse("cas_plain_no_summary.pdf", password=None, filename="statement.pdf", modified_timestamp=1_700_000_000)
     data = doc["data"]

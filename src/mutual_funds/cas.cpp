@@ -11,6 +11,8 @@
 // closing line of a scheme files its holding, and the portfolio summary is
 // checked against the filed holdings at the end.
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <iterator>
 #include <map>
 #include <string>
@@ -118,12 +120,16 @@ const CasPatterns& compiled_patterns() {
 class CasWalk {
  public:
   void generated_date_from_filename(std::string_view filename);
-  void read_investor_block(const std::vector<PlacedTextLine>& page);
-  // Takes the line when it becomes a row of the open scheme.
-  Status read_line(PlacedTextLine& line);
+  // The lines of one page, pages in order; takes the lines that become rows
+  // of the open scheme.
+  Status read_page(std::vector<PlacedTextLine>& lines, bool first_page);
+  // The balance warnings gathered so far go to standard error.
+  void write_warnings();
   Result<CasResult> finish();
 
  private:
+  void read_investor_block(const std::vector<PlacedTextLine>& page);
+  Status read_line(PlacedTextLine& line);
   void read_statement_period(std::string_view text, std::string_view lower);
   void read_folio_line(std::string_view text, const RegexMatch& folio);
   void open_scheme(const PlacedTextLine& line, std::string_view text);
@@ -147,6 +153,7 @@ class CasWalk {
   std::vector<MutualFundTransaction> transactions_;
   std::map<std::string, FundHouseTotals> declared_totals_;  // byte order: the checks' order
   std::vector<std::string> unclosed_schemes_;
+  std::string warnings_;
 };
 
 void CasWalk::generated_date_from_filename(std::string_view filename) {
@@ -241,7 +248,7 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   InScheme& scheme = std::get<InScheme>(state_);
   MutualFundHolding& holding = scheme.holding;
   VENRA_TRY(std::vector<MutualFundTransaction> transactions,
-            parse_transaction_block(holding, scheme.rows, columns_, report_.row_level));
+            parse_transaction_block(holding, scheme.rows, columns_, report_.row_level, warnings_));
 
   Decimal buy_units, sell_units;
   std::uint32_t buy_count = 0, sell_count = 0;
@@ -468,6 +475,19 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   return {};
 }
 
+Status CasWalk::read_page(std::vector<PlacedTextLine>& lines, bool first_page) {
+  if (first_page) read_investor_block(lines);
+  for (PlacedTextLine& line : lines) {
+    VENRA_CHECK(read_line(line));
+  }
+  return {};
+}
+
+void CasWalk::write_warnings() {
+  std::fwrite(warnings_.data(), 1, warnings_.size(), stderr);
+  warnings_.clear();
+}
+
 Result<CasResult> CasWalk::finish() {
   drop_open_scheme();
   const bool holds_statement = !holdings_.empty() || !declared_totals_.empty();
@@ -519,6 +539,94 @@ std::string cas_gate_text(const PdfExtraction& extraction) {
   return to_upper(text);
 }
 
+// Reads each page as soon as it is extracted and then lets its glyphs and
+// lines go, so that a long statement is never held whole: only the open
+// scheme's rows outlive their page. The outcome is decided as if the whole
+// document had been extracted first and its lines all made before the walk:
+// a failed extraction outweighs a refused gate, which outweighs too many
+// lines, which outweighs a failed walk; and no balance warning is written
+// unless the walk's own outcome is the answer.
+class CasPageReader {
+ public:
+  CasPageReader(PdfExtraction& extraction, std::optional<std::string_view> filename) : extraction_(extraction) {
+    if (filename) walk_.generated_date_from_filename(*filename);
+  }
+
+  void read_page(std::size_t page) {
+    // An exception thrown here would read as a failed page; it waits until
+    // the extraction has had its say.
+    if (thrown_) return;
+    try {
+      if (!admitted_ && page + 1 >= kGatePages) decide_gate();
+      if (!admitted_) return;  // the gate's pages wait for the gate
+      if (!*admitted_) {
+        extraction_.release_page(page);
+        return;
+      }
+      for (; next_page_ <= page; ++next_page_) walk_page(next_page_);
+    } catch (...) {
+      thrown_ = std::current_exception();
+    }
+  }
+
+  Result<ReaderOutput<MutualFundsAccount>> finish(Result<void, DecodeError> extracted) {
+    if (!extracted.ok()) return to_parse_error(extracted.error());
+    if (thrown_) std::rethrow_exception(thrown_);
+    if (!admitted_) {
+      // A document shorter than the gate.
+      decide_gate();
+      if (*admitted_) {
+        for (; next_page_ < extraction_.pages.size(); ++next_page_) walk_page(next_page_);
+      }
+    }
+    if (!*admitted_) return ParseError::invalid_format("Not a mutual fund consolidated account statement");
+    if (too_many_lines_) return *too_many_lines_;
+    walk_.write_warnings();
+    if (walk_failed_) return *walk_failed_;
+    VENRA_TRY(CasResult result, walk_.finish());
+    // A registrar's name alone lets a document through the gate; an empty
+    // record must not then pass as a checked statement.
+    if (!result.holds_statement) {
+      return ParseError::invalid_format("Not a mutual fund consolidated account statement");
+    }
+    return ReaderOutput<MutualFundsAccount>{std::move(result.account), std::move(result.report)};
+  }
+
+ private:
+  void decide_gate() {
+    admitted_ = contains_any(cas_gate_text(extraction_), kGateNeedles);
+    if (!*admitted_) {
+      for (std::size_t page = 0; page < extraction_.pages.size(); ++page) extraction_.release_page(page);
+    }
+  }
+
+  void walk_page(std::size_t page) {
+    if (too_many_lines_) {
+      extraction_.release_page(page);
+      return;
+    }
+    std::vector<PlacedTextLine> lines =
+        group_placed_text_lines(keep_upright_chars(extraction_.pages[page]), kLineTolerance);
+    extraction_.release_page(page);
+    if (auto counted = extraction_.count_text_lines(lines.size()); !counted.ok()) {
+      too_many_lines_ = to_parse_error(counted.error());
+      return;
+    }
+    // After a failed walk the lines are still made and counted: too many of
+    // them anywhere in the document is the answer that outweighs it.
+    if (walk_failed_) return;
+    if (auto read = walk_.read_page(lines, page == 0); !read.ok()) walk_failed_ = std::move(read).error();
+  }
+
+  PdfExtraction& extraction_;
+  CasWalk walk_;
+  std::optional<bool> admitted_;  // decided once the gate's pages are in
+  std::size_t next_page_ = 0;     // the first page not yet walked
+  std::optional<ParseError> too_many_lines_;
+  std::optional<ParseError> walk_failed_;
+  std::exception_ptr thrown_;
+};
+
 }  // namespace
 
 std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs) {
@@ -534,41 +642,24 @@ Result<CasResult> parse_cas_lines(std::vector<std::vector<PlacedTextLine>> pages
                                   std::optional<std::string_view> filename) {
   CasWalk walk;
   if (filename) walk.generated_date_from_filename(*filename);
-  if (!pages.empty()) walk.read_investor_block(pages.front());
-  for (auto& page : pages) {
-    for (PlacedTextLine& line : page) {
-      VENRA_CHECK(walk.read_line(line));
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    auto read = walk.read_page(pages[page], page == 0);
+    if (!read.ok()) {
+      walk.write_warnings();
+      return std::move(read).error();
     }
   }
+  walk.write_warnings();
   return walk.finish();
 }
 
 Result<ReaderOutput<MutualFundsAccount>> parse_mutual_funds_cams(ParseContext& context, const ParseInput& input) {
   auto document = cached_pdf_document(context);
   if (!document.ok()) return to_parse_error(document.error());
-  auto extraction_view = cached_pdf_extraction(**document);
-  if (!extraction_view.ok()) return to_parse_error(extraction_view.error());
-  PdfExtraction& extraction = **extraction_view;
-
-  if (!contains_any(cas_gate_text(extraction), kGateNeedles)) {
-    return ParseError::invalid_format("Not a mutual fund consolidated account statement");
-  }
-  std::vector<std::vector<PlacedTextLine>> pages;
-  pages.reserve(extraction.pages.size());
-  for (std::size_t page = 0; page < extraction.pages.size(); ++page) {
-    pages.push_back(group_placed_text_lines(keep_upright_chars(extraction.pages[page]), kLineTolerance));
-    extraction.release_page(page);
-    if (auto counted = extraction.count_text_lines(pages.back().size()); !counted.ok()) {
-      return to_parse_error(counted.error());
-    }
-  }
-  VENRA_TRY(CasResult result, parse_cas_lines(std::move(pages), input.filename));
-  // A registrar's name alone lets a document through the gate; an empty
-  // record must not then pass as a checked statement.
-  if (!result.holds_statement) {
-    return ParseError::invalid_format("Not a mutual fund consolidated account statement");
-  }
-  return ReaderOutput<MutualFundsAccount>{std::move(result.account), std::move(result.report)};
+  PdfExtraction extraction;
+  CasPageReader reader(extraction, input.filename);
+  auto extracted = extract_pdf_pages(**document, extraction, [&](std::size_t page) { reader.read_page(page); });
+  return reader.finish(std::move(extracted));
 }
 
 Fingerprint fingerprint_mutual_funds_cams(ParseContext& context) {

@@ -93,12 +93,13 @@ CasClassification classify_cas_transaction(std::string_view lower_description, c
 // The transactions of one scheme's lines, in row order. Tax lines set the
 // fees of the transaction above them, wrapped lines extend its narration.
 // Every row that prints a unit balance is compared with the running balance
-// (opening balance plus units) in `row_level`; a mismatch writes one warning
-// line to standard error, is recorded, and reading goes on from the printed
-// balance. Fails only when a sum leaves the decimal range (parse_error).
+// (opening balance plus units) in `row_level`; a mismatch adds one warning
+// line to `warnings` (for standard error), is recorded, and reading goes on
+// from the printed balance. Fails only when a sum leaves the decimal range
+// (parse_error).
 Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
-    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level);
+    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level, std::string& warnings);
 
 // ---- Scheme header -----------------------------------------------------------
 
@@ -142,8 +143,9 @@ struct CasResult {
   bool holds_statement = false;
 };
 
-// The record and its finished report from the statement's page lines. Never
-// refuses a statement; fails only when a sum leaves the decimal range.
+// The record and its finished report from the statement's page lines, with
+// the balance warnings written to standard error. Never refuses a statement;
+// fails only when a sum leaves the decimal range.
 Result<CasResult> parse_cas_lines(std::vector<std::vector<PlacedTextLine>> pages,
                                   std::optional<std::string_view> filename);
 

@@ -3,7 +3,6 @@
 // "*** STT Paid ***" lines carry the tax charged on the row above them; and
 // page headings repeat wherever the table crosses a page. Every row prints
 // the unit balance after it, which the units of the rows must reproduce.
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -182,7 +181,7 @@ CasClassification classify_cas_transaction(std::string_view d, const std::option
 
 Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
-    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level) {
+    const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level, std::string& warnings) {
   const TransactionRowPatterns& patterns = transaction_row_patterns();
   // Unit balances are printed to three places; a rounding step in the last one is no break.
   const Decimal tolerance = *Decimal::from_parts(5, 3, false);
@@ -250,9 +249,8 @@ Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     if (difference.abs() <= tolerance) continue;
 
     const std::string scheme = holding.venra && holding.venra->schemeName ? *holding.venra->schemeName : "";
-    std::string warning = "WARNING: Row-by-row checksum mismatch in " + scheme + ". Computed " + balance.to_string() +
-                          ", Printed " + printed_balance->to_string() + ". Resyncing.\n";
-    std::fwrite(warning.data(), 1, warning.size(), stderr);
+    warnings += "WARNING: Row-by-row checksum mismatch in " + scheme + ". Computed " + balance.to_string() +
+                ", Printed " + printed_balance->to_string() + ". Resyncing.\n";
     row_level.failed_rows.push_back(RowFailure{index, *transactions.back().narration, balance, *printed_balance, difference});
     row_level.passed = false;
     balance = *printed_balance;

@@ -326,8 +326,10 @@ TEST(TransactionBlock, ReadsRowsTaxesAndWrappedLines) {
       row("03-Apr-2023", "Div. Paid @ Rs. 1.5 per unit", "15.00", "", "", "105.000"),
   };
   RowLevel level;
-  auto result = parse_transaction_block(holding_with_opening("100.000"), lines, columns, level);
+  std::string warnings;
+  auto result = parse_transaction_block(holding_with_opening("100.000"), lines, columns, level, warnings);
   ASSERT_TRUE(result.ok());
+  EXPECT_EQ(warnings, "");
   const auto& txns = *result;
   ASSERT_EQ(txns.size(), 3u);
   EXPECT_EQ(txns[0].narration, "Purchase Online *** Mismatch ***") << "a banner with a figure is appended";
@@ -356,9 +358,8 @@ TEST(TransactionBlock, ABalanceBreakIsRecordedAndReadingResyncs) {
       row("02-Apr-2023", "Purchase", "1,000.00", "10.000", "100.0000", "120.014"),
       row("03-Apr-2023", "Purchase", "1,000.00", "10.000", "100.0000", "130.014"),
   };
-  testing::internal::CaptureStderr();
-  auto result = parse_transaction_block(holding_with_opening("100.000"), lines, columns, level);
-  std::string warnings = testing::internal::GetCapturedStderr();
+  std::string warnings;
+  auto result = parse_transaction_block(holding_with_opening("100.000"), lines, columns, level, warnings);
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(warnings,
             "WARNING: Row-by-row checksum mismatch in Axis Growth Fund. Computed 120.000, Printed 120.014. Resyncing.\n");
@@ -375,9 +376,10 @@ TEST(TransactionBlock, ABalanceBreakIsRecordedAndReadingResyncs) {
 
 TEST(TransactionBlock, WithoutColumnsOnlyTaxLinesAreRead) {
   RowLevel level;
+  std::string warnings;
   auto result = parse_transaction_block(holding_with_opening("0"), {text_line("01-Apr-2023 *** Stamp Duty *** 0.25"),
                                                                     text_line("01-Apr-2023 Purchase 100.00 1.000")},
-                                        std::nullopt, level);
+                                        std::nullopt, level, warnings);
   ASSERT_TRUE(result.ok());
   EXPECT_TRUE(result->empty());
   EXPECT_EQ(level.checked_rows, 0u);
@@ -386,9 +388,10 @@ TEST(TransactionBlock, WithoutColumnsOnlyTaxLinesAreRead) {
 TEST(TransactionBlock, RunningBalanceOverflowIsAnError) {
   auto columns = find_transaction_columns(table_heading());
   RowLevel level;
+  std::string warnings;
   auto result = parse_transaction_block(holding_with_opening("79228162514264337593543950335"),
                                         {row("01-Apr-2023", "Purchase", "1.00", "1")},
-                                        columns, level);
+                                        columns, level, warnings);
   EXPECT_FALSE(result.ok());
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <numeric>
 #include <span>
 #include <tuple>
 #include <sstream>
@@ -454,6 +455,52 @@ TEST(PdfExtraction, ReleasedPageLeavesItsLinesReadable) {
   std::string first;
   for (const PositionedChar& glyph : lines.at(0).chars) first += glyph.text;
   EXPECT_EQ(first, "STATE BANK OF NOWHERE");
+}
+
+TEST(PdfExtraction, PagesHandedOverOneByOneMatchTheWholeExtraction) {
+  PdfDocument whole = open_fixture("constructs.pdf");
+  const PdfExtraction& expected = *cached_pdf_extraction(whole).value();
+  PdfDocument document = open_fixture("constructs.pdf");
+  PdfExtraction extraction;
+  std::vector<std::size_t> handed;
+  std::vector<PositionedChar> kept;  // outlive their released pages, as a reader's rows do
+  auto extracted = extract_pdf_pages(document, extraction, [&](std::size_t page) {
+    handed.push_back(page);
+    const std::vector<PositionedChar>& glyphs = extraction.pages.at(page);
+    ASSERT_EQ(glyphs.size(), expected.pages.at(page).size()) << page;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      EXPECT_EQ(glyphs[i].text, expected.pages[page][i].text);
+      EXPECT_EQ(glyphs[i].x0, expected.pages[page][i].x0);
+      EXPECT_EQ(glyphs[i].y0, expected.pages[page][i].y0);
+      EXPECT_EQ(glyphs[i].upright, expected.pages[page][i].upright);
+    }
+    EXPECT_EQ(extraction.line_starts.at(page), expected.line_starts.at(page));
+    if (!glyphs.empty()) kept.push_back(glyphs.back());
+    extraction.release_page(page);
+  });
+  ASSERT_TRUE(extracted.ok()) << extracted.error().text;
+  std::vector<std::size_t> every_page(expected.pages.size());
+  std::iota(every_page.begin(), every_page.end(), std::size_t{0});
+  EXPECT_EQ(handed, every_page);
+  std::string kept_text, expected_text;
+  for (const PositionedChar& glyph : kept) kept_text += glyph.text;
+  for (const auto& page : expected.pages) {
+    if (!page.empty()) expected_text += page.back().text;
+  }
+  EXPECT_EQ(kept_text, expected_text);
+  EXPECT_FALSE(document.extraction_view.is_built());
+}
+
+TEST(PdfExtraction, PagesBeforeAnUnreadablePageAreHandedOverAndTheWholeFails) {
+  auto opened = open_pdf(pdf_testing::fixture_bytes("../mutual_funds/cas_unreadable_last_page.pdf"), "Cas@2025");
+  ASSERT_TRUE(opened.ok());
+  PdfExtraction extraction;
+  std::vector<std::size_t> handed;
+  auto extracted = extract_pdf_pages(opened.value(), extraction, [&](std::size_t page) { handed.push_back(page); });
+  ASSERT_FALSE(extracted.ok());
+  EXPECT_EQ(extracted.error().tag, DecodeError::Tag::unreadable);
+  EXPECT_EQ(extracted.error().text, "Extraction failed: page 3: a Form XObject draws itself");
+  EXPECT_EQ(handed, (std::vector<std::size_t>{0, 1}));
 }
 
 TEST(PdfExtractionLimits, HostileStructuresFailTheWholeExtraction) {

@@ -109,19 +109,81 @@ PdfDocument::PageReading& read_first_page(PdfDocument& document) {
   return reading;
 }
 
+// The document's walk, page 1 read, taken over by one who reads the rest of
+// the pages: once they are read the walk's fonts and forms go.
+std::unique_ptr<PdfDocument::PageReading> take_reading(PdfDocument& document) {
+  read_first_page(document);
+  return std::move(document.reading);
+}
+
+DecodeError extraction_failed(const ExtractionFailure& failure) {
+  return DecodeError::unreadable("Extraction failed: " + failure.text);
+}
+
+// Moves each finished page out of the glyph gatherer into the caller's
+// extraction, and hands it over, before the next page starts.
+class PageByPageDevice final : public TextDevice {
+ public:
+  PageByPageDevice(PositionedTextDevice& glyphs, PdfExtraction& extraction,
+                   const std::function<void(std::size_t)>& read_page)
+      : glyphs_(glyphs), extraction_(extraction), read_page_(read_page) {}
+
+  void start_page(double llx, double lly, double urx, double ury) override {
+    glyphs_.start_page(llx, lly, urx, ury);
+  }
+  void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
+                 std::string_view text) override {
+    glyphs_.add_glyph(matrix, width, char_spacing, font_size, text);
+  }
+  void break_line() override { glyphs_.break_line(); }
+  void begin_word() override { glyphs_.begin_word(); }
+  void end_word() override { glyphs_.end_word(); }
+  void finish_page() override {
+    glyphs_.finish_page();
+    hand_over();
+  }
+
+  // The pages the gatherer has finished, page 1 included when it was read
+  // before the rest.
+  void hand_over() {
+    for (std::size_t i = 0; i < glyphs_.pages.size(); ++i) {
+      extraction_.pages.push_back(std::move(glyphs_.pages[i]));
+      extraction_.line_starts.push_back(std::move(glyphs_.line_starts[i]));
+      extraction_.texts.push_back(std::move(glyphs_.texts[i]));
+      read_page_(extraction_.pages.size() - 1);
+    }
+    glyphs_.pages.clear();
+    glyphs_.line_starts.clear();
+    glyphs_.texts.clear();
+  }
+
+ private:
+  PositionedTextDevice& glyphs_;
+  PdfExtraction& extraction_;
+  const std::function<void(std::size_t)>& read_page_;
+};
+
 }  // namespace
+
+Result<void, DecodeError> extract_pdf_pages(PdfDocument& document, PdfExtraction& extraction,
+                                            const std::function<void(std::size_t page)>& read_page) {
+  const std::unique_ptr<PdfDocument::PageReading> reading = take_reading(document);
+  if (reading->failure) return extraction_failed(*reading->failure);
+  PageByPageDevice device(reading->glyphs, extraction, read_page);
+  device.hand_over();
+  for (std::size_t page = 1; page < reading->walk->page_count(); ++page) {
+    if (auto ran = reading->walk->run_page(page, device); !ran.ok()) return extraction_failed(ran.error());
+  }
+  return {};
+}
 
 Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document) {
   auto view = document.extraction_view.get([&]() -> Result<PdfExtraction, DecodeError> {
-    // The walk is done with once the extraction is: its fonts and forms go.
-    const std::unique_ptr<PdfDocument::PageReading> reading = [&] {
-      read_first_page(document);
-      return std::move(document.reading);
-    }();
+    const std::unique_ptr<PdfDocument::PageReading> reading = take_reading(document);
     for (std::size_t page = 1; !reading->failure && page < reading->walk->page_count(); ++page) {
       if (auto ran = reading->walk->run_page(page, reading->glyphs); !ran.ok()) reading->failure = std::move(ran).error();
     }
-    if (reading->failure) return DecodeError::unreadable("Extraction failed: " + reading->failure->text);
+    if (reading->failure) return extraction_failed(*reading->failure);
     PositionedTextDevice& device = reading->glyphs;
     return PdfExtraction{std::move(device.pages), std::move(device.line_starts), std::move(device.texts)};
   });

@@ -2,6 +2,8 @@
 // its two lazily built text views.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +66,16 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document);
 // a limit is reached; no partial result is kept. The reader that parses the
 // document may release each page once it has read it (release_page).
 Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document);
+
+// The same glyphs as cached_pdf_extraction, gathered into `extraction` page by
+// page: `read_page` gets each page's index as soon as that page is
+// interpreted, so that a reader that reads the pages in order can release
+// each one before the next is extracted, and a long document is never held
+// whole. The texts of every page stay in `extraction` for as long as the
+// caller keeps it. Nothing is cached. Fails as cached_pdf_extraction does,
+// after the pages before the failing one have been handed over.
+Result<void, DecodeError> extract_pdf_pages(PdfDocument& document, PdfExtraction& extraction,
+                                            const std::function<void(std::size_t page)>& read_page);
 
 // The plain text of page 1; never fails (empty when it cannot be rendered).
 std::string_view cached_pdf_text(PdfDocument& document);
