@@ -231,9 +231,9 @@ void read_header_row(Walk& walk, const Regex& title, std::span<const Cell> row, 
   } else if (!walk.in_table) {
     // Inside the table a date cell is a transaction's date, not the print stamp.
     const Cell* lead_cell = row.empty() ? nullptr : &row.front();
-    const auto* serial = lead_cell ? std::get_if<DateTimeSerial>(&lead_cell->value) : nullptr;
+    const auto serial = lead_cell ? lead_cell->date_time() : std::nullopt;
     const bool own_calendar = (serial && serial->system == DateSystem::from_1904) ||
-                              (lead_cell && std::holds_alternative<IsoDateTime>(lead_cell->value));
+                              (lead_cell && lead_cell->kind() == CellKind::iso_date_time);
     auto stamp = own_calendar ? print_stamp_from_date_cell(*lead_cell) : print_stamp_from_serial(lead);
     if (stamp) walk.serial_stamp = stamp;
   }

@@ -54,12 +54,12 @@ std::optional<LocalDateTime> datetime_of_serial(double serial, DateSystem system
 }
 
 std::optional<LocalDateTime> datetime_of_date_cell(const Cell& cell) {
-  if (const auto* serial = std::get_if<DateTimeSerial>(&cell.value)) {
+  if (const auto serial = cell.date_time()) {
     if (serial->is_duration) return std::nullopt;
     return datetime_of_serial(serial->serial, serial->system);
   }
-  if (const auto* iso = std::get_if<IsoDateTime>(&cell.value)) {
-    const std::string_view text = iso->text;
+  if (cell.kind() == CellKind::iso_date_time) {
+    const std::string_view text = cell.text();
     if (auto local = parse_local_datetime(text, "%Y-%m-%dT%H:%M:%S")) return local;
     // A fraction of a second or a zone after the time: the date and time before it still stand.
     if (text.size() > 19) {

@@ -149,14 +149,14 @@ TEST(WorkbookDates, SystemAndDurationFollowTheFile) {
   auto xls = open_workbook(read_file(fixture_path("kinds1904.xls")));
   ASSERT_TRUE(xls.ok());
   const Sheet& kinds = xls->sheets[0];
-  const auto& date = std::get<DateTimeSerial>(kinds.row(9)[0].value);  // C12
+  const auto date = *kinds.row(9)[0].date_time();  // C12
   EXPECT_EQ(date.system, DateSystem::from_1904);
   EXPECT_FALSE(date.is_duration);
-  EXPECT_TRUE(std::get<DateTimeSerial>(kinds.row(11)[0].value).is_duration);  // [h]:mm:ss
+  EXPECT_TRUE(kinds.row(11)[0].date_time()->is_duration);  // [h]:mm:ss
 
   auto xlsx = open_workbook(read_file(fixture_path("kinds_openpyxl.xlsx")));
   ASSERT_TRUE(xlsx.ok());
-  const auto& plain_date = std::get<DateTimeSerial>(xlsx->sheets[0].row(8)[0].value);
+  const auto plain_date = *xlsx->sheets[0].row(8)[0].date_time();
   EXPECT_EQ(plain_date.system, DateSystem::from_1900);
 }
 
@@ -164,8 +164,7 @@ TEST(WorkbookDates, SystemAndDurationFollowTheFile) {
 // own ways (DATEMODE, date1904="true" or "1", [HH]:MM:SS).
 TEST(WorkbookDates, OfficeSuitesDateSystemAndDurations) {
   auto serial = [](const Cell& cell) {
-    const auto* found = std::get_if<DateTimeSerial>(&cell.value);
-    return found ? *found : DateTimeSerial{-1.0, DateSystem::from_1900, true};
+    return cell.date_time().value_or(DateTimeSerial{-1.0, DateSystem::from_1900, true});
   };
   for (const char* name : {"office1904_lo.xls", "office1904_gnm.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx"}) {
     SCOPED_TRACE(name);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "decode/workbook/readers.hpp"
 #include "decode/workbook/workbook.hpp"
@@ -157,6 +158,48 @@ TEST(SheetBuilderRange, EarlierSheetsLeaveTheirShareOfTheWorkbookCaps) {
     EXPECT_TRUE(sheet.error().over_limit);
     EXPECT_EQ(sheet.error().text, c.message);
   }
+}
+
+// A sheet's cells view texts in a store that the sheet shares: the texts must
+// survive the builder, copies of the sheet, and the original's end, whether a
+// text sits in a shared block or takes a block of its own.
+TEST(SheetTexts, OutliveTheBuilderAndTheOriginalSheet) {
+  const std::string long_text(40'000, 'x');
+  std::optional<Sheet> copy;
+  {
+    SheetBuilder builder("S");
+    Cell owned(std::string("short"));
+    builder.add(0, 0, owned);
+    builder.add_text(0, 1, long_text);
+    builder.add_text(1, 0, "");  // an empty text is a value
+    builder.add(1, 1, Cell(IsoDateTime{"2024-04-01"}));
+    WorkbookTotals total;
+    auto sheet = builder.finish(total);
+    ASSERT_TRUE(sheet.ok());
+    copy = sheet.value();
+  }
+  const Sheet moved = std::move(*copy);
+  copy.reset();
+  ASSERT_EQ(moved.row_count(), 2u);
+  EXPECT_EQ(moved.row(0)[0].text(), "short");
+  EXPECT_EQ(moved.row(0)[1].text(), long_text);
+  EXPECT_EQ(moved.row(1)[0].kind(), CellKind::text);
+  EXPECT_EQ(moved.row(1)[1].kind(), CellKind::iso_date_time);
+  EXPECT_EQ(moved.row(1)[1].text(), "2024-04-01");
+}
+
+// A cell on its own owns its text: copies are equal and independent.
+TEST(SheetTexts, AStandaloneCellOwnsItsText) {
+  std::optional<Cell> original(Cell(std::string("Opening Balance")));
+  Cell copy = *original;
+  Cell assigned(1.0);
+  assigned = copy;
+  original.reset();
+  EXPECT_EQ(copy, Cell(std::string_view("Opening Balance")));
+  EXPECT_EQ(assigned.text(), "Opening Balance");
+  EXPECT_NE(Cell(DateTimeSerial{1, DateSystem::from_1904, false}), Cell(DateTimeSerial{1, DateSystem::from_1900, false}));
+  EXPECT_EQ(Cell(DateTimeSerial{1, DateSystem::from_1904, true}).date_time(),
+            (DateTimeSerial{1, DateSystem::from_1904, true}));
 }
 
 struct KindCase {

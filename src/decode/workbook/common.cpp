@@ -42,11 +42,32 @@ void SheetBuilder::refuse(Over why) {
   grid_.shrink_to_fit();
 }
 
-bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
+std::string_view CellTexts::keep(std::string_view text) {
+  if (text.empty()) return {};
+  char* at;
+  if (text.size() > kBlockBytes / 4) {
+    // A long text takes a block of its own and leaves the open block open.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+    at = blocks_.back().get();
+  } else {
+    if (room_ < text.size()) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+      next_ = blocks_.back().get();
+      room_ = kBlockBytes;
+    }
+    at = next_;
+    next_ += text.size();
+    room_ -= text.size();
+  }
+  std::memcpy(at, text.data(), text.size());
+  return {at, text.size()};
+}
+
+// Checks a value against the caps before it is placed.
+bool SheetBuilder::admit(std::uint32_t row, std::uint32_t col, std::size_t text_bytes) {
   if (over_ != Over::none) return false;
-  if (cell.is_empty()) return true;
-  if (const auto* text = std::get_if<std::string>(&cell.value)) {
-    text_bytes_ += text->size();
+  if (text_bytes) {
+    text_bytes_ += text_bytes;
     if (text_bytes_ > kMaxSheetTextBytes) {
       refuse(Over::sheet_text);
       return false;
@@ -69,15 +90,32 @@ bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, Cell cell) {
   }
   min_ = min;
   max_ = max;
+  return true;
+}
+
+void SheetBuilder::place(std::uint32_t row, std::uint32_t col, Cell cell) {
   if (in_grid_) {
     if (row >= grid_first_.row && row <= grid_last_.row && col >= grid_first_.col && col <= grid_last_.col) {
       const std::size_t width = std::size_t{grid_last_.col} - grid_first_.col + 1;
       grid_[(std::size_t{row} - grid_first_.row) * width + (col - grid_first_.col)] = std::move(cell);
-      return true;
+      return;
     }
     leave_grid();
   }
   placed_.push_back({row, col, std::move(cell)});
+}
+
+bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, const Cell& cell) {
+  if (over_ != Over::none) return false;
+  if (cell.is_empty()) return true;
+  if (!admit(row, col, cell.kind() == CellKind::text ? cell.text().size() : 0)) return false;
+  place(row, col, cell.owns_text() ? Cell::viewing(cell.kind(), texts_->keep(cell.text())) : cell);
+  return true;
+}
+
+bool SheetBuilder::add_text(std::uint32_t row, std::uint32_t col, std::string_view text) {
+  if (!admit(row, col, text.size())) return false;
+  place(row, col, Cell::viewing(CellKind::text, texts_->keep(text)));
   return true;
 }
 
@@ -129,6 +167,7 @@ KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
   if (totals.text_bytes > kMaxWorkbookTextBytes) return workbook_text_limit_error();
   Sheet sheet;
   sheet.name = std::move(name_);
+  sheet.texts = std::move(texts_);
   if (max_.row < min_.row) return sheet;  // no value was placed
   sheet.start = min_;
   sheet.end = max_;

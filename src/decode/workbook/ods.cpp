@@ -144,8 +144,7 @@ class ContentReader {
             values_.size() + start.span > kMaxSheetRangeCells) {
           return false;
         }
-        const auto* text = std::get_if<std::string>(&value.value);
-        values_text_bytes += (text ? text->size() : 0) * start.span;
+        values_text_bytes += (value.kind() == CellKind::text ? value.text().size() : 0) * start.span;
         if (values_text_bytes > kMaxSheetTextBytes) return false;
         for (std::uint64_t k = 0; k < start.span; ++k) {
           values_.emplace_back(static_cast<std::uint32_t>(col + k), value);

@@ -59,6 +59,19 @@ struct WorkbookTotals {
   std::uint64_t text_bytes = 0;  // bytes of text cells
 };
 
+class CellTexts {
+ public:
+  // A copy of `text` that stays where it is for as long as the store lives.
+  std::string_view keep(std::string_view text);
+
+ private:
+  // Small texts share blocks, so that a cell's text costs its bytes alone.
+  static constexpr std::size_t kBlockBytes = 64u << 10;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t room_ = 0;
+};
+
 // Collects a sheet's cells in any order and lays out the used range: the
 // bounding box of the cells that hold a value.
 class SheetBuilder {
@@ -66,12 +79,20 @@ class SheetBuilder {
   // `earlier` holds the totals of the workbook's sheets read before this one:
   // the workbook's caps are checked as values arrive too, so that a second
   // sheet cannot double the memory before the totals refuse it.
-  explicit SheetBuilder(std::string name, WorkbookTotals earlier = {}) : name_(std::move(name)), earlier_(earlier) {}
+  // `texts` is the store the sheet's cells view; a workbook's sheets may
+  // share one with its shared-string table.
+  explicit SheetBuilder(std::string name, WorkbookTotals earlier = {}, std::shared_ptr<CellTexts> texts = nullptr)
+      : name_(std::move(name)),
+        earlier_(earlier),
+        texts_(texts ? std::move(texts) : std::make_shared<CellTexts>()) {}
 
   // Places a value; an empty cell is ignored (formatting alone does not
   // widen the range). False once the range exceeds the cell cap or the
-  // sheet's texts exceed the text cap.
-  bool add(std::uint32_t row, std::uint32_t col, Cell cell);
+  // sheet's texts exceed the text cap. A cell that owns its text has it
+  // copied into the store; a cell that views one must view this store.
+  bool add(std::uint32_t row, std::uint32_t col, const Cell& cell);
+  // A text cell, its bytes copied into the store once it is placed.
+  bool add_text(std::uint32_t row, std::uint32_t col, std::string_view text);
   bool over_limit() const { return over_ != Over::none; }
   // The range the file declares (first..last, inclusive), a hint only: when
   // it is plausible for `input_bytes` of cell data, values are laid straight
@@ -96,8 +117,12 @@ class SheetBuilder {
   enum class Over : std::uint8_t { none, sheet_range, sheet_text, workbook_range, workbook_text };
   void refuse(Over why);
 
+  bool admit(std::uint32_t row, std::uint32_t col, std::size_t text_bytes);
+  void place(std::uint32_t row, std::uint32_t col, Cell cell);
+
   std::string name_;
   WorkbookTotals earlier_;
+  std::shared_ptr<CellTexts> texts_;
   Over over_ = Over::none;
   std::vector<Placed> placed_;
   std::vector<Cell> grid_;

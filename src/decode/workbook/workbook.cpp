@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/text.hpp"
 #include "decode/workbook/readers.hpp"
@@ -73,12 +74,10 @@ std::string expand_exponent(std::string_view text) {
 
 // A text cell is trimmed where it stands and copied once: readers call this
 // for every cell of every row, and the copies of a long statement add up.
-const std::string* stored_text(const Cell& cell) { return std::get_if<std::string>(&cell.value); }
+const Cell* text_cell(const Cell& cell) { return cell.kind() == CellKind::text ? &cell : nullptr; }
 
 std::string clean_text(const Cell& cell) {
-  if (const std::string* text = stored_text(cell); text && text->find('\0') == std::string::npos) {
-    return std::string(trim(*text));
-  }
+  if (text_cell(cell) && cell.text().find('\0') == std::string_view::npos) return std::string(trim(cell.text()));
   return std::string(trim(remove_nul_chars(cell_text(cell))));
 }
 
@@ -92,19 +91,96 @@ std::string float_text(double value) {
   return expand_exponent(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
+Cell::Cell(DateTimeSerial value) : kind_(CellKind::date_time) {
+  payload_.number = value.serial;
+  bits_ = static_cast<std::uint8_t>((value.system == DateSystem::from_1904 ? kFrom1904 : 0) |
+                                    (value.is_duration ? kDuration : 0));
+}
+
+Cell Cell::viewing(CellKind kind, std::string_view text) {
+  Cell cell;
+  cell.kind_ = kind;
+  cell.payload_.text = text.data();
+  cell.size_ = static_cast<std::uint32_t>(text.size());
+  return cell;
+}
+
+void Cell::own(CellKind kind, std::string_view text) {
+  kind_ = kind;
+  size_ = static_cast<std::uint32_t>(text.size());
+  bits_ = kOwned;
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.data(), text.size());
+  payload_.text = copy;
+}
+
+void Cell::release() {
+  if (owns_text()) delete[] payload_.text;
+}
+
+Cell::Cell(const Cell& other) : payload_(other.payload_), size_(other.size_), kind_(other.kind_), bits_(other.bits_) {
+  if (other.owns_text()) own(other.kind_, other.text());
+}
+
+Cell::Cell(Cell&& other) noexcept
+    : payload_(other.payload_), size_(other.size_), kind_(other.kind_), bits_(other.bits_) {
+  other.bits_ = 0;
+  other.kind_ = CellKind::empty;
+}
+
+Cell& Cell::operator=(const Cell& other) {
+  if (this != &other) *this = Cell(other);
+  return *this;
+}
+
+Cell& Cell::operator=(Cell&& other) noexcept {
+  if (this != &other) {
+    release();
+    payload_ = other.payload_;
+    size_ = other.size_;
+    kind_ = other.kind_;
+    bits_ = other.bits_;
+    other.bits_ = 0;
+    other.kind_ = CellKind::empty;
+  }
+  return *this;
+}
+
+std::optional<DateTimeSerial> Cell::date_time() const {
+  if (kind_ != CellKind::date_time) return std::nullopt;
+  return DateTimeSerial{payload_.number, (bits_ & kFrom1904) ? DateSystem::from_1904 : DateSystem::from_1900,
+                        (bits_ & kDuration) != 0};
+}
+
+bool Cell::operator==(const Cell& other) const {
+  if (kind_ != other.kind_) return false;
+  switch (kind_) {
+    case CellKind::integer: return integer() == other.integer();
+    case CellKind::number: return number() == other.number();
+    case CellKind::date_time: return date_time() == other.date_time();
+    case CellKind::boolean:
+    case CellKind::error: return bits_ == other.bits_;
+    case CellKind::text:
+    case CellKind::iso_date_time:
+    case CellKind::iso_duration: return text() == other.text();
+    case CellKind::empty: return true;
+  }
+  return false;
+}
+
 std::string cell_text(const Cell& cell) {
-  struct Visitor {
-    std::string operator()(std::int64_t v) const { return std::to_string(v); }
-    std::string operator()(double v) const { return float_text(v); }
-    std::string operator()(const std::string& v) const { return v; }
-    std::string operator()(bool v) const { return v ? "true" : "false"; }
-    std::string operator()(const DateTimeSerial& v) const { return float_text(v.serial); }
-    std::string operator()(const IsoDateTime& v) const { return v.text; }
-    std::string operator()(const IsoDuration& v) const { return v.text; }
-    std::string operator()(CellError v) const { return std::string(error_text(v)); }
-    std::string operator()(std::monostate) const { return {}; }
-  };
-  return std::visit(Visitor{}, cell.value);
+  switch (cell.kind()) {
+    case CellKind::integer: return std::to_string(cell.integer());
+    case CellKind::number: return float_text(cell.number());
+    case CellKind::date_time: return float_text(cell.date_time()->serial);
+    case CellKind::boolean: return cell.boolean() ? "true" : "false";
+    case CellKind::error: return std::string(error_text(cell.error()));
+    case CellKind::text:
+    case CellKind::iso_date_time:
+    case CellKind::iso_duration: return std::string(cell.text());
+    case CellKind::empty: break;
+  }
+  return {};
 }
 
 namespace {
@@ -119,24 +195,24 @@ void fill_row_texts(std::span<const Cell> row, std::vector<std::string>& out, Fi
 }
 
 void assign_cell_text(const Cell& cell, std::string& out) {
-  if (const std::string* text = stored_text(cell)) {
-    out.assign(*text);
+  if (text_cell(cell)) {
+    out.assign(cell.text());
   } else {
     out = cell_text(cell);
   }
 }
 
 void assign_clean_text(const Cell& cell, std::string& out) {
-  if (const std::string* text = stored_text(cell); text && text->find('\0') == std::string::npos) {
-    out.assign(trim(*text));
+  if (text_cell(cell) && cell.text().find('\0') == std::string_view::npos) {
+    out.assign(trim(cell.text()));
   } else {
     out = clean_text(cell);
   }
 }
 
 void assign_trimmed_text(const Cell& cell, std::string& out) {
-  if (const std::string* text = stored_text(cell)) {
-    out.assign(trim(*text));
+  if (text_cell(cell)) {
+    out.assign(trim(cell.text()));
   } else {
     out.assign(trim(cell_text(cell)));
   }

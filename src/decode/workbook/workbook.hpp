@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "error/error.hpp"
@@ -41,22 +41,71 @@ struct IsoDuration {
 
 enum class CellError : std::uint8_t { div0, na, name, null, num, ref, value, data };
 
-// The kinds in the order of their tags; `Cell::kind()` gives the tag.
 enum class CellKind : std::uint8_t { integer, number, text, boolean, date_time, iso_date_time, iso_duration, error, empty };
 
-struct Cell {
-  using Value = std::variant<std::int64_t, double, std::string, bool, DateTimeSerial, IsoDateTime, IsoDuration,
-                             CellError, std::monostate>;
-  Value value{std::monostate{}};
-
+// One typed cell in 16 bytes: a long statement's sheet is a grid of a million
+// of them, most empty. The texts of a sheet's cells live in the sheet's text
+// store and the cells view them; a cell made on its own owns its text.
+class Cell {
+ public:
   Cell() = default;
-  template <class T>
-  explicit Cell(T v) : value(std::move(v)) {}
+  explicit Cell(std::int64_t value) : kind_(CellKind::integer) { payload_.integer = value; }
+  explicit Cell(double value) : kind_(CellKind::number) { payload_.number = value; }
+  explicit Cell(bool value) : kind_(CellKind::boolean), bits_(value ? 1 : 0) {}
+  explicit Cell(DateTimeSerial value);
+  explicit Cell(CellError value) : kind_(CellKind::error), bits_(static_cast<std::uint8_t>(value)) {}
+  explicit Cell(std::string_view text) { own(CellKind::text, text); }
+  explicit Cell(const std::string& text) { own(CellKind::text, text); }
+  explicit Cell(const char* text) = delete;  // would otherwise read as a boolean
+  explicit Cell(const IsoDateTime& value) { own(CellKind::iso_date_time, value.text); }
+  explicit Cell(const IsoDuration& value) { own(CellKind::iso_duration, value.text); }
+  // A text, ISO date or ISO duration cell over bytes that outlive it.
+  static Cell viewing(CellKind kind, std::string_view text);
 
-  CellKind kind() const { return static_cast<CellKind>(value.index()); }
-  bool is_empty() const { return kind() == CellKind::empty; }
-  bool operator==(const Cell&) const = default;
+  Cell(const Cell& other);
+  Cell(Cell&& other) noexcept;
+  Cell& operator=(const Cell& other);
+  Cell& operator=(Cell&& other) noexcept;
+  ~Cell() { release(); }
+
+  CellKind kind() const { return kind_; }
+  bool is_empty() const { return kind_ == CellKind::empty; }
+  bool has_text() const {
+    return kind_ == CellKind::text || kind_ == CellKind::iso_date_time || kind_ == CellKind::iso_duration;
+  }
+  bool owns_text() const { return has_text() && (bits_ & kOwned); }
+  // Each value for its own kind only.
+  std::int64_t integer() const { return payload_.integer; }
+  double number() const { return payload_.number; }
+  bool boolean() const { return bits_ != 0; }
+  CellError error() const { return static_cast<CellError>(bits_); }
+  // The serial of a date_time cell; none for any other kind.
+  std::optional<DateTimeSerial> date_time() const;
+  // The text of a text, ISO date or ISO duration cell; empty for any other kind.
+  std::string_view text() const {
+    return has_text() ? std::string_view(payload_.text, size_) : std::string_view();
+  }
+
+  bool operator==(const Cell& other) const;
+
+ private:
+  static constexpr std::uint8_t kOwned = 1;  // texts only
+  static constexpr std::uint8_t kFrom1904 = 1, kDuration = 2;  // date-times only
+  void own(CellKind kind, std::string_view text);
+  void release();
+
+  union {
+    std::int64_t integer;
+    double number;
+    const char* text;
+  } payload_{.integer = 0};
+  std::uint32_t size_ = 0;  // bytes of text; parts are capped far below 4 GiB
+  CellKind kind_ = CellKind::empty;
+  std::uint8_t bits_ = 0;  // the boolean, the error code, or the flags above
 };
+
+// The bytes the cells of one or more sheets view, in blocks that never move.
+class CellTexts;
 
 struct CellPosition {
   std::uint32_t row = 0;
@@ -69,6 +118,7 @@ struct Sheet {
   CellPosition start;  // top-left of the used range, 0-based
   CellPosition end;    // bottom-right, inclusive
   std::vector<Cell> cells;  // row-major; empty when no cell holds a value
+  std::shared_ptr<const CellTexts> texts;  // what the cells' texts view
 
   // Cells per row: end column - start column + 1, or 0 for an empty sheet.
   std::size_t width() const { return cells.empty() ? 0 : std::size_t{end.col} - start.col + 1; }

@@ -448,7 +448,9 @@ class BiffWorkbook {
   bool biff8_ = true;
   DateSystem system_ = DateSystem::from_1900;
   CodePage codepage_;
-  std::vector<std::string> sst_;
+  // The shared strings, kept in the store every sheet's cells view.
+  std::shared_ptr<CellTexts> texts_ = std::make_shared<CellTexts>();
+  std::vector<std::string_view> sst_;
   std::vector<FormatKind> xf_kinds_;
   std::vector<std::uint16_t> xf_formats_;
   std::unordered_map<std::uint16_t, FormatKind> formats_;
@@ -530,10 +532,11 @@ void BiffWorkbook::read_sst(const Record& first, RecordReader& reader) {
   // until the data ends; the count only sizes the table (each string takes
   // at least 3 bytes).
   sst_.reserve(std::min<std::uint32_t>(unique, static_cast<std::uint32_t>(stream_.size() / 3)));
+  std::string text;
   while (!strings.at_end()) {
-    std::string text;
+    text.clear();
     if (!strings.unicode_string(false, text)) break;
-    sst_.push_back(std::move(text));
+    sst_.push_back(texts_->keep(text));
   }
 }
 
@@ -619,7 +622,7 @@ done:
 }
 
 KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTotals& totals) {
-  SheetBuilder builder(entry.name, totals);
+  SheetBuilder builder(entry.name, totals, texts_);
   if (entry.offset >= stream_.size()) return not_xls("sheet offset beyond the stream");
   RecordReader reader(stream_, entry.offset);
   Record record;
@@ -628,6 +631,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
   bool awaiting_string = false;
   std::uint16_t string_row = 0, string_col = 0;
   int depth = 0;  // embedded charts bring their own BOF/EOF pairs
+  std::string text;  // one buffer for every text record
   while (reader.next(record)) {
     const unsigned char* d = record.data;
     const std::size_t n = record.size;
@@ -675,14 +679,13 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
       case kLabelsst:
         if (n >= 10) {
           const std::uint32_t index = u32(d + 6);
-          if (index < sst_.size()) builder.add(u16(d), u16(d + 2), Cell(sst_[index]));
+          if (index < sst_.size()) builder.add(u16(d), u16(d + 2), Cell::viewing(CellKind::text, sst_[index]));
         }
         break;
       case kLabel:
       case kRstring: {
         if (n < 6) break;
-        std::string text;
-        if (continued_text(record, 6, reader, text)) builder.add(u16(d), u16(d + 2), Cell(std::move(text)));
+        if (continued_text(record, 6, reader, text)) builder.add_text(u16(d), u16(d + 2), text);
         break;
       }
       case kBoolerr:
@@ -712,16 +715,15 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
           case 2:
             if (auto error = error_from_code(result[2])) builder.add(row, col, Cell(*error));
             break;
-          case 3: builder.add(row, col, Cell(std::string())); break;
+          case 3: builder.add_text(row, col, {}); break;
           default: break;
         }
         continue;  // keep awaiting_string for the STRING record that follows
       }
       case kString: {
         if (!awaiting_string) break;
-        std::string text;
         if (!continued_text(record, 0, reader, text)) break;
-        builder.add(string_row, string_col, Cell(std::move(text)));
+        builder.add_text(string_row, string_col, text);
         break;
       }
       default: break;

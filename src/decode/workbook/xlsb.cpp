@@ -139,9 +139,10 @@ Styles read_styles(std::string_view part) {
   return styles;
 }
 
-KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std::vector<std::string>& strings,
-                             const Styles& styles, DateSystem system, WorkbookTotals& totals) {
-  SheetBuilder builder(name, totals);
+KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std::vector<std::string_view>& strings,
+                             const std::shared_ptr<CellTexts>& texts, const Styles& styles, DateSystem system,
+                             WorkbookTotals& totals) {
+  SheetBuilder builder(name, totals, texts);
   Records records(part);
   std::uint32_t type;
   Body body;
@@ -204,7 +205,7 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
       }
       case kCellSharedString: {
         std::uint32_t index = 0;
-        if (body.u32(8, index) && index < strings.size()) cell = Cell(strings[index]);
+        if (body.u32(8, index) && index < strings.size()) cell = Cell::viewing(CellKind::text, strings[index]);
         break;
       }
       default: break;
@@ -247,7 +248,9 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
     if (rel.type.ends_with("/sharedStrings")) strings_part = rel.target;
     if (rel.type.ends_with("/styles")) styles_part = rel.target;
   }
-  std::vector<std::string> strings;
+  // The shared strings, kept in the store every sheet's cells view.
+  auto texts = std::make_shared<CellTexts>();
+  std::vector<std::string_view> strings;
   if (!strings_part.empty()) {
     VENRA_TRY(auto data, package->read(strings_part));
     if (data) {
@@ -258,7 +261,7 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
         if (type != kSharedStringItem) continue;
         std::size_t at = 1;  // after the rich/phonetic flags
         std::string text;
-        if (body.wide_string(at, text)) strings.push_back(std::move(text));
+        if (body.wide_string(at, text)) strings.push_back(texts->keep(text));
       }
     }
   }
@@ -275,7 +278,7 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
       if (rel.id != id || !rel.type.ends_with("/worksheet")) continue;
       VENRA_TRY(auto data, package->read(rel.target));
       if (!data) break;
-      auto sheet = read_sheet(*data, name, strings, styles, system, totals);
+      auto sheet = read_sheet(*data, name, strings, texts, styles, system, totals);
       if (sheet.ok()) {
         workbook.sheets.push_back(std::move(sheet).value());
       } else if (sheet.error().over_limit) {

@@ -141,21 +141,23 @@ std::string scan_string_item(XmlScanner& scanner, std::string_view item) {
   return unescape_ooxml(raw);
 }
 
-std::vector<std::string> read_shared_strings(std::string_view xml) {
-  std::vector<std::string> strings;
+// Each item once, in the store the sheets' cells view.
+std::vector<std::string_view> read_shared_strings(std::string_view xml, CellTexts& texts) {
+  std::vector<std::string_view> strings;
   XmlScanner scanner(xml);
   for (auto token = scanner.next(); token != XmlScanner::Token::eof; token = scanner.next()) {
     if (token != XmlScanner::Token::start || scanner.name() != "si") continue;
-    strings.push_back(scanner.self_closing() ? std::string() : scan_string_item(scanner, "si"));
+    strings.push_back(scanner.self_closing() ? std::string_view() : texts.keep(scan_string_item(scanner, "si")));
   }
   return strings;
 }
 
-KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, const std::vector<std::string>& strings,
+KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
+                             const std::vector<std::string_view>& strings, const std::shared_ptr<CellTexts>& texts,
                              const Styles& styles, DateSystem system, WorkbookTotals& totals) {
   VENRA_TRY(auto data, package.read(ref.part));
   if (!data) return not_xlsx("missing sheet part");
-  SheetBuilder builder(ref.name, totals);
+  SheetBuilder builder(ref.name, totals, texts);
   XmlScanner scanner(*data);
   bool in_sheet_data = false;
   std::uint32_t next_row = 0, row_index = 0, next_col = 0;
@@ -240,7 +242,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref, con
         if (parse_double(value, number)) cell = number_cell(number, styles.kind(cell_style), system);
       } else if (cell_type == "s") {
         std::uint32_t index = 0;
-        if (parse_uint(value, index) && index < strings.size()) cell = Cell(strings[index]);
+        if (parse_uint(value, index) && index < strings.size()) cell = Cell::viewing(CellKind::text, strings[index]);
       } else if (cell_type == "str") {
         cell = Cell(unescape_ooxml(value));
       } else if (cell_type == "b") {
@@ -294,10 +296,11 @@ KindResult<Workbook> open_xlsx(std::string_view bytes) {
     }
   }
 
-  std::vector<std::string> strings;
+  auto texts = std::make_shared<CellTexts>();
+  std::vector<std::string_view> strings;
   if (!strings_part.empty()) {
     VENRA_TRY(auto data, package->read(strings_part));
-    if (data) strings = read_shared_strings(*data);
+    if (data) strings = read_shared_strings(*data, *texts);
   }
   Styles styles;
   if (!styles_part.empty()) {
@@ -308,7 +311,7 @@ KindResult<Workbook> open_xlsx(std::string_view bytes) {
   Workbook workbook;
   WorkbookTotals totals;
   for (const SheetRef& ref : refs) {
-    auto sheet = read_sheet(*package, ref, strings, styles, system, totals);
+    auto sheet = read_sheet(*package, ref, strings, texts, styles, system, totals);
     if (sheet.ok()) {
       workbook.sheets.push_back(std::move(sheet).value());
     } else if (sheet.error().over_limit) {
