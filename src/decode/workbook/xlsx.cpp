@@ -64,6 +64,15 @@ std::string unescape_ooxml(std::string_view text) {
   return out;
 }
 
+// Character data that decodes to itself: no reference and no byte that
+// could be invalid UTF-8.
+bool is_plain_ascii(std::string_view raw) {
+  for (const char c : raw) {
+    if (c == '&' || static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // "BC12" -> row 11, column 54; false for anything else.
 bool parse_reference(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
   std::size_t i = 0;
@@ -164,13 +173,27 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
   // The cell being read.
   std::uint32_t cell_row = 0, cell_col = 0, cell_style = 0;
   std::string_view cell_type;
+  // A value is nearly always one run of plain ASCII digits, read where it
+  // stands; anything else is decoded into value_text.
   std::string value_text;
+  std::string_view value_view;
+  bool value_decoded = false;
   bool has_value = false, in_value = false, has_inline = false;
   std::string inline_text;
 
   for (auto token = scanner.next(); token != XmlScanner::Token::eof; token = scanner.next()) {
     if (token == XmlScanner::Token::text) {
-      if (in_value) append_xml_text(value_text, scanner.text(), scanner.cdata());
+      if (!in_value) continue;
+      const std::string_view raw = scanner.text();
+      if (!value_decoded && value_view.empty() && !scanner.cdata() && is_plain_ascii(raw)) {
+        value_view = raw;
+        continue;
+      }
+      if (!value_decoded) {
+        value_text.assign(value_view);
+        value_decoded = true;
+      }
+      append_xml_text(value_text, raw, scanner.cdata());
       continue;
     }
     const std::string_view name = scanner.name();
@@ -194,7 +217,11 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
       continue;
     } else if (name == "row") {
       row_index = next_row;
-      if (auto r = scanner.attribute("r")) {
+      std::optional<std::string_view> r;
+      scanner.each_attribute([&](std::string_view key, std::string_view value) {
+        if (!r && local_name(key) == "r") r = value;
+      });
+      if (r) {
         std::uint32_t number = 0;
         if (parse_uint(*r, number) && number > 0) row_index = number - 1;
       }
@@ -204,7 +231,16 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
     } else if (name == "c") {
       cell_row = row_index;
       cell_col = next_col;
-      if (auto r = scanner.attribute("r")) {
+      // One pass over the attributes; the first of each name counts.
+      std::optional<std::string_view> r, type, style;
+      scanner.each_attribute([&](std::string_view key, std::string_view value) {
+        const std::string_view local = local_name(key);
+        if (local.size() != 1) return;
+        if (local == "r" && !r) r = value;
+        else if (local == "t" && !type) type = value;
+        else if (local == "s" && !style) style = value;
+      });
+      if (r) {
         std::uint32_t parsed_row = 0, parsed_col = 0;
         if (parse_reference(*r, parsed_row, parsed_col)) {
           cell_row = parsed_row;
@@ -212,13 +248,28 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
         }
       }
       next_col = cell_col + 1;
-      cell_type = scanner.attribute("t").value_or("n");
+      cell_type = type.value_or("n");
       cell_style = 0;
-      if (auto style = scanner.attribute("s")) parse_uint(*style, cell_style);
+      if (style) parse_uint(*style, cell_style);
       has_value = has_inline = in_value = false;
       value_text.clear();
-      if (!scanner.self_closing()) continue;
-      // A self-closing cell carries formatting only; fall through to finish it.
+      value_view = {};
+      value_decoded = false;
+      if (!scanner.self_closing()) {
+        // Nearly every cell is "<v>plain</v></c>": read it here rather than
+        // token by token.
+        const std::string_view rest = scanner.rest();
+        if (!rest.starts_with("<v>")) continue;
+        const auto run_end = rest.find('<', 3);
+        if (run_end == std::string_view::npos || rest.substr(run_end, 8) != "</v></c>") continue;
+        const std::string_view run = rest.substr(3, run_end - 3);
+        if (!is_plain_ascii(run)) continue;
+        has_value = true;
+        value_view = run;
+        scanner.skip(run_end + 8);
+      }
+      // A cell read whole, or a self-closing cell, which carries formatting
+      // only: fall through to finish it.
     } else if (name == "v") {
       has_value = true;
       in_value = !scanner.self_closing();
@@ -236,7 +287,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
     if (cell_type == "inlineStr") {
       if (has_inline) cell = Cell(std::move(inline_text));
     } else if (has_value) {
-      const std::string_view value = value_text;
+      const std::string_view value = value_decoded ? std::string_view(value_text) : value_view;
       if (cell_type == "n") {
         double number = 0;
         if (parse_double(value, number)) cell = number_cell(number, styles.kind(cell_style), system);

@@ -1,6 +1,7 @@
 #include "decode/workbook/xml_scan.hpp"
 
 #include <charconv>
+#include <cstring>
 
 #include "base/text.hpp"
 
@@ -11,15 +12,15 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 // The '>' that ends a tag, skipping any inside quoted attribute values.
 std::size_t find_tag_end(std::string_view rest) {
-  char quote = 0;
-  for (std::size_t i = 1; i < rest.size(); ++i) {
-    const char c = rest[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
+  const char* const begin = rest.data();
+  const char* const end = begin + rest.size();
+  for (const char* p = begin + 1; p < end; ++p) {
+    const char c = *p;
+    if (c == '>') return static_cast<std::size_t>(p - begin);
+    if (c == '"' || c == '\'') {
+      const auto* close = static_cast<const char*>(std::memchr(p + 1, c, static_cast<std::size_t>(end - p - 1)));
+      if (!close) break;
+      p = close;
     }
   }
   return std::string_view::npos;
@@ -44,7 +45,9 @@ XmlScanner::Token XmlScanner::next() {
       return Token::text;
     }
     const std::string_view rest = xml_.substr(pos_);
-    if (rest.starts_with("<![CDATA[")) {
+    // Markup other than a start or end tag begins "<!" or "<?".
+    const bool markup = rest.size() > 1 && (rest[1] == '!' || rest[1] == '?');
+    if (markup && rest.starts_with("<![CDATA[")) {
       const auto close = rest.find("]]>");
       if (close == std::string_view::npos) break;
       text_ = rest.substr(9, close - 9);
@@ -52,13 +55,13 @@ XmlScanner::Token XmlScanner::next() {
       pos_ += close + 3;
       return Token::text;
     }
-    if (rest.starts_with("<!--")) {
+    if (markup && rest.starts_with("<!--")) {
       const auto close = rest.find("-->");
       if (close == std::string_view::npos) break;
       pos_ += close + 3;
       continue;
     }
-    if (rest.starts_with("<?") || rest.starts_with("<!")) {
+    if (markup) {
       const auto close = rest.find('>');
       if (close == std::string_view::npos) break;
       pos_ += close + 1;

@@ -4,6 +4,7 @@
 // Malformed input ends the walk; nothing is read outside the buffer.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ class XmlScanner {
   std::optional<std::string_view> qualified_attribute(std::string_view qualified) const {
     return find(qualified, true);
   }
+  // The input after the current token, and a way past a piece of it that
+  // the caller has read itself.
+  std::string_view rest() const { return xml_.substr(pos_); }
+  void skip(std::size_t bytes) { pos_ += std::min(bytes, xml_.size() - pos_); }
+
   // Calls visit(qualified name, raw value) for each attribute of the current
   // start tag.
   template <class Visit>
