@@ -1,4 +1,6 @@
 """The module's face: functions, arguments, errors, descriptors, detection."""
+import copy
+import gc
 import os
 import random
 
@@ -224,6 +226,73 @@ def test_output_dicts_keep_sorted_keys(fixture_bytes):
     for name in ("cards/4321XXXXXXXX1234_15-03-2024.xls", "rates/sbi_forex_card_rates.pdf"):
         for schema in (None, "rebit") if name.startswith("cards") else (None,):
             assert keys_sorted_everywhere(venra.parse(fixture_bytes(name), schema=schema)), (name, schema)
+
+
+def long_card_statement(rows):
+    """A card statement of `rows` transactions: more dicts than the interpreter keeps spare."""
+    from card_statements import maker
+
+    cards = maker()
+    total = f"{10 * rows:,.2f}"
+    head = list(cards.HDFC_MAIN[:19])
+    head[3] = ["0.00", "0.00", "0.00", "0.00", total]
+    head[11] = ["Total Amount Due", None, total]
+    head[18] = ["0.00", "0.00", total, "0.00", total]
+    body = [["Domestic", "RAVI KUMAR", "19/03/2024 / 10:25", f"UPI PAYMENT {i}", "10.00", "+1", None] for i in range(rows)]
+    return cards.xls_bytes(head + [cards.HDFC_TXN_HEADER] + body)
+
+
+@pytest.mark.parametrize("enabled", [True, False])
+def test_collector_rests_while_the_dict_is_built_and_is_left_as_found(fixture_bytes, enabled):
+    card = long_card_statement(300)
+    rates = fixture_bytes("rates/sbi_forex_card_rates.pdf")
+    runs = []
+
+    def count(phase, info):
+        if phase == "start":
+            runs.append(info["generation"])
+
+    threshold, was_enabled = gc.get_threshold(), gc.isenabled()
+    gc.enable() if enabled else gc.disable()
+    # With a threshold of one, every dict or list made while the collector
+    # runs would start a collection.
+    gc.set_threshold(1)
+    gc.callbacks.append(count)
+    try:
+        before = len(runs)
+        venra.parse(card)
+        during = len(runs) - before
+        assert gc.isenabled() == enabled
+        # Failing after the pause began (the rate sheet has no rebit form)
+        # leaves the collector as it was too.
+        raises_parse_error(lambda: venra.parse(rates, schema="rebit"), "schema_unsupported")
+        assert gc.isenabled() == enabled
+    finally:
+        gc.callbacks.remove(count)
+        gc.set_threshold(*threshold)
+        gc.enable() if was_enabled else gc.disable()
+    assert during == 0
+
+
+def test_changing_a_result_leaves_later_results_whole(fixture_bytes):
+    # Dicts of one kind are copied from one pattern and numbers and texts a
+    # statement repeats are shared: none of that may carry a caller's change
+    # into the next result.
+    data = fixture_bytes("cards/4321XXXXXXXX1234_15-03-2024.xls")
+    first = venra.parse(data)
+    expected = copy.deepcopy(first)
+
+    def spoil(value):
+        children = list(value.values()) if isinstance(value, dict) else value if isinstance(value, list) else []
+        for child in children:
+            spoil(child)
+        if isinstance(value, (dict, list)):
+            value.clear()
+        if isinstance(value, dict):
+            value["amount"] = "spoilt"
+
+    spoil(first)
+    assert venra.parse(data) == expected
 
 
 def test_second_initialisation_fails():

@@ -3,6 +3,9 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <algorithm>
+#include <bit>
+#include <cassert>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -129,38 +132,112 @@ PyObject* raise_parse_error(const ParseError& error, std::optional<std::string_v
 // promise, and texts past it are made afresh.
 class FixedTexts {
  public:
-  // A new reference, or null with the Python error set.
+  // A new reference, or null with the Python error set. `text` is a string
+  // literal, so the address and length of its bytes find it again without
+  // hashing them.
   PyObject* get(std::string_view text) {
-    auto found = texts_.find(text);
-    if (found != texts_.end()) {
-      Py_INCREF(found->second);
-      return found->second;
+    Recent& recent = recent_[recent_slot(text.data())];
+    if (recent.data == text.data() && recent.size == text.size()) {
+      assert(recent.known != nullptr && *recent.known == text);
+      Py_INCREF(recent.made);
+      return recent.made;
     }
-    PyObject* made = text_to_python(text);
-    if (made == nullptr || texts_.size() >= kMostTexts) return made;
-    PyUnicode_InternInPlace(&made);
-    texts_.emplace(std::string(text), made);
-    Py_INCREF(made);  // the table's own reference, held for the process
-    return made;
+    auto found = texts_.find(text);
+    if (found == texts_.end()) {
+      PyObject* made = text_to_python(text);
+      if (made == nullptr || texts_.size() >= kMostTexts) return made;
+      PyUnicode_InternInPlace(&made);
+      found = texts_.emplace(std::string(text), made).first;  // the table keeps this reference for the process
+    }
+    // Nodes of the table never move, so the slot may point at its key.
+    recent = Recent{text.data(), text.size(), &found->first, found->second};
+    Py_INCREF(found->second);
+    return found->second;
   }
 
  private:
   static constexpr std::size_t kMostTexts = 4096;
+  static constexpr std::size_t kRecentSlots = 1024;
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
   };
+  struct Recent {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    const std::string* known = nullptr;
+    PyObject* made = nullptr;
+  };
+  static std::size_t recent_slot(const char* data) {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
+    return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 54) % kRecentSlots;
+  }
+
   std::unordered_map<std::string, PyObject*, Hash, std::equal_to<>> texts_;
+  Recent recent_[kRecentSlots];
 };
 
 FixedTexts g_fixed_texts;
 
-// Builds Python objects straight from the written document. An object's
-// members are gathered and put into its dict in byte-wise key order (each
-// dict lists its keys sorted, whatever the writing order); the gathering
-// space of each depth is kept and reused, so a long statement allocates
-// nothing here per record. After a Python failure (memory) every further
-// call is ignored and take() gives null with the error set.
+// Dicts with a fixed set of this program's own keys, each an empty pattern
+// with its keys in byte-wise order, found by the keys in the order they are
+// written. Every record of one kind is written with the same keys in the
+// same order, so its dict is a copy of the pattern with the values put in:
+// copying takes the key table whole, where building it key by key would
+// probe, insert and grow it for every record. The keys of a pattern are
+// fixed texts, which live for the process; the number of patterns is bounded
+// like the texts.
+class DictShapes {
+ public:
+  // A new dict holding `keys` (in any order, repeats allowed) sorted, each
+  // with None; null when there is no room for another pattern, or with the
+  // Python error set.
+  PyObject* copy(const std::vector<PyObject*>& keys, const std::vector<std::string_view>& key_bytes) {
+    auto found = shapes_.find(keys);
+    if (found == shapes_.end()) {
+      if (shapes_.size() >= kMostShapes) return nullptr;
+      PyObject* pattern = make_pattern(keys, key_bytes);
+      if (pattern == nullptr) return nullptr;
+      found = shapes_.emplace(keys, pattern).first;  // held for the process
+    }
+    return PyDict_Copy(found->second);
+  }
+
+ private:
+  static constexpr std::size_t kMostShapes = 1024;
+  struct Hash {
+    std::size_t operator()(const std::vector<PyObject*>& keys) const {
+      std::uint64_t h = keys.size();
+      for (PyObject* key : keys) h = (h ^ reinterpret_cast<std::uintptr_t>(key)) * 0x100000001B3ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+
+  static PyObject* make_pattern(const std::vector<PyObject*>& keys, const std::vector<std::string_view>& key_bytes) {
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return key_bytes[a] < key_bytes[b]; });
+    Ref pattern(PyDict_New());
+    if (!pattern) return nullptr;
+    for (std::size_t i : order) {
+      if (PyDict_SetItem(pattern.get(), keys[i], Py_None) < 0) return nullptr;
+    }
+    return pattern.release();
+  }
+
+  std::unordered_map<std::vector<PyObject*>, PyObject*, Hash> shapes_;
+};
+
+DictShapes g_dict_shapes;
+
+// Builds Python objects straight from the written document. Each dict lists
+// its keys in byte-wise order, whatever the writing order: an object of this
+// program's own keys is a copy of its pattern, any other has its members
+// sorted before they go in. The gathering space of each depth is kept and
+// reused, so a long statement allocates nothing here per record. After a
+// Python failure (memory) every further call is ignored and take() gives
+// null with the error set.
 class PythonObjects final : public ValueSink {
  public:
   PythonObjects() = default;
@@ -169,6 +246,9 @@ class PythonObjects final : public ValueSink {
   ~PythonObjects() override {
     for (Level& level : levels_) level.clear();
     Py_XDECREF(root_);
+    for (auto& recent : integers_) Py_XDECREF(recent.made);
+    for (auto& recent : numbers_) Py_XDECREF(recent.made);
+    for (auto& recent : texts_) Py_XDECREF(recent.made);
   }
 
   void null() override {
@@ -176,10 +256,45 @@ class PythonObjects final : public ValueSink {
     add(Py_None);
   }
   void boolean(bool value) override { add(PyBool_FromLong(value ? 1 : 0)); }
-  void integer(std::int64_t value) override { add(PyLong_FromLongLong(value)); }
+  // A statement repeats many of its values row after row: the day of
+  // transactions on one date, a card number or an owner on every row, a
+  // round amount. Python's numbers and texts cannot change, so a value that
+  // was just made is shared rather than made again; the dict holds the same
+  // values, and fewer objects.
+  void integer(std::int64_t value) override {
+    Recent<std::int64_t>& recent = integers_[scalar_slot(static_cast<std::uint64_t>(value))];
+    if (recent.made == nullptr || recent.value != value) {
+      if (!recent.remember(value, PyLong_FromLongLong(value))) return add(nullptr);
+    }
+    Py_INCREF(recent.made);
+    add(recent.made);
+  }
   void unsigned_integer(std::uint64_t value) override { add(PyLong_FromUnsignedLongLong(value)); }
-  void number(double value) override { add(PyFloat_FromDouble(value)); }
-  void text(std::string_view value) override { add(text_to_python(value)); }
+  void number(double value) override {
+    const auto bits = std::bit_cast<std::uint64_t>(value);  // tells 0.0 from -0.0
+    Recent<std::uint64_t>& recent = numbers_[scalar_slot(bits)];
+    if (recent.made == nullptr || recent.value != bits) {
+      if (!recent.remember(bits, PyFloat_FromDouble(value))) return add(nullptr);
+    }
+    Py_INCREF(recent.made);
+    add(recent.made);
+  }
+  // Texts are remembered by the field they were written under, which costs
+  // one comparison where the field's value is new on every row.
+  void text(std::string_view value) override {
+    RecentText* recent = recent_text();
+    if (recent == nullptr) return add(text_to_python(value));
+    if (recent->made == nullptr || recent->key != levels_[depth_ - 1].key || recent->bytes != value) {
+      PyObject* made = text_to_python(value);
+      if (made == nullptr) return add(nullptr);
+      Py_XDECREF(recent->made);
+      recent->made = made;
+      recent->key = levels_[depth_ - 1].key;
+      recent->bytes.assign(value);
+    }
+    Py_INCREF(recent->made);
+    add(recent->made);
+  }
   void name(std::string_view value) override { add(g_fixed_texts.get(value)); }
 
   void begin_array() override { open(false); }
@@ -193,9 +308,10 @@ class PythonObjects final : public ValueSink {
       failed_ = true;
       return;
     }
-    level.key_bytes = key;
     Py_XDECREF(level.key);
     level.key = made;
+    level.next_key_bytes = key;
+    level.next_fixed = fixed;
   }
 
   void end_array() override {
@@ -214,19 +330,12 @@ class PythonObjects final : public ValueSink {
   void end_object() override {
     if (failed_) return;
     Level& level = levels_[--depth_];
-    auto& members = level.members;
-    // Insertion sort: stable, so that of two members with one key the later
-    // is put last and stays; in place, so nothing is allocated; and quick on
-    // the few members of a record and the already ordered keys of a map.
-    for (std::size_t i = 1; i < members.size(); ++i) {
-      const Member moving = members[i];
-      std::size_t j = i;
-      for (; j > 0 && moving.key_bytes < members[j - 1].key_bytes; --j) members[j] = members[j - 1];
-      members[j] = moving;
-    }
-    PyObject* dict = PyDict_New();
-    for (const Member& member : members) {
-      if (dict != nullptr && PyDict_SetItem(dict, member.key, member.value) < 0) Py_CLEAR(dict);
+    PyObject* dict = level.all_fixed ? g_dict_shapes.copy(level.keys, level.key_bytes) : nullptr;
+    if (dict == nullptr && !PyErr_Occurred()) dict = sorted_dict(level);
+    // Put in by key, in the written order, so that of two members with one
+    // key the later stays.
+    for (std::size_t i = 0; dict != nullptr && i < level.values.size(); ++i) {
+      if (PyDict_SetItem(dict, level.keys[i], level.values[i]) < 0) Py_CLEAR(dict);
     }
     level.clear();
     add(dict);
@@ -244,29 +353,81 @@ class PythonObjects final : public ValueSink {
   }
 
  private:
-  struct Member {
-    std::string_view key_bytes;  // the written key; it outlives the object
-    PyObject* key;
-    PyObject* value;
-  };
+  // The members of an open object are kept side by side: their keys (new
+  // references), the keys' written bytes (which outlive the object), and
+  // their values (new references).
   struct Level {
     bool object = false;
+    bool all_fixed = true;
     std::vector<PyObject*> items;
-    std::vector<Member> members;
-    std::string_view key_bytes;
-    PyObject* key = nullptr;  // of the member whose value comes next
+    std::vector<PyObject*> keys;
+    std::vector<std::string_view> key_bytes;
+    std::vector<PyObject*> values;
+    // The key of the member whose value comes next.
+    PyObject* key = nullptr;
+    std::string_view next_key_bytes;
+    bool next_fixed = true;
 
     void clear() {
       for (PyObject* item : items) Py_DECREF(item);
       items.clear();
-      for (const Member& member : members) {
-        Py_DECREF(member.key);
-        Py_DECREF(member.value);
-      }
-      members.clear();
+      for (PyObject* k : keys) Py_DECREF(k);
+      keys.clear();
+      key_bytes.clear();
+      for (PyObject* value : values) Py_DECREF(value);
+      values.clear();
       Py_CLEAR(key);
+      all_fixed = true;
     }
   };
+
+  static constexpr std::size_t kRecentScalars = 64;
+  template <class Value>
+  struct Recent {
+    Value value{};
+    PyObject* made = nullptr;
+
+    // Takes over `made`; false when it is null.
+    bool remember(Value new_value, PyObject* new_made) {
+      if (new_made == nullptr) return false;
+      Py_XDECREF(made);
+      made = new_made;
+      value = new_value;
+      return true;
+    }
+  };
+  struct RecentText {
+    PyObject* key = nullptr;  // a fixed text, alive for the process
+    std::string bytes;
+    PyObject* made = nullptr;
+  };
+
+  static std::size_t scalar_slot(std::uint64_t value) {
+    return static_cast<std::size_t>((value * 0x9E3779B97F4A7C15ull) >> 58) % kRecentScalars;
+  }
+
+  // The remembered text of the member whose value comes next; none outside
+  // an object or under a printed key.
+  RecentText* recent_text() {
+    if (failed_ || depth_ == 0) return nullptr;
+    const Level& level = levels_[depth_ - 1];
+    if (!level.object || !level.next_fixed || level.key == nullptr) return nullptr;
+    return &texts_[scalar_slot(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(level.key)))];
+  }
+
+  // An empty dict with the object's keys put in in byte-wise order first
+  // (stable, so repeats keep their written order), each with None.
+  PyObject* sorted_dict(Level& level) {
+    order_.resize(level.keys.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return level.key_bytes[a] < level.key_bytes[b]; });
+    PyObject* dict = PyDict_New();
+    for (std::size_t i : order_) {
+      if (dict != nullptr && PyDict_SetItem(dict, level.keys[i], Py_None) < 0) Py_CLEAR(dict);
+    }
+    return dict;
+  }
 
   void open(bool object) {
     if (failed_) return;
@@ -291,14 +452,79 @@ class PythonObjects final : public ValueSink {
       level.items.push_back(value);
       return;
     }
-    level.members.push_back(Member{level.key_bytes, level.key, value});
+    level.keys.push_back(level.key);
     level.key = nullptr;
+    level.key_bytes.push_back(level.next_key_bytes);
+    level.values.push_back(value);
+    level.all_fixed = level.all_fixed && level.next_fixed;
   }
 
   std::vector<Level> levels_;
+  std::vector<std::size_t> order_;
   std::size_t depth_ = 0;
   PyObject* root_ = nullptr;
+  Recent<std::int64_t> integers_[kRecentScalars];
+  Recent<std::uint64_t> numbers_[kRecentScalars];
+  RecentText texts_[kRecentScalars];
   bool failed_ = false;
+};
+
+// Keeps the cyclic collector from running while a document is built. Each
+// new dict and list counts towards the collector's next run, and a long
+// statement makes tens of thousands of them, so it would otherwise walk the
+// growing, still unfinished document again and again: none of it can be
+// garbage, and the walks make the cost per row climb with the length of the
+// statement. Nothing else runs meanwhile (the interpreter lock is held and no
+// Python code is called), so no other code sees the pause; the collector's
+// own state is put back afterwards, and if the collector cannot be reached
+// the document is simply built with it running.
+class CollectorPause {
+ public:
+  CollectorPause() {
+    if (!collector_ready()) return;
+    Ref enabled(PyObject_CallObject(g_is_enabled, nullptr));
+    if (enabled && PyObject_IsTrue(enabled.get()) == 1) {
+      Ref done(PyObject_CallObject(g_disable, nullptr));
+      paused_ = static_cast<bool>(done);
+    }
+    PyErr_Clear();
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+  ~CollectorPause() {
+    if (!paused_) return;
+    // A failure raised while building must survive the call that resumes.
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    Ref done(PyObject_CallObject(g_enable, nullptr));
+    if (!done) PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+  }
+
+ private:
+  static bool collector_ready() {
+    if (g_enable != nullptr) return true;
+    Ref module(PyImport_ImportModule("gc"));
+    if (module) {
+      Ref is_enabled(PyObject_GetAttrString(module.get(), "isenabled"));
+      Ref disable(PyObject_GetAttrString(module.get(), "disable"));
+      Ref enable(PyObject_GetAttrString(module.get(), "enable"));
+      if (is_enabled && disable && enable) {
+        g_is_enabled = is_enabled.release();
+        g_disable = disable.release();
+        g_enable = enable.release();
+      }
+    }
+    PyErr_Clear();
+    return g_enable != nullptr;
+  }
+
+  static inline PyObject* g_is_enabled = nullptr;
+  static inline PyObject* g_disable = nullptr;
+  static inline PyObject* g_enable = nullptr;
+  bool paused_ = false;
 };
 
 // A str argument as UTF-8; `holder` keeps the encoded bytes alive for the call.
@@ -417,6 +643,7 @@ PyObject* parse_entry(PyObject*, PyObject* args, PyObject* kwargs) {
     }
     auto outcome = run_pipeline(call.input);
     if (!outcome.ok()) return raise_parse_error(outcome.error(), call.input.filename);
+    CollectorPause pause;
     PythonObjects document;
     auto written = build_output_document(outcome.value(), is_rebit_schema(call.schema), document);
     if (!written.ok()) return raise_parse_error(written.error(), call.input.filename);

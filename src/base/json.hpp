@@ -110,12 +110,13 @@ class ValueSink {
   // Text from a statement: any bytes, valid UTF-8 or not.
   virtual void text(std::string_view value) = 0;
   // Text this program spells itself (an enumeration's written form): one of
-  // a small fixed set, so a sink may make each once and reuse it.
+  // a small fixed set of string literals, so a sink may make each once and
+  // reuse it, and know it again by the address of its bytes.
   virtual void name(std::string_view value) = 0;
   virtual void begin_array() = 0;
   virtual void end_array() = 0;
   virtual void begin_object() = 0;
-  // `fixed` keys are this program's own field names, a small fixed set like
+  // `fixed` keys are this program's own field names, string literals like
   // the names above; other keys are printed on the statement (a card owner,
   // a rate column) and may be anything.
   virtual void key(std::string_view key, bool fixed) = 0;

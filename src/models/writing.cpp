@@ -29,7 +29,11 @@ bool DocumentOutput::at_date_only_path() const {
   return false;
 }
 
-bool writable(const UtcDateTime& instant) { return utc_to_local(instant).has_value(); }
+// Asked for every date-time written, so it checks the range the calendar
+// covers rather than spell the date out.
+bool writable(const UtcDateTime& instant) {
+  return instant.nanoseconds <= 999'999'999 && utc_from_unix_seconds(instant.seconds).has_value();
+}
 
 void write_date(DocumentOutput& out, const Date& date) {
   if (out.schema() == Schema::own) {
