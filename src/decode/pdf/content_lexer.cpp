@@ -48,8 +48,7 @@ void ContentLexer::skip_space() {
 std::string_view ContentLexer::read_regular() {
   const std::size_t start = pos_;
   while (pos_ < data_.size()) {
-    const auto c = static_cast<unsigned char>(data_[pos_]);
-    if (is_pdf_space(c) || is_pdf_delimiter(c)) break;
+    if (ends_pdf_word(static_cast<unsigned char>(data_[pos_]))) break;
     ++pos_;
   }
   return data_.substr(start, pos_ - start);

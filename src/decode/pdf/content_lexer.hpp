@@ -2,7 +2,9 @@
 // make no token are skipped, so damaged content degrades instead of aborting.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,14 +43,28 @@ class ContentLexer {
   std::string string_;
 };
 
-inline bool is_pdf_space(unsigned char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
+namespace content_lexer_detail {
+
+enum : std::uint8_t { kSpace = 1, kDelimiter = 2 };
+
+// Every byte's class, looked up once per byte of a content stream.
+inline constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (unsigned char c : std::string_view(" \n\r\t\f\0", 6)) classes[c] = kSpace;
+  for (unsigned char c : std::string_view("()<>[]{}/%")) classes[c] = kDelimiter;
+  return classes;
+}();
+
+}  // namespace content_lexer_detail
+
+inline bool is_pdf_space(unsigned char c) { return content_lexer_detail::kByteClass[c] == content_lexer_detail::kSpace; }
 
 inline bool is_pdf_delimiter(unsigned char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-         c == '/' || c == '%';
+  return content_lexer_detail::kByteClass[c] == content_lexer_detail::kDelimiter;
 }
+
+// White space or a delimiter: a byte that ends a regular run.
+inline bool ends_pdf_word(unsigned char c) { return content_lexer_detail::kByteClass[c] != 0; }
 
 // A name with its "#xx" escapes resolved.
 std::string decode_pdf_name(std::string_view raw);
