@@ -77,6 +77,8 @@ bool SheetBuilder::admit(std::uint32_t row, std::uint32_t col, std::size_t text_
       return false;
     }
   }
+  // Inside the range so far, the range and so its caps stand as they are.
+  if (row >= min_.row && row <= max_.row && col >= min_.col && col <= max_.col) return true;
   const CellPosition min{std::min(min_.row, row), std::min(min_.col, col)};
   const CellPosition max{std::max(max_.row, row), std::max(max_.col, col)};
   const std::uint64_t area = (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1);

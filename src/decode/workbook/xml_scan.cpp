@@ -75,10 +75,12 @@ XmlScanner::Token XmlScanner::next() {
     if (end) tag.remove_prefix(1);
     self_closing_ = !end && !tag.empty() && tag.back() == '/';
     if (self_closing_) tag.remove_suffix(1);
-    std::size_t name_end = 0;
-    while (name_end < tag.size() && !is_space(tag[name_end])) ++name_end;
+    std::size_t name_end = 0, colon = std::string_view::npos;
+    for (; name_end < tag.size() && !is_space(tag[name_end]); ++name_end) {
+      if (tag[name_end] == ':' && colon == std::string_view::npos) colon = name_end;
+    }
     qualified_name_ = tag.substr(0, name_end);
-    name_ = local_name(qualified_name_);
+    name_ = colon == std::string_view::npos ? qualified_name_ : qualified_name_.substr(colon + 1);
     attributes_ = tag.substr(name_end);
     return end ? Token::end : Token::start;
   }
@@ -86,9 +88,21 @@ XmlScanner::Token XmlScanner::next() {
   return Token::eof;
 }
 
+namespace {
+
+// Attribute names and values are a few bytes long: plain loops beat memchr.
+std::size_t find_char(std::string_view text, char wanted, std::size_t from = 0) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == wanted) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 bool XmlScanner::next_attribute(std::string_view& rest, std::string_view& key, std::string_view& value) {
   while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
-  const auto eq = rest.find('=');
+  const auto eq = find_char(rest, '=');
   if (eq == std::string_view::npos) return false;
   key = rest.substr(0, eq);
   while (!key.empty() && is_space(key.back())) key.remove_suffix(1);
@@ -96,7 +110,7 @@ bool XmlScanner::next_attribute(std::string_view& rest, std::string_view& key, s
   while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
   if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return false;
   const char quote = rest.front();
-  const auto close = rest.find(quote, 1);
+  const auto close = find_char(rest, quote, 1);
   if (close == std::string_view::npos) return false;
   value = rest.substr(1, close - 1);
   rest.remove_prefix(close + 1);
