@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
@@ -374,18 +375,33 @@ std::string Decimal::to_string() const {
   return out;
 }
 
+namespace {
+
+// The amount mantissa / unit as a double, in whichever width holds both.
+template <class Unsigned>
+double scaled_magnitude(Unsigned mantissa, Unsigned unit) {
+  const Unsigned fraction = mantissa % unit;
+  const double unit_as_double = static_cast<double>(unit);
+  double magnitude = static_cast<double>(mantissa / unit) + static_cast<double>(fraction) / unit_as_double;
+  // Adding the parts can leave the sum a hair off the amount; rounding back
+  // to the amount's own places lands on the double nearest to it.
+  if (fraction != 0) magnitude = std::round(magnitude * unit_as_double) / unit_as_double;
+  return magnitude;
+}
+
+}  // namespace
+
 double Decimal::to_double() const {
   double magnitude;
   if (scale_ == 0) {
     magnitude = static_cast<double>(mantissa_);
+  } else if (mantissa_ <= UINT64_MAX && scale_ <= 19) {
+    // Every amount a statement prints fits in 64 bits, where the division is
+    // many times quicker than in 128; the values, and so the double, are the
+    // same.
+    magnitude = scaled_magnitude(static_cast<std::uint64_t>(mantissa_), static_cast<std::uint64_t>(kPow10[scale_]));
   } else {
-    const u128 unit = kPow10[scale_];
-    const u128 fraction = mantissa_ % unit;
-    const double unit_as_double = static_cast<double>(unit);
-    magnitude = static_cast<double>(mantissa_ / unit) + static_cast<double>(fraction) / unit_as_double;
-    // Adding the parts can leave the sum a hair off the amount; rounding back
-    // to the amount's own places lands on the double nearest to it.
-    if (fraction != 0) magnitude = std::round(magnitude * unit_as_double) / unit_as_double;
+    magnitude = scaled_magnitude(mantissa_, kPow10[scale_]);
   }
   return negative_ ? -magnitude : magnitude;
 }

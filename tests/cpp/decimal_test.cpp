@@ -169,6 +169,17 @@ TEST(Decimal, ToDoubleIsNearestToTheAmount) {
     EXPECT_EQ(dec(c.text).to_double(), c.expected) << c.text;
   }
   EXPECT_FALSE(std::signbit(dec("-0.00").to_double()));
+  // Short amounts are converted in 64 bits, long ones in 128: one amount
+  // gives one double either way, at the edge of 64 bits too.
+  for (const char* text : {"0.1", "-1234.567", "123456789.99", "0.3", "99999999999999999.99",
+                           "184467440737095516.15", "184467440737095516.16", "1844674407370955161.5"}) {
+    std::string digits;
+    for (const char* c = text; *c != '\0'; ++c) {
+      if (*c >= '0' && *c <= '9' && !(digits.empty() && *c == '0')) digits += *c;
+    }
+    const std::string padded = std::string(text) + std::string(28 - digits.size(), '0');  // 28 digits: past 64 bits
+    EXPECT_EQ(dec(text).to_double(), dec(padded).to_double()) << text;
+  }
 }
 
 }  // namespace
