@@ -14,8 +14,11 @@ void SheetBuilder::expect(CellPosition first, CellPosition last, std::uint64_t i
   if (in_grid_ || !placed_.empty() || over_ != Over::none || last.row < first.row || last.col < first.col) return;
   const std::uint64_t area = (std::uint64_t{last.row} - first.row + 1) * (std::uint64_t{last.col} - first.col + 1);
   // Every cell record or element takes several bytes, empty ones included
-  // only in dense sheets; a box beyond a quarter of the input is not trusted.
-  if (area > kMaxSheetRangeCells || area > input_bytes / 4) return;
+  // only in dense sheets; a box beyond a cell per two bytes of input is not
+  // trusted. A statement's sheet is sparse (a value in a third of its cells
+  // at 14 bytes a record), and a grid costs 16 bytes a cell, so a file can
+  // claim at most eight times its size this way.
+  if (area > kMaxSheetRangeCells || area > input_bytes / 2) return;
   grid_.resize(static_cast<std::size_t>(area));
   grid_first_ = first;
   grid_last_ = last;
@@ -190,6 +193,8 @@ KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
       }
     }
     grid_.resize(width * height);
+    // A box the values filled far less than declared gives its room back.
+    if (grid_.size() < grid_.capacity() / 2) grid_.shrink_to_fit();
     sheet.cells = std::move(grid_);
     return sheet;
   }
