@@ -81,7 +81,7 @@ std::optional<TransactionMode> mode_from_particulars(std::string_view particular
 
 std::optional<Date> date_of(const Cell& cell, std::string_view text) {
   if (auto date = date_of_date_cell(cell)) return date;
-  return parse_date(normalize_date_text(text), "%Y-%m-%d");
+  return date_from_day_first_text(text);
 }
 
 // True when the row was a labelled header field.
@@ -151,12 +151,11 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   const auto date = date_of(cells[kTranDate], row[kTranDate]);
   // On a row with a date, read or not, a figure that does not read is no blank: a first row
   // dropped for it would even move the opening balance taken from the rows.
-  if (date || looks_dated(row[kTranDate])) {
-    VENRA_CHECK(check_money_cells(kStatement, sheet_row_number(sheet, index), {row[kDebit], row[kCredit], row[kBalance]}));
-  }
-  const Decimal debit = amount_or_zero(row[kDebit]);
-  const Decimal credit = amount_or_zero(row[kCredit]);
-  const Decimal balance = amount_or_zero(row[kBalance]);
+  const bool dated = date || looks_dated(row[kTranDate]);
+  const std::size_t row_number = sheet_row_number(sheet, index);
+  VENRA_TRY(const Decimal debit, money_cell(kStatement, row_number, row[kDebit], dated));
+  VENRA_TRY(const Decimal credit, money_cell(kStatement, row_number, row[kCredit], dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row[kBalance], dated));
 
   DepositTransaction transaction;
   if (credit > Decimal{}) {
@@ -171,7 +170,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   if (!date) {
     // The opening-balance and totals lines carry figures but no date.
     if (row[kTranDate].empty()) return {};
-    return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), row[kTranDate]);
+    return unreadable_transaction_date(kStatement, row_number, row[kTranDate]);
   }
 
   const std::string& reference = row[kChequeNo];
@@ -211,6 +210,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   take_generated_date_from_filename(input.filename, metadata, walk.date_only_paths);
 
   static const Regex title(kTitlePattern);
+  // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
+  walk.transactions.reserve(sheet->row_count());
   std::vector<std::string> row;
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto cells = sheet->row(index);

@@ -331,6 +331,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
   VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
   static const Regex title(kTitlePattern);
   Walk walk;
+  // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
+  walk.transactions.reserve(sheet->row_count());
   std::vector<std::string> texts;
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto row = sheet->row(index);

@@ -70,6 +70,7 @@ struct HeadingPatterns {
 // Day-first dates with a two- or four-digit year. None for anything else,
 // so that an unreadable date is never mistaken for a real one.
 std::optional<Date> parse_hdfc_date(std::string_view text) {
+  if (auto date = parse_slashed_date(text)) return date;
   if (auto date = parse_date(text, "%d/%m/%y")) return date;
   return parse_date(text, "%d/%m/%Y");
 }
@@ -145,16 +146,11 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   if (!date && date_text.size() < kShortestDateText) return {};
   if (!date) date = parse_hdfc_date(date_text);
 
-  const std::string_view withdrawal_text = trim(texts[kWithdrawal]);
-  const std::string_view deposit_text = trim(texts[kDeposit]);
-  const std::string_view balance_text = trim(texts[kBalance]);
-  if (date || looks_dated(date_text)) {
-    VENRA_CHECK(check_money_cells(kStatement, sheet_row_number(sheet, index),
-                                  {withdrawal_text, deposit_text, balance_text}));
-  }
-  const Decimal withdrawal = amount_or_zero(withdrawal_text);
-  const Decimal deposit = amount_or_zero(deposit_text);
-  const Decimal balance = amount_or_zero(balance_text);
+  const bool dated = date || looks_dated(date_text);
+  const std::size_t row_number = sheet_row_number(sheet, index);
+  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, trim(texts[kWithdrawal]), dated));
+  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, trim(texts[kDeposit]), dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, trim(texts[kBalance]), dated));
   DepositTransaction transaction;
   if (withdrawal > Decimal{}) {
     transaction.type = TransactionType::DEBIT;
@@ -166,7 +162,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
     return {};  // no money moved: not a transaction
   }
 
-  if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), date_text);
+  if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
 
   const std::string_view narration = trim(texts[kNarration]);
   const std::string_view reference = trim(texts[kChequeRef]);
@@ -198,6 +194,8 @@ bool read_summary_row(Walk& walk, const std::vector<std::string>& texts) {
 }
 
 Status walk_rows(Walk& walk, const Sheet& sheet) {
+  // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
+  walk.transactions.reserve(sheet.row_count());
   std::vector<std::string> texts;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);

@@ -74,14 +74,12 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
                             const std::vector<std::string>& row) {
   if (row[kSerial].empty()) return {};
   std::optional<Date> date = date_of_date_cell(cells[kDate]);
-  if (!date) date = parse_date(normalize_date_text(row[kDate]), "%Y-%m-%d");
-  if (date || looks_dated(row[kDate])) {
-    VENRA_CHECK(check_money_cells(kStatement, sheet_row_number(sheet, index),
-                                  {row[kWithdrawal], row[kDeposit], row[kBalance]}));
-  }
-  const Decimal withdrawal = amount_or_zero(row[kWithdrawal]);
-  const Decimal deposit = amount_or_zero(row[kDeposit]);
-  const Decimal balance = amount_or_zero(row[kBalance]);
+  if (!date) date = date_from_day_first_text(row[kDate]);
+  const bool dated = date || looks_dated(row[kDate]);
+  const std::size_t row_number = sheet_row_number(sheet, index);
+  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, row[kWithdrawal], dated));
+  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, row[kDeposit], dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row[kBalance], dated));
   if (row[kDate].empty() && row[kRemarks].empty()) return {};
 
   DepositTransaction transaction;
@@ -94,7 +92,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   } else {
     return {};
   }
-  if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), row[kDate]);
+  if (!date) return unreadable_transaction_date(kStatement, row_number, row[kDate]);
 
   transaction.mode = mode_from_remarks(row[kRemarks]);
   transaction.currentBalance = balance;
@@ -108,6 +106,8 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
 }
 
 Status walk_rows(Walk& walk, const Sheet& sheet) {
+  // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
+  walk.transactions.reserve(sheet.row_count());
   std::vector<std::string> row;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto cells = sheet.row(index);

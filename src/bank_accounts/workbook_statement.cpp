@@ -16,12 +16,12 @@ void take_generated_date_from_filename(std::optional<std::string_view> filename,
 
 bool prints_no_amount(std::string_view text) { return text.empty() || text == "-"; }
 
-Status check_money_cells(std::string_view statement, std::size_t row_number,
-                         std::initializer_list<std::string_view> cells) {
-  for (std::string_view text : cells) {
-    if (!prints_no_amount(text) && !parse_decimal_without_commas(text)) return unreadable_amount(statement, row_number, text);
-  }
-  return {};
+Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, std::string_view text, bool dated) {
+  // One parse serves the check and the amount: a long statement has three of these a row.
+  auto amount = parse_decimal_without_commas(text);
+  if (amount) return *amount;
+  if (dated && !prints_no_amount(text)) return unreadable_amount(statement, row_number, text);
+  return Decimal{};
 }
 
 bool looks_dated(std::string_view date_text) {

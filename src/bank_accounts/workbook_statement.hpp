@@ -4,7 +4,6 @@
 // metadata, and the derived closing-balance check.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,13 +57,13 @@ Result<DerivedBalances> check_derived_closing(const std::vector<DepositTransacti
 // print on the side no money moved on.
 bool prints_no_amount(std::string_view text);
 
-// For a dated transaction row: the parse_error of the first money cell (amount
-// or balance, trimmed) that holds text but no amount, thousands commas
-// allowed, naming the statement, the row as the spreadsheet numbers it and
-// the text. A zero in its place would pass for a printed figure, and a row
-// dropped for it would go unnoticed. Cells that print no amount, and amounts, pass.
-Status check_money_cells(std::string_view statement, std::size_t row_number,
-                         std::initializer_list<std::string_view> cells);
+// The amount a money cell (amount or balance, trimmed) prints, thousands
+// commas allowed; zero when it prints no amount. On a dated transaction row
+// (`dated`) a cell that holds text but no amount is the row's parse_error,
+// naming the statement, the row as the spreadsheet numbers it and the text: a
+// zero in its place would pass for a printed figure, and a row dropped for it
+// would go unnoticed. On other rows such a cell reads as zero.
+Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, std::string_view text, bool dated);
 
 // A date cell whose text starts with a digit holds a date, read or not ("31-06-2024"):
 // its row's money cells are checked like a dated row's, so that a row whose date

@@ -544,4 +544,31 @@ std::string normalize_date_text(std::string_view text) {
   return out;
 }
 
+std::optional<Date> parse_slashed_date(std::string_view text) {
+  if (text.size() != 8 && text.size() != 10) return std::nullopt;
+  if (text[2] != '/' || text[5] != '/') return std::nullopt;
+  std::int64_t fields[3] = {0, 0, 0};  // day, month, year
+  for (std::size_t i = 0, field = 0; i < text.size(); ++i) {
+    if (i == 2 || i == 5) {
+      ++field;
+      continue;
+    }
+    if (!is_ascii_digit(text[i])) return std::nullopt;
+    fields[field] = fields[field] * 10 + (text[i] - '0');
+  }
+  std::int64_t year = fields[2];
+  if (text.size() == 8) year += year < 70 ? 2000 : 1900;  // as %y reads it
+  return make_date(year, fields[1], fields[0]);
+}
+
+std::optional<Date> date_from_day_first_text(std::string_view text) {
+  // "dd/mm/yyyy", what bank exports print on every row, is read in place: the
+  // normaliser's copies would cost a long statement several allocations a row.
+  // Its two-digit years pivot elsewhere than %y, so "dd/mm/yy" takes the long way.
+  if (text.size() == 10) {
+    if (auto date = parse_slashed_date(text)) return date;
+  }
+  return parse_date(normalize_date_text(text), "%Y-%m-%d");
+}
+
 }  // namespace venra

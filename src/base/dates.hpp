@@ -93,6 +93,11 @@ std::optional<LocalDateTime> utc_to_local(const UtcDateTime& instant);
 std::optional<LocalDateTime> parse_local_datetime(std::string_view text, std::string_view pattern);
 // As parse_local_datetime, for a pattern with date fields only.
 std::optional<Date> parse_date(std::string_view text, std::string_view pattern);
+// parse_date(text, "%d/%m/%Y") for a text of exactly the shape "dd/mm/yyyy",
+// parse_date(text, "%d/%m/%y") for "dd/mm/yy", without reading a pattern:
+// statements print one of these on every row. None for any other text, which
+// the caller then reads the general way.
+std::optional<Date> parse_slashed_date(std::string_view text);
 
 // "%Y-%m-%d": 2024-01-05. Years below 1000 are zero-padded to four digits.
 std::string format_date(const Date& date);
@@ -141,5 +146,9 @@ ZoneInstants us_eastern_to_utc(const LocalDateTime& local);
 // there is one. Never fails: a text it cannot split into day, month and year
 // comes back trimmed and otherwise unchanged.
 std::string normalize_date_text(std::string_view text);
+
+// The date of a day-first date text as normalize_date_text splits it, with
+// nothing after the date; none for anything else or an impossible date.
+std::optional<Date> date_from_day_first_text(std::string_view text);
 
 }  // namespace venra

@@ -39,6 +39,28 @@ std::optional<Decimal> parse_plain(std::string_view text) {
     return std::nullopt;
   }
 
+  // Printed amounts are short: up to 19 digits fit 64 bits and reach neither
+  // the 96-bit limit nor the rounding place, so the loop below, with its
+  // 128-bit steps, is needed only for longer texts and separators.
+  if (text.size() - i <= 19) {
+    std::uint64_t digits = 0;
+    int places = 0;
+    bool point = false;
+    std::size_t j = i;
+    for (; j < text.size(); ++j) {
+      const char c = text[j];
+      if (is_digit(c)) {
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        places += point ? 1 : 0;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    if (j == text.size()) return Decimal::from_parts(digits, places, negative);
+  }
+
   u128 mantissa = 0;
   int scale = 0;
   bool seen_point = false;

@@ -128,9 +128,20 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
+// An ASCII byte is a whole character; only the rest needs decoding. Every
+// cell of every row is trimmed, and nearly all of them are ASCII at both ends.
+namespace {
+bool is_ascii_blank(unsigned char c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
+}  // namespace
+
 std::string_view trim_start(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    if (const auto c = static_cast<unsigned char>(text[i]); c < 0x80) {
+      if (!is_ascii_blank(c)) break;
+      ++i;
+      continue;
+    }
     const Decoded d = decode_at(text, i);
     if (!d.valid() || !is_white_space(d.code_point)) break;
     i += d.length;
@@ -141,6 +152,11 @@ std::string_view trim_start(std::string_view text) {
 std::string_view trim_end(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
+    if (const auto c = static_cast<unsigned char>(text[end - 1]); c < 0x80) {
+      if (!is_ascii_blank(c)) break;
+      --end;
+      continue;
+    }
     std::size_t start = end - 1;
     while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     const Decoded d = decode_at(text, start);

@@ -193,7 +193,7 @@ Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const Bal
     running = next.value();
     if (running == row.balance) continue;
     VENRA_TRY(Decimal delta, running.sub(row.balance));
-    level.failed_rows.push_back(RowFailure{i, row.narration, running, row.balance, delta});
+    level.failed_rows.push_back(RowFailure{i, std::string(row.narration), running, row.balance, delta});
     running = row.balance;
   }
   level.checked_rows = rows.size();

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/decimal.hpp"
@@ -18,10 +19,14 @@ struct BalanceRow {
   Decimal amount;
   Decimal balance;  // printed after the transaction
   bool is_credit = false;
-  std::string narration;
+  // Read only when the row fails; a copy per row would cost a long statement
+  // an allocation for every transaction.
+  std::string_view narration;
 };
 
-// One row per transaction, in order: amount, currentBalance, CREDIT or not, narration.
+// One row per transaction, in order: amount, currentBalance, CREDIT or not,
+// narration. The rows view the transactions' narrations, so the transactions
+// must outlive them.
 std::vector<BalanceRow> balance_rows_from_transactions(const std::vector<DepositTransaction>& transactions);
 
 // Replays the rows from `opening` and compares each printed balance exactly

@@ -176,7 +176,8 @@ TEST(BalanceRows, TakeTheTransactionFields) {
   t.amount = D("5");
   t.currentBalance = D("95");
   t.narration = "ATM";
-  auto rows = balance_rows_from_transactions({t});
+  const std::vector<DepositTransaction> transactions{t};
+  auto rows = balance_rows_from_transactions(transactions);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_FALSE(rows[0].is_credit);
   EXPECT_EQ(rows[0].amount, D("5"));

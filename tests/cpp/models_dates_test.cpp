@@ -227,5 +227,31 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalizeCase{"1/1/50", "2050-01-01"}, NormalizeCase{"1/1/51", "1951-01-01"},
                       NormalizeCase{"123/+1/00", "2000-+1-123"}, NormalizeCase{"99999999999/1/2024", "2024-01-00"}));
 
+// The in-place reading of slashed dates must answer what the general reading
+// does, for every day and month of two digits and the years at the edges,
+// and leave every other shape to it.
+TEST(SlashedDates, ReadAsTheGeneralReadingDoes) {
+  const auto two = [](int n) { return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; };
+  for (int day = 0; day <= 32; ++day) {
+    for (int month = 0; month <= 13; ++month) {
+      for (const char* year : {"00", "24", "50", "51", "69", "70", "99", "0000", "0001", "1900", "2024", "9999"}) {
+        const std::string text = two(day) + "/" + two(month) + "/" + year;
+        EXPECT_EQ(parse_slashed_date(text), parse_date(text, text.size() == 8 ? "%d/%m/%y" : "%d/%m/%Y")) << text;
+        EXPECT_EQ(date_from_day_first_text(text), parse_date(normalize_date_text(text), "%Y-%m-%d")) << text;
+      }
+    }
+  }
+  // Other shapes are left to the general reading.
+  for (const char* text : {"5/4/2023", " 05/04/2023", "05/04/2023 ", "05-04-2023", "05/04/2023 10:00", "0a/04/2023",
+                           "05/04/20233", "05/04/202", "05/04/2", "05/4/2023", "+5/04/2023", "05//4/2023", "",
+                           "05/Apr/2023", "05/04/+023", "05/04/+3"}) {
+    EXPECT_FALSE(parse_slashed_date(text)) << text;
+    EXPECT_EQ(date_from_day_first_text(text), parse_date(normalize_date_text(text), "%Y-%m-%d")) << text;
+  }
+  EXPECT_EQ(parse_slashed_date("31/12/69"), (Date{2069, 12, 31}));
+  EXPECT_EQ(parse_slashed_date("01/01/70"), (Date{1970, 1, 1}));
+  EXPECT_EQ(date_from_day_first_text("05/04/2023"), (Date{2023, 4, 5}));
+}
+
 }  // namespace
 }  // namespace venra

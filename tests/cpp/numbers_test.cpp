@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace venra {
 namespace {
@@ -84,6 +87,54 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{"1e++5", nullptr, "two plus signs"}, DecimalCase{"1e--5", nullptr, "two minus signs"},
         DecimalCase{"1e4294967296", nullptr, "exponent of 2^32"},
         DecimalCase{"1.5e4294967295", nullptr, "huge exponent"}, DecimalCase{"1e5e5", nullptr, "two exponents"}));
+
+// Short amounts take a quicker road than long ones; both must give what the
+// text says, on either side of the length at which the road changes.
+TEST(ParseDecimalText, ShortAndLongTextsReadAlike) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"9999999999999999999", "9999999999999999999"},      // 19 digits, the most a short text has
+      {"18446744073709551615", "18446744073709551615"},    // 2^64 - 1
+      {"18446744073709551616", "18446744073709551616"},    // 2^64
+      {"-999999999999999999", "-999999999999999999"},      // sign and 18 digits
+      {"-9999999999999999999", "-9999999999999999999"},    // sign and 19 digits
+      {".999999999999999999", "0.999999999999999999"},     // 18 places behind a leading point
+      {"0.0000000000000000001", "0.0000000000000000001"},  // 19 places
+      {"123456789012345678.9", "123456789012345678.9"},
+      {"-0", "0"},
+      {"00.10", "0.10"},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto d = parse_decimal_text(text);
+    ASSERT_TRUE(d) << text;
+    EXPECT_EQ(d->to_string(), expected) << text;
+  }
+  // Every length from 1 to 26 characters, the point at every place, digits
+  // without a leading zero: the text must come back as it went in.
+  std::uint64_t seed = 12345;
+  const auto next_digit = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<char>('0' + (seed >> 33) % 10);
+  };
+  for (std::size_t length = 1; length <= 26; ++length) {
+    for (std::size_t point = 0; point <= length; ++point) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) {
+        char c = next_digit();
+        if (i == 0 && c == '0') c = '7';
+        text.push_back(c);
+      }
+      if (point > 0 && point < length) text.insert(point, ".");
+      for (const std::string& signed_text : {text, "-" + text}) {
+        const auto d = parse_decimal_text(signed_text);
+        ASSERT_TRUE(d) << signed_text;
+        EXPECT_EQ(d->to_string(), signed_text);
+      }
+    }
+  }
+  for (const char* refused : {"1234567890.12345678.", "123456789012345678x", "12345678901234567_8x", "1.2.3"}) {
+    EXPECT_FALSE(parse_decimal_text(refused)) << refused;
+  }
+}
 
 TEST(ParseDecimalWithoutCommas, RemovesCommasOnly) {
   EXPECT_EQ(parse_decimal_without_commas("1,23,456.78")->to_string(), "123456.78");

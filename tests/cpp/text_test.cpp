@@ -13,6 +13,10 @@ TEST(Text, TrimUsesUnicodeWhiteSpace) {
   EXPECT_EQ(trim(" \u00a0 "), "");
   EXPECT_EQ(trim("x \xa0"), "x \xa0");  // a stray continuation byte is not a no-break space
   EXPECT_EQ(trim("\xc2"), "\xc2");
+  // ASCII and other blanks in one run, from either end.
+  EXPECT_EQ(trim_end("x\u00a0 \t\u2003 "), "x");
+  EXPECT_EQ(trim_start(" \u3000\t\u00a0x"), "x");
+  EXPECT_EQ(trim("\u00e9 x \u00e9"), "\u00e9 x \u00e9");
 }
 
 TEST(Text, IsWhiteSpaceMatchesTheProperty) {

@@ -51,6 +51,30 @@ TEST(RowTexts, ThreeCleaningGrades) {
   EXPECT_EQ(row_cell_texts_clean(row), (std::vector<std::string>{"Balance", "Dr", "12.5"}));
 }
 
+// A reader refills one vector row after row: whatever the cell below a long
+// text holds (nothing, a number, an ISO text with blanks), the refilled text
+// must be what a fresh vector gets.
+TEST(RowTexts, RefillingLeavesNothingOfThePreviousRow) {
+  const std::vector<Cell> first{text("  a long narration past the small-string buffer  "), text("x"), text("y"),
+                                text("z")};
+  const std::vector<Cell> second{Cell(), Cell(-0.0), Cell(IsoDateTime{" 2024-01-05\u00a0"}), Cell(CellError::na)};
+  using Fill = void (*)(std::span<const Cell>, std::vector<std::string>&);
+  using Fresh = std::vector<std::string> (*)(std::span<const Cell>);
+  const std::pair<Fill, Fresh> grades[] = {{&row_cell_texts, &row_cell_texts},
+                                           {&row_cell_texts_trimmed, &row_cell_texts_trimmed},
+                                           {&row_cell_texts_clean, &row_cell_texts_clean}};
+  for (const auto& [fill, fresh] : grades) {
+    std::vector<std::string> texts;
+    fill(first, texts);
+    fill(second, texts);
+    EXPECT_EQ(texts, fresh(second));
+  }
+  std::vector<std::string> texts;
+  row_cell_texts_clean(first, texts);
+  row_cell_texts_clean(second, texts);
+  EXPECT_EQ(texts, (std::vector<std::string>{"", "-0", "2024-01-05", "#N/A"}));
+}
+
 TEST(RowTexts, FirstNonemptyCellWalksTheRow) {
   const std::vector<Cell> row{Cell(), text(" "), text("Date"), text(std::string("\0", 1)), text("Amount")};
   EXPECT_EQ(first_nonempty_cell(row, 0), (std::pair<std::size_t, std::string>{2, "Date"}));

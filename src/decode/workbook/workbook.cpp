@@ -78,6 +78,9 @@ const Cell* text_cell(const Cell& cell) { return cell.kind() == CellKind::text ?
 
 std::string clean_text(const Cell& cell) {
   if (text_cell(cell) && cell.text().find('\0') == std::string_view::npos) return std::string(trim(cell.text()));
+  // Numbers, booleans and error codes print neither blanks nor U+0000, so
+  // their display text is already clean.
+  if (!cell.has_text()) return cell_text(cell);
   return std::string(trim(remove_nul_chars(cell_text(cell))));
 }
 
@@ -205,6 +208,8 @@ void assign_cell_text(const Cell& cell, std::string& out) {
 void assign_clean_text(const Cell& cell, std::string& out) {
   if (text_cell(cell) && cell.text().find('\0') == std::string_view::npos) {
     out.assign(trim(cell.text()));
+  } else if (cell.is_empty()) {
+    out.clear();
   } else {
     out = clean_text(cell);
   }
@@ -213,6 +218,10 @@ void assign_clean_text(const Cell& cell, std::string& out) {
 void assign_trimmed_text(const Cell& cell, std::string& out) {
   if (text_cell(cell)) {
     out.assign(trim(cell.text()));
+  } else if (cell.is_empty()) {
+    out.clear();
+  } else if (!cell.has_text()) {
+    out = cell_text(cell);  // no blanks to trim, as above
   } else {
     out.assign(trim(cell_text(cell)));
   }
