@@ -400,10 +400,17 @@ Result<Merged> merge_by_instrument(Tables& tables) {
     VENRA_TRY(sum.cost_basis, sum.cost_basis.add(position.cost_basis));
     sum.close_price = position.close_price;
   }
+  // The rows move over whole where a symbol is its own canonical name, so
+  // that a long statement's trades are never held twice.
   for (auto& [symbol, rows] : tables.trades) {
     auto& joined = merged.trades[canonical_symbol(tables, symbol)];
-    joined.insert(joined.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    if (joined.empty()) {
+      joined = std::move(rows);
+    } else {
+      joined.insert(joined.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
   }
+  tables.trades.clear();
   return merged;
 }
 
@@ -450,6 +457,11 @@ Status report_symbol(const Tables& tables, const std::string& symbol, const Open
   const OpenPosition& held = position ? *position : none;
 
   std::stable_sort(rows.begin(), rows.end(), trade_date_order);
+  // The instrument's texts are held once for all its trades.
+  const SharedText shared_description{description};
+  const SharedText shared_symbol{symbol};
+  const SharedText shared_security_id = security_id.empty() ? SharedText() : SharedText(security_id);
+  const SharedText shared_narration{"Trade"};
   PeriodTotals period;
   for (const TradeRow& row : rows) {
     if (row.is_sell) {
@@ -465,14 +477,14 @@ Status report_symbol(const Tables& tables, const std::string& symbol, const Open
     }
     EquityTransaction txn;
     txn.txnId = "IBKR-" + std::to_string(out.transactions.size() + 1);
-    txn.companyName = description;
-    txn.symbol = symbol;
-    if (!security_id.empty()) txn.isin = security_id;
+    txn.companyName = shared_description;
+    txn.symbol = shared_symbol;
+    txn.isin = shared_security_id;
     txn.transactionDateTime = parse_rfc3339(row.date_text);
     txn.exchange = EquityExchange::OTHERS;
     txn.equityCategory = EquityCategory::EQUITY;
     txn.shareHolderEquityType = ShareHolderEquityType::COMMON_STOCK;
-    txn.narration = "Trade";
+    txn.narration = shared_narration;
     txn.rate = row.price.abs();
     txn.totalCharge = row.charges.abs();
     txn.tradeValue = row.amount;
@@ -592,12 +604,17 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
 
   ValidationReport report;
   Assembly assembly;
+  std::size_t trade_count = 0;
+  for (const auto& entry : merged.trades) trade_count += entry.second.size();
+  assembly.transactions.reserve(trade_count);
   for (const std::string& symbol : symbols) {
     auto position = merged.positions.find(symbol);
     auto rows = merged.trades.find(symbol);
     std::vector<TradeRow> none;
     VENRA_CHECK(report_symbol(tables, symbol, position == merged.positions.end() ? nullptr : &position->second,
                               rows == merged.trades.end() ? none : rows->second, assembly, report));
+    // A symbol's rows are spent once its transactions are made.
+    if (rows != merged.trades.end()) merged.trades.erase(rows);
   }
   VENRA_CHECK(total_checks(tables, assembly, report));
   report.row_level.checked_rows = assembly.transactions.size();

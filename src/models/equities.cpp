@@ -86,27 +86,57 @@ void write_fields(ObjectWriter& out, const EquitiesSummary& s) {
       .put_if("venra", s.venra);
 }
 
+namespace {
+
+std::optional<Decimal> unpacked(const std::optional<PackedDecimal>& figure) {
+  if (!figure) return std::nullopt;
+  return figure->value();
+}
+
+}  // namespace
+
+PackedDecimal::PackedDecimal(const Decimal& value)
+    : low_(static_cast<std::uint32_t>(value.mantissa())),
+      middle_(static_cast<std::uint32_t>(value.mantissa() >> 32)),
+      high_(static_cast<std::uint32_t>(value.mantissa() >> 64)),
+      scale_(static_cast<std::uint8_t>(value.scale())),
+      negative_(value.is_negative()) {}
+
+Decimal PackedDecimal::value() const {
+  const Decimal::Mantissa mantissa =
+      (static_cast<Decimal::Mantissa>(high_) << 64) | (static_cast<Decimal::Mantissa>(middle_) << 32) | low_;
+  // Every part came from a Decimal, whose mantissa never passes 96 bits.
+  return *Decimal::from_parts(mantissa, scale_, negative_);
+}
+
+SharedText::SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+
+std::optional<std::string_view> SharedText::view() const {
+  if (!text_) return std::nullopt;
+  return std::string_view(*text_);
+}
+
 void write_fields(ObjectWriter& out, const EquityTransaction& t) {
   out.put("txnId", t.txnId)
-      .put_if("orderId", t.orderId)
-      .put_if("tradeId", t.tradeId)
-      .put_if("companyName", t.companyName)
-      .put_if("symbol", t.symbol)
+      .put_if("orderId", t.orderId.view())
+      .put_if("tradeId", t.tradeId.view())
+      .put_if("companyName", t.companyName.view())
+      .put_if("symbol", t.symbol.view())
       .put_if("transactionDateTime", t.transactionDateTime)
       .put_if("exchange", t.exchange)
-      .put_if("isin", t.isin)
+      .put_if("isin", t.isin.view())
       .put_if("equityCategory", t.equityCategory)
       .put_if("instrumentType", t.instrumentType)
       .put_if("optionType", t.optionType)
-      .put_if("strikePrice", t.strikePrice)
-      .put_if("narration", t.narration)
-      .put_if("rate", t.rate)
-      .put_if("totalCharge", t.totalCharge)
-      .put_if("tradeValue", t.tradeValue)
+      .put_if("strikePrice", unpacked(t.strikePrice))
+      .put_if("narration", t.narration.view())
+      .put_if("rate", unpacked(t.rate))
+      .put_if("totalCharge", unpacked(t.totalCharge))
+      .put_if("tradeValue", unpacked(t.tradeValue))
       .put("type", t.type)
       .put_if("shareHolderEquityType", t.shareHolderEquityType)
-      .put("units", t.units)
-      .put_if("otherCharges", t.otherCharges);
+      .put("units", t.units.value())
+      .put_if("otherCharges", unpacked(t.otherCharges));
 }
 
 void write_fields(ObjectWriter& out, const EquityTransactions& t) {

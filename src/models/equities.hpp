@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,27 +111,60 @@ struct EquitiesSummary {
   std::optional<EquitiesExtension> venra;
 };
 
+// A figure held in 16 bytes. Decimal keeps its 96-bit mantissa in a 128-bit
+// word aligned to 16 bytes, so it takes 32, and a trade holds six figures: a
+// statement of tens of thousands of trades would spend more on the padding
+// than on the digits.
+class PackedDecimal {
+ public:
+  constexpr PackedDecimal() = default;  // zero
+  PackedDecimal(const Decimal& value);  // NOLINT(google-explicit-constructor): assigned like the Decimal it holds
+  Decimal value() const;
+
+ private:
+  std::uint32_t low_ = 0;
+  std::uint32_t middle_ = 0;
+  std::uint32_t high_ = 0;
+  std::uint8_t scale_ = 0;
+  bool negative_ = false;
+};
+
+// Text that many trades print alike (the instrument's name, symbol and
+// identifier), held once and shared by them; null stands for absent.
+class SharedText {
+ public:
+  SharedText() = default;
+  explicit SharedText(std::string text);
+  bool has_value() const { return text_ != nullptr; }
+  std::optional<std::string_view> view() const;
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
+// Its texts and figures are held compactly (see the two types above): the
+// output writes them as the optional texts and figures they stand for.
 struct EquityTransaction {
   std::string txnId;
-  std::optional<std::string> orderId;
-  std::optional<std::string> tradeId;
-  std::optional<std::string> companyName;
-  std::optional<std::string> symbol;
+  SharedText orderId;
+  SharedText tradeId;
+  SharedText companyName;
+  SharedText symbol;
   std::optional<UtcDateTime> transactionDateTime;
   std::optional<Exchange> exchange;
-  std::optional<std::string> isin;
+  SharedText isin;
   std::optional<EquityCategory> equityCategory;
   std::optional<InstrumentType> instrumentType;
   std::optional<OptionType> optionType;
-  std::optional<Decimal> strikePrice;
-  std::optional<std::string> narration;
-  std::optional<Decimal> rate;
-  std::optional<Decimal> totalCharge;
-  std::optional<Decimal> tradeValue;
+  std::optional<PackedDecimal> strikePrice;
+  SharedText narration;
+  std::optional<PackedDecimal> rate;
+  std::optional<PackedDecimal> totalCharge;
+  std::optional<PackedDecimal> tradeValue;
   EquityTransactionType type = EquityTransactionType::OTHERS;
   std::optional<ShareHolderEquityType> shareHolderEquityType;
-  Decimal units;
-  std::optional<Decimal> otherCharges;
+  PackedDecimal units;
+  std::optional<PackedDecimal> otherCharges;
 };
 
 struct EquityTransactions {

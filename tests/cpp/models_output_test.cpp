@@ -450,6 +450,38 @@ TEST(EquitiesRecord, EmptyExtensionsAndRebitSpellings) {
   EXPECT_EQ(at(rebit, {"summary", "investment", "holdings", "holding", "0", "venra"}), nullptr);
 }
 
+TEST(EquitiesRecord, PackedFiguresKeepEveryDigitScaleAndSign) {
+  // Each of the mantissa's three 32-bit words, the largest scale and both signs.
+  for (const char* text : {"0", "-1.50", "4294967296", "-18446744073709551616.0", "79228162514264337593543950335",
+                           "-7.9228162514264337593543950335", "0.0000000000000000000000000001"}) {
+    const Decimal original = D(text);
+    const Decimal back = PackedDecimal(original).value();
+    EXPECT_EQ(back.mantissa(), original.mantissa()) << text;
+    EXPECT_EQ(back.scale(), original.scale()) << text;
+    EXPECT_EQ(back.is_negative(), original.is_negative()) << text;
+  }
+}
+
+TEST(EquitiesRecord, SharedTextsAndPackedFiguresAreWrittenAsTheyStand) {
+  const SharedText name{"ACME INC"};
+  EquityTransaction first;
+  first.companyName = name;
+  first.rate = D("12.50");
+  first.units = D("-3");
+  EquitiesAccount a;
+  a.transactions = EquityTransactions{};
+  a.transactions->transaction = {first, first};
+  const JsonValue data = data_of(Statement{a}, false);
+  for (const char* index : {"0", "1"}) {
+    const JsonValue& own = *at(data, {"transactions", "transaction", index});
+    EXPECT_EQ(text(own.find("companyName")), "ACME INC");
+    EXPECT_EQ(number(own.find("rate")), 12.5);
+    EXPECT_EQ(number(own.find("units")), -3.0);
+    EXPECT_EQ(own.find("isin"), nullptr);
+    EXPECT_EQ(own.find("tradeValue"), nullptr);
+  }
+}
+
 // ---- the whole document ----
 
 ParseOutcome outcome_of(FormatId format, ParsedDocument document, ValidationReport report = {}) {
