@@ -167,6 +167,8 @@ def test_amounts_with_currency_and_direction_marks(make, amount, expected):
     ("05-Mar-2024", "10.00", "unreadable transaction date '05-Mar-2024'"),
     ("05 March 2024", "10.00", "unreadable transaction date '05 March 2024'"),
     ("31 Feb 2024", "10.00", "unreadable transaction date '31 Feb 2024'"),
+    ("31 Feb '24", "10.00", "unreadable transaction date '31 Feb '24'"),
+    ("05 Mrz '24", "10.00", "unreadable transaction date '05 Mrz '24'"),
 ])
 def test_rows_that_do_not_read_are_named(make, date, amount, message):
     kind, text = error_of(one_row(make, amount, date), "cc-axis")

@@ -68,24 +68,43 @@ std::optional<std::int64_t> ascii_number(std::string_view digits) {
   return value;
 }
 
-// "05 Mar '24", "5 mar 2024", "05 Mar24".
-std::optional<Date> parse_axis_date(const Patterns& patterns, std::string_view text) {
-  auto match = patterns.date.find(trim(text));
-  if (!match) return std::nullopt;
-  const auto day = ascii_number(match->str(1));
-  const auto year_digits = match->str(3);
-  auto year = ascii_number(year_digits);
-  if (!day || !year) return std::nullopt;
+std::int64_t month_number(std::string_view name) {
   static constexpr std::array<std::string_view, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
                                                                 "jul", "aug", "sep", "oct", "nov", "dec"};
-  const std::string month_text = ascii_lower(match->str(2));
-  std::int64_t month = 0;
+  const std::string lowered = ascii_lower(name);
   for (std::size_t i = 0; i < kMonths.size(); ++i) {
-    if (month_text == kMonths[i]) month = static_cast<std::int64_t>(i + 1);
+    if (lowered == kMonths[i]) return static_cast<std::int64_t>(i + 1);
   }
+  return 0;
+}
+
+std::optional<Date> axis_date_of(std::string_view day_digits, std::string_view month_name,
+                                 std::string_view year_digits) {
+  const auto day = ascii_number(day_digits);
+  auto year = ascii_number(year_digits);
+  if (!day || !year) return std::nullopt;
+  const std::int64_t month = month_number(month_name);
   if (month == 0) return std::nullopt;
   if (year_digits.size() == 2) *year += 2000;
   return make_date(*year, month, *day);
+}
+
+// "05 Mar '24", "5 mar 2024", "05 Mar24".
+std::optional<Date> parse_axis_date(const Patterns& patterns, std::string_view text) {
+  text = trim(text);
+  // The exports print "05 Mar '24" on every row: that shape is read in place,
+  // without running the pattern over each of a long statement's rows.
+  const auto digits = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+  const auto letter = [&](std::size_t at) {
+    return (text[at] >= 'a' && text[at] <= 'z') || (text[at] >= 'A' && text[at] <= 'Z');
+  };
+  if (text.size() == 10 && digits(0) && digits(1) && text[2] == ' ' && letter(3) && letter(4) && letter(5) &&
+      text[6] == ' ' && text[7] == '\'' && digits(8) && digits(9)) {
+    return axis_date_of(text.substr(0, 2), text.substr(3, 3), text.substr(8, 2));
+  }
+  auto match = patterns.date.find(text);
+  if (!match) return std::nullopt;
+  return axis_date_of(match->str(1), match->str(2), match->str(3));
 }
 
 std::optional<Date> date_from_filename(const Patterns& patterns, std::optional<std::string_view> filename) {
@@ -282,6 +301,8 @@ Status check_below_note(const Patterns& patterns, std::span<const Cell> row, std
 }
 
 Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
+  // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
+  walk.transactions.reserve(sheet.row_count());
   bool closed = false;
   std::vector<std::string> cells;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
