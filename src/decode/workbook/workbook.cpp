@@ -117,35 +117,10 @@ void Cell::own(CellKind kind, std::string_view text) {
   payload_.text = copy;
 }
 
-void Cell::release() {
-  if (owns_text()) delete[] payload_.text;
-}
-
-Cell::Cell(const Cell& other) : payload_(other.payload_), size_(other.size_), kind_(other.kind_), bits_(other.bits_) {
-  if (other.owns_text()) own(other.kind_, other.text());
-}
-
-Cell::Cell(Cell&& other) noexcept
-    : payload_(other.payload_), size_(other.size_), kind_(other.kind_), bits_(other.bits_) {
-  other.bits_ = 0;
-  other.kind_ = CellKind::empty;
-}
+void Cell::release() { delete[] payload_.text; }
 
 Cell& Cell::operator=(const Cell& other) {
   if (this != &other) *this = Cell(other);
-  return *this;
-}
-
-Cell& Cell::operator=(Cell&& other) noexcept {
-  if (this != &other) {
-    release();
-    payload_ = other.payload_;
-    size_ = other.size_;
-    kind_ = other.kind_;
-    bits_ = other.bits_;
-    other.bits_ = 0;
-    other.kind_ = CellKind::empty;
-  }
   return *this;
 }
 

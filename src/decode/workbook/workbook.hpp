@@ -62,11 +62,30 @@ class Cell {
   // A text, ISO date or ISO duration cell over bytes that outlive it.
   static Cell viewing(CellKind kind, std::string_view text);
 
-  Cell(const Cell& other);
-  Cell(Cell&& other) noexcept;
+  // Inline: a sheet's million cells pass through these while it is built.
+  Cell(const Cell& other) : payload_(other.payload_), size_(other.size_), kind_(other.kind_), bits_(other.bits_) {
+    if (other.owns_text()) own(other.kind_, other.text());
+  }
+  Cell(Cell&& other) noexcept : payload_(other.payload_), size_(other.size_), kind_(other.kind_), bits_(other.bits_) {
+    other.bits_ = 0;
+    other.kind_ = CellKind::empty;
+  }
   Cell& operator=(const Cell& other);
-  Cell& operator=(Cell&& other) noexcept;
-  ~Cell() { release(); }
+  Cell& operator=(Cell&& other) noexcept {
+    if (this != &other) {
+      if (owns_text()) release();
+      payload_ = other.payload_;
+      size_ = other.size_;
+      kind_ = other.kind_;
+      bits_ = other.bits_;
+      other.bits_ = 0;
+      other.kind_ = CellKind::empty;
+    }
+    return *this;
+  }
+  ~Cell() {
+    if (owns_text()) release();
+  }
 
   CellKind kind() const { return kind_; }
   bool is_empty() const { return kind_ == CellKind::empty; }
@@ -92,7 +111,7 @@ class Cell {
   static constexpr std::uint8_t kOwned = 1;  // texts only
   static constexpr std::uint8_t kFrom1904 = 1, kDuration = 2;  // date-times only
   void own(CellKind kind, std::string_view text);
-  void release();
+  void release();  // frees an owned text; callers check owns_text()
 
   union {
     std::int64_t integer;

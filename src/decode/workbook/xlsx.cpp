@@ -29,9 +29,19 @@ const char* attribute(const pugi::xml_node& node, std::string_view name) {
   return nullptr;
 }
 
+// As from_chars: the leading digits are stored when they fit, and the text
+// counts only when it is digits throughout. A loop, as every cell has an
+// index or two of a few digits.
 bool parse_uint(std::string_view text, std::uint32_t& out) {
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc{} && r.ptr == text.data() + text.size();
+  std::size_t i = 0;
+  std::uint64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (value > UINT32_MAX) return false;
+  }
+  if (i == 0) return false;
+  out = static_cast<std::uint32_t>(value);
+  return i == text.size();
 }
 
 bool parse_double(std::string_view text, double& out) {
