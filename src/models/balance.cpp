@@ -257,19 +257,34 @@ void sort_card_transactions_by_date(std::vector<CardTransaction>& rows) {
                      [&](const CardTransaction& a, const CardTransaction& b) { return earlier(a.txnDate, b.txnDate); })) {
     return;
   }
-  // Only the dates and places are sorted; the rows are then gathered once into
-  // a fresh vector in that order. Following the cycles of the order in place
-  // writes to scattered rows as well as reading them, and on long exports
-  // (often listed newest first) those scattered writes miss the cache on
-  // nearly every row, so the cost per row grew with the file.
+  // Only the dates and places are sorted; each row then moves once, in place.
+  // A fresh vector gathered in that order would be a second copy of every row
+  // in new pages, whose faults grew to a fifth of a long export's parse.
   std::vector<Key> order;
   order.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(rows[i].txnDate, i);
   std::stable_sort(order.begin(), order.end(), [&](const Key& a, const Key& b) { return earlier(a.first, b.first); });
-  std::vector<CardTransaction> sorted;
-  sorted.reserve(rows.size());
-  for (const Key& key : order) sorted.push_back(std::move(rows[key.second]));
-  rows = std::move(sorted);
+  std::vector<std::size_t> source(rows.size());  // where the row for each place comes from
+  for (std::size_t i = 0; i < order.size(); ++i) source[i] = order[i].second;
+  order = {};
+  // Each cycle of the order is followed by pulling the row for the current
+  // place from its source: the place written next is the one just read, so
+  // only the reads are scattered, as they were in the gather.
+  for (std::size_t start = 0; start < rows.size(); ++start) {
+    if (source[start] == start) continue;
+    CardTransaction held = std::move(rows[start]);
+    std::size_t at = start;
+    while (true) {
+      const std::size_t from = source[at];
+      source[at] = at;
+      if (from == start) {
+        rows[at] = std::move(held);
+        break;
+      }
+      rows[at] = std::move(rows[from]);
+      at = from;
+    }
+  }
 }
 
 }  // namespace venra
