@@ -7,6 +7,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -279,18 +280,22 @@ class PythonObjects final : public ValueSink {
     Py_INCREF(recent.made);
     add(recent.made);
   }
-  // Texts are remembered by the field they were written under, which costs
-  // one comparison where the field's value is new on every row.
+  // Texts are remembered by the field they were written under, and only
+  // short ones: the texts a statement repeats (a card number, an owner) are
+  // short, and a long one is nearly always new.
   void text(std::string_view value) override {
-    RecentText* recent = recent_text();
+    RecentText* recent = value.size() <= kRecentTextBytes ? recent_text() : nullptr;
     if (recent == nullptr) return add(text_to_python(value));
-    if (recent->made == nullptr || recent->key != levels_[depth_ - 1].key || recent->bytes != value) {
+    PyObject* key = levels_[depth_ - 1].key;
+    if (recent->made == nullptr || recent->key != key || recent->size != value.size() ||
+        (!value.empty() && std::memcmp(recent->bytes, value.data(), value.size()) != 0)) {
       PyObject* made = text_to_python(value);
       if (made == nullptr) return add(nullptr);
       Py_XDECREF(recent->made);
       recent->made = made;
-      recent->key = levels_[depth_ - 1].key;
-      recent->bytes.assign(value);
+      recent->key = key;
+      recent->size = value.size();
+      if (!value.empty()) std::memcpy(recent->bytes, value.data(), value.size());
     }
     Py_INCREF(recent->made);
     add(recent->made);
@@ -396,10 +401,12 @@ class PythonObjects final : public ValueSink {
       return true;
     }
   };
+  static constexpr std::size_t kRecentTextBytes = 40;
   struct RecentText {
-    PyObject* key = nullptr;  // a fixed text, alive for the process
-    std::string bytes;
+    PyObject* key = nullptr;
     PyObject* made = nullptr;
+    std::size_t size = 0;
+    char bytes[kRecentTextBytes];
   };
 
   static std::size_t scalar_slot(std::uint64_t value) {
