@@ -410,8 +410,19 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
   if (a.negative_ != b.negative_) return a.negative_ ? std::strong_ordering::less : std::strong_ordering::greater;
   std::strong_ordering magnitude = a.mantissa_ <=> b.mantissa_;
   if (a.scale_ != b.scale_) {
-    const auto [wa, wb] = aligned(a, b);
-    magnitude = wa <=> wb;
+    // Amounts (and the zero readers compare them with) are far below 2^64 and
+    // a few places apart: below 2^64 and within 19 places, either magnitude
+    // brought to the other's scale stays below 2^128, with no wide number.
+    constexpr u128 kNarrow = u128{1} << 64;
+    const int places = a.scale_ > b.scale_ ? a.scale_ - b.scale_ : b.scale_ - a.scale_;
+    if (a.mantissa_ < kNarrow && b.mantissa_ < kNarrow && places <= 19) {
+      const u128 wa = a.scale_ < b.scale_ ? a.mantissa_ * kPow10[static_cast<std::size_t>(places)] : a.mantissa_;
+      const u128 wb = b.scale_ < a.scale_ ? b.mantissa_ * kPow10[static_cast<std::size_t>(places)] : b.mantissa_;
+      magnitude = wa <=> wb;
+    } else {
+      const auto [wa, wb] = aligned(a, b);
+      magnitude = wa <=> wb;
+    }
   }
   if (a.negative_) return 0 <=> magnitude;
   return magnitude;
