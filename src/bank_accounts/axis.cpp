@@ -70,8 +70,7 @@ struct Walk {
 
 std::optional<TransactionMode> mode_from_particulars(std::string_view particulars) {
   if (particulars.starts_with("UPI/")) return TransactionMode::UPI;
-  const std::string upper = to_upper(particulars);
-  if (upper.find("IMPS") != std::string::npos || upper.find("NEFT") != std::string::npos) return TransactionMode::FT;
+  if (upper_contains(particulars, "IMPS") || upper_contains(particulars, "NEFT")) return TransactionMode::FT;
   // Cash from a machine is cash; this statement never says ATM.
   if (particulars.find("ATM") != std::string_view::npos || particulars.starts_with("CASH")) {
     return TransactionMode::CASH;

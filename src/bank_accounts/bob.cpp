@@ -114,7 +114,13 @@ std::string_view cell(const std::vector<std::string>& texts, std::size_t positio
 std::string bob_marker(std::string_view text) {
   text = trim(text);
   if (text.size() < 2) return {};
-  std::string marker = to_upper(text.substr(text.size() - 2));
+  std::string marker(text.substr(text.size() - 2));
+  // Two ASCII letters are upper-cased in place; other bytes need the full mapping.
+  if (static_cast<unsigned char>(marker[0]) < 0x80 && static_cast<unsigned char>(marker[1]) < 0x80) {
+    for (char& c : marker) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  } else {
+    marker = to_upper(marker);
+  }
   return marker == "CR" || marker == "DR" ? marker : std::string{};
 }
 
@@ -133,14 +139,16 @@ std::optional<Decimal> parse_bob_balance(std::string_view text) {
   return value;
 }
 
-std::optional<Date> parse_bob_date(std::string_view text) { return parse_date(text, "%d/%m/%Y"); }
+std::optional<Date> parse_bob_date(std::string_view text) {
+  if (text.size() == 10) {
+    if (auto date = parse_slashed_date(text)) return date;
+  }
+  return parse_date(text, "%d/%m/%Y");
+}
 
 std::optional<TransactionMode> mode_from_narration(std::string_view narration) {
-  const std::string upper = to_upper(narration);
-  if (upper.find("UPI") != std::string::npos) return TransactionMode::UPI;
-  if (upper.find("NEFT") != std::string::npos || upper.find("IMPS") != std::string::npos) {
-    return TransactionMode::FT;
-  }
+  if (upper_contains(narration, "UPI")) return TransactionMode::UPI;
+  if (upper_contains(narration, "NEFT") || upper_contains(narration, "IMPS")) return TransactionMode::FT;
   if (narration.find("CASH") != std::string_view::npos) return TransactionMode::CASH;
   return std::nullopt;
 }
@@ -270,7 +278,7 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
   const auto credit = parse_bob_amount(credit_text);
   const auto balance = parse_bob_balance(balance_text);
   std::optional<Date> date = date_of_date_cell(row[0]);
-  if (!date) date = parse_bob_date(split_all(lead, " ")[0]);
+  if (!date) date = parse_bob_date(lead.substr(0, lead.find(' ')));
   // On a row with a date, read or not, a figure that does not read is no blank: skipping the row
   // or reading a zero would leave the record short of what the bank printed.
   if (date || looks_dated(lead)) {

@@ -50,8 +50,7 @@ struct Walk {
 
 std::optional<TransactionMode> mode_from_remarks(std::string_view remarks) {
   if (remarks.starts_with("UPI/")) return TransactionMode::UPI;
-  const std::string upper = to_upper(remarks);
-  if (upper.find("IMPS") != std::string::npos || upper.find("NEFT") != std::string::npos) return TransactionMode::FT;
+  if (upper_contains(remarks, "IMPS") || upper_contains(remarks, "NEFT")) return TransactionMode::FT;
   // Cash from a machine is cash; this statement never says ATM.
   if (remarks.find("ATM") != std::string_view::npos || remarks.starts_with("CASH")) return TransactionMode::CASH;
   return std::nullopt;

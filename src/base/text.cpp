@@ -195,6 +195,15 @@ std::string to_upper(std::string_view text) {
   return out;
 }
 
+bool upper_contains(std::string_view text, std::string_view upper_needle) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return to_upper(text).find(upper_needle) != std::string::npos;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  const auto found = std::search(text.begin(), text.end(), upper_needle.begin(), upper_needle.end(),
+                                 [&](char a, char b) { return upper(a) == b; });
+  return found != text.end() || upper_needle.empty();
+}
+
 std::string to_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());

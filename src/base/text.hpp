@@ -26,6 +26,10 @@ std::string_view trim_end(std::string_view text);
 std::string to_upper(std::string_view text);
 std::string to_lower(std::string_view text);
 
+// Whether to_upper(text) contains `upper_needle`, an ASCII text in capitals.
+// An ASCII text is searched as it stands, without the upper-cased copy.
+bool upper_contains(std::string_view text, std::string_view upper_needle);
+
 // The non-empty white-space-separated pieces joined by one blank.
 std::string collapse_whitespace(std::string_view text);
 

@@ -19,6 +19,22 @@ TEST(Text, TrimUsesUnicodeWhiteSpace) {
   EXPECT_EQ(trim("\u00e9 x \u00e9"), "\u00e9 x \u00e9");
 }
 
+TEST(Text, UpperContainsAsTheUpperCasedCopyWould) {
+  struct Case {
+    const char* text;
+    const char* needle;
+    bool expected;
+  };
+  for (const Case& c : {Case{"upi/4091/shop", "UPI", true}, Case{"Neft-SBIN", "NEFT", true}, Case{"CASH", "IMPS", false},
+                        Case{"xx imp", "IMPS", false}, Case{"ends in imps", "IMPS", true}, Case{"", "UPI", false},
+                        Case{"any", "", true}, Case{"\u0131mps", "IMPS", true},  // dotless i upper-cases to I
+                        Case{"stra\u00dfe upi", "UPI", true}, Case{"\u00e9neft", "NEFT", true},
+                        Case{"\u00e9nef", "NEFT", false}}) {
+    EXPECT_EQ(upper_contains(c.text, c.needle), c.expected) << c.text;
+    EXPECT_EQ(upper_contains(c.text, c.needle), to_upper(c.text).find(c.needle) != std::string::npos) << c.text;
+  }
+}
+
 TEST(Text, IsWhiteSpaceMatchesTheProperty) {
   for (char32_t c : {0x09, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {
     EXPECT_TRUE(is_white_space(c)) << std::hex << static_cast<unsigned>(c);
