@@ -39,18 +39,25 @@ struct RowCell {
 };
 using Row = std::vector<RowCell>;
 
-// A row as its non-empty cells; none when the row holds nothing, so "the
-// next row" always means the next row that holds something.
-std::optional<Row> sheet_row(const Sheet& sheet, std::size_t index) {
+// A row as its non-empty cells (cleaned texts), written over `row`; false
+// when the row holds nothing, so "the next row" always means the next row
+// that holds something. One `texts` and one `row` serve the whole walk, and
+// their strings keep their buffers from row to row: a fresh row per row cost
+// a long statement an allocation for every row and every long text.
+bool read_sheet_row(const Sheet& sheet, std::size_t index, std::vector<std::string>& texts, Row& row) {
   const auto cells = sheet.row(index);
-  Row row;
-  std::size_t start = 0;
-  while (auto cell = first_nonempty_cell(cells, start)) {
-    start = cell->first + 1;
-    row.push_back(RowCell{cell->first, std::move(cell->second), &cells[cell->first]});
+  row_cell_texts_clean(cells, texts);
+  std::size_t count = 0;
+  for (std::size_t column = 0; column < cells.size(); ++column) {
+    if (texts[column].empty()) continue;
+    if (count == row.size()) row.emplace_back();
+    RowCell& cell = row[count++];
+    cell.column = column;
+    cell.text.assign(texts[column]);
+    cell.cell = &cells[column];
   }
-  if (row.empty()) return std::nullopt;
-  return row;
+  row.resize(count);
+  return count > 0;
 }
 
 // Rows hold their cells left to right, so a column is found by bisection.
@@ -339,10 +346,10 @@ void read_reward_program(Walk& walk, const Row& row) {
 }
 
 Status walk_rows(Walk& walk, const Sheet& sheet) {
+  std::vector<std::string> texts;
+  Row row;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
-    const auto found = sheet_row(sheet, index);
-    if (!found) continue;
-    const Row& row = *found;
+    if (!read_sheet_row(sheet, index, texts, row)) continue;
     read_waiting_past_dues(walk, row);
     if (walk.opening_figures_next) read_opening_figures(walk, row);
     if (heading(walk, row)) {
