@@ -307,7 +307,7 @@ Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& re
   }
 
   if (!transactions.empty()) {
-    VENRA_TRY(report.row_level, check_balance_chain(*opening, balance_rows_from_transactions(transactions)));
+    VENRA_TRY(report.row_level, check_balance_chain(*opening, transactions));
   }
   finalize_validation_report(report);
   return {};

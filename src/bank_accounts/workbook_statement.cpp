@@ -45,8 +45,7 @@ Result<DerivedBalances> check_derived_closing(const std::vector<DepositTransacti
   balances.opening = opening;
   balances.closing = transactions.back().currentBalance;
 
-  const auto rows = balance_rows_from_transactions(transactions);
-  VENRA_TRY(report.row_level, check_balance_chain(opening, rows));
+  VENRA_TRY(report.row_level, check_balance_chain(opening, transactions));
 
   VENRA_TRY(Decimal credits, sum_amounts(transactions, TransactionType::CREDIT));
   VENRA_TRY(Decimal debits, sum_amounts(transactions, TransactionType::DEBIT));

@@ -171,20 +171,19 @@ bool rebuild_run(std::span<DepositTransaction> run, std::span<const Decimal> bef
 
 }  // namespace
 
-std::vector<BalanceRow> balance_rows_from_transactions(const std::vector<DepositTransaction>& transactions) {
-  std::vector<BalanceRow> rows;
-  rows.reserve(transactions.size());
-  for (const auto& t : transactions) {
-    rows.push_back(BalanceRow{t.amount, t.currentBalance, t.type == TransactionType::CREDIT, t.narration});
-  }
-  return rows;
+namespace {
+
+BalanceRow balance_row(const DepositTransaction& t) {
+  return BalanceRow{t.amount, t.currentBalance, t.type == TransactionType::CREDIT, t.narration};
 }
 
-Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const BalanceRow> rows) {
+// `row_at(i)` gives row i as a BalanceRow.
+template <class RowAt>
+Result<RowLevel> replay_balances(const Decimal& opening, std::size_t count, RowAt row_at) {
   RowLevel level;
   Decimal running = opening;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const BalanceRow& row = rows[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const BalanceRow row = row_at(i);
     auto next = row.is_credit ? running.add(row.amount) : running.sub(row.amount);
     if (!next.ok()) {
       return ParseError::parse_error("the running balance at row " + std::to_string(i + 1) +
@@ -196,9 +195,26 @@ Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const Bal
     level.failed_rows.push_back(RowFailure{i, std::string(row.narration), running, row.balance, delta});
     running = row.balance;
   }
-  level.checked_rows = rows.size();
+  level.checked_rows = count;
   level.passed = level.failed_rows.empty();
   return level;
+}
+
+}  // namespace
+
+std::vector<BalanceRow> balance_rows_from_transactions(const std::vector<DepositTransaction>& transactions) {
+  std::vector<BalanceRow> rows;
+  rows.reserve(transactions.size());
+  for (const auto& t : transactions) rows.push_back(balance_row(t));
+  return rows;
+}
+
+Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const BalanceRow> rows) {
+  return replay_balances(opening, rows.size(), [&](std::size_t i) { return rows[i]; });
+}
+
+Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const DepositTransaction> transactions) {
+  return replay_balances(opening, transactions.size(), [&](std::size_t i) { return balance_row(transactions[i]); });
 }
 
 Result<Decimal> balance_before(const DepositTransaction& row) {

@@ -35,6 +35,9 @@ std::vector<BalanceRow> balance_rows_from_transactions(const std::vector<Deposit
 // report's row level. A running balance beyond the decimal range is a
 // parse_error.
 Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const BalanceRow> rows);
+// The same replay over the transactions as balance_rows_from_transactions
+// would give their rows, without building them.
+Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const DepositTransaction> transactions);
 
 // currentBalance - amount for a CREDIT, + amount for a DEBIT; parse_error
 // beyond the decimal range.

@@ -119,27 +119,41 @@ TEST(Decimal, ComparisonAndHashIgnoreScale) {
   EXPECT_LT(dec("-0.01"), dec("0"));
   EXPECT_GT(dec(kMax), dec("7922816251426433759354395033.5"));
   EXPECT_LT(dec("0.0000000000000000000000000001"), dec("0.000000000000000000000000001"));
-  // Either side of the bounds within which scales are aligned in 128 bits:
-  // mantissas of 2^64 - 1 and 2^64, scales 19 and 20 apart.
-  EXPECT_GT(dec("18446744073709551615"), dec("1.8446744073709551615"));  // 2^64 - 1 at scales 0 and 19
-  EXPECT_GT(dec("18446744073709551615"), dec("0.18446744073709551615"));  // and 20
-  EXPECT_EQ(dec("18446744073709551615"), dec("18446744073709551615.0"));
-  EXPECT_LT(dec("18446744073709551615"), dec("18446744073709551615.1"));
-  EXPECT_GT(dec("18446744073709551616"), dec("18446744073709551615.9"));
-  EXPECT_EQ(dec("1844674407370955161.5"), dec("1844674407370955161.50"));
-  EXPECT_GT(dec("1844674407370955161.5"), dec("1844674407370955161.49"));
-  EXPECT_EQ(dec("1"), dec("1.0000000000000000000"));
-  EXPECT_LT(dec("0"), dec("0.0000000000000000001"));
-  EXPECT_LT(dec("0"), dec("0.00000000000000000001"));
-  EXPECT_EQ(dec("0.0000000000000000001"), dec("0.00000000000000000010"));
-  EXPECT_LT(dec("0.0000000000000000001"), dec("0.00000000000000000011"));
-  EXPECT_GT(dec("1"), dec("0.99999999999999999999"));
-  EXPECT_LT(dec("-1"), dec("-0.9999999999999999999"));
-  EXPECT_GT(dec("0.01"), Decimal{});
-  EXPECT_LT(dec("-0.01"), Decimal{});
-  EXPECT_EQ(dec("0.00"), Decimal{});
   std::unordered_set<Decimal> set{dec("2.10"), dec("2.1"), dec("2.100")};
   EXPECT_EQ(set.size(), 1U);
+}
+
+// Either side of the bounds within which scales are aligned in 128 bits:
+// mantissas of 2^64 - 1 and 2^64, scales 19 and 20 apart.
+TEST(Decimal, ComparisonAcrossScalesNearTheNarrowBounds) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int expected;  // -1: a < b, 0: equal, 1: a > b
+  };
+  for (const Case& c : {Case{"18446744073709551615", "1.8446744073709551615", 1},
+                        Case{"18446744073709551615", "0.18446744073709551615", 1},
+                        Case{"18446744073709551615", "18446744073709551615.0", 0},
+                        Case{"18446744073709551615", "18446744073709551615.1", -1},
+                        Case{"18446744073709551616", "18446744073709551615.9", 1},
+                        Case{"1844674407370955161.5", "1844674407370955161.50", 0},
+                        Case{"1844674407370955161.5", "1844674407370955161.49", 1},
+                        Case{"1", "1.0000000000000000000", 0},
+                        Case{"0", "0.0000000000000000001", -1},
+                        Case{"0", "0.00000000000000000001", -1},
+                        Case{"0.0000000000000000001", "0.00000000000000000010", 0},
+                        Case{"0.0000000000000000001", "0.00000000000000000011", -1},
+                        Case{"1", "0.99999999999999999999", 1},
+                        Case{"-1", "-0.9999999999999999999", -1},
+                        Case{"0.01", "0", 1},
+                        Case{"-0.01", "0", -1},
+                        Case{"0.00", "0", 0}}) {
+    const auto order = dec(c.a) <=> dec(c.b);
+    const int got = order < 0 ? -1 : order > 0 ? 1 : 0;
+    EXPECT_EQ(got, c.expected) << c.a << " vs " << c.b;
+    const auto reverse = dec(c.b) <=> dec(c.a);
+    EXPECT_EQ(reverse < 0 ? -1 : reverse > 0 ? 1 : 0, -c.expected) << c.b << " vs " << c.a;
+  }
 }
 
 TEST(Decimal, Rounding) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <limits>
 
@@ -183,6 +185,33 @@ TEST(BalanceRows, TakeTheTransactionFields) {
   EXPECT_EQ(rows[0].amount, D("5"));
   EXPECT_EQ(rows[0].balance, D("95"));
   EXPECT_EQ(rows[0].narration, "ATM");
+}
+
+TEST(BalanceRows, ChainOverTransactionsMatchesTheChainOverTheirRows) {
+  const auto txn = [](TransactionType type, const char* amount, const char* balance, const char* narration) {
+    DepositTransaction t;
+    t.type = type;
+    t.amount = D(amount);
+    t.currentBalance = D(balance);
+    t.narration = narration;
+    return t;
+  };
+  const std::vector<DepositTransaction> transactions{
+      txn(TransactionType::DEBIT, "100.00", "900.00", "ATM"),
+      txn(TransactionType::CREDIT, "50.5", "960.50", "SALARY"),  // 10 off
+      txn(TransactionType::DEBIT, "0.50", "960.00", "FEE")};
+  const RowLevel direct = check_balance_chain(D("1000"), transactions).value();
+  const RowLevel via_rows = check_balance_chain(D("1000"), balance_rows_from_transactions(transactions)).value();
+  EXPECT_EQ(direct.checked_rows, 3u);
+  EXPECT_EQ(direct.checked_rows, via_rows.checked_rows);
+  EXPECT_FALSE(direct.passed);
+  ASSERT_EQ(direct.failed_rows.size(), 1u);
+  ASSERT_EQ(via_rows.failed_rows.size(), 1u);
+  const RowFailure& a = direct.failed_rows[0];
+  const RowFailure& b = via_rows.failed_rows[0];
+  EXPECT_EQ((std::tuple{a.row_index, a.narration, a.expected_balance, a.actual_balance, a.delta}),
+            (std::tuple{b.row_index, b.narration, b.expected_balance, b.actual_balance, b.delta}));
+  EXPECT_EQ((std::tuple{a.row_index, a.narration, a.delta}), (std::tuple{std::uint64_t{1}, std::string("SALARY"), D("-10.00")}));
 }
 
 // --- ordering ---
