@@ -311,6 +311,21 @@ def test_trades_without_a_time_follow_those_with_one():
         (4.0, True), (1.0, True), (3.0, False), (2.0, False)]
 
 
+def test_trades_at_one_instant_follow_their_texts():
+    # One instant printed four ways: a date alone (its New York midnight), the
+    # wall time twice, and two UTC texts kept as given. Equal texts keep the
+    # file's order.
+    text = (HEAD + trade_row("XYZ", "2024-03-12T04:00:00+00:00", "5", "-50")
+            + trade_row("XYZ", "2024-03-12T04:00:00Z", "1", "-10")
+            + trade_row("XYZ", "2024-03-12, 00:00:00 EDT", "2", "-20")
+            + trade_row("XYZ", "2024-03-12", "3", "-30")
+            + trade_row("XYZ", "2024-03-12, 00:00:00", "4", "-40"))
+    rows = read_text(text)["data"]["transactions"]["transaction"]
+    midnight = utc_seconds("2024-03-12T04:00:00Z")
+    assert [(r["units"], r.get("transactionDateTime")) for r in rows] == [
+        (3.0, None), (5.0, midnight), (2.0, midnight), (4.0, midnight), (1.0, midnight)]
+
+
 def test_trade_rows_taken_and_left():
     text = (HEAD
             + trade_row("XYZ", "2024-01-02, 10:00:00", "5", "-50", fee="0")

@@ -111,25 +111,41 @@ bool is_section_row(std::string_view line) {
 
 // ---- dates and times ----
 
-// The statement's time texts, made sortable: a New York wall time becomes
-// its UTC instant ("2024-03-15T13:45:12+00:00"), a date "%Y-%m-%d". Texts
-// that do not read, and wall times the clocks skipped, come back as given.
-std::string normalize_ibkr_date_text(std::string_view text) {
+// An instant as the reader writes the statement's times:
+// "2024-03-15T13:45:12+00:00". None where the calendar cannot write it.
+std::optional<std::string> utc_text(UtcDateTime instant) {
+  auto written = format_rfc3339(instant);
+  if (!written || !written->ends_with('Z')) return std::nullopt;
+  written->pop_back();
+  return *written + "+00:00";
+}
+
+// One of the statement's time texts, made sortable: a New York wall time
+// becomes its UTC instant, written out (`instant` then holds it), a date
+// "%Y-%m-%d". Texts that do not read, and wall times the clocks skipped,
+// come back as given.
+struct TimeText {
+  std::string text;
+  std::optional<UtcDateTime> instant;
+};
+
+TimeText read_ibkr_time(std::string_view text) {
   const std::string remainder = remove_all(remove_all(text, " EDT"), " EST");
   if (auto local = parse_local_datetime(remainder, "%Y-%m-%d, %H:%M:%S")) {
     const ZoneInstants instants = us_eastern_to_utc(*local);
-    if (instants.count == 0) return std::string(text);
+    if (instants.count == 0) return {std::string(text), std::nullopt};
     // The repeated hour at the end of daylight time is read as daylight time.
-    auto written = format_rfc3339(instants.earlier);
-    if (!written || !written->ends_with('Z')) return std::string(text);
-    written->pop_back();
-    return *written + "+00:00";
+    auto written = utc_text(instants.earlier);
+    if (!written) return {std::string(text), std::nullopt};
+    return {std::move(*written), instants.earlier};
   }
   for (std::string_view pattern : {"%B %d, %Y", "%Y-%m-%d"}) {
-    if (auto date = parse_date(remainder, pattern)) return format_date(*date);
+    if (auto date = parse_date(remainder, pattern)) return {format_date(*date), std::nullopt};
   }
-  return std::string(text);
+  return {std::string(text), std::nullopt};
 }
+
+std::string normalize_ibkr_date_text(std::string_view text) { return read_ibkr_time(text).text; }
 
 std::optional<UtcDateTime> ibkr_datetime(std::string_view text) {
   return parse_rfc3339(normalize_ibkr_date_text(text));
@@ -180,14 +196,23 @@ struct DeclaredTotals {
   Decimal value;
 };
 
+// Held packed, as a long statement has tens of thousands of them. A time
+// that read as a wall time is held as its instant alone, since its text is
+// that instant written out.
 struct TradeRow {
-  std::string date_text;  // normalised
+  std::string date_text;  // normalised; empty when `text_is_instant`
   std::optional<UtcDateTime> instant;
-  Decimal amount;         // never negative
-  Decimal units;          // never negative
-  Decimal price;
-  Decimal charges;
+  bool text_is_instant = false;
   bool is_sell = false;
+  PackedDecimal amount;  // never negative
+  PackedDecimal units;   // never negative
+  PackedDecimal price;
+  PackedDecimal charges;
+
+  std::string time_text() const { return text_is_instant ? *utc_text(*instant) : date_text; }
+  std::optional<UtcDateTime> written_instant() const {
+    return text_is_instant ? instant : parse_rfc3339(date_text);
+  }
 };
 
 // Maps keyed by text compare byte-wise, which is the order symbols and
@@ -324,10 +349,21 @@ Status read_trade_row(Tables& tables, const Record& record) {
   VENRA_TRY(const Decimal amount, proceeds.add(charges));
   // Cancelled orders are printed with nothing paid or received.
   if (amount.is_zero()) return {};
-  std::string normalized = normalize_ibkr_date_text(date_text);
-  std::optional<UtcDateTime> instant = trade_instant(normalized);
-  tables.trades[std::string(symbol)].push_back(TradeRow{std::move(normalized), instant, amount.abs(), quantity.abs(),
-                                                        price, charges, quantity.is_zero() || quantity.is_negative()});
+  TradeRow row;
+  TimeText time = read_ibkr_time(date_text);
+  row.text_is_instant = time.instant.has_value();
+  if (row.text_is_instant) {
+    row.instant = time.instant;
+  } else {
+    row.date_text = std::move(time.text);
+    row.instant = trade_instant(row.date_text);
+  }
+  row.is_sell = quantity.is_zero() || quantity.is_negative();
+  row.amount = amount.abs();
+  row.units = quantity.abs();
+  row.price = price;
+  row.charges = charges;
+  tables.trades[std::string(symbol)].push_back(std::move(row));
   return {};
 }
 
@@ -420,7 +456,10 @@ Result<Merged> merge_by_instrument(Tables& tables) {
 bool trade_date_order(const TradeRow& a, const TradeRow& b) {
   if (a.instant.has_value() != b.instant.has_value()) return a.instant.has_value();
   if (a.instant && *a.instant != *b.instant) return *a.instant < *b.instant;
-  return a.date_text < b.date_text;
+  if (!a.text_is_instant && !b.text_is_instant) return a.date_text < b.date_text;
+  // One instant written alike twice is no order at all.
+  if (a.text_is_instant && b.text_is_instant) return false;
+  return a.time_text() < b.time_text();
 }
 
 struct PeriodTotals {
@@ -464,15 +503,17 @@ Status report_symbol(const Tables& tables, const std::string& symbol, const Open
   const SharedText shared_narration{"Trade"};
   PeriodTotals period;
   for (const TradeRow& row : rows) {
+    const Decimal units = row.units.value();
+    const Decimal amount = row.amount.value();
     if (row.is_sell) {
-      VENRA_TRY(period.net_units, period.net_units.sub(row.units));
-      VENRA_TRY(period.sell_units, period.sell_units.add(row.units));
-      VENRA_TRY(period.sell_amount, period.sell_amount.add(row.amount));
+      VENRA_TRY(period.net_units, period.net_units.sub(units));
+      VENRA_TRY(period.sell_units, period.sell_units.add(units));
+      VENRA_TRY(period.sell_amount, period.sell_amount.add(amount));
       ++period.sell_count;
     } else {
-      VENRA_TRY(period.net_units, period.net_units.add(row.units));
-      VENRA_TRY(period.buy_units, period.buy_units.add(row.units));
-      VENRA_TRY(period.buy_amount, period.buy_amount.add(row.amount));
+      VENRA_TRY(period.net_units, period.net_units.add(units));
+      VENRA_TRY(period.buy_units, period.buy_units.add(units));
+      VENRA_TRY(period.buy_amount, period.buy_amount.add(amount));
       ++period.buy_count;
     }
     EquityTransaction txn;
@@ -480,13 +521,13 @@ Status report_symbol(const Tables& tables, const std::string& symbol, const Open
     txn.companyName = shared_description;
     txn.symbol = shared_symbol;
     txn.isin = shared_security_id;
-    txn.transactionDateTime = parse_rfc3339(row.date_text);
+    txn.transactionDateTime = row.written_instant();
     txn.exchange = EquityExchange::OTHERS;
     txn.equityCategory = EquityCategory::EQUITY;
     txn.shareHolderEquityType = ShareHolderEquityType::COMMON_STOCK;
     txn.narration = shared_narration;
-    txn.rate = row.price.abs();
-    txn.totalCharge = row.charges.abs();
+    txn.rate = row.price.value().abs();
+    txn.totalCharge = row.charges.value().abs();
     txn.tradeValue = row.amount;
     txn.type = row.is_sell ? EquityTradeType::SELL : EquityTradeType::BUY;
     txn.units = row.units;
