@@ -104,13 +104,13 @@ struct Walk {
   std::optional<Decimal> opening, total_debits, total_credits, closing;
 };
 
-void collect_heading_row(Walk& walk, std::size_t index, const std::vector<std::string>& texts) {
+void collect_heading_row(Walk& walk, std::size_t index, std::span<const std::string_view> texts) {
   for (const auto& text : texts) {
     if (text.empty()) continue;
     walk.heading_text += text;
     walk.heading_text += " | ";
   }
-  const std::string_view first = texts.empty() ? std::string_view{} : std::string_view{texts[0]};
+  const std::string_view first = texts.empty() ? std::string_view{} : texts[0];
   if (index == kHolderNameRow && !first.empty()) {
     auto without_title = strip_honorific(first);
     walk.holder_name = without_title ? *without_title : collapse_whitespace(first);
@@ -125,7 +125,7 @@ void collect_heading_row(Walk& walk, std::size_t index, const std::vector<std::s
 }
 
 // "Generated On:" with the date-time, or a date alone, in the next cell.
-void read_generated_on(Walk& walk, std::span<const Cell> row, const std::vector<std::string>& texts) {
+void read_generated_on(Walk& walk, std::span<const Cell> row, std::span<const std::string_view> texts) {
   if (texts.size() < 2) return;
   if (auto local = datetime_of_date_cell(row[1])) {
     if (auto instant = ist_datetime(*local)) walk.generated = instant;
@@ -140,7 +140,7 @@ void read_generated_on(Walk& walk, std::span<const Cell> row, const std::vector<
 }
 
 Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> row,
-                            const std::vector<std::string>& texts) {
+                            std::span<const std::string_view> texts) {
   std::optional<Date> date = date_of_date_cell(row[kDate]);
   const std::string_view date_text = trim(texts[kDate]);
   if (!date && date_text.size() < kShortestDateText) return {};
@@ -181,7 +181,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
 }
 
 // True when this was the summary row (its first cell is the opening balance).
-bool read_summary_row(Walk& walk, const std::vector<std::string>& texts) {
+bool read_summary_row(Walk& walk, std::span<const std::string_view> texts) {
   auto opening = amount_cell(texts[kSummaryOpening]);
   if (!opening) return false;
   walk.opening = opening;
@@ -196,11 +196,13 @@ bool read_summary_row(Walk& walk, const std::vector<std::string>& texts) {
 Status walk_rows(Walk& walk, const Sheet& sheet) {
   // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
   walk.transactions.reserve(sheet.row_count());
-  std::vector<std::string> texts;
+  // Views over the sheet's own texts: most cells here are only tested or
+  // trimmed, and copying every cell of every row cost more than reading it.
+  CleanRowTexts row_texts;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
-    row_cell_texts_clean(row, texts);
-    if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) continue;
+    const auto texts = row_texts.fill(row);
+    if (std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return t.empty(); })) continue;
     if (index < kHeadingRows) collect_heading_row(walk, index, texts);
 
     const std::string_view first = texts[0];

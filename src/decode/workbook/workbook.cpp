@@ -234,6 +234,23 @@ std::vector<std::string> row_cell_texts_trimmed(std::span<const Cell> row) {
   return out;
 }
 
+std::span<const std::string_view> CleanRowTexts::fill(std::span<const Cell> row) {
+  if (written_.size() < row.size()) written_.resize(row.size());
+  views_.resize(row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const Cell& cell = row[i];
+    if (text_cell(cell) && cell.text().find('\0') == std::string_view::npos) {
+      views_[i] = trim(cell.text());
+    } else if (cell.is_empty()) {
+      views_[i] = {};
+    } else {
+      written_[i] = clean_text(cell);
+      views_[i] = written_[i];
+    }
+  }
+  return views_;
+}
+
 std::optional<std::pair<std::size_t, std::string>> first_nonempty_cell(std::span<const Cell> row,
                                                                        std::size_t start) {
   for (std::size_t i = start; i < row.size(); ++i) {

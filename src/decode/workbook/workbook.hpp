@@ -193,6 +193,20 @@ void row_cell_texts(std::span<const Cell> row, std::vector<std::string>& out);
 void row_cell_texts_clean(std::span<const Cell> row, std::vector<std::string>& out);
 void row_cell_texts_trimmed(std::span<const Cell> row, std::vector<std::string>& out);
 
+// The clean texts of one row (as row_cell_texts_clean) as views, refilled row
+// after row. A text cell is viewed trimmed where it stands; only the cells
+// that print something else (numbers, dates, a text holding U+0000) are
+// written out, into strings kept for the next row. The views last until the
+// next fill or until the workbook goes.
+class CleanRowTexts {
+ public:
+  std::span<const std::string_view> fill(std::span<const Cell> row);
+
+ private:
+  std::vector<std::string> written_;
+  std::vector<std::string_view> views_;
+};
+
 // From position `start` rightwards, the first cell whose text with U+0000
 // removed and trimmed is not empty: its position in the row and that text.
 // Calling again from position + 1 lists every non-empty cell of a row.
