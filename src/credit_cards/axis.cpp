@@ -133,6 +133,14 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+struct AxisRow {
+  std::optional<UtcDateTime> txn_date;
+  Date value_date;
+  Decimal amount;
+  std::string narration;
+  bool credit = false;
+};
+
 struct Walk {
   bool in_table = false;
   // Whether any of the statement's own rows or cells was met; a sheet with
@@ -149,7 +157,9 @@ struct Walk {
   std::optional<Decimal> minimum_due;
   std::optional<Date> due_date;
   std::optional<Date> statement_date;
-  std::vector<CardTransaction> transactions;
+  // Only what a row prints, a third of a full transaction's size: the full
+  // records are made once, in date order, after the workbook is let go.
+  std::vector<AxisRow> rows;
 };
 
 void read_summary_cell(const Patterns& patterns, Walk& walk, std::string_view text) {
@@ -272,20 +282,36 @@ Status read_transaction(const Patterns& patterns, Walk& walk, std::span<const Ce
     if (amount_text.empty() || is_label(first)) return {};
     return unreadable_transaction_date(kStatement, row_number, first);
   }
-  CardTransaction transaction;
-  transaction.valueDate = date;
-  transaction.txnDate = ist_midnight(*date);
-  if (cells.size() > 1) transaction.narration = std::string(trim(cells[1]));
+  AxisRow kept;
+  kept.value_date = *date;
+  kept.txn_date = ist_midnight(*date);
+  if (cells.size() > 1) kept.narration = std::string(trim(cells[1]));
   if (!amount_text.empty()) {
     auto amount = parse_axis_amount(amount_text);
     if (!amount) return unreadable_amount(kStatement, row_number, amount_text);
-    transaction.amount = amount->abs();
+    kept.amount = amount->abs();
   }
-  const bool credit = cells.size() > 4 && to_lower(trim(cells[4])) == "credit";
-  transaction.txnType = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
-  transaction.venra = CardTransactionExtension{};
-  walk.transactions.push_back(std::move(transaction));
+  kept.credit = cells.size() > 4 && to_lower(trim(cells[4])) == "credit";
+  walk.rows.push_back(std::move(kept));
   return {};
+}
+
+// The full records in txnDate order (undated first, ties as printed).
+std::vector<CardTransaction> transactions_in_date_order(std::vector<AxisRow>& rows, const std::string& owner) {
+  const auto order = txn_date_order(rows.size(), [&](std::size_t i) { return rows[i].txn_date; });
+  std::vector<CardTransaction> transactions;
+  transactions.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    AxisRow& row = rows[order.empty() ? i : order[i]];
+    CardTransaction& transaction = transactions.emplace_back();
+    transaction.valueDate = row.value_date;
+    transaction.txnDate = row.txn_date;
+    transaction.narration = std::move(row.narration);
+    transaction.amount = row.amount;
+    transaction.txnType = row.credit ? TransactionType::CREDIT : TransactionType::DEBIT;
+    transaction.venra = CardTransactionExtension{owner, std::nullopt};
+  }
+  return transactions;
 }
 
 // Nothing below the closing note is read, but a dated row there is a
@@ -302,7 +328,7 @@ Status check_below_note(const Patterns& patterns, std::span<const Cell> row, std
 
 Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
   // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
-  walk.transactions.reserve(sheet.row_count());
+  walk.rows.reserve(sheet.row_count());
   bool closed = false;
   std::vector<std::string> cells;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
@@ -368,16 +394,20 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
     return ParseError::invalid_format(
         "Not an Axis credit card statement: no card row, summary cells or transaction table");
   }
-  insertion_sort_by_txn_date(walk.transactions);
+  // Everything the statement prints is in the walk now; the decoded workbook
+  // would only sit beside the records made below.
+  context.workbook_view.reset();
+  std::vector<CardTransaction> transactions = transactions_in_date_order(walk.rows, walk.holder_name);
+  walk.rows = {};
 
   CardTransactions block;
   if (walk.statement_date) {
     block.startDate = period_start_before(*walk.statement_date);
     block.endDate = walk.statement_date;
   }
-  if (!walk.transactions.empty()) {
-    const auto& first = walk.transactions.front().valueDate;
-    const auto& last = walk.transactions.back().valueDate;
+  if (!transactions.empty()) {
+    const auto& first = transactions.front().valueDate;
+    const auto& last = transactions.back().valueDate;
     if (first && (!block.startDate || *first < *block.startDate)) block.startDate = first;
     if (last && (!block.endDate || *last > *block.endDate)) block.endDate = last;
   }
@@ -389,13 +419,12 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
   // Crafted amounts can add up beyond the decimal range: the total is then
   // left out, and with it the check, rather than failing a statement whose
   // rows all read.
-  const auto credits = sum_card_amounts(walk.transactions, TransactionType::CREDIT);
-  const auto debits = sum_card_amounts(walk.transactions, TransactionType::DEBIT);
-  for (auto& transaction : walk.transactions) {
+  const auto credits = sum_card_amounts(transactions, TransactionType::CREDIT);
+  const auto debits = sum_card_amounts(transactions, TransactionType::DEBIT);
+  for (const auto& transaction : transactions) {
     auto& owners = transaction.txnType == TransactionType::CREDIT ? extension.ownerCreditBreakdown
                                                                   : extension.ownerDebitBreakdown;
     owners[walk.holder_name] += transaction.amount.to_double();
-    transaction.venra->owner = walk.holder_name;
   }
   if (credits.ok()) extension.paymentCredit = credits.value();
   if (debits.ok()) extension.purchasesDebits = debits.value();
@@ -425,7 +454,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
   summary.lastStatementDate = walk.statement_date;
   summary.venra = std::move(extension);
   account.summary = std::move(summary);
-  block.transaction = std::move(walk.transactions);
+  block.transaction = std::move(transactions);
   account.transactions = std::move(block);
   account.venra = std::move(metadata);
   return ReaderOutput<CreditCardAccount>{std::move(account), std::move(report)};

@@ -262,27 +262,34 @@ Result<bool> order_transactions(std::vector<DepositTransaction>& rows) {
   return changed;
 }
 
-void sort_card_transactions_by_date(std::vector<CardTransaction>& rows) {
+std::vector<std::size_t> txn_date_order(std::size_t count,
+                                        const std::function<std::optional<UtcDateTime>(std::size_t)>& date_of) {
   using Key = std::pair<std::optional<UtcDateTime>, std::size_t>;
-  const auto earlier = [](const std::optional<UtcDateTime>& a, const std::optional<UtcDateTime>& b) {
-    if (!b) return false;
-    if (!a) return true;
-    return *a < *b;
+  const auto earlier = [](const Key& a, const Key& b) {
+    if (!b.first) return false;
+    if (!a.first) return true;
+    return *a.first < *b.first;
   };
-  if (std::is_sorted(rows.begin(), rows.end(),
-                     [&](const CardTransaction& a, const CardTransaction& b) { return earlier(a.txnDate, b.txnDate); })) {
-    return;
-  }
-  // Only the dates and places are sorted; each row then moves once, in place.
-  // A fresh vector gathered in that order would be a second copy of every row
-  // in new pages, whose faults grew to a fifth of a long export's parse.
-  std::vector<Key> order;
-  order.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(rows[i].txnDate, i);
-  std::stable_sort(order.begin(), order.end(), [&](const Key& a, const Key& b) { return earlier(a.first, b.first); });
-  std::vector<std::size_t> source(rows.size());  // where the row for each place comes from
-  for (std::size_t i = 0; i < order.size(); ++i) source[i] = order[i].second;
-  order = {};
+  bool in_order = true;
+  for (std::size_t i = 1; i < count && in_order; ++i) in_order = !earlier(Key{date_of(i), i}, Key{date_of(i - 1), i - 1});
+  if (in_order) return {};
+  std::vector<Key> keys;
+  keys.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) keys.emplace_back(date_of(i), i);
+  std::stable_sort(keys.begin(), keys.end(), earlier);
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  for (const Key& key : keys) order.push_back(key.second);
+  return order;
+}
+
+void sort_card_transactions_by_date(std::vector<CardTransaction>& rows) {
+  // Where the row for each place comes from. Each row then moves once, in
+  // place: a fresh vector gathered in that order would be a second copy of
+  // every row in new pages, whose faults grew to a fifth of a long export's
+  // parse.
+  std::vector<std::size_t> source = txn_date_order(rows.size(), [&](std::size_t i) { return rows[i].txnDate; });
+  if (source.empty()) return;
   // Each cycle of the order is followed by pulling the row for the current
   // place from its source: the place written next is the one just read, so
   // only the reads are scattered, as they were in the gather.

@@ -2,6 +2,9 @@
 // a statement lists out of balance order.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +54,13 @@ Result<bool> order_transactions(std::vector<DepositTransaction>& rows);
 // Copies of `run`'s rows in the order of `order` (positions within the run).
 std::vector<DepositTransaction> clone_in_index_order(std::span<const DepositTransaction> run,
                                                      std::span<const std::size_t> order);
+
+// The positions of `count` rows in stable txnDate order, undated rows first;
+// `date_of(i)` is row i's txnDate. Empty when the rows are in order already.
+// Only the dates and places are sorted, so a reader can then make or move
+// each row once.
+std::vector<std::size_t> txn_date_order(std::size_t count,
+                                        const std::function<std::optional<UtcDateTime>(std::size_t)>& date_of);
 
 // Stable sort by txnDate ascending, undated transactions first.
 void sort_card_transactions_by_date(std::vector<CardTransaction>& rows);

@@ -49,6 +49,15 @@ class LazyView {
   }
 
   bool is_built() const { return state_ == State::built; }
+  // Frees a built value once its last user has taken what it needs, so that a
+  // long file's decoded form is not held beside the record made from it. A
+  // later request builds it again; pointers handed out before are invalid.
+  void reset() {
+    if (state_ == State::building) throw InternalError("input view reset while it was being built");
+    state_ = State::unbuilt;
+    value_.reset();
+    error_.reset();
+  }
   // The kept error of a view that was built and failed.
   const DecodeError* error() const { return error_ ? &*error_ : nullptr; }
 

@@ -57,6 +57,22 @@ TEST(LazyView, BuildsOnceAndHandsCopiesOfItsError) {
   EXPECT_EQ(builds, 2);
 }
 
+TEST(LazyView, ResetFreesTheValueAndALaterRequestBuildsAgain) {
+  LazyView<int> view;
+  int builds = 0;
+  auto build = [&]() -> Result<int, DecodeError> {
+    if (++builds == 1) return DecodeError::unreadable("first try");
+    return builds;
+  };
+  EXPECT_EQ(view.get(build).error().text, "first try");
+  view.reset();
+  EXPECT_FALSE(view.is_built());
+  EXPECT_EQ(view.error(), nullptr);
+  EXPECT_EQ(*view.get(build).value(), 2);
+  view.reset();
+  EXPECT_EQ(*view.get(build).value(), 3);
+}
+
 TEST(LazyView, ReentryIsAnInternalError) {
   LazyView<int> view;
   std::function<Result<int, DecodeError>()> build = [&]() -> Result<int, DecodeError> {
