@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include "pipeline/pipeline.hpp"
 
 #include "bank_accounts/readers.hpp"
@@ -57,10 +59,27 @@ Fingerprint dispatch_fingerprint(FormatId format, ParseContext& context) {
   throw InternalError("no fingerprint for format");
 }
 
-Result<ParseOutcome> run_pipeline(const ParseInput& input) {
+namespace {
+
+Result<std::pair<DetectionRecord, ParserOutput>> detect_and_read(const ParseInput& input) {
   ParseContext context(input.bytes, input.password, sniff_container(input.bytes));
   VENRA_TRY(DetectionRecord detection, detect_format(context, input));
   VENRA_TRY(ParserOutput output, dispatch_parser(detection.format, context, input));
+  return std::pair{std::move(detection), std::move(output)};
+}
+
+}  // namespace
+
+Result<ParseOutcome> run_pipeline(const ParseInput& input) {
+  auto read = detect_and_read(input);
+  // The decoded views are freed by now, but mostly into the middle of
+  // malloc's heap, where a long file's pages would stay resident while the
+  // caller builds its own objects from the record. Handing them back keeps
+  // the peak to the record and its copy; the cost follows what was freed, so
+  // it grows with the file like the rest of the call.
+  malloc_trim(0);
+  if (!read.ok()) return std::move(read).error();
+  auto [detection, output] = std::move(read).value();
   if (auto* statement = std::get_if<Statement>(&output.document)) {
     finalize_statement(*statement, input);
   }
