@@ -271,7 +271,9 @@ std::vector<std::size_t> txn_date_order(std::size_t count,
     return *a.first < *b.first;
   };
   bool in_order = true;
-  for (std::size_t i = 1; i < count && in_order; ++i) in_order = !earlier(Key{date_of(i), i}, Key{date_of(i - 1), i - 1});
+  for (std::size_t i = 1; i < count && in_order; ++i) {
+    in_order = !earlier(Key{date_of(i), i}, Key{date_of(i - 1), i - 1});
+  }
   if (in_order) return {};
   std::vector<Key> keys;
   keys.reserve(count);
