@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -32,6 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{Cell(1e21), "1000000000000000000000", "no exponent for large values"},
         TextCase{Cell(1.5e-7), "0.00000015", "no exponent for small values"},
         TextCase{Cell(-1.2345e-5), "-0.000012345", "negative small"},
+        TextCase{Cell(187.01), "187.01", "amount in hundredths"},
+        TextCase{Cell(-0.05), "-0.05", "negative hundredths below one"},
+        TextCase{Cell(99850.5), "99850.5", "a trailing zero is dropped"},
+        TextCase{Cell(1e6), "1000000", "whole amount"},
+        TextCase{Cell(0.1 + 0.2), "0.30000000000000004", "near hundredths is not hundredths"},
+        TextCase{Cell(1099511627776.25), "1099511627776.25", "beyond the hundredths range"},
         TextCase{Cell(std::numeric_limits<double>::quiet_NaN()), "NaN", "not-a-number"},
         TextCase{Cell(-std::numeric_limits<double>::infinity()), "-inf", "negative infinity"},
         TextCase{Cell(DateTimeSerial{45292, DateSystem::from_1900, false}), "45292", "a date shows its serial"},
@@ -41,6 +48,29 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{Cell(CellError::div0), "#DIV/0!", "error code"},
         TextCase{Cell(IsoDuration{"PT12H30M00S"}), "PT12H30M00S", "ISO texts unchanged"},
         TextCase{Cell(), "", "empty"}));
+
+// The shortest fixed-notation round trip is the display text of any float
+// that needs no exponent; amounts take a quicker road, which must agree.
+TEST(FloatText, AmountsAgreeWithTheShortestRoundTrip) {
+  const auto shortest = [](double value) {
+    char buffer[512];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+  };
+  std::vector<double> values;
+  for (std::int64_t cents = 1; cents <= 300000; ++cents) values.push_back(static_cast<double>(cents) / 100.0);
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const auto cents = static_cast<std::int64_t>(state >> 20);  // up to 2^44 hundredths, past the quick range
+    values.push_back(static_cast<double>(cents) / 100.0);
+    values.push_back(static_cast<double>(cents % 1000000) / 1000.0);  // thousandths
+  }
+  for (const double value : values) {
+    ASSERT_EQ(float_text(value), shortest(value)) << value;
+    ASSERT_EQ(float_text(-value), shortest(-value)) << value;
+  }
+}
 
 Cell text(std::string value) { return Cell(std::move(value)); }
 
@@ -73,6 +103,11 @@ TEST(RowTexts, RefillingLeavesNothingOfThePreviousRow) {
   row_cell_texts_clean(first, texts);
   row_cell_texts_clean(second, texts);
   EXPECT_EQ(texts, (std::vector<std::string>{"", "-0", "2024-01-05", "#N/A"}));
+  CleanRowTexts views;
+  views.fill(first);
+  const auto viewed = views.fill(second);
+  EXPECT_EQ(std::vector<std::string>(viewed.begin(), viewed.end()), texts);
+  EXPECT_EQ(views.fill(std::vector<Cell>{text(std::string(" Dr\0", 4))}).front(), "Dr");
 }
 
 TEST(RowTexts, FirstNonemptyCellWalksTheRow) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "base/text.hpp"
 #include "decode/workbook/readers.hpp"
@@ -86,9 +87,44 @@ std::string clean_text(const Cell& cell) {
 
 }  // namespace
 
+namespace {
+
+// Amounts are most of the floats a statement holds. When the value is the
+// double nearest to a whole number of hundredths, that number of hundredths
+// is its shortest round-trip form: below 2^40 doubles lie far closer together
+// than a hundredth, so no other decimal of two places or fewer reads back as
+// the same double. Writing it directly spares the general shortest-digits
+// search. Zero is left to that search for the sign of -0.
+std::optional<std::string> hundredths_text(double value) {
+  constexpr double kBelow = 1099511627776.0;  // 2^40
+  if (!(value != 0.0 && std::fabs(value) < kBelow)) return std::nullopt;
+  const double scaled = std::nearbyint(value * 100.0);
+  if (scaled / 100.0 != value) return std::nullopt;
+  auto hundredths = static_cast<std::int64_t>(std::fabs(scaled));
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* start = end;
+  const auto fraction = static_cast<int>(hundredths % 100);
+  if (fraction != 0) {
+    if (fraction % 10 != 0) *--start = static_cast<char>('0' + fraction % 10);
+    *--start = static_cast<char>('0' + fraction / 10);
+    *--start = '.';
+  }
+  std::int64_t whole = hundredths / 100;
+  do {
+    *--start = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (value < 0) *--start = '-';
+  return std::string(start, end);
+}
+
+}  // namespace
+
 std::string float_text(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  if (auto text = hundredths_text(value)) return std::move(*text);
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return expand_exponent(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
