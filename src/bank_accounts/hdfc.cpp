@@ -141,16 +141,17 @@ void read_generated_on(Walk& walk, std::span<const Cell> row, std::span<const st
 
 Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> row,
                             std::span<const std::string_view> texts) {
+  // The texts come trimmed; trimming them again here was a tenth of the row's cost.
   std::optional<Date> date = date_of_date_cell(row[kDate]);
-  const std::string_view date_text = trim(texts[kDate]);
+  const std::string_view date_text = texts[kDate];
   if (!date && date_text.size() < kShortestDateText) return {};
   if (!date) date = parse_hdfc_date(date_text);
 
   const bool dated = date || looks_dated(date_text);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, trim(texts[kWithdrawal]), dated));
-  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, trim(texts[kDeposit]), dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, trim(texts[kBalance]), dated));
+  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, texts[kWithdrawal], dated));
+  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, texts[kDeposit], dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, texts[kBalance], dated));
   DepositTransaction transaction;
   if (withdrawal > Decimal{}) {
     transaction.type = TransactionType::DEBIT;
@@ -164,10 +165,10 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
 
   if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
 
-  const std::string_view narration = trim(texts[kNarration]);
-  const std::string_view reference = trim(texts[kChequeRef]);
+  const std::string_view narration = texts[kNarration];
+  const std::string_view reference = texts[kChequeRef];
   std::optional<Date> value_date = date_of_date_cell(row[kValueDate]);
-  if (!value_date && !trim(texts[kValueDate]).empty()) value_date = parse_hdfc_date(trim(texts[kValueDate]));
+  if (!value_date && !texts[kValueDate].empty()) value_date = parse_hdfc_date(texts[kValueDate]);
 
   transaction.mode = mode_from_narration(narration);
   transaction.currentBalance = balance;
