@@ -115,17 +115,20 @@ struct CardTransactionExtension {
   std::optional<std::int32_t> rewardPoints;
 };
 
+// Fields are laid out widest alignment first, the small ones packed at the
+// end: a long export holds one of these per row while its output is built,
+// and the order written out is the writer's, not this one.
 struct CardTransaction {
-  std::optional<std::string> txnId;
-  TransactionType txnType = TransactionType::DEBIT;
-  std::optional<UtcDateTime> txnDate;
   Decimal amount;
-  std::optional<Date> valueDate;
+  std::optional<UtcDateTime> txnDate;
+  std::optional<std::string> txnId;
   std::string narration;
-  std::optional<Date> statementDate;
   std::optional<std::string> mcc;
   std::optional<std::string> maskedCardNumber;
   std::optional<CardTransactionExtension> venra;
+  std::optional<Date> valueDate;
+  std::optional<Date> statementDate;
+  TransactionType txnType = TransactionType::DEBIT;
 };
 
 struct CardTransactionsExtension {
