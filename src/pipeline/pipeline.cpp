@@ -1,6 +1,8 @@
-#include <malloc.h>
-
 #include "pipeline/pipeline.hpp"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "bank_accounts/readers.hpp"
 #include "credit_cards/readers.hpp"
@@ -75,9 +77,13 @@ Result<ParseOutcome> run_pipeline(const ParseInput& input) {
   // The decoded views are freed by now, but mostly into the middle of
   // malloc's heap, where a long file's pages would stay resident while the
   // caller builds its own objects from the record. Handing them back keeps
-  // the peak to the record and its copy; the cost follows what was freed, so
-  // it grows with the file like the rest of the call.
-  malloc_trim(0);
+  // the peak to the record and its copy. The trim walks the whole process's
+  // free heap, which in a large host is not ours to pay for on every small
+  // file, so only a file big enough to have left pages behind asks for it.
+#if defined(__GLIBC__)
+  constexpr std::size_t kTrimAfterBytes = 256 * 1024;
+  if (input.bytes.size() >= kTrimAfterBytes) malloc_trim(0);
+#endif
   if (!read.ok()) return std::move(read).error();
   auto [detection, output] = std::move(read).value();
   if (auto* statement = std::get_if<Statement>(&output.document)) {
