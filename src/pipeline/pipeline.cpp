@@ -81,7 +81,7 @@ Result<ParseOutcome> run_pipeline(const ParseInput& input) {
   // free heap, which in a large host is not ours to pay for on every small
   // file, so only a file big enough to have left pages behind asks for it.
 #if defined(__GLIBC__)
-  constexpr std::size_t kTrimAfterBytes = 256 * 1024;
+  constexpr std::size_t kTrimAfterBytes = 64 * 1024;
   if (input.bytes.size() >= kTrimAfterBytes) malloc_trim(0);
 #endif
   if (!read.ok()) return std::move(read).error();
