@@ -180,6 +180,22 @@ class FixedTexts {
 
 FixedTexts g_fixed_texts;
 
+// An empty dict with `keys` put in in byte-wise order of their written bytes
+// (stable, so repeats keep their written order), each with None; null with
+// the Python error set. `order` is scratch space the caller keeps.
+PyObject* dict_of_sorted_keys(const std::vector<PyObject*>& keys, const std::vector<std::string_view>& key_bytes,
+                              std::vector<std::size_t>& order) {
+  order.resize(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key_bytes[a] < key_bytes[b]; });
+  Ref dict(PyDict_New());
+  if (!dict) return nullptr;
+  for (std::size_t i : order) {
+    if (PyDict_SetItem(dict.get(), keys[i], Py_None) < 0) return nullptr;
+  }
+  return dict.release();
+}
+
 // Dicts with a fixed set of this program's own keys, each an empty pattern
 // with its keys in byte-wise order, found by the keys in the order they are
 // written. Every record of one kind is written with the same keys in the
@@ -197,7 +213,8 @@ class DictShapes {
     auto found = shapes_.find(keys);
     if (found == shapes_.end()) {
       if (shapes_.size() >= kMostShapes) return nullptr;
-      PyObject* pattern = make_pattern(keys, key_bytes);
+      std::vector<std::size_t> order;  // a pattern is made once per kind of record
+      PyObject* pattern = dict_of_sorted_keys(keys, key_bytes, order);
       if (pattern == nullptr) return nullptr;
       found = shapes_.emplace(keys, pattern).first;  // held for the process
     }
@@ -213,19 +230,6 @@ class DictShapes {
       return static_cast<std::size_t>(h ^ (h >> 29));
     }
   };
-
-  static PyObject* make_pattern(const std::vector<PyObject*>& keys, const std::vector<std::string_view>& key_bytes) {
-    std::vector<std::size_t> order(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return key_bytes[a] < key_bytes[b]; });
-    Ref pattern(PyDict_New());
-    if (!pattern) return nullptr;
-    for (std::size_t i : order) {
-      if (PyDict_SetItem(pattern.get(), keys[i], Py_None) < 0) return nullptr;
-    }
-    return pattern.release();
-  }
 
   std::unordered_map<std::vector<PyObject*>, PyObject*, Hash> shapes_;
 };
@@ -336,7 +340,7 @@ class PythonObjects final : public ValueSink {
     if (failed_) return;
     Level& level = levels_[--depth_];
     PyObject* dict = level.all_fixed ? g_dict_shapes.copy(level.keys, level.key_bytes) : nullptr;
-    if (dict == nullptr && !PyErr_Occurred()) dict = sorted_dict(level);
+    if (dict == nullptr && !PyErr_Occurred()) dict = dict_of_sorted_keys(level.keys, level.key_bytes, order_);
     // Put in by key, in the written order, so that of two members with one
     // key the later stays.
     for (std::size_t i = 0; dict != nullptr && i < level.values.size(); ++i) {
@@ -420,20 +424,6 @@ class PythonObjects final : public ValueSink {
     const Level& level = levels_[depth_ - 1];
     if (!level.object || !level.next_fixed || level.key == nullptr) return nullptr;
     return &texts_[scalar_slot(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(level.key)))];
-  }
-
-  // An empty dict with the object's keys put in in byte-wise order first
-  // (stable, so repeats keep their written order), each with None.
-  PyObject* sorted_dict(Level& level) {
-    order_.resize(level.keys.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](std::size_t a, std::size_t b) { return level.key_bytes[a] < level.key_bytes[b]; });
-    PyObject* dict = PyDict_New();
-    for (std::size_t i : order_) {
-      if (dict != nullptr && PyDict_SetItem(dict, level.keys[i], Py_None) < 0) Py_CLEAR(dict);
-    }
-    return dict;
   }
 
   void open(bool object) {

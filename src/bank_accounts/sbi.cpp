@@ -658,14 +658,13 @@ Decimal count_value(std::uint64_t count) { return *Decimal::from_parts(count, 0,
 
 Status SbiStatementReader::check(const DepositAccount& account, ValidationReport& report) const {
   const auto& rows = account.transactions->transaction;
-  std::vector<BalanceRow> balance_rows = balance_rows_from_transactions(rows);
 
   if (!summary_opening_) {
     // Without the summary row there is nothing printed to compare with, but
     // the rows must still chain from the balance before the first one.
     if (!rows.empty()) {
       VENRA_TRY(Decimal opening, balance_before(rows.front()));
-      VENRA_TRY(report.row_level, check_balance_chain(opening, balance_rows));
+      VENRA_TRY(report.row_level, check_balance_chain(opening, std::span<const DepositTransaction>(rows)));
     }
     return {};
   }
@@ -682,7 +681,7 @@ Status SbiStatementReader::check(const DepositAccount& account, ValidationReport
       ++debit_count;
     }
   }
-  VENRA_TRY(report.row_level, check_balance_chain(opening, balance_rows));
+  VENRA_TRY(report.row_level, check_balance_chain(opening, std::span<const DepositTransaction>(rows)));
 
   auto& pending = report.summary_level.pending_checks;
   if (!rows.empty()) {

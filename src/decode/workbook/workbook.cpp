@@ -77,8 +77,13 @@ std::string expand_exponent(std::string_view text) {
 // for every cell of every row, and the copies of a long statement add up.
 const Cell* text_cell(const Cell& cell) { return cell.kind() == CellKind::text ? &cell : nullptr; }
 
+// A text cell without U+0000 is clean once trimmed, where it stands.
+bool clean_once_trimmed(const Cell& cell) {
+  return text_cell(cell) && cell.text().find('\0') == std::string_view::npos;
+}
+
 std::string clean_text(const Cell& cell) {
-  if (text_cell(cell) && cell.text().find('\0') == std::string_view::npos) return std::string(trim(cell.text()));
+  if (clean_once_trimmed(cell)) return std::string(trim(cell.text()));
   // Numbers, booleans and error codes print neither blanks nor U+0000, so
   // their display text is already clean.
   if (!cell.has_text()) return cell_text(cell);
@@ -217,7 +222,7 @@ void assign_cell_text(const Cell& cell, std::string& out) {
 }
 
 void assign_clean_text(const Cell& cell, std::string& out) {
-  if (text_cell(cell) && cell.text().find('\0') == std::string_view::npos) {
+  if (clean_once_trimmed(cell)) {
     out.assign(trim(cell.text()));
   } else if (cell.is_empty()) {
     out.clear();
@@ -275,12 +280,10 @@ std::span<const std::string_view> CleanRowTexts::fill(std::span<const Cell> row)
   views_.resize(row.size());
   for (std::size_t i = 0; i < row.size(); ++i) {
     const Cell& cell = row[i];
-    if (text_cell(cell) && cell.text().find('\0') == std::string_view::npos) {
+    if (clean_once_trimmed(cell)) {
       views_[i] = trim(cell.text());
-    } else if (cell.is_empty()) {
-      views_[i] = {};
     } else {
-      written_[i] = clean_text(cell);
+      assign_clean_text(cell, written_[i]);
       views_[i] = written_[i];
     }
   }
