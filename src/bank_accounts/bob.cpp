@@ -114,13 +114,8 @@ std::string_view cell(const std::vector<std::string>& texts, std::size_t positio
 std::string bob_marker(std::string_view text) {
   text = trim(text);
   if (text.size() < 2) return {};
-  std::string marker(text.substr(text.size() - 2));
-  // Two ASCII letters are upper-cased in place; other bytes need the full mapping.
-  if (static_cast<unsigned char>(marker[0]) < 0x80 && static_cast<unsigned char>(marker[1]) < 0x80) {
-    for (char& c : marker) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  } else {
-    marker = to_upper(marker);
-  }
+  // Two bytes fit a string's own buffer, and to_upper takes ASCII the short way.
+  std::string marker = to_upper(text.substr(text.size() - 2));
   return marker == "CR" || marker == "DR" ? marker : std::string{};
 }
 

@@ -132,6 +132,7 @@ bool is_white_space(char32_t c) {
 // cell of every row is trimmed, and nearly all of them are ASCII at both ends.
 namespace {
 bool is_ascii_blank(unsigned char c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
 std::string_view trim_start(std::string_view text) {
@@ -175,7 +176,7 @@ std::string to_upper(std::string_view text) {
     // Statements are mostly ASCII, whose upper case needs no table; the
     // fingerprints upper-case a whole page on every call.
     if (const char c = text[i]; static_cast<unsigned char>(c) < 0x80) {
-      out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      out.push_back(ascii_upper(c));
       ++i;
       continue;
     }
@@ -198,9 +199,8 @@ std::string to_upper(std::string_view text) {
 bool upper_contains(std::string_view text, std::string_view upper_needle) {
   const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (!ascii) return to_upper(text).find(upper_needle) != std::string::npos;
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   const auto found = std::search(text.begin(), text.end(), upper_needle.begin(), upper_needle.end(),
-                                 [&](char a, char b) { return upper(a) == b; });
+                                 [](char a, char b) { return ascii_upper(a) == b; });
   return found != text.end() || upper_needle.empty();
 }
 
