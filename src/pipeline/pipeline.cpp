@@ -77,12 +77,15 @@ Result<ParseOutcome> run_pipeline(const ParseInput& input) {
   // The decoded views are freed by now, but mostly into the middle of
   // malloc's heap, where a long file's pages would stay resident while the
   // caller builds its own objects from the record. Handing them back keeps
-  // the peak to the record and its copy. The trim walks the whole process's
-  // free heap, which in a large host is not ours to pay for on every small
-  // file, so only a file big enough to have left pages behind asks for it.
-#if defined(__GLIBC__)
+  // the peak to the record and its copy. It is not free: the trim walks the
+  // whole process's free heap, and whatever it hands back faults in again on
+  // the next parse. A small file leaves too little behind to pay for that,
+  // and a few MiB of free heap are cheaper kept than given back and fetched
+  // again for every call, so only a large free heap is trimmed.
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
   constexpr std::size_t kTrimAfterBytes = 64 * 1024;
-  if (input.bytes.size() >= kTrimAfterBytes) malloc_trim(0);
+  constexpr std::size_t kTrimFreeHeapBytes = 8 * 1024 * 1024;
+  if (input.bytes.size() >= kTrimAfterBytes && mallinfo2().fordblks >= kTrimFreeHeapBytes) malloc_trim(0);
 #endif
   if (!read.ok()) return std::move(read).error();
   auto [detection, output] = std::move(read).value();
