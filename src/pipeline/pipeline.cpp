@@ -70,23 +70,48 @@ Result<std::pair<DetectionRecord, ParserOutput>> detect_and_read(const ParseInpu
   return std::pair{std::move(detection), std::move(output)};
 }
 
+// The decoded views are freed once the reader is done, but mostly into the
+// middle of malloc's heap, where a long file's pages would stay resident
+// while the caller builds its own objects from the record. Handing them back
+// keeps the peak to the record and its copy. It is not free: the trim walks
+// the whole process's free heap, and what it hands back faults in again when
+// it is next used. So only a parse that had to take a large amount of new
+// memory from the system, and left it free, gives it back. A parse that
+// reuses what an earlier one left (the same kind of file, again and again)
+// keeps it, as any heap would, instead of fetching it again on every call.
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+class HeapReturn {
+ public:
+  explicit HeapReturn(std::size_t input_bytes)
+      : watched_(input_bytes >= kSmallFileBytes), heap_before_(watched_ ? mallinfo2().arena : 0) {}
+
+  void after_reader() const {
+    if (!watched_) return;
+    const auto now = mallinfo2();
+    if (now.arena >= heap_before_ + kWorthReturning && now.fordblks >= kWorthReturning) malloc_trim(0);
+  }
+
+ private:
+  // A small file cannot have left much behind, and asking costs a walk of
+  // the free heap on every call.
+  static constexpr std::size_t kSmallFileBytes = 64 * 1024;
+  static constexpr std::size_t kWorthReturning = 8 * 1024 * 1024;
+  bool watched_;
+  std::size_t heap_before_;
+};
+#else
+struct HeapReturn {
+  explicit HeapReturn(std::size_t) {}
+  void after_reader() const {}
+};
+#endif
+
 }  // namespace
 
 Result<ParseOutcome> run_pipeline(const ParseInput& input) {
+  const HeapReturn heap(input.bytes.size());
   auto read = detect_and_read(input);
-  // The decoded views are freed by now, but mostly into the middle of
-  // malloc's heap, where a long file's pages would stay resident while the
-  // caller builds its own objects from the record. Handing them back keeps
-  // the peak to the record and its copy. It is not free: the trim walks the
-  // whole process's free heap, and whatever it hands back faults in again on
-  // the next parse. A small file leaves too little behind to pay for that,
-  // and a few MiB of free heap are cheaper kept than given back and fetched
-  // again for every call, so only a large free heap is trimmed.
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
-  constexpr std::size_t kTrimAfterBytes = 64 * 1024;
-  constexpr std::size_t kTrimFreeHeapBytes = 8 * 1024 * 1024;
-  if (input.bytes.size() >= kTrimAfterBytes && mallinfo2().fordblks >= kTrimFreeHeapBytes) malloc_trim(0);
-#endif
+  heap.after_reader();
   if (!read.ok()) return std::move(read).error();
   auto [detection, output] = std::move(read).value();
   if (auto* statement = std::get_if<Statement>(&output.document)) {
