@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -196,53 +197,85 @@ PyObject* dict_of_sorted_keys(const std::vector<PyObject*>& keys, const std::vec
   return dict.release();
 }
 
-// Dicts with a fixed set of this program's own keys, each an empty pattern
-// with its keys in byte-wise order, found by the keys in the order they are
-// written. Every record of one kind is written with the same keys in the
-// same order, so its dict is a copy of the pattern with the values put in:
-// copying takes the key table whole, where building it key by key would
-// probe, insert and grow it for every record. The keys of a pattern are
-// fixed texts, which live for the process; the number of patterns is bounded
-// like the texts.
-class DictShapes {
+// The kinds of object this program writes, each known by the fixed keys
+// written so far in their written order, and reached from the kind before it
+// by the address of the next key's literal: every record of one kind is
+// written with the same keys in the same order, so the kind of an object is
+// followed member by member with one compare each, and no key is looked up
+// by its text or hashed. The first object of a kind that ends makes its
+// pattern, an empty dict with the keys in byte-wise order; every later one is
+// a copy of it with the values put in: copying takes the key table whole,
+// where building it key by key would probe, insert and grow it for every
+// record. Kinds, their keys and their patterns live for the process; their
+// number is bounded like the texts, and an object past the bound is built by
+// sorting its members instead.
+class Shapes {
  public:
-  // A new dict holding `keys` (in any order, repeats allowed) sorted, each
-  // with None; null when there is no room for another pattern, or with the
-  // Python error set.
-  PyObject* copy(const std::vector<PyObject*>& keys, const std::vector<std::string_view>& key_bytes) {
-    auto found = shapes_.find(keys);
-    if (found == shapes_.end()) {
-      if (shapes_.size() >= kMostShapes) return nullptr;
-      std::vector<std::size_t> order;  // a pattern is made once per kind of record
-      PyObject* pattern = dict_of_sorted_keys(keys, key_bytes, order);
-      if (pattern == nullptr) return nullptr;
-      found = shapes_.emplace(keys, pattern).first;  // held for the process
+  struct Shape {
+    // The keys (held for the process) and their written bytes, in written order.
+    std::vector<PyObject*> keys;
+    std::vector<std::string_view> key_bytes;
+    PyObject* pattern = nullptr;
+    struct Step {
+      const char* data;
+      std::size_t size;
+      Shape* next;
+    };
+    std::vector<Step> steps;
+  };
+
+  Shape* root() { return &root_; }
+
+  // The kind after `from` with the fixed key `key` added; null when there is
+  // no room for another kind, or with the Python error set.
+  Shape* step(Shape* from, std::string_view key) {
+    for (const Shape::Step& step : from->steps) {
+      if (step.data == key.data() && step.size == key.size()) {
+        assert(step.next->key_bytes.back() == key);
+        return step.next;
+      }
     }
-    return PyDict_Copy(found->second);
+    if (shapes_.size() >= kMostShapes) return nullptr;
+    PyObject* made = g_fixed_texts.get(key);
+    if (made == nullptr) return nullptr;
+    auto shape = std::make_unique<Shape>();
+    shape->keys.reserve(from->keys.size() + 1);
+    shape->keys = from->keys;
+    shape->keys.push_back(made);  // the reference is the kind's for the process
+    shape->key_bytes.reserve(from->key_bytes.size() + 1);
+    shape->key_bytes = from->key_bytes;
+    shape->key_bytes.push_back(key);
+    from->steps.push_back(Shape::Step{key.data(), key.size(), shape.get()});
+    shapes_.push_back(std::move(shape));
+    return shapes_.back().get();
+  }
+
+  // A new dict holding the keys of `shape`, sorted, each with None; null with
+  // the Python error set.
+  PyObject* copy(Shape* shape) {
+    if (shape->pattern == nullptr) {
+      std::vector<std::size_t> order;  // a pattern is made once per kind of record
+      shape->pattern = dict_of_sorted_keys(shape->keys, shape->key_bytes, order);
+      if (shape->pattern == nullptr) return nullptr;
+    }
+    return PyDict_Copy(shape->pattern);
   }
 
  private:
-  static constexpr std::size_t kMostShapes = 1024;
-  struct Hash {
-    std::size_t operator()(const std::vector<PyObject*>& keys) const {
-      std::uint64_t h = keys.size();
-      for (PyObject* key : keys) h = (h ^ reinterpret_cast<std::uintptr_t>(key)) * 0x100000001B3ull;
-      return static_cast<std::size_t>(h ^ (h >> 29));
-    }
-  };
-
-  std::unordered_map<std::vector<PyObject*>, PyObject*, Hash> shapes_;
+  static constexpr std::size_t kMostShapes = 4096;
+  Shape root_;
+  std::vector<std::unique_ptr<Shape>> shapes_;
 };
 
-DictShapes g_dict_shapes;
+Shapes g_shapes;
 
 // Builds Python objects straight from the written document. Each dict lists
 // its keys in byte-wise order, whatever the writing order: an object of this
-// program's own keys is a copy of its pattern, any other has its members
-// sorted before they go in. The gathering space of each depth is kept and
-// reused, so a long statement allocates nothing here per record. After a
-// Python failure (memory) every further call is ignored and take() gives
-// null with the error set.
+// program's own keys is a copy of its kind's pattern, any other has its
+// members sorted before they go in. The gathering space of each depth is
+// kept and reused, so a long statement allocates nothing here per record.
+// After a Python failure (memory) every further call is ignored and take()
+// gives null with the error set.
 class PythonObjects final : public ValueSink {
  public:
   PythonObjects() = default;
@@ -312,6 +345,27 @@ class PythonObjects final : public ValueSink {
   void key(std::string_view key, bool fixed) override {
     if (failed_) return;
     Level& level = levels_[depth_ - 1];
+    level.next_fixed = fixed;
+    if (level.shape != nullptr) {
+      if (fixed) {
+        if (Shapes::Shape* next = g_shapes.step(level.shape, key)) {
+          level.shape = next;
+          level.key = next->keys.back();  // borrowed: the kind holds it
+          return;
+        }
+        if (PyErr_Occurred()) {
+          failed_ = true;
+          return;
+        }
+      }
+      // A printed key, or no room for another kind: this object is built by
+      // sorting its members, which starts from the keys written so far.
+      level.key = nullptr;
+      for (PyObject* k : level.shape->keys) Py_INCREF(k);
+      level.keys = level.shape->keys;
+      level.key_bytes = level.shape->key_bytes;
+      level.shape = nullptr;
+    }
     PyObject* made = fixed ? g_fixed_texts.get(key) : text_to_python(key);
     if (made == nullptr) {
       failed_ = true;
@@ -320,31 +374,36 @@ class PythonObjects final : public ValueSink {
     Py_XDECREF(level.key);
     level.key = made;
     level.next_key_bytes = key;
-    level.next_fixed = fixed;
   }
 
   void end_array() override {
     if (failed_) return;
     Level& level = levels_[--depth_];
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(level.items.size()));
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(level.values.size()));
     if (list != nullptr) {
-      for (std::size_t i = 0; i < level.items.size(); ++i) {
-        PyList_SetItem(list, static_cast<Py_ssize_t>(i), level.items[i]);  // steals the reference
+      for (std::size_t i = 0; i < level.values.size(); ++i) {
+        PyList_SetItem(list, static_cast<Py_ssize_t>(i), level.values[i]);  // steals the reference
       }
-      level.items.clear();
+      level.values.clear();
     }
+    level.clear();
     add(list);
   }
 
   void end_object() override {
     if (failed_) return;
     Level& level = levels_[--depth_];
-    PyObject* dict = level.all_fixed ? g_dict_shapes.copy(level.keys, level.key_bytes) : nullptr;
-    if (dict == nullptr && !PyErr_Occurred()) dict = dict_of_sorted_keys(level.keys, level.key_bytes, order_);
+    const std::vector<PyObject*>& keys = level.shape != nullptr ? level.shape->keys : level.keys;
+    PyObject* dict = nullptr;
+    if (keys.size() != level.values.size()) {
+      raise_internal("an object member was written without its key or its value");
+    } else {
+      dict = level.shape != nullptr ? g_shapes.copy(level.shape) : dict_of_sorted_keys(keys, level.key_bytes, order_);
+    }
     // Put in by key, in the written order, so that of two members with one
     // key the later stays.
     for (std::size_t i = 0; dict != nullptr && i < level.values.size(); ++i) {
-      if (PyDict_SetItem(dict, level.keys[i], level.values[i]) < 0) Py_CLEAR(dict);
+      if (PyDict_SetItem(dict, keys[i], level.values[i]) < 0) Py_CLEAR(dict);
     }
     level.clear();
     add(dict);
@@ -362,31 +421,31 @@ class PythonObjects final : public ValueSink {
   }
 
  private:
-  // The members of an open object are kept side by side: their keys (new
-  // references), the keys' written bytes (which outlive the object), and
-  // their values (new references).
+  // An open array or object. The values (new references) of either are kept
+  // in written order. An object of fixed keys only follows its kind, which
+  // holds its keys; any other keeps its keys (new references) beside the
+  // values, with their written bytes (which outlive the object) to sort by.
   struct Level {
     bool object = false;
-    bool all_fixed = true;
-    std::vector<PyObject*> items;
+    Shapes::Shape* shape = nullptr;
+    std::vector<PyObject*> values;
     std::vector<PyObject*> keys;
     std::vector<std::string_view> key_bytes;
-    std::vector<PyObject*> values;
-    // The key of the member whose value comes next.
+    // The key of the member whose value comes next: borrowed while the object
+    // follows its kind, a new reference otherwise.
     PyObject* key = nullptr;
     std::string_view next_key_bytes;
     bool next_fixed = true;
 
     void clear() {
-      for (PyObject* item : items) Py_DECREF(item);
-      items.clear();
+      for (PyObject* value : values) Py_DECREF(value);
+      values.clear();
       for (PyObject* k : keys) Py_DECREF(k);
       keys.clear();
       key_bytes.clear();
-      for (PyObject* value : values) Py_DECREF(value);
-      values.clear();
-      Py_CLEAR(key);
-      all_fixed = true;
+      if (shape == nullptr) Py_XDECREF(key);
+      key = nullptr;
+      shape = nullptr;
     }
   };
 
@@ -429,7 +488,9 @@ class PythonObjects final : public ValueSink {
   void open(bool object) {
     if (failed_) return;
     if (depth_ == levels_.size()) levels_.emplace_back();
-    levels_[depth_++].object = object;
+    Level& level = levels_[depth_++];
+    level.object = object;
+    level.shape = object ? g_shapes.root() : nullptr;
   }
 
   // Takes over the new reference `value`; null marks a Python failure.
@@ -445,15 +506,12 @@ class PythonObjects final : public ValueSink {
       return;
     }
     Level& level = levels_[depth_ - 1];
-    if (!level.object) {
-      level.items.push_back(value);
-      return;
-    }
-    level.keys.push_back(level.key);
-    level.key = nullptr;
-    level.key_bytes.push_back(level.next_key_bytes);
     level.values.push_back(value);
-    level.all_fixed = level.all_fixed && level.next_fixed;
+    if (level.object && level.shape == nullptr) {
+      level.keys.push_back(level.key);
+      level.key = nullptr;
+      level.key_bytes.push_back(level.next_key_bytes);
+    }
   }
 
   std::vector<Level> levels_;
