@@ -128,7 +128,8 @@ TEST_P(WorkbookFixture, CellsMatchAnIndependentReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
-                         ::testing::Values("kinds.xls", "kinds1904.xls", "biff5_cp1251.xls", "biff8_odd.xls", "kinds_openpyxl.xlsx",
+                         ::testing::Values("kinds.xls", "kinds1904.xls", "biff5_cp1251.xls", "biff8_odd.xls", "biff8_sst_forms.xls",
+                                           "kinds_openpyxl.xlsx",
                                            "dates1904_openpyxl.xlsx", "kinds_xlsxwriter.xlsx", "hand.xlsx", "kinds.xlsb",
                                            "kinds.ods",
                                            // made by the office suites, see make_office_workbooks.py

@@ -194,7 +194,8 @@ TEST(SheetBuilderRange, RangeBeyondTheCapIsRefused) {
 }
 
 // The workbook's caps bind while a later sheet is read, before its cells are
-// all held next to the earlier sheets'.
+// all held next to the earlier sheets', and as much when the sheet declares
+// a box its values fall in as when they are collected one by one.
 TEST(SheetBuilderRange, EarlierSheetsLeaveTheirShareOfTheWorkbookCaps) {
   struct Case {
     WorkbookTotals earlier;
@@ -206,16 +207,22 @@ TEST(SheetBuilderRange, EarlierSheetsLeaveTheirShareOfTheWorkbookCaps) {
        "Failed to open workbook: the used ranges of its sheets hold more than 2000000 cells"},
       {{0, kMaxWorkbookTextBytes - 1}, Cell(std::string("ab")),
        "Failed to open workbook: the texts of its sheets hold more than 128 MiB"},
+      {{0, kMaxWorkbookTextBytes - 1}, Cell::viewing(CellKind::text, "ab"),
+       "Failed to open workbook: the texts of its sheets hold more than 128 MiB"},
   };
   for (const Case& c : cases) {
-    SheetBuilder builder("Later", c.earlier);
-    EXPECT_TRUE(builder.add(0, 0, Cell(1.0))) << c.message;
-    EXPECT_FALSE(builder.add(0, 1, c.second_value)) << c.message;
-    WorkbookTotals totals = c.earlier;
-    auto sheet = builder.finish(totals);
-    ASSERT_FALSE(sheet.ok()) << c.message;
-    EXPECT_TRUE(sheet.error().over_limit);
-    EXPECT_EQ(sheet.error().text, c.message);
+    for (const bool boxed : {false, true}) {
+      SCOPED_TRACE(boxed ? "in a declared box" : "no box declared");
+      SheetBuilder builder("Later", c.earlier);
+      if (boxed) builder.expect({0, 0}, {1, 1}, 4096);
+      EXPECT_TRUE(builder.add(0, 0, Cell(1.0))) << c.message;
+      EXPECT_FALSE(builder.add(0, 1, c.second_value)) << c.message;
+      WorkbookTotals totals = c.earlier;
+      auto sheet = builder.finish(totals);
+      ASSERT_FALSE(sheet.ok()) << c.message;
+      EXPECT_TRUE(sheet.error().over_limit);
+      EXPECT_EQ(sheet.error().text, c.message);
+    }
   }
 }
 

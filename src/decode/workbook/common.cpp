@@ -17,20 +17,22 @@ void SheetBuilder::expect(CellPosition first, CellPosition last, std::uint64_t i
   // only in dense sheets; a box beyond a cell per two bytes of input is not
   // trusted. A statement's sheet is sparse (a value in a third of its cells
   // at 14 bytes a record), and a grid costs 16 bytes a cell, so a file can
-  // claim at most eight times its size this way.
-  if (area > kMaxSheetRangeCells || area > input_bytes / 2) return;
+  // claim at most eight times its size this way. The box must also fit the
+  // workbook's share left by earlier sheets: then no range inside it can go
+  // over a cap, and values landing in it skip the range checks.
+  if (area > kMaxSheetRangeCells || area > input_bytes / 2 || earlier_.cells + area > kMaxWorkbookCells) return;
   grid_.resize(static_cast<std::size_t>(area));
   grid_first_ = first;
-  grid_last_ = last;
+  grid_rows_ = last.row - first.row + 1;
+  grid_width_ = last.col - first.col + 1;
   in_grid_ = true;
 }
 
 void SheetBuilder::leave_grid() {
-  const std::size_t width = std::size_t{grid_last_.col} - grid_first_.col + 1;
   for (std::size_t i = 0; i < grid_.size(); ++i) {
     if (grid_[i].is_empty()) continue;
-    placed_.push_back({static_cast<std::uint32_t>(grid_first_.row + i / width),
-                       static_cast<std::uint32_t>(grid_first_.col + i % width), std::move(grid_[i])});
+    placed_.push_back({static_cast<std::uint32_t>(grid_first_.row + i / grid_width_),
+                       static_cast<std::uint32_t>(grid_first_.col + i % grid_width_), std::move(grid_[i])});
   }
   grid_.clear();
   grid_.shrink_to_fit();
@@ -69,17 +71,7 @@ std::string_view CellTexts::keep(std::string_view text) {
 // Checks a value against the caps before it is placed.
 bool SheetBuilder::admit(std::uint32_t row, std::uint32_t col, std::size_t text_bytes) {
   if (over_ != Over::none) return false;
-  if (text_bytes) {
-    text_bytes_ += text_bytes;
-    if (text_bytes_ > kMaxSheetTextBytes) {
-      refuse(Over::sheet_text);
-      return false;
-    }
-    if (earlier_.text_bytes + text_bytes_ > kMaxWorkbookTextBytes) {
-      refuse(Over::workbook_text);
-      return false;
-    }
-  }
+  if (text_bytes && !admit_text(text_bytes)) return false;
   // Inside the range so far, the range and so its caps stand as they are.
   if (row >= min_.row && row <= max_.row && col >= min_.col && col <= max_.col) return true;
   const CellPosition min{std::min(min_.row, row), std::min(min_.col, col)};
@@ -98,11 +90,10 @@ bool SheetBuilder::admit(std::uint32_t row, std::uint32_t col, std::size_t text_
   return true;
 }
 
-void SheetBuilder::place(std::uint32_t row, std::uint32_t col, Cell cell) {
+void SheetBuilder::place(std::uint32_t row, std::uint32_t col, Cell&& cell) {
   if (in_grid_) {
-    if (row >= grid_first_.row && row <= grid_last_.row && col >= grid_first_.col && col <= grid_last_.col) {
-      const std::size_t width = std::size_t{grid_last_.col} - grid_first_.col + 1;
-      grid_[(std::size_t{row} - grid_first_.row) * width + (col - grid_first_.col)] = std::move(cell);
+    if (row - grid_first_.row < grid_rows_ && col - grid_first_.col < grid_width_) {
+      grid_[std::size_t{row - grid_first_.row} * grid_width_ + (col - grid_first_.col)] = std::move(cell);
       return;
     }
     leave_grid();
@@ -110,11 +101,11 @@ void SheetBuilder::place(std::uint32_t row, std::uint32_t col, Cell cell) {
   placed_.push_back({row, col, std::move(cell)});
 }
 
-bool SheetBuilder::add(std::uint32_t row, std::uint32_t col, const Cell& cell) {
+bool SheetBuilder::add_anywhere(std::uint32_t row, std::uint32_t col, const Cell& cell) {
   if (over_ != Over::none) return false;
   if (cell.is_empty()) return true;
   if (!admit(row, col, cell.kind() == CellKind::text ? cell.text().size() : 0)) return false;
-  place(row, col, cell.owns_text() ? Cell::viewing(cell.kind(), texts_->keep(cell.text())) : cell);
+  place(row, col, cell.owns_text() ? Cell::viewing(cell.kind(), texts_->keep(cell.text())) : Cell(cell));
   return true;
 }
 
@@ -183,14 +174,12 @@ KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
   if (in_grid_) {
     // Crop the declared box to the used range in place: every cell moves to
     // an index no greater than its own, so a forward walk never overwrites
-    // a cell still to be moved.
-    const std::size_t grid_width = std::size_t{grid_last_.col} - grid_first_.col + 1;
+    // a cell still to be moved. A range that fills the box moves nothing.
     for (std::size_t r = 0; r < height; ++r) {
-      for (std::size_t c = 0; c < width; ++c) {
-        const std::size_t from = (min_.row - grid_first_.row + r) * grid_width + (min_.col - grid_first_.col + c);
-        const std::size_t to = r * width + c;
-        if (from != to) grid_[to] = std::move(grid_[from]);
-      }
+      const std::size_t from = (min_.row - grid_first_.row + r) * std::size_t{grid_width_} + (min_.col - grid_first_.col);
+      const std::size_t to = r * width;
+      if (from == to) continue;
+      std::move(grid_.begin() + from, grid_.begin() + from + width, grid_.begin() + to);
     }
     grid_.resize(width * height);
     // A box the values filled far less than declared gives its room back.
@@ -319,11 +308,22 @@ void append_utf16le(std::string& out, const unsigned char* data, std::size_t uni
   }
 }
 
+std::size_t ascii_length(const unsigned char* data, std::size_t count) {
+  std::size_t i = 0;
+  // Eight bytes a step: narrations are long and nearly always ASCII.
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < count && data[i] < 0x80) ++i;
+  return i;
+}
+
 void append_latin1(std::string& out, const unsigned char* data, std::size_t count) {
   std::size_t i = 0;
   while (i < count) {
-    std::size_t ascii = i;
-    while (ascii < count && data[ascii] < 0x80) ++ascii;
+    const std::size_t ascii = i + ascii_length(data + i, count - i);
     out.append(reinterpret_cast<const char*>(data + i), ascii - i);
     if (ascii == count) break;
     append_utf8(out, data[ascii]);

@@ -90,7 +90,22 @@ class SheetBuilder {
   // widen the range). False once the range exceeds the cell cap or the
   // sheet's texts exceed the text cap. A cell that owns its text has it
   // copied into the store; a cell that views one must view this store.
-  bool add(std::uint32_t row, std::uint32_t col, const Cell& cell);
+  bool add(std::uint32_t row, std::uint32_t col, const Cell& cell) {
+    // A long sheet's every value passes here. Inside the declared box, whose
+    // whole area already passed the range caps, only the texts can go over.
+    if (in_grid_ && row - grid_first_.row < grid_rows_ && col - grid_first_.col < grid_width_ && !cell.owns_text()) {
+      if (over_ != Over::none) return false;
+      if (cell.is_empty()) return true;
+      if (cell.kind() == CellKind::text && !admit_text(cell.text().size())) return false;
+      if (row < min_.row) min_.row = row;
+      if (row > max_.row) max_.row = row;
+      if (col < min_.col) min_.col = col;
+      if (col > max_.col) max_.col = col;
+      grid_[std::size_t{row - grid_first_.row} * grid_width_ + (col - grid_first_.col)] = Cell(cell);
+      return true;
+    }
+    return add_anywhere(row, col, cell);
+  }
   // A text cell, its bytes copied into the store once it is placed.
   bool add_text(std::uint32_t row, std::uint32_t col, std::string_view text);
   bool over_limit() const { return over_ != Over::none; }
@@ -117,8 +132,15 @@ class SheetBuilder {
   enum class Over : std::uint8_t { none, sheet_range, sheet_text, workbook_range, workbook_text };
   void refuse(Over why);
 
+  bool add_anywhere(std::uint32_t row, std::uint32_t col, const Cell& cell);
+  bool admit_text(std::size_t text_bytes) {
+    text_bytes_ += text_bytes;
+    if (text_bytes_ <= kMaxSheetTextBytes && earlier_.text_bytes + text_bytes_ <= kMaxWorkbookTextBytes) return true;
+    refuse(text_bytes_ > kMaxSheetTextBytes ? Over::sheet_text : Over::workbook_text);
+    return false;
+  }
   bool admit(std::uint32_t row, std::uint32_t col, std::size_t text_bytes);
-  void place(std::uint32_t row, std::uint32_t col, Cell cell);
+  void place(std::uint32_t row, std::uint32_t col, Cell&& cell);
 
   std::string name_;
   WorkbookTotals earlier_;
@@ -127,7 +149,8 @@ class SheetBuilder {
   std::vector<Placed> placed_;
   std::vector<Cell> grid_;
   bool in_grid_ = false;
-  CellPosition grid_first_, grid_last_;
+  CellPosition grid_first_;
+  std::uint32_t grid_rows_ = 0, grid_width_ = 0;
   CellPosition min_{UINT32_MAX, UINT32_MAX}, max_{0, 0};
   std::uint64_t text_bytes_ = 0;
 };
@@ -161,6 +184,8 @@ Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system);
 // The caller has checked that the bytes are there.
 void append_utf16le(std::string& out, const unsigned char* data, std::size_t units);
 void append_latin1(std::string& out, const unsigned char* data, std::size_t count);
+// How many of `count` bytes from `data` are ASCII before the first that is not.
+std::size_t ascii_length(const unsigned char* data, std::size_t count);
 
 // A ZIP package read from memory. Parts are read whole, each bounded by
 // kMaxPartBytes whatever its header claims.

@@ -89,10 +89,9 @@ class Cell {
 
   CellKind kind() const { return kind_; }
   bool is_empty() const { return kind_ == CellKind::empty; }
-  bool has_text() const {
-    return kind_ == CellKind::text || kind_ == CellKind::iso_date_time || kind_ == CellKind::iso_duration;
-  }
-  bool owns_text() const { return has_text() && (bits_ & kOwned); }
+  bool has_text() const { return (kTextKinds >> static_cast<unsigned>(kind_)) & 1u; }
+  // The flag first: most cells own nothing and have no flag set.
+  bool owns_text() const { return (bits_ & kOwned) && has_text(); }
   // Each value for its own kind only.
   std::int64_t integer() const { return payload_.integer; }
   double number() const { return payload_.number; }
@@ -108,6 +107,9 @@ class Cell {
   bool operator==(const Cell& other) const;
 
  private:
+  static constexpr unsigned kTextKinds = (1u << static_cast<unsigned>(CellKind::text)) |
+                                         (1u << static_cast<unsigned>(CellKind::iso_date_time)) |
+                                         (1u << static_cast<unsigned>(CellKind::iso_duration));
   static constexpr std::uint8_t kOwned = 1;  // texts only
   static constexpr std::uint8_t kFrom1904 = 1, kDuration = 2;  // date-times only
   void own(CellKind kind, std::string_view text);

@@ -333,6 +333,31 @@ class SegmentReader {
     return true;
   }
 
+  // The next string of the shared-string table. One that lies whole in the
+  // current record and is plain ASCII, as a statement's texts nearly all are,
+  // is viewed where it stands; any other is decoded into `scratch`.
+  bool table_string(std::string& scratch, std::string_view& text) {
+    const std::string_view segment = segments_[seg_];
+    if (pos_ + 3 <= segment.size()) {
+      const auto* p = reinterpret_cast<const unsigned char*>(segment.data() + pos_);
+      const std::size_t count = u16(p);
+      const std::uint8_t flags = p[2];
+      const std::size_t ext_at = (flags & 0x08) ? 5 : 3;
+      const std::size_t head = ext_at + ((flags & 0x04) ? 4 : 0);
+      if (!(flags & 1) && pos_ + head + count <= segment.size() && ascii_length(p + head, count) == count) {
+        const std::uint64_t runs = (flags & 0x08) ? u16(p + 3) : 0;
+        const std::uint64_t ext = (flags & 0x04) ? u32(p + ext_at) : 0;
+        text = segment.substr(pos_ + head, count);
+        pos_ += head + count;
+        return skip(runs * 4 + ext);
+      }
+    }
+    scratch.clear();
+    if (!unicode_string(false, scratch)) return false;
+    text = scratch;
+    return true;
+  }
+
   // One complete BIFF8 string with a 16-bit (or 8-bit) character count.
   bool unicode_string(bool short_count, std::string& out) {
     unsigned char head[2] = {0, 0};
@@ -448,9 +473,10 @@ class BiffWorkbook {
   bool biff8_ = true;
   DateSystem system_ = DateSystem::from_1900;
   CodePage codepage_;
-  // The shared strings, kept in the store every sheet's cells view.
+  // The shared strings, kept in the store every sheet's cells view, as the
+  // cells that LABELSST records place.
   std::shared_ptr<CellTexts> texts_ = std::make_shared<CellTexts>();
-  std::vector<std::string_view> sst_;
+  std::vector<Cell> sst_;
   std::vector<FormatKind> xf_kinds_;
   std::vector<std::uint16_t> xf_formats_;
   std::unordered_map<std::uint16_t, FormatKind> formats_;
@@ -532,11 +558,11 @@ void BiffWorkbook::read_sst(const Record& first, RecordReader& reader) {
   // until the data ends; the count only sizes the table (each string takes
   // at least 3 bytes).
   sst_.reserve(std::min<std::uint32_t>(unique, static_cast<std::uint32_t>(stream_.size() / 3)));
-  std::string text;
+  std::string scratch;
+  std::string_view text;
   while (!strings.at_end()) {
-    text.clear();
-    if (!strings.unicode_string(false, text)) break;
-    sst_.push_back(texts_->keep(text));
+    if (!strings.table_string(scratch, text)) break;
+    sst_.push_back(Cell::viewing(CellKind::text, texts_->keep(text)));
   }
 }
 
@@ -679,7 +705,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
       case kLabelsst:
         if (n >= 10) {
           const std::uint32_t index = u32(d + 6);
-          if (index < sst_.size()) builder.add(u16(d), u16(d + 2), Cell::viewing(CellKind::text, sst_[index]));
+          if (index < sst_.size()) builder.add(u16(d), u16(d + 2), sst_[index]);
         }
         break;
       case kLabel:
