@@ -235,6 +235,12 @@ class Shapes {
         return step.next;
       }
     }
+    return add_step(from, key);
+  }
+
+  // Kept out of line: the step taken for every member of every record stays
+  // a few instructions, without the set-up this one needs.
+  [[gnu::noinline]] Shape* add_step(Shape* from, std::string_view key) {
     if (shapes_.size() >= kMostShapes) return nullptr;
     PyObject* made = g_fixed_texts.get(key);
     if (made == nullptr) return nullptr;
@@ -346,34 +352,14 @@ class PythonObjects final : public ValueSink {
     if (failed_) return;
     Level& level = levels_[depth_ - 1];
     level.next_fixed = fixed;
-    if (level.shape != nullptr) {
-      if (fixed) {
-        if (Shapes::Shape* next = g_shapes.step(level.shape, key)) {
-          level.shape = next;
-          level.key = next->keys.back();  // borrowed: the kind holds it
-          return;
-        }
-        if (PyErr_Occurred()) {
-          failed_ = true;
-          return;
-        }
+    if (level.shape != nullptr && fixed) {
+      if (Shapes::Shape* next = g_shapes.step(level.shape, key)) {
+        level.shape = next;
+        level.key = next->keys.back();  // borrowed: the kind holds it
+        return;
       }
-      // A printed key, or no room for another kind: this object is built by
-      // sorting its members, which starts from the keys written so far.
-      level.key = nullptr;
-      for (PyObject* k : level.shape->keys) Py_INCREF(k);
-      level.keys = level.shape->keys;
-      level.key_bytes = level.shape->key_bytes;
-      level.shape = nullptr;
     }
-    PyObject* made = fixed ? g_fixed_texts.get(key) : text_to_python(key);
-    if (made == nullptr) {
-      failed_ = true;
-      return;
-    }
-    Py_XDECREF(level.key);
-    level.key = made;
-    level.next_key_bytes = key;
+    key_past_kinds(level, key, fixed);
   }
 
   void end_array() override {
@@ -485,6 +471,30 @@ class PythonObjects final : public ValueSink {
     return &texts_[scalar_slot(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(level.key)))];
   }
 
+  // A printed key, a Python failure, or no room for another kind: the object
+  // is built by sorting its members, which starts from the keys written so far.
+  [[gnu::noinline]] void key_past_kinds(Level& level, std::string_view key, bool fixed) {
+    if (PyErr_Occurred()) {
+      failed_ = true;
+      return;
+    }
+    if (level.shape != nullptr) {
+      level.key = nullptr;
+      for (PyObject* k : level.shape->keys) Py_INCREF(k);
+      level.keys = level.shape->keys;
+      level.key_bytes = level.shape->key_bytes;
+      level.shape = nullptr;
+    }
+    PyObject* made = fixed ? g_fixed_texts.get(key) : text_to_python(key);
+    if (made == nullptr) {
+      failed_ = true;
+      return;
+    }
+    Py_XDECREF(level.key);
+    level.key = made;
+    level.next_key_bytes = key;
+  }
+
   void open(bool object) {
     if (failed_) return;
     if (depth_ == levels_.size()) levels_.emplace_back();
@@ -495,6 +505,18 @@ class PythonObjects final : public ValueSink {
 
   // Takes over the new reference `value`; null marks a Python failure.
   void add(PyObject* value) {
+    if (value != nullptr && !failed_ && depth_ != 0) {
+      Level& level = levels_[depth_ - 1];
+      if (level.shape != nullptr || !level.object) {
+        level.values.push_back(value);
+        return;
+      }
+    }
+    add_rarely(value);
+  }
+
+  // The root, a member of an object built by sorting, or a failure.
+  [[gnu::noinline]] void add_rarely(PyObject* value) {
     if (value == nullptr) failed_ = true;
     if (failed_) {
       Py_XDECREF(value);
@@ -507,11 +529,9 @@ class PythonObjects final : public ValueSink {
     }
     Level& level = levels_[depth_ - 1];
     level.values.push_back(value);
-    if (level.object && level.shape == nullptr) {
-      level.keys.push_back(level.key);
-      level.key = nullptr;
-      level.key_bytes.push_back(level.next_key_bytes);
-    }
+    level.keys.push_back(level.key);
+    level.key = nullptr;
+    level.key_bytes.push_back(level.next_key_bytes);
   }
 
   std::vector<Level> levels_;

@@ -1,7 +1,5 @@
 #include "models/writing.hpp"
 
-#include <cmath>
-
 namespace venra {
 
 DocumentOutput::DocumentOutput(ValueSink& sink, Schema schema, const std::vector<std::string>* date_only_paths)
@@ -12,9 +10,7 @@ DocumentOutput::DocumentOutput(ValueSink& sink, Schema schema, const std::vector
       // document skips the cost of spelling them.
       tracks_paths_(schema == Schema::rebit && date_only_paths != nullptr && !date_only_paths->empty()) {}
 
-std::size_t DocumentOutput::enter(std::string_view key, bool fixed) {
-  sink_.key(key, fixed);
-  if (!tracks_paths_) return 0;
+std::size_t DocumentOutput::enter_path(std::string_view key) {
   const std::size_t mark = path_.size();
   if (mark != 0) path_ += '.';
   path_ += key;
@@ -29,6 +25,16 @@ bool DocumentOutput::at_date_only_path() const {
   return false;
 }
 
+std::optional<std::int64_t> DocumentOutput::ist_midnight_seconds(const Date& date) {
+  if (!knows_last_date_ || date != last_date_) {
+    const auto midnight = ist_midnight(date);
+    last_midnight_ = midnight ? std::optional<std::int64_t>(midnight->seconds) : std::nullopt;
+    last_date_ = date;
+    knows_last_date_ = true;
+  }
+  return last_midnight_;
+}
+
 // Asked for every date-time written, so it checks the range the calendar
 // covers rather than spell the date out.
 bool writable(const UtcDateTime& instant) {
@@ -39,8 +45,8 @@ void write_date(DocumentOutput& out, const Date& date) {
   if (out.schema() == Schema::own) {
     // 00:00 India time on the first day of the calendar does not exist;
     // such a date stays text rather than turn into a made-up instant.
-    if (auto midnight = ist_midnight(date)) {
-      out.sink().integer(midnight->seconds);
+    if (auto midnight = out.ist_midnight_seconds(date)) {
+      out.sink().integer(*midnight);
       return;
     }
   }
@@ -65,11 +71,6 @@ void write_date_time(DocumentOutput& out, const UtcDateTime& instant) {
     }
   }
   out.sink().text(*text);
-}
-
-void write_number(DocumentOutput& out, double value) {
-  if (std::isfinite(value)) out.sink().number(value);
-  else out.sink().null();
 }
 
 }  // namespace venra

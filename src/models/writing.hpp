@@ -4,6 +4,7 @@
 // Shared by the record writers.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -46,18 +47,31 @@ class DocumentOutput {
   // True for a member the schema leaves out.
   bool leaves_out(std::string_view key) const { return schema_ == Schema::rebit && key == "venra"; }
   // Writes the key of a member and steps into it; the mark steps out again.
-  std::size_t enter(std::string_view key, bool fixed);
+  std::size_t enter(std::string_view key, bool fixed) {
+    sink_.key(key, fixed);
+    return tracks_paths_ ? enter_path(key) : 0;
+  }
   void leave(std::size_t mark) {
     if (tracks_paths_) path_.resize(mark);
   }
   bool at_date_only_path() const;
 
+  // The seconds of 00:00 India time on `date` (none before the calendar's
+  // first such instant). A statement lists its rows by date, so row after row
+  // asks for the date just asked for, and is answered without the calendar.
+  std::optional<std::int64_t> ist_midnight_seconds(const Date& date);
+
  private:
+  std::size_t enter_path(std::string_view key);
+
   ValueSink& sink_;
   Schema schema_;
   const std::vector<std::string>* date_only_paths_;
   bool tracks_paths_;
   std::string path_;
+  Date last_date_;
+  std::optional<std::int64_t> last_midnight_;
+  bool knows_last_date_ = false;
 };
 
 // A field name spelt in this program: a string literal, so that a sink may
@@ -79,7 +93,10 @@ void write_date(DocumentOutput& out, const Date& date);
 void write_date_time(DocumentOutput& out, const UtcDateTime& instant);
 // A double as a number; null when it is not finite. A decimal is written as
 // the nearest double by the output's rule.
-void write_number(DocumentOutput& out, double value);
+inline void write_number(DocumentOutput& out, double value) {
+  if (std::isfinite(value)) out.sink().number(value);
+  else out.sink().null();
+}
 
 class ObjectWriter;
 

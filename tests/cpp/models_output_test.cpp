@@ -230,6 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnDateCase{UtcDateTime{std::numeric_limits<std::int64_t>::max(), 0}, JsonValue(),
                                   "beyond the calendar"}));
 
+TEST(OwnSchema, EachDateOfAListIsItsOwnWhetherItRepeatsOrNot) {
+  // Rows repeat the date of the row before; a date after a repeat, a date
+  // with no midnight and a return to an earlier date are each written anew.
+  const std::vector<Date> dates{d(2024, 1, 5), d(2024, 1, 5), d(1, 1, 1),    d(1, 1, 1),
+                                d(2024, 1, 6), d(2024, 1, 5), d(2025, 1, 5), d(2024, 2, 5)};
+  const JsonValue v = written(dates, Schema::own);
+  ASSERT_EQ(v.as_array().size(), dates.size());
+  for (std::size_t i = 0; i < dates.size(); ++i) EXPECT_EQ(v.as_array()[i], written(dates[i], Schema::own)) << i;
+  EXPECT_EQ(v.as_array()[4], JsonValue(1704479400));
+}
+
 TEST(OwnSchema, TextsThatLookLikeDatesStayText) {
   // Only the places a record holds a date convert; a narration, reference,
   // name or printed key that reads like one is text like any other.
