@@ -14,7 +14,10 @@ For each of the formats `venra.formats()` lists it prints
     reading the same file in the same run;
 and at the end the issue's three goals, each with its figures and met / not met.
 
-Times are the calling thread's processor time, the least of the runs.
+Times are the calling thread's processor time, the least of the runs; the
+1x and 10x inputs take turns for --rounds rounds, each round in fresh
+children, and the least time over the rounds is kept. Beside each time, the
+page faults per call: what a larger input adds is mostly those.
 Every measured case runs in a fresh child process so that the peak resident set
 it reports (VmHWM, which sees the C++ allocations tracemalloc cannot) is that
 case's alone: peak minus the resident set just before the parse.
@@ -24,8 +27,10 @@ import argparse
 import datetime as dt
 import io
 import json
+import mmap
 import os
 import pathlib
+import resource
 import runpy
 import subprocess
 import sys
@@ -84,6 +89,10 @@ def calamine_read(path):
     return [book.get_sheet_by_index(i).to_python() for i in range(len(book.sheet_names))]
 
 
+def minor_faults():
+    return resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+
+
 def best_ms(call, runs):
     # The least processor time of the calling thread over the runs: on a
     # machine shared with other work, wall time mostly measures the others.
@@ -95,7 +104,40 @@ def best_ms(call, runs):
     return min(seconds) * 1000
 
 
+def best_ms_and_faults(call, runs):
+    # Page faults per call beside the time: memory handed back to the system
+    # by one call and taken again by the next is faulted in afresh, and that,
+    # not the work per row, is what a larger input mostly adds.
+    before = minor_faults()
+    ms = best_ms(call, runs)
+    return ms, (minor_faults() - before) / runs
+
+
+def fault_cost_ms():
+    # What the kernel takes to hand this process one fresh page, measured
+    # here because it differs tenfold between a bare machine and a busy
+    # virtual one, and a larger input pays it for every page it cannot reuse.
+    size = 32 * MB
+    best = float("inf")
+    for _ in range(5):
+        pages = mmap.mmap(-1, size)
+        before, start = minor_faults(), time.thread_time()
+        for offset in range(0, size, mmap.PAGESIZE):
+            pages[offset] = 1
+        elapsed, faults = time.thread_time() - start, minor_faults() - before
+        pages.close()
+        start = time.thread_time()
+        for offset in range(0, size, mmap.PAGESIZE):
+            pass
+        elapsed -= time.thread_time() - start
+        best = min(best, elapsed * 1000 / max(faults, 1))
+    return best
+
+
 def child(case):
+    if case["kind"] == "fault-cost":
+        print(json.dumps({"fault_ms": fault_cost_ms()}))
+        return
     import venra
 
     data = pathlib.Path(case["path"]).read_bytes()
@@ -112,10 +154,26 @@ def child(case):
         out["rows"] = longest_list(doc.get("data"))
         out["validation"] = doc["validation"]["overall"]
         del doc
-        out["parse_ms"] = best_ms(call, case["runs"])
+        out["parse_ms"], out["faults"] = best_ms_and_faults(call, case["runs"])
         if case.get("calamine"):
-            out["calamine_ms"] = best_ms(lambda: calamine_read(case["path"]), case["runs"])
+            calamine_read(case["path"])
+            out["calamine_ms"], out["calamine_faults"] = best_ms_and_faults(lambda: calamine_read(case["path"]),
+                                                                            case["runs"])
     print(json.dumps(out))
+
+
+def merged_runs(runs):
+    # Times are the least over the rounds; memory is the most that any
+    # round's first call added, so that a lucky round does not hide a peak.
+    got = dict(runs[0])
+    fastest = min(runs, key=lambda run: run["parse_ms"])
+    got["parse_ms"], got["faults"] = fastest["parse_ms"], fastest["faults"]
+    if "calamine_ms" in got:
+        fastest = min(runs, key=lambda run: run["calamine_ms"])
+        got["calamine_ms"], got["calamine_faults"] = fastest["calamine_ms"], fastest["calamine_faults"]
+    worst = max(runs, key=lambda run: run["peak_added"] - run["dict_bytes"])
+    got["peak_added"], got["dict_bytes"] = worst["peak_added"], worst["dict_bytes"]
+    return got
 
 
 def run_child(case):
@@ -276,6 +334,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--child")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--only", default="")
     parser.add_argument("--decode-bench", default="")
     args = parser.parse_args()
@@ -290,7 +349,7 @@ def main():
     cases = [c for c in CASES if not only or c[0] in only]
     assert sorted(c[0] for c in CASES) == sorted(listed), "a format without a case"
 
-    goals = {"second": [], "memory": [], "calamine": []}
+    goals = {"second": [], "memory": [], "growth": [], "calamine": []}
     with tempfile.TemporaryDirectory() as tmp:
         print(f"{'format':<18} {'second call':>12} {'decode':>9}")
         for fmt, fixture, password, *_ in cases:
@@ -305,35 +364,51 @@ def main():
                 # Below 1 ms, or below twice the decoding where that is the larger bar.
                 goals["second"].append((fmt, ms, decode, ms < max(1.0, 2 * (decode or 0))))
 
+        fault_ms = run_child({"kind": "fault-cost"})["fault_ms"]
         print()
-        print(f"{'format':<18} {'size':>4} {'rows':>7} {'file MB':>8} {'parse ms':>9} {'us/row':>8} {'peak MB':>8} "
-              f"{'dict MB':>8} {'beyond':>8} {'B/row':>7} {'calamine':>9}")
+        print(f"a fresh page costs {1000 * fault_ms:.2f} us to fault in on this machine")
+        print(f"{'format':<18} {'size':>4} {'rows':>7} {'file MB':>8} {'parse ms':>9} {'us/row':>8} {'faults':>7} "
+              f"{'peak MB':>8} {'dict MB':>8} {'beyond':>8} {'B/row':>7} {'calamine':>9} {'faults':>7}")
         for fmt, _, _, build, base, filename, password, workbook in cases:
+            paths = {}
+            for scale in (1, 10):
+                paths[scale] = os.path.join(tmp, f"{fmt}-{scale}x{os.path.splitext(filename)[1]}")
+                pathlib.Path(paths[scale]).write_bytes(build(base * scale))
+            # The two sizes take turns, round after round, so that a busy
+            # spell on the machine falls on both rather than on one.
+            runs = {1: [], 10: []}
+            for _ in range(args.rounds):
+                for scale in (1, 10):
+                    runs[scale].append(run_child({"kind": "grow", "format": fmt, "path": paths[scale],
+                                                  "filename": filename, "password": password, "runs": args.runs,
+                                                  "calamine": workbook}))
             per_row = {}
             for scale in (1, 10):
-                data = build(base * scale)
-                path = os.path.join(tmp, f"{fmt}-{scale}x{os.path.splitext(filename)[1]}")
-                pathlib.Path(path).write_bytes(data)
-                got = run_child({"kind": "grow", "format": fmt, "path": path, "filename": filename,
-                                 "password": password, "runs": args.runs, "calamine": workbook})
-                if "error" in got:
-                    print(f"{fmt:<18} {scale:>3}x {got['error']}")
+                failed = [got["error"] for got in runs[scale] if "error" in got]
+                if failed:
+                    print(f"{fmt:<18} {scale:>3}x {failed[0]}")
                     continue
+                got = merged_runs(runs[scale])
                 rows = max(got["rows"], 1)
                 beyond = got["peak_added"] - got["dict_bytes"]
-                per_row[scale] = (got["parse_ms"] / rows, max(beyond, 0) / rows)
-                calamine = f"{got['calamine_ms']:7.1f}ms" if "calamine_ms" in got else ""
-                print(f"{fmt:<18} {scale:>3}x {rows:>7} {len(data) / MB:8.2f} {got['parse_ms']:9.1f} "
-                      f"{1000 * got['parse_ms'] / rows:8.2f} {got['peak_added'] / MB:8.1f} "
-                      f"{got['dict_bytes'] / MB:8.1f} {beyond / MB:8.1f} {max(beyond, 0) / rows:7.0f} {calamine:>9}"
-                      f"  {got['validation']}")
+                per_row[scale] = (got["parse_ms"] / rows, max(beyond, 0) / rows, got.get("calamine_ms", 0) / rows,
+                                  (got["parse_ms"] - got["faults"] * fault_ms) / rows)
+                calamine = f"{got['calamine_ms']:7.1f}ms {got['calamine_faults']:7.0f}" if "calamine_ms" in got else ""
+                print(f"{fmt:<18} {scale:>3}x {rows:>7} {os.path.getsize(paths[scale]) / MB:8.2f} "
+                      f"{got['parse_ms']:9.1f} {1000 * got['parse_ms'] / rows:8.2f} {got['faults']:7.0f} "
+                      f"{got['peak_added'] / MB:8.1f} {got['dict_bytes'] / MB:8.1f} {beyond / MB:8.1f} "
+                      f"{max(beyond, 0) / rows:7.0f} {calamine:>17}  {got['validation']}")
                 if scale == 10:
-                    goals["memory"].append((fmt, beyond, len(data), beyond <= 2 * len(data) + 30 * MB))
+                    size = os.path.getsize(paths[scale])
+                    goals["memory"].append((fmt, beyond, size, beyond <= 2 * size + 30 * MB))
             if 1 in per_row and 10 in per_row:
-                t1, m1 = per_row[1]
-                t10, m10 = per_row[10]
-                print(f"{'':<18} growth 1x->10x: time/row {t10 / t1:5.2f}x, memory/row "
-                      f"{(m10 / m1 if m1 else float('nan')):5.2f}x")
+                t1, m1, c1, w1 = per_row[1]
+                t10, m10, c10, w10 = per_row[10]
+                peer = f", calamine's time/row {c10 / c1:5.2f}x" if c1 else ""
+                print(f"{'':<18} growth 1x->10x: time/row {t10 / t1:5.2f}x ({w10 / w1:5.2f}x less page faults), "
+                      f"memory/row {(m10 / m1 if m1 else float('nan')):5.2f}x{peer}")
+                goals["growth"].append((fmt, t10 / t1, w10 / w1, m10 / m1 if m1 else float("nan"),
+                                        c10 / c1 if c1 else None))
 
         print()
         for fmt, kind, build, filename in GOAL_WORKBOOKS:
@@ -341,11 +416,13 @@ def main():
                 continue
             path = os.path.join(tmp, f"goal-{fmt}.{kind}")
             pathlib.Path(path).write_bytes(build(10000))
-            got = run_child({"kind": "grow", "format": fmt, "path": path, "filename": filename, "runs": max(args.runs, 7),
-                             "calamine": True})
-            if "error" in got:
-                print(f"10,000-row {kind} ({fmt}): {got['error']}")
+            runs = [run_child({"kind": "grow", "format": fmt, "path": path, "filename": filename,
+                               "runs": max(args.runs, 7), "calamine": True}) for _ in range(args.rounds)]
+            failed = [got["error"] for got in runs if "error" in got]
+            if failed:
+                print(f"10,000-row {kind} ({fmt}): {failed[0]}")
                 continue
+            got = merged_runs(runs)
             ratio = got["calamine_ms"] / got["parse_ms"]
             need = 1.0 if kind == "xls" else 1.5
             print(f"10,000-row {kind} ({fmt}): parse {got['parse_ms']:.1f} ms, calamine read {got['calamine_ms']:.1f} "
@@ -360,6 +437,11 @@ def main():
     for fmt, beyond, size, met in goals["memory"]:
         print(f"  10x memory  {fmt:<18} beyond dict {beyond / MB:7.1f} MB <= {(2 * size + 30 * MB) / MB:6.1f} MB  "
               f"{'met' if met else 'NOT met'}")
+    for fmt, time_growth, work_growth, memory_growth, peer in goals["growth"]:
+        met = time_growth <= 1.15 and memory_growth <= 1.15
+        peer = "" if peer is None else f"; calamine's time/row {peer:.2f}x"
+        print(f"  1x->10x     {fmt:<18} time/row {time_growth:5.2f}x, memory/row {memory_growth:5.2f}x <= 1.15x  "
+              f"{'met' if met else 'NOT met'} (time/row less page faults {work_growth:.2f}x{peer})")
     for label, ratio, need, met in goals["calamine"]:
         print(f"  vs calamine {label:<18} {ratio:5.2f}x >= {need:.1f}x  {'met' if met else 'NOT met'}")
 
