@@ -139,45 +139,47 @@ void read_generated_on(Walk& walk, std::span<const Cell> row, std::span<const st
   }
 }
 
-Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> row,
-                            std::span<const std::string_view> texts) {
+Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, CleanRowTexts& texts) {
   // The texts come trimmed; trimming them again here was a tenth of the row's cost.
-  std::optional<Date> date = date_of_date_cell(row[kDate]);
+  std::optional<Date> date = date_of_date_cell(texts.cell(kDate));
   const std::string_view date_text = texts[kDate];
   if (!date && date_text.size() < kShortestDateText) return {};
   if (!date) date = parse_hdfc_date(date_text);
 
   const bool dated = date || looks_dated(date_text);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, texts[kWithdrawal], dated));
-  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, texts[kDeposit], dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, texts[kBalance], dated));
-  DepositTransaction transaction;
-  if (withdrawal > Decimal{}) {
-    transaction.type = TransactionType::DEBIT;
-    transaction.amount = withdrawal;
-  } else if (deposit > Decimal{}) {
-    transaction.type = TransactionType::CREDIT;
-    transaction.amount = deposit;
+  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, texts, kWithdrawal, dated));
+  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, texts, kDeposit, dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, texts, kBalance, dated));
+  TransactionType type;
+  Decimal amount;
+  if (withdrawal.is_positive()) {
+    type = TransactionType::DEBIT;
+    amount = withdrawal;
+  } else if (deposit.is_positive()) {
+    type = TransactionType::CREDIT;
+    amount = deposit;
   } else {
     return {};  // no money moved: not a transaction
   }
 
   if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
 
-  const std::string_view narration = texts[kNarration];
-  const std::string_view reference = texts[kChequeRef];
-  std::optional<Date> value_date = date_of_date_cell(row[kValueDate]);
+  std::optional<Date> value_date = date_of_date_cell(texts.cell(kValueDate));
   if (!value_date && !texts[kValueDate].empty()) value_date = parse_hdfc_date(texts[kValueDate]);
 
+  // Built where it stays rather than built and moved in.
+  DepositTransaction& transaction = walk.transactions.emplace_back();
+  const std::string_view narration = texts[kNarration];
+  const std::string_view reference = texts[kChequeRef];
+  transaction.type = type;
+  transaction.amount = amount;
   transaction.mode = mode_from_narration(narration);
   transaction.currentBalance = balance;
   transaction.transactionTimestamp = ist_midnight(*date);
   transaction.valueDate = value_date;
-  transaction.narration = std::string(narration);
-  if (!reference.empty()) transaction.reference = std::string(reference);
-  walk.transactions.push_back(std::move(transaction));
-  add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
+  transaction.narration = narration;
+  if (!reference.empty()) transaction.reference.emplace(reference);
   return {};
 }
 
@@ -197,14 +199,14 @@ bool read_summary_row(Walk& walk, std::span<const std::string_view> texts) {
 Status walk_rows(Walk& walk, const Sheet& sheet) {
   // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
   walk.transactions.reserve(sheet.row_count());
-  // Views over the sheet's own texts: most cells here are only tested or
-  // trimmed, and copying every cell of every row cost more than reading it.
-  CleanRowTexts row_texts;
+  // Views over the sheet's own texts, written out only for the cells a row
+  // reads as text: the figures are read from their values.
+  CleanRowTexts texts;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
-    const auto texts = row_texts.fill(row);
-    if (std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return t.empty(); })) continue;
-    if (index < kHeadingRows) collect_heading_row(walk, index, texts);
+    texts.start(row);
+    if (texts.all_empty()) continue;
+    if (index < kHeadingRows) collect_heading_row(walk, index, texts.all());
 
     const std::string_view first = texts[0];
     if (first.empty() || first.starts_with("*")) continue;
@@ -214,17 +216,19 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       walk.in_summary = true;
       walk.in_table = false;
     } else if (walk.in_summary) {
-      if (read_summary_row(walk, texts)) walk.in_summary = false;
+      if (read_summary_row(walk, texts.all())) walk.in_summary = false;
     } else if (first.find("Generated On:") != std::string_view::npos) {
-      read_generated_on(walk, row, texts);
+      read_generated_on(walk, row, texts.all());
     } else if (walk.in_table) {
       if (first.find("Opening Balance") != std::string_view::npos || texts.size() < kTableWidth) continue;
-      VENRA_CHECK(read_transaction_row(walk, sheet, index, row, texts));
+      VENRA_CHECK(read_transaction_row(walk, sheet, index, texts));
     } else if (first == "Date" && texts.size() >= kTableWidth && texts[kNarration] == "Narration") {
       walk.in_table = true;
       walk.saw_table_heading = true;
     }
   }
+  // Every transaction's timestamp is the midnight of a printed date.
+  if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
   return {};
 }
 

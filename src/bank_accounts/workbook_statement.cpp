@@ -24,6 +24,14 @@ Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, s
   return Decimal{};
 }
 
+Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, CleanRowTexts& texts,
+                           std::size_t column, bool dated) {
+  const Cell& cell = texts.cell(column);
+  if (cell.is_empty()) return Decimal{};  // the side no money moved on
+  if (auto amount = number_cell_decimal(cell)) return *amount;
+  return money_cell(statement, row_number, texts[column], dated);
+}
+
 bool looks_dated(std::string_view date_text) {
   return !date_text.empty() && date_text.front() >= '0' && date_text.front() <= '9';
 }

@@ -64,6 +64,11 @@ bool prints_no_amount(std::string_view text);
 // zero in its place would pass for a printed figure, and a row dropped for it
 // would go unnoticed. On other rows such a cell reads as zero.
 Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, std::string_view text, bool dated);
+// The same for cell `column` of the row `texts` answers for: a number cell is
+// read from its value where number_cell_decimal can, and only any other cell
+// has its text written out.
+Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, CleanRowTexts& texts,
+                           std::size_t column, bool dated);
 
 // A date cell whose text starts with a digit holds a date, read or not ("31-06-2024"):
 // its row's money cells are checked like a dated row's, so that a row whose date

@@ -404,7 +404,14 @@ std::optional<UtcDateTime> ist_datetime(const LocalDateTime& local) {
   return UtcDateTime{seconds, as_utc->nanoseconds};
 }
 
-std::optional<UtcDateTime> ist_midnight(const Date& date) { return ist_datetime(LocalDateTime{date}); }
+std::optional<UtcDateTime> ist_midnight(const Date& date) {
+  // ist_datetime with the time of day known to be 00:00: every row of a long
+  // statement comes through here.
+  if (!is_valid_date(date)) return std::nullopt;
+  const std::int64_t seconds = days_from_civil(date) * kSecondsPerDay - kIndiaOffsetSeconds;
+  if (seconds < min_second()) return std::nullopt;
+  return UtcDateTime{seconds, 0};
+}
 
 std::optional<UtcDateTime> ist_date_for_day_month(const Date& reference, std::uint32_t day, std::uint32_t month) {
   std::int64_t year = reference.year;
@@ -547,18 +554,24 @@ std::string normalize_date_text(std::string_view text) {
 std::optional<Date> parse_slashed_date(std::string_view text) {
   if (text.size() != 8 && text.size() != 10) return std::nullopt;
   if (text[2] != '/' || text[5] != '/') return std::nullopt;
-  std::int64_t fields[3] = {0, 0, 0};  // day, month, year
-  for (std::size_t i = 0, field = 0; i < text.size(); ++i) {
-    if (i == 2 || i == 5) {
-      ++field;
-      continue;
-    }
-    if (!is_ascii_digit(text[i])) return std::nullopt;
-    fields[field] = fields[field] * 10 + (text[i] - '0');
+  // Long statements print one or two of these a row; reading the fixed
+  // places directly keeps that to a few instructions each.
+  bool digits = true;
+  const auto digit = [&](std::size_t i) {
+    const unsigned value = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    digits = digits && value <= 9;
+    return static_cast<std::int64_t>(value);
+  };
+  const std::int64_t day = digit(0) * 10 + digit(1);
+  const std::int64_t month = digit(3) * 10 + digit(4);
+  std::int64_t year = digit(6) * 10 + digit(7);
+  if (text.size() == 10) {
+    year = year * 100 + digit(8) * 10 + digit(9);
+  } else {
+    year += year < 70 ? 2000 : 1900;  // as %y reads it
   }
-  std::int64_t year = fields[2];
-  if (text.size() == 8) year += year < 70 ? 2000 : 1900;  // as %y reads it
-  return make_date(year, fields[1], fields[0]);
+  if (!digits) return std::nullopt;
+  return make_date(year, month, day);
 }
 
 std::optional<Date> date_from_day_first_text(std::string_view text) {

@@ -37,6 +37,8 @@ class Decimal {
   int scale() const { return scale_; }
   bool is_negative() const { return negative_; }
   bool is_zero() const { return mantissa_ == 0; }
+  // Above zero; cheaper than comparing with Decimal{}, which aligns scales.
+  bool is_positive() const { return mantissa_ != 0 && !negative_; }
 
   // Sums, differences and products at the exact scale when it fits; past 96
   // bits at a scale above 0 the result drops digits, rounded half to even.

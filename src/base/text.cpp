@@ -167,7 +167,13 @@ std::string_view trim_end(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+std::string_view trim(std::string_view text) {
+  // Nearly every cell a statement holds starts and ends in a printable ASCII
+  // character, which settles it without stepping through either end.
+  const auto ends_clean = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !is_ascii_blank(c); };
+  if (!text.empty() && ends_clean(text.front()) && ends_clean(text.back())) return text;
+  return trim_end(trim_start(text));
+}
 
 std::string to_upper(std::string_view text) {
   std::string out;

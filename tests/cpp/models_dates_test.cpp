@@ -143,6 +143,11 @@ TEST(IndiaTime, ConversionsAtTheFixedOffset) {
   EXPECT_EQ(ist_midnight(d(1, 1, 1)), std::nullopt);
   EXPECT_EQ(ist_local_date(*parse_rfc3339("9999-12-31T23:00:00Z")), std::nullopt);
   EXPECT_EQ(ist_local_date(UtcDateTime{std::numeric_limits<std::int64_t>::min(), 0}), std::nullopt);
+  // Midnight takes a road of its own; it must answer as the general one does.
+  for (const Date date : {Date{1, 1, 1}, Date{1, 1, 2}, Date{2024, 2, 29}, Date{2023, 2, 29}, Date{2024, 4, 31},
+                          Date{2024, 13, 1}, Date{2024, 1, 0}, Date{9999, 12, 31}, Date{0, 12, 31}, Date{10000, 1, 1}}) {
+    EXPECT_EQ(ist_midnight(date), ist_datetime(LocalDateTime{date})) << date.year << "-" << int{date.month} << "-" << int{date.day};
+  }
 }
 
 struct EasternCase {

@@ -17,6 +17,12 @@ TEST(Text, TrimUsesUnicodeWhiteSpace) {
   EXPECT_EQ(trim_end("x\u00a0 \t\u2003 "), "x");
   EXPECT_EQ(trim_start(" \u3000\t\u00a0x"), "x");
   EXPECT_EQ(trim("\u00e9 x \u00e9"), "\u00e9 x \u00e9");
+  // One clean end is not enough to leave the other alone.
+  EXPECT_EQ(trim("x\u00a0"), "x");
+  EXPECT_EQ(trim("\u3000x"), "x");
+  EXPECT_EQ(trim("\tx"), "x");
+  EXPECT_EQ(trim("x\r"), "x");
+  EXPECT_EQ(trim("x"), "x");
 }
 
 TEST(Text, UpperContainsAsTheUpperCasedCopyWould) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "base/numbers.hpp"
 #include "decode/workbook/readers.hpp"
 #include "decode/workbook/workbook.hpp"
 #include "pipeline/context.hpp"
@@ -51,25 +52,87 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The shortest fixed-notation round trip is the display text of any float
 // that needs no exponent; amounts take a quicker road, which must agree.
+// Every amount up to 3000.00, then random hundredths up to 2^44 (past the
+// quick range) and thousandths, which are no amounts.
+std::vector<double> amount_like_values() {
+  std::vector<double> values;
+  for (std::int64_t cents = 0; cents <= 300000; ++cents) values.push_back(static_cast<double>(cents) / 100.0);
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const auto cents = static_cast<std::int64_t>(state >> 20);
+    values.push_back(static_cast<double>(cents) / 100.0);
+    values.push_back(static_cast<double>(cents % 1000000) / 1000.0);
+  }
+  return values;
+}
+
 TEST(FloatText, AmountsAgreeWithTheShortestRoundTrip) {
   const auto shortest = [](double value) {
     char buffer[512];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
   };
-  std::vector<double> values;
-  for (std::int64_t cents = 1; cents <= 300000; ++cents) values.push_back(static_cast<double>(cents) / 100.0);
-  std::uint64_t state = 0x9e3779b97f4a7c15u;
-  for (int i = 0; i < 200000; ++i) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    const auto cents = static_cast<std::int64_t>(state >> 20);  // up to 2^44 hundredths, past the quick range
-    values.push_back(static_cast<double>(cents) / 100.0);
-    values.push_back(static_cast<double>(cents % 1000000) / 1000.0);  // thousandths
-  }
-  for (const double value : values) {
+  for (const double value : amount_like_values()) {
     ASSERT_EQ(float_text(value), shortest(value)) << value;
     ASSERT_EQ(float_text(-value), shortest(-value)) << value;
   }
+}
+
+// Readers take a number cell's money from its value where they can; that road
+// must give the decimal the text road gives, digit for digit and place for
+// place (a figure's scale shows in the output), and leave every cell it is
+// not sure of to the text road.
+TEST(NumberCellDecimal, AgreesWithParsingTheDisplayText) {
+  std::vector<Cell> cells;
+  for (const double value : amount_like_values()) cells.emplace_back(value);
+  for (const double odd : {-0.0, 0.1 + 0.2, 1e-7, 0.005, 1099511627775.99, 1099511627776.0, 9007199254740993.0,
+                           1e21, 1e30, 1e300, 5e-324, std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity()}) {
+    cells.emplace_back(odd);
+  }
+  for (const std::int64_t whole : {std::numeric_limits<std::int64_t>::min(), std::int64_t{-1}, std::int64_t{0},
+                                   std::int64_t{1234567890123}, std::numeric_limits<std::int64_t>::max()}) {
+    cells.emplace_back(whole);
+  }
+  std::size_t taken = 0;
+  const auto negated = [](const Cell& cell) {
+    if (cell.kind() == CellKind::number) return Cell(-cell.number());
+    return cell.integer() == std::numeric_limits<std::int64_t>::min() ? cell : Cell(-cell.integer());
+  };
+  for (const Cell& base : cells) {
+    for (const Cell& cell : {base, negated(base)}) {
+      const auto by_text = parse_decimal_text(cell_text(cell));
+      const auto by_value = number_cell_decimal(cell);
+      if (!by_value) continue;
+      ++taken;
+      ASSERT_TRUE(by_text) << cell_text(cell);
+      ASSERT_EQ(by_value->mantissa(), by_text->mantissa()) << cell_text(cell);
+      ASSERT_EQ(by_value->scale(), by_text->scale()) << cell_text(cell);
+      ASSERT_EQ(by_value->is_negative(), by_text->is_negative()) << cell_text(cell);
+    }
+  }
+  EXPECT_GT(taken, cells.size());  // the amounts do take the quick road
+}
+
+TEST(NumberCellDecimal, LeavesTheRestToTheText) {
+  struct Case {
+    Cell cell;
+    const char* why;
+  };
+  const Case cases[] = {
+      {Cell(0.1 + 0.2), "near hundredths is not hundredths"},
+      {Cell(0.005), "thousandths"},
+      {Cell(1099511627776.25), "beyond the hundredths range"},
+      {Cell(1e30), "beyond the decimal range: an unreadable amount, as before"},
+      {Cell(std::numeric_limits<double>::quiet_NaN()), "NaN"},
+      {Cell(-std::numeric_limits<double>::infinity()), "infinity"},
+      {Cell(DateTimeSerial{45292, DateSystem::from_1900, false}), "a date prints its serial"},
+      {Cell(std::string("1,250.00")), "a text"},
+      {Cell(true), "a boolean"},
+      {Cell(), "an empty cell"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(number_cell_decimal(c.cell), std::nullopt) << c.why;
 }
 
 Cell text(std::string value) { return Cell(std::move(value)); }
@@ -104,10 +167,54 @@ TEST(RowTexts, RefillingLeavesNothingOfThePreviousRow) {
   row_cell_texts_clean(second, texts);
   EXPECT_EQ(texts, (std::vector<std::string>{"", "-0", "2024-01-05", "#N/A"}));
   CleanRowTexts views;
-  views.fill(first);
-  const auto viewed = views.fill(second);
+  views.start(first);
+  views.all();
+  views.start(second);
+  const auto viewed = views.all();
   EXPECT_EQ(std::vector<std::string>(viewed.begin(), viewed.end()), texts);
-  EXPECT_EQ(views.fill(std::vector<Cell>{text(std::string(" Dr\0", 4))}).front(), "Dr");
+  const std::vector<Cell> nul{text(std::string(" Dr\0", 4))};
+  views.start(nul);
+  EXPECT_EQ(views.all().front(), "Dr");
+}
+
+// Texts are written only when asked for, so a cell asked for alone, after
+// another row filled the same slot, must read as the whole row would.
+TEST(RowTexts, CleanTextsAskedForOneAtATime) {
+  const std::vector<Cell> first{text("  narration  "), Cell(1234.5), text(std::string("a\0b", 3))};
+  const std::vector<Cell> second{Cell(-0.0), text(" x "), Cell(CellError::na)};
+  CleanRowTexts views;
+  views.start(first);
+  EXPECT_EQ(views[1], "1234.5");
+  EXPECT_EQ(views[2], "ab");
+  views.start(second);
+  EXPECT_EQ(views[2], "#N/A");
+  EXPECT_EQ(views[0], "-0");
+  EXPECT_EQ(views[1], "x");
+  const auto all = views.all();
+  EXPECT_EQ(std::vector<std::string>(all.begin(), all.end()), row_cell_texts_clean(second));
+}
+
+TEST(RowTexts, AllEmptyOnlyWhenNoCellPrintsAnything) {
+  struct Case {
+    std::vector<Cell> row;
+    bool empty;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{}, true, "no cells"},
+      {{Cell(), text("  "), text(std::string("\0 \0", 3)), Cell(IsoDateTime{" "})}, true, "blanks and NULs only"},
+      {{Cell(), Cell(0.0)}, false, "a zero prints 0"},
+      {{Cell(), Cell(false)}, false, "a boolean prints false"},
+      {{text(" "), Cell(CellError::na)}, false, "an error prints its code"},
+      {{Cell(), text(" . ")}, false, "a text with something in it"},
+  };
+  CleanRowTexts views;
+  for (const auto& c : cases) {
+    views.start(c.row);
+    EXPECT_EQ(views.all_empty(), c.empty) << c.why;
+    const auto all = views.all();
+    EXPECT_EQ(std::all_of(all.begin(), all.end(), [](std::string_view t) { return t.empty(); }), c.empty) << c.why;
+  }
 }
 
 TEST(RowTexts, FirstNonemptyCellWalksTheRow) {

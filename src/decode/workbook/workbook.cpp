@@ -100,12 +100,18 @@ namespace {
 // than a hundredth, so no other decimal of two places or fewer reads back as
 // the same double. Writing it directly spares the general shortest-digits
 // search. Zero is left to that search for the sign of -0.
-std::optional<std::string> hundredths_text(double value) {
+std::optional<std::int64_t> hundredths_of(double value) {
   constexpr double kBelow = 1099511627776.0;  // 2^40
   if (!(value != 0.0 && std::fabs(value) < kBelow)) return std::nullopt;
   const double scaled = std::nearbyint(value * 100.0);
   if (scaled / 100.0 != value) return std::nullopt;
-  auto hundredths = static_cast<std::int64_t>(std::fabs(scaled));
+  return static_cast<std::int64_t>(scaled);
+}
+
+std::optional<std::string> hundredths_text(double value) {
+  const auto signed_hundredths = hundredths_of(value);
+  if (!signed_hundredths) return std::nullopt;
+  auto hundredths = static_cast<std::uint64_t>(std::abs(*signed_hundredths));
   char buffer[32];
   char* end = buffer + sizeof buffer;
   char* start = end;
@@ -115,7 +121,7 @@ std::optional<std::string> hundredths_text(double value) {
     *--start = static_cast<char>('0' + fraction / 10);
     *--start = '.';
   }
-  std::int64_t whole = hundredths / 100;
+  std::uint64_t whole = hundredths / 100;
   do {
     *--start = static_cast<char>('0' + whole % 10);
     whole /= 10;
@@ -133,6 +139,24 @@ std::string float_text(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return expand_exponent(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
+std::optional<Decimal> number_cell_decimal(const Cell& cell) {
+  if (cell.kind() == CellKind::integer) return Decimal::from_int(cell.integer());
+  if (cell.kind() != CellKind::number) return std::nullopt;
+  const double value = cell.number();
+  if (value == 0.0) return Decimal{};  // "0" and "-0" both read as a zero without sign
+  const auto hundredths = hundredths_of(value);
+  if (!hundredths) return std::nullopt;
+  // The display text drops the fraction's trailing zeros, and a decimal keeps
+  // the places its text shows: 12.5 is 125 at scale 1, not 1250 at scale 2.
+  auto magnitude = static_cast<std::uint64_t>(std::abs(*hundredths));
+  int scale = 2;
+  while (scale > 0 && magnitude % 10 == 0) {
+    magnitude /= 10;
+    --scale;
+  }
+  return Decimal::from_parts(magnitude, scale, *hundredths < 0);
 }
 
 Cell::Cell(DateTimeSerial value) : kind_(CellKind::date_time) {
@@ -275,19 +299,38 @@ std::vector<std::string> row_cell_texts_trimmed(std::span<const Cell> row) {
   return out;
 }
 
-std::span<const std::string_view> CleanRowTexts::fill(std::span<const Cell> row) {
+void CleanRowTexts::start(std::span<const Cell> row) {
+  row_ = row;
   if (written_.size() < row.size()) written_.resize(row.size());
   views_.resize(row.size());
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const Cell& cell = row[i];
-    if (clean_once_trimmed(cell)) {
-      views_[i] = trim(cell.text());
-    } else {
-      assign_clean_text(cell, written_[i]);
-      views_[i] = written_[i];
-    }
+  viewed_.assign(row.size(), 0);
+}
+
+std::string_view CleanRowTexts::operator[](std::size_t i) {
+  if (viewed_[i]) return views_[i];
+  const Cell& cell = row_[i];
+  if (clean_once_trimmed(cell)) {
+    views_[i] = trim(cell.text());
+  } else {
+    assign_clean_text(cell, written_[i]);
+    views_[i] = written_[i];
   }
+  viewed_[i] = 1;
+  return views_[i];
+}
+
+std::span<const std::string_view> CleanRowTexts::all() {
+  for (std::size_t i = 0; i < row_.size(); ++i) (*this)[i];
   return views_;
+}
+
+bool CleanRowTexts::all_empty() {
+  for (std::size_t i = 0; i < row_.size(); ++i) {
+    const Cell& cell = row_[i];
+    if (cell.is_empty()) continue;
+    if (!cell.has_text() || !(*this)[i].empty()) return false;
+  }
+  return true;
 }
 
 std::optional<std::pair<std::size_t, std::string>> first_nonempty_cell(std::span<const Cell> row,

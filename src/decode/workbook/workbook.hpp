@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/decimal.hpp"
 #include "error/error.hpp"
 
 namespace venra {
@@ -184,6 +185,15 @@ std::string cell_text(const Cell& cell);
 // The float rule of cell_text on its own.
 std::string float_text(double value);
 
+// The decimal that parse_decimal_text makes of the cell's display text, read
+// from the value itself where that is sure to agree: integer cells, zero, and
+// number cells holding the double nearest to a whole number of hundredths
+// below 2^40 in magnitude, which is what amounts are. None for any other cell
+// (texts, dates, other floats, NaN): the caller reads those through their
+// text, as before. Readers of long statements take their money this way
+// rather than writing each figure out only to parse it back.
+std::optional<Decimal> number_cell_decimal(const Cell& cell);
+
 // Each cell's display text: unchanged, with U+0000 removed and then trimmed,
 // or trimmed only (a NUL is not white space and stays).
 std::vector<std::string> row_cell_texts(std::span<const Cell> row);
@@ -195,18 +205,32 @@ void row_cell_texts(std::span<const Cell> row, std::vector<std::string>& out);
 void row_cell_texts_clean(std::span<const Cell> row, std::vector<std::string>& out);
 void row_cell_texts_trimmed(std::span<const Cell> row, std::vector<std::string>& out);
 
-// The clean texts of one row (as row_cell_texts_clean) as views, refilled row
-// after row. A text cell is viewed trimmed where it stands; only the cells
-// that print something else (numbers, dates, a text holding U+0000) are
-// written out, into strings kept for the next row. The views last until the
-// next fill or until the workbook goes.
+// The clean texts of one row (as row_cell_texts_clean) as views, row after
+// row. A text cell is viewed trimmed where it stands; only the cells that
+// print something else (numbers, dates, a text holding U+0000) are written
+// out, into strings kept for the next row, and only when their text is asked
+// for: a long statement's rows read most of their figures as values, and
+// writing each one out was most of a row's cost. The views last until the
+// next start or until the workbook goes.
 class CleanRowTexts {
  public:
-  std::span<const std::string_view> fill(std::span<const Cell> row);
+  // Makes `row` the row the calls below answer for; its cells must outlive it.
+  void start(std::span<const Cell> row);
+  std::size_t size() const { return row_.size(); }
+  const Cell& cell(std::size_t i) const { return row_[i]; }
+  // The clean text of cell `i` (below size()).
+  std::string_view operator[](std::size_t i);
+  // Every cell's clean text.
+  std::span<const std::string_view> all();
+  // True when no cell's clean text holds anything. Numbers, dates, booleans
+  // and error codes always print something, so their texts are not written.
+  bool all_empty();
 
  private:
+  std::span<const Cell> row_;
   std::vector<std::string> written_;
   std::vector<std::string_view> views_;
+  std::vector<std::uint8_t> viewed_;  // per cell: views_ holds its text
 };
 
 // From position `start` rightwards, the first cell whose text with U+0000
