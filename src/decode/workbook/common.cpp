@@ -248,11 +248,6 @@ FormatKind format_code_kind(std::string_view code) {
   return date ? FormatKind::date : FormatKind::plain;
 }
 
-Cell number_cell(double value, FormatKind kind, DateSystem system) {
-  if (kind == FormatKind::plain) return Cell(value);
-  return Cell(DateTimeSerial{value, system, kind == FormatKind::duration});
-}
-
 std::optional<CellError> error_from_text(std::string_view text) {
   static constexpr std::pair<std::string_view, CellError> kTexts[] = {
       {"#DIV/0!", CellError::div0}, {"#N/A", CellError::na},    {"#NAME?", CellError::name},
@@ -279,18 +274,6 @@ std::optional<CellError> error_from_code(std::uint8_t code) {
   }
 }
 
-Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system) {
-  const bool hundredths = rk & 1;
-  if (rk & 2) {
-    const std::int32_t whole = static_cast<std::int32_t>(rk) >> 2;
-    if (!hundredths && kind == FormatKind::plain) return Cell(std::int64_t{whole});
-    return number_cell(hundredths ? whole / 100.0 : double(whole), kind, system);
-  }
-  const std::uint64_t bits = std::uint64_t{rk & 0xFFFFFFFCu} << 32;
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return number_cell(hundredths ? value / 100 : value, kind, system);
-}
 
 
 void append_utf16le(std::string& out, const unsigned char* data, std::size_t units) {
@@ -306,18 +289,6 @@ void append_utf16le(std::string& out, const unsigned char* data, std::size_t uni
     }
     append_utf8(out, u);
   }
-}
-
-std::size_t ascii_length(const unsigned char* data, std::size_t count) {
-  std::size_t i = 0;
-  // Eight bytes a step: narrations are long and nearly always ASCII.
-  for (; i + 8 <= count; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, sizeof word);
-    if (word & 0x8080808080808080ull) break;
-  }
-  while (i < count && data[i] < 0x80) ++i;
-  return i;
 }
 
 void append_latin1(std::string& out, const unsigned char* data, std::size_t count) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,7 +102,10 @@ class SheetBuilder {
       if (row > max_.row) max_.row = row;
       if (col < min_.col) min_.col = col;
       if (col > max_.col) max_.col = col;
-      grid_[std::size_t{row - grid_first_.row} * grid_width_ + (col - grid_first_.col)] = Cell(cell);
+      // Over the slot in place: neither the slot nor the cell owns a text.
+      Cell* slot = &grid_[std::size_t{row - grid_first_.row} * grid_width_ + (col - grid_first_.col)];
+      slot->~Cell();
+      new (slot) Cell(cell);
       return true;
     }
     return add_anywhere(row, col, cell);
@@ -167,7 +171,11 @@ FormatKind builtin_format_kind(std::uint32_t id);
 FormatKind format_code_kind(std::string_view code);
 // A number cell as its format shows it: the number, or a date-time serial
 // (a duration for elapsed-time formats) in the workbook's date system.
-Cell number_cell(double value, FormatKind kind, DateSystem system);
+// Inline, as rk_cell and ascii_length: every number cell of a sheet passes here.
+inline Cell number_cell(double value, FormatKind kind, DateSystem system) {
+  if (kind == FormatKind::plain) return Cell(value);
+  return Cell(DateTimeSerial{value, system, kind == FormatKind::duration});
+}
 
 // Error codes as the writers spell them ("#N/A"); none for anything else.
 std::optional<CellError> error_from_text(std::string_view text);
@@ -176,7 +184,18 @@ std::optional<CellError> error_from_code(std::uint8_t code);
 
 // Decoded number of the compact RK form shared by xls and xlsb: a 30-bit
 // integer or the top 30 bits of a double, optionally divided by 100.
-Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system);
+inline Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system) {
+  const bool hundredths = rk & 1;
+  if (rk & 2) {
+    const std::int32_t whole = static_cast<std::int32_t>(rk) >> 2;
+    if (!hundredths && kind == FormatKind::plain) return Cell(std::int64_t{whole});
+    return number_cell(hundredths ? whole / 100.0 : double(whole), kind, system);
+  }
+  const std::uint64_t bits = std::uint64_t{rk & 0xFFFFFFFCu} << 32;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return number_cell(hundredths ? value / 100 : value, kind, system);
+}
 
 // The binary formats' string bodies appended as UTF-8: `units` little-endian
 // UTF-16 code units (pairs joined, a lone surrogate as U+FFFD), or `count`
@@ -185,7 +204,17 @@ Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system);
 void append_utf16le(std::string& out, const unsigned char* data, std::size_t units);
 void append_latin1(std::string& out, const unsigned char* data, std::size_t count);
 // How many of `count` bytes from `data` are ASCII before the first that is not.
-std::size_t ascii_length(const unsigned char* data, std::size_t count);
+inline std::size_t ascii_length(const unsigned char* data, std::size_t count) {
+  std::size_t i = 0;
+  // Eight bytes a step: narrations are long and nearly always ASCII.
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < count && data[i] < 0x80) ++i;
+  return i;
+}
 
 // A ZIP package read from memory. Parts are read whole, each bounded by
 // kMaxPartBytes whatever its header claims.
