@@ -3,6 +3,7 @@ import copy
 import gc
 import os
 import random
+import sys
 
 import pytest
 
@@ -293,6 +294,29 @@ def test_changing_a_result_leaves_later_results_whole(fixture_bytes):
 
     spoil(first)
     assert venra.parse(data) == expected
+
+
+def test_no_dict_or_list_is_shared_within_a_result_or_kept_after_the_call():
+    # A dict is copied from the last one of its kind in the same document,
+    # with only the values that differ put in: no container may come along
+    # with the copy, and the call may hold on to none of the result.
+    rows = venra.parse(long_card_statement(300))["data"]["transactions"]["transaction"]
+    seen = set()
+
+    def walk(value):
+        if isinstance(value, (dict, list)):
+            assert id(value) not in seen
+            seen.add(id(value))
+            for child in value.values() if isinstance(value, dict) else value:
+                walk(child)
+
+    walk(rows)
+    assert len(rows) == 300 and all(isinstance(row["venra"], dict) for row in rows)
+    rows[0]["venra"]["spoilt"] = True
+    assert "spoilt" not in rows[1]["venra"]
+    # Held by the list (or the row) and by getrefcount's argument only.
+    counts = sys.getrefcount(rows[-1]), sys.getrefcount(rows[-1]["venra"])
+    assert counts == (2, 2)
 
 
 def test_second_initialisation_fails():

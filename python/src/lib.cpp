@@ -216,6 +216,15 @@ class Shapes {
     std::vector<PyObject*> keys;
     std::vector<std::string_view> key_bytes;
     PyObject* pattern = nullptr;
+    // A key comes twice: the dict keeps the later value, so the earlier one
+    // cannot be told from the dict's values.
+    bool repeats_key = false;
+    // The last object of this kind in the document being built (a new
+    // reference) and its values in written order (which it holds); only
+    // while that document is built.
+    PyObject* last = nullptr;
+    std::vector<PyObject*> last_values;
+    std::uint64_t last_document = 0;
     struct Step {
       const char* data;
       std::size_t size;
@@ -251,6 +260,7 @@ class Shapes {
     shape->key_bytes.reserve(from->key_bytes.size() + 1);
     shape->key_bytes = from->key_bytes;
     shape->key_bytes.push_back(key);
+    shape->repeats_key = from->repeats_key || std::find(from->key_bytes.begin(), from->key_bytes.end(), key) != from->key_bytes.end();
     from->steps.push_back(Shape::Step{key.data(), key.size(), shape.get()});
     shapes_.push_back(std::move(shape));
     return shapes_.back().get();
@@ -288,6 +298,12 @@ class PythonObjects final : public ValueSink {
   PythonObjects(const PythonObjects&) = delete;
   PythonObjects& operator=(const PythonObjects&) = delete;
   ~PythonObjects() override {
+    for (Shapes::Shape* shape : kinds_used_) {
+      if (shape->last_document != document_) continue;  // a later document's now
+      Py_CLEAR(shape->last);
+      shape->last_values.clear();
+      shape->last_document = 0;
+    }
     for (Level& level : levels_) level.clear();
     Py_XDECREF(root_);
     for (auto& recent : integers_) Py_XDECREF(recent.made);
@@ -379,18 +395,30 @@ class PythonObjects final : public ValueSink {
   void end_object() override {
     if (failed_) return;
     Level& level = levels_[--depth_];
-    const std::vector<PyObject*>& keys = level.shape != nullptr ? level.shape->keys : level.keys;
+    Shapes::Shape* shape = level.shape;
+    const std::vector<PyObject*>& keys = shape != nullptr ? shape->keys : level.keys;
     PyObject* dict = nullptr;
     if (keys.size() != level.values.size()) {
       raise_internal("an object member was written without its key or its value");
+    } else if (shape == nullptr) {
+      dict = dict_of_sorted_keys(keys, level.key_bytes, order_);
+    } else if (shape->last != nullptr && shape->last_document == document_) {
+      dict = PyDict_Copy(shape->last);
     } else {
-      dict = level.shape != nullptr ? g_shapes.copy(level.shape) : dict_of_sorted_keys(keys, level.key_bytes, order_);
+      dict = g_shapes.copy(shape);
     }
     // Put in by key, in the written order, so that of two members with one
-    // key the later stays.
+    // key the later stays. A dict copied from the last of its kind, or from
+    // the pattern's Nones, already holds the very values that repeat (a type,
+    // a mode, the day, a null), and putting them in again is the dearest
+    // step of building a row: only the values that differ go in.
+    const bool copied_values = shape != nullptr && !shape->repeats_key;
+    const bool from_last = copied_values && shape->last != nullptr && shape->last_document == document_;
     for (std::size_t i = 0; dict != nullptr && i < level.values.size(); ++i) {
-      if (PyDict_SetItem(dict, keys[i], level.values[i]) < 0) Py_CLEAR(dict);
+      PyObject* held = from_last ? shape->last_values[i] : copied_values ? Py_None : nullptr;
+      if (level.values[i] != held && PyDict_SetItem(dict, keys[i], level.values[i]) < 0) Py_CLEAR(dict);
     }
+    if (dict != nullptr && copied_values) remember_last(*shape, dict, level.values);
     level.clear();
     add(dict);
   }
@@ -495,6 +523,20 @@ class PythonObjects final : public ValueSink {
     level.next_key_bytes = key;
   }
 
+  // Only this document may copy its objects: a caller may change a returned
+  // dict, so the last of a kind is let go when the document is done.
+  void remember_last(Shapes::Shape& shape, PyObject* dict, const std::vector<PyObject*>& values) {
+    Py_INCREF(dict);
+    PyObject* before = shape.last;
+    shape.last = dict;
+    Py_XDECREF(before);
+    shape.last_values.assign(values.begin(), values.end());
+    if (shape.last_document != document_) {
+      shape.last_document = document_;
+      kinds_used_.push_back(&shape);
+    }
+  }
+
   void open(bool object) {
     if (failed_) return;
     if (depth_ == levels_.size()) levels_.emplace_back();
@@ -504,7 +546,8 @@ class PythonObjects final : public ValueSink {
   }
 
   // Takes over the new reference `value`; null marks a Python failure.
-  void add(PyObject* value) {
+  // Every value passes here, so it is kept inline in each of them.
+  [[gnu::always_inline]] void add(PyObject* value) {
     if (value != nullptr && !failed_ && depth_ != 0) {
       Level& level = levels_[depth_ - 1];
       if (level.shape != nullptr || !level.object) {
@@ -534,7 +577,11 @@ class PythonObjects final : public ValueSink {
     level.key_bytes.push_back(level.next_key_bytes);
   }
 
+  static inline std::uint64_t g_documents = 0;
+
   std::vector<Level> levels_;
+  std::vector<Shapes::Shape*> kinds_used_;
+  const std::uint64_t document_ = ++g_documents;
   std::vector<std::size_t> order_;
   std::size_t depth_ = 0;
   PyObject* root_ = nullptr;
