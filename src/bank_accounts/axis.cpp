@@ -157,10 +157,10 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row[kBalance], dated));
 
   DepositTransaction transaction;
-  if (credit > Decimal{}) {
+  if (credit.is_positive()) {
     transaction.type = TransactionType::CREDIT;
     transaction.amount = credit;
-  } else if (debit > Decimal{}) {
+  } else if (debit.is_positive()) {
     transaction.type = TransactionType::DEBIT;
     transaction.amount = debit;
   } else {
@@ -180,7 +180,6 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   transaction.narration = row[kParticulars];
   if (!reference.empty() && reference != "-") transaction.reference = reference;
   walk.transactions.push_back(std::move(transaction));
-  add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
   return {};
 }
 
@@ -223,6 +222,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
     VENRA_TRY(bool more, read_table_row(walk, *sheet, index, cells, row));
     if (!more) break;
   }
+  // Every transaction's timestamp is the midnight of a printed date.
+  if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
   if (!walk.in_table && walk.account_number.empty()) {
     return ParseError::invalid_format(
         "Not an Axis Bank account statement: no SRL NO transaction table and no account number");

@@ -285,10 +285,10 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
 
   DepositTransaction transaction;
   // An empty or 0.00 cell beside the other means the money went the other way.
-  if (credit && *credit > Decimal{}) {
+  if (credit && credit->is_positive()) {
     transaction.type = TransactionType::CREDIT;
     transaction.amount = *credit;
-  } else if (debit && *debit > Decimal{}) {
+  } else if (debit && debit->is_positive()) {
     transaction.type = TransactionType::DEBIT;
     transaction.amount = *debit;
   } else {
@@ -309,7 +309,6 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
   transaction.valueDate = value_date;
   transaction.narration = std::string(narration);
   walk.transactions.push_back(std::move(transaction));
-  add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
   return {};
 }
 
@@ -350,6 +349,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
         "Not a Bank of Baroda account statement: no TRAN DATE transaction table and no account number");
   }
   put_oldest_first(walk.transactions);
+  // Every transaction's timestamp is the midnight of a printed date.
+  if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
 
   DepositAccount account;
   if (!walk.account_number.empty()) account.maskedAccNumber = mask_account_number(walk.account_number);

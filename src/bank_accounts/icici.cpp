@@ -82,10 +82,10 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   if (row[kDate].empty() && row[kRemarks].empty()) return {};
 
   DepositTransaction transaction;
-  if (deposit > Decimal{}) {
+  if (deposit.is_positive()) {
     transaction.type = TransactionType::CREDIT;
     transaction.amount = deposit;
-  } else if (withdrawal > Decimal{}) {
+  } else if (withdrawal.is_positive()) {
     transaction.type = TransactionType::DEBIT;
     transaction.amount = withdrawal;
   } else {
@@ -100,7 +100,6 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   transaction.narration = row[kRemarks];
   if (!row[kCheque].empty()) transaction.reference = row[kCheque];
   walk.transactions.push_back(std::move(transaction));
-  add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
   return {};
 }
 
@@ -142,6 +141,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& cont
   Walk walk;
   take_generated_date_from_filename(input.filename, metadata, walk.date_only_paths);
   VENRA_CHECK(walk_rows(walk, *sheet));
+  // Every transaction's timestamp is the midnight of a printed date.
+  if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
   if (!walk.in_table && walk.holders.empty()) {
     return ParseError::invalid_format(
         "Not an ICICI Bank account statement: no S No. transaction table and no Account Number row");

@@ -551,9 +551,13 @@ std::string normalize_date_text(std::string_view text) {
   return out;
 }
 
-std::optional<Date> parse_slashed_date(std::string_view text) {
+namespace {
+
+// "dd?mm?yy" or "dd?mm?yyyy" with `separator` in place of "?", two-digit
+// years as %y reads them.
+std::optional<Date> read_fixed_date(std::string_view text, char separator) {
   if (text.size() != 8 && text.size() != 10) return std::nullopt;
-  if (text[2] != '/' || text[5] != '/') return std::nullopt;
+  if (text[2] != separator || text[5] != separator) return std::nullopt;
   // Long statements print one or two of these a row; reading the fixed
   // places directly keeps that to a few instructions each.
   bool digits = true;
@@ -574,12 +578,18 @@ std::optional<Date> parse_slashed_date(std::string_view text) {
   return make_date(year, month, day);
 }
 
+}  // namespace
+
+std::optional<Date> parse_slashed_date(std::string_view text) { return read_fixed_date(text, '/'); }
+
 std::optional<Date> date_from_day_first_text(std::string_view text) {
-  // "dd/mm/yyyy", what bank exports print on every row, is read in place: the
-  // normaliser's copies would cost a long statement several allocations a row.
-  // Its two-digit years pivot elsewhere than %y, so "dd/mm/yy" takes the long way.
+  // "dd/mm/yyyy" and "dd-mm-yyyy", what bank exports print on every row, are
+  // read in place: the normaliser's copies would cost a long statement
+  // several allocations a row. Its two-digit years pivot elsewhere than %y,
+  // so "dd/mm/yy" takes the long way.
   if (text.size() == 10) {
-    if (auto date = parse_slashed_date(text)) return date;
+    if (auto date = read_fixed_date(text, '/')) return date;
+    if (auto date = read_fixed_date(text, '-')) return date;
   }
   return parse_date(normalize_date_text(text), "%Y-%m-%d");
 }

@@ -243,19 +243,27 @@ TEST(SlashedDates, ReadAsTheGeneralReadingDoes) {
         const std::string text = two(day) + "/" + two(month) + "/" + year;
         EXPECT_EQ(parse_slashed_date(text), parse_date(text, text.size() == 8 ? "%d/%m/%y" : "%d/%m/%Y")) << text;
         EXPECT_EQ(date_from_day_first_text(text), parse_date(normalize_date_text(text), "%Y-%m-%d")) << text;
+        const std::string dashed = two(day) + "-" + two(month) + "-" + year;
+        EXPECT_EQ(date_from_day_first_text(dashed), parse_date(normalize_date_text(dashed), "%Y-%m-%d")) << dashed;
       }
     }
   }
   // Other shapes are left to the general reading.
   for (const char* text : {"5/4/2023", " 05/04/2023", "05/04/2023 ", "05-04-2023", "05/04/2023 10:00", "0a/04/2023",
                            "05/04/20233", "05/04/202", "05/04/2", "05/4/2023", "+5/04/2023", "05//4/2023", "",
-                           "05/Apr/2023", "05/04/+023", "05/04/+3"}) {
+                           "05/Apr/2023", "05/04/+023", "05/04/+3", "05-04-2023"}) {
     EXPECT_FALSE(parse_slashed_date(text)) << text;
     EXPECT_EQ(date_from_day_first_text(text), parse_date(normalize_date_text(text), "%Y-%m-%d")) << text;
   }
   EXPECT_EQ(parse_slashed_date("31/12/69"), (Date{2069, 12, 31}));
   EXPECT_EQ(parse_slashed_date("01/01/70"), (Date{1970, 1, 1}));
   EXPECT_EQ(date_from_day_first_text("05/04/2023"), (Date{2023, 4, 5}));
+  EXPECT_EQ(date_from_day_first_text("05-04-2023"), (Date{2023, 4, 5}));
+  // Mixed separators and the dashed shape's near misses still read the general way.
+  for (const char* text : {"05-04/2023", "05/04-2023", "5-04-2023", "05-04-2023 ", "0x-04-2023", "05-Apr-2023",
+                           "05-04-+023", "05-04-23"}) {
+    EXPECT_EQ(date_from_day_first_text(text), parse_date(normalize_date_text(text), "%Y-%m-%d")) << text;
+  }
 }
 
 }  // namespace

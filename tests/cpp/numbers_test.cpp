@@ -141,6 +141,15 @@ TEST(ParseDecimalWithoutCommas, RemovesCommasOnly) {
   EXPECT_EQ(parse_decimal_without_commas("-1,000")->to_string(), "-1000");
   EXPECT_FALSE(parse_decimal_without_commas("1,000 CR"));
   EXPECT_FALSE(parse_decimal_without_commas(","));
+  // Short texts lose their commas on the stack, long ones on the heap: either
+  // side of the line reads alike.
+  for (const std::size_t size : {63, 64, 65, 200}) {
+    const std::string text = "-1" + std::string(size - 6, ',') + "2.50";
+    ASSERT_EQ(text.size(), size);
+    const auto amount = parse_decimal_without_commas(text);
+    ASSERT_TRUE(amount) << text;
+    EXPECT_EQ(amount->to_string(), "-12.50") << text;
+  }
 }
 
 TEST(ParseIntWithoutCommas, Table) {
