@@ -110,7 +110,7 @@ bool read_label(Walk& walk, std::string_view first) {
   return true;
 }
 
-void read_header_row(Walk& walk, const Regex& title, std::size_t index, const std::vector<std::string>& row) {
+void read_header_row(Walk& walk, const Regex& title, std::size_t index, RowTexts& row) {
   const std::string_view first = row[0];
   if (first.empty() || read_label(walk, first)) return;
   if (first.starts_with(kTitleLabel)) {
@@ -143,18 +143,17 @@ void read_branch_address(Walk& walk, std::string_view first) {
   }
 }
 
-Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> cells,
-                            const std::vector<std::string>& row) {
+Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   // Taken before the row is judged: a dropped row can still name the branch.
   if (row.size() > kBranchCell && walk.branch.empty()) walk.branch = row[kBranchCell];
-  const auto date = date_of(cells[kTranDate], row[kTranDate]);
+  const auto date = date_of(row.cell(kTranDate), row[kTranDate]);
   // On a row with a date, read or not, a figure that does not read is no blank: a first row
   // dropped for it would even move the opening balance taken from the rows.
   const bool dated = date || looks_dated(row[kTranDate]);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal debit, money_cell(kStatement, row_number, row[kDebit], dated));
-  VENRA_TRY(const Decimal credit, money_cell(kStatement, row_number, row[kCredit], dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row[kBalance], dated));
+  VENRA_TRY(const Decimal debit, money_cell(kStatement, row_number, row, kDebit, dated));
+  VENRA_TRY(const Decimal credit, money_cell(kStatement, row_number, row, kCredit, dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, kBalance, dated));
 
   DepositTransaction transaction;
   if (credit.is_positive()) {
@@ -172,20 +171,19 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
     return unreadable_transaction_date(kStatement, row_number, row[kTranDate]);
   }
 
-  const std::string& reference = row[kChequeNo];
+  const std::string_view reference = row[kChequeNo];
   transaction.mode = mode_from_particulars(row[kParticulars]);
   transaction.currentBalance = balance;
   transaction.transactionTimestamp = ist_midnight(*date);
   transaction.valueDate = date;
   transaction.narration = row[kParticulars];
-  if (!reference.empty() && reference != "-") transaction.reference = reference;
+  if (!reference.empty() && reference != "-") transaction.reference.emplace(reference);
   walk.transactions.push_back(std::move(transaction));
   return {};
 }
 
 // False when the row closes the table.
-Result<bool> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> cells,
-                            const std::vector<std::string>& row) {
+Result<bool> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   const std::string_view first = row[0];
   if (first.empty()) return true;
   if (first == kLegend) return false;
@@ -194,7 +192,7 @@ Result<bool> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, s
     return false;
   }
   if (row.size() < kTransactionWidth) return true;
-  VENRA_CHECK(read_transaction_row(walk, sheet, index, cells, row));
+  VENRA_CHECK(read_transaction_row(walk, sheet, index, row));
   return true;
 }
 
@@ -210,16 +208,16 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   static const Regex title(kTitlePattern);
   // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
   walk.transactions.reserve(sheet->row_count());
-  std::vector<std::string> row;
+  // Views over the sheet's own texts, written out only for the cells a row reads.
+  RowTexts row(TextGrade::trimmed);
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
-    const auto cells = sheet->row(index);
-    row_cell_texts_trimmed(cells, row);
-    if (row.empty()) continue;
+    row.start(sheet->row(index));
+    if (row.size() == 0) continue;
     if (!walk.in_table) {
       read_header_row(walk, title, index, row);
       continue;
     }
-    VENRA_TRY(bool more, read_table_row(walk, *sheet, index, cells, row));
+    VENRA_TRY(bool more, read_table_row(walk, *sheet, index, row));
     if (!more) break;
   }
   // Every transaction's timestamp is the midnight of a printed date.

@@ -105,7 +105,7 @@ std::vector<std::string_view> split_all(std::string_view text, std::string_view 
   return pieces;
 }
 
-std::string_view cell(const std::vector<std::string>& texts, std::size_t position) {
+std::string_view cell(RowTexts& texts, std::size_t position) {
   return position < texts.size() ? trim(texts[position]) : std::string_view{};
 }
 
@@ -124,7 +124,7 @@ std::string bob_marker(std::string_view text) {
 std::optional<Decimal> parse_bob_amount(std::string_view text) {
   text = trim(text);
   text.remove_suffix(bob_marker(text).size());
-  return parse_decimal_text(trim(strip_commas(text)));
+  return with_commas_removed(text, [](std::string_view digits) { return parse_decimal_text(trim(digits)); });
 }
 
 // A balance marked "Dr" is overdrawn.
@@ -149,7 +149,7 @@ std::optional<TransactionMode> mode_from_narration(std::string_view narration) {
 }
 
 // The first cell equal to `label`; its value stands `kSecondValueOffset` cells along.
-std::optional<std::string_view> value_after_label(const std::vector<std::string>& texts, std::string_view label) {
+std::optional<std::string_view> value_after_label(std::span<const std::string_view> texts, std::string_view label) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (trim(texts[i]) != label) continue;
     if (texts.size() > i + kSecondValueOffset) return trim(texts[i + kSecondValueOffset]);
@@ -158,11 +158,11 @@ std::optional<std::string_view> value_after_label(const std::vector<std::string>
   return std::nullopt;
 }
 
-void read_statement_dates(Walk& walk, std::string_view lead, const std::vector<std::string>& texts) {
+void read_statement_dates(Walk& walk, std::string_view lead, std::span<const std::string_view> texts) {
   const auto as_on = split_all(lead, "as on");
   if (as_on.size() >= 2) walk.statement_date = parse_bob_date(trim(as_on[1]));
   for (const auto& text : texts) {
-    if (!std::string_view{text}.starts_with(kPeriodLabel)) continue;
+    if (!text.starts_with(kPeriodLabel)) continue;
     const auto after_from = split_all(text, "from");
     if (after_from.size() >= 2) {
       const auto dates = split_all(after_from[1], "to");
@@ -209,13 +209,13 @@ std::optional<LocalDateTime> print_stamp_from_date_cell(const Cell& lead_cell) {
 }
 
 void read_header_row(Walk& walk, const Regex& title, std::span<const Cell> row, std::string_view lead,
-                     const std::vector<std::string>& texts) {
+                     RowTexts& texts) {
   if (lead.starts_with(kCustomerIdLabel)) {
     if (texts.size() > kLeadValue) walk.customer_id = cell(texts, kLeadValue);
-    if (auto number = value_after_label(texts, kAccountNoLabel)) walk.account_number = *number;
+    if (auto number = value_after_label(texts.all(), kAccountNoLabel)) walk.account_number = *number;
   } else if (lead.starts_with(kBranchNameLabel)) {
     if (texts.size() > kLeadValue) walk.branch = cell(texts, kLeadValue);
-    if (auto micr = value_after_label(texts, kMicrLabel)) walk.micr = *micr;
+    if (auto micr = value_after_label(texts.all(), kMicrLabel)) walk.micr = *micr;
   } else if (lead.starts_with(kIfscLabel)) {
     if (texts.size() <= kLeadValue) return;
     walk.ifsc = cell(texts, kLeadValue);
@@ -230,7 +230,7 @@ void read_header_row(Walk& walk, const Regex& title, std::span<const Cell> row, 
   } else if (lead.starts_with(kTitleLabel)) {
     if (auto match = title.find(lead)) walk.account_product = trim(match->str(1));
   } else if (lead.starts_with(kAsOnLabel)) {
-    read_statement_dates(walk, lead, texts);
+    read_statement_dates(walk, lead, texts.all());
   } else if (!walk.in_table) {
     // Inside the table a date cell is a transaction's date, not the print stamp.
     const Cell* lead_cell = row.empty() ? nullptr : &row.front();
@@ -242,7 +242,7 @@ void read_header_row(Walk& walk, const Regex& title, std::span<const Cell> row, 
   }
 }
 
-void read_row_by_position(Walk& walk, std::size_t index, std::string_view lead, const std::vector<std::string>& texts) {
+void read_row_by_position(Walk& walk, std::size_t index, std::string_view lead, RowTexts& texts) {
   if (index == kHolderNameRow && texts.size() >= kPrintedWidth &&
       texts[kHolderNameCell].find("Holder Name") != std::string::npos) {
     const auto pieces = split_all(texts[kHolderNameCell], ":");
@@ -255,7 +255,7 @@ void read_row_by_position(Walk& walk, std::size_t index, std::string_view lead, 
 }
 
 Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> row,
-                      std::string_view lead, const std::vector<std::string>& texts) {
+                      std::string_view lead, RowTexts& texts) {
   if (lead == kTableHeading) {
     walk.in_table = true;
     return {};
@@ -335,11 +335,13 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
   Walk walk;
   // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
   walk.transactions.reserve(sheet->row_count());
-  std::vector<std::string> texts;
+  // Views over the sheet's own texts, written out only for the cells a row
+  // reads: the grid is wide and most of a row is the margin of merged cells.
+  RowTexts texts(TextGrade::clean);
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto row = sheet->row(index);
-    row_cell_texts_clean(row, texts);
-    const std::string_view lead = texts.empty() ? std::string_view{} : trim(texts[0]);
+    texts.start(row);
+    const std::string_view lead = texts.size() == 0 ? std::string_view{} : trim(texts[0]);
     read_header_row(walk, title, row, lead, texts);
     read_row_by_position(walk, index, lead, texts);
     VENRA_CHECK(read_table_row(walk, *sheet, index, row, lead, texts));

@@ -139,7 +139,7 @@ void read_generated_on(Walk& walk, std::span<const Cell> row, std::span<const st
   }
 }
 
-Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, CleanRowTexts& texts) {
+Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& texts) {
   // The texts come trimmed; trimming them again here was a tenth of the row's cost.
   std::optional<Date> date = date_of_date_cell(texts.cell(kDate));
   const std::string_view date_text = texts[kDate];
@@ -201,7 +201,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   walk.transactions.reserve(sheet.row_count());
   // Views over the sheet's own texts, written out only for the cells a row
   // reads as text: the figures are read from their values.
-  CleanRowTexts texts;
+  RowTexts texts(TextGrade::clean);
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
     texts.start(row);

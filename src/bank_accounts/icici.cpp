@@ -56,7 +56,7 @@ std::optional<TransactionMode> mode_from_remarks(std::string_view remarks) {
   return std::nullopt;
 }
 
-void read_account_number_row(Walk& walk, const std::vector<std::string>& row) {
+void read_account_number_row(Walk& walk, RowTexts& row) {
   if (row.size() <= kAccountCell) return;
   const std::string_view text = row[kAccountCell];
   const auto separator = text.find(kHolderSeparator);
@@ -69,16 +69,15 @@ void read_account_number_row(Walk& walk, const std::vector<std::string>& row) {
   walk.holders.push_back(std::move(holder));
 }
 
-Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> cells,
-                            const std::vector<std::string>& row) {
+Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   if (row[kSerial].empty()) return {};
-  std::optional<Date> date = date_of_date_cell(cells[kDate]);
+  std::optional<Date> date = date_of_date_cell(row.cell(kDate));
   if (!date) date = date_from_day_first_text(row[kDate]);
   const bool dated = date || looks_dated(row[kDate]);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, row[kWithdrawal], dated));
-  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, row[kDeposit], dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row[kBalance], dated));
+  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, row, kWithdrawal, dated));
+  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, row, kDeposit, dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, kBalance, dated));
   if (row[kDate].empty() && row[kRemarks].empty()) return {};
 
   DepositTransaction transaction;
@@ -98,7 +97,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
   transaction.transactionTimestamp = ist_midnight(*date);
   transaction.valueDate = date;
   transaction.narration = row[kRemarks];
-  if (!row[kCheque].empty()) transaction.reference = row[kCheque];
+  if (!row[kCheque].empty()) transaction.reference.emplace(row[kCheque]);
   walk.transactions.push_back(std::move(transaction));
   return {};
 }
@@ -106,11 +105,11 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, s
 Status walk_rows(Walk& walk, const Sheet& sheet) {
   // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
   walk.transactions.reserve(sheet.row_count());
-  std::vector<std::string> row;
+  // Views over the sheet's own texts, written out only for the cells a row reads.
+  RowTexts row(TextGrade::trimmed);
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
-    const auto cells = sheet.row(index);
-    row_cell_texts_trimmed(cells, row);
-    if (row.empty()) continue;
+    row.start(sheet.row(index));
+    if (row.size() == 0) continue;
     const std::string_view first = row[0];
     if (first == kAccountNumberLabel) read_account_number_row(walk, row);
     if (first == kTableHeading) {
@@ -127,7 +126,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       continue;
     }
     if (row.size() < kTransactionWidth) continue;
-    VENRA_CHECK(read_transaction_row(walk, sheet, index, cells, row));
+    VENRA_CHECK(read_transaction_row(walk, sheet, index, row));
   }
   return {};
 }

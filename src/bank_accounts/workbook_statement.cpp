@@ -24,7 +24,7 @@ Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, s
   return Decimal{};
 }
 
-Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, CleanRowTexts& texts,
+Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
                            std::size_t column, bool dated) {
   const Cell& cell = texts.cell(column);
   if (cell.is_empty()) return Decimal{};  // the side no money moved on

@@ -67,7 +67,7 @@ Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, s
 // The same for cell `column` of the row `texts` answers for: a number cell is
 // read from its value where number_cell_decimal can, and only any other cell
 // has its text written out.
-Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, CleanRowTexts& texts,
+Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
                            std::size_t column, bool dated);
 
 // A date cell whose text starts with a digit holds a date, read or not ("31-06-2024"):

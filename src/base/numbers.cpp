@@ -162,20 +162,7 @@ std::optional<Decimal> parse_decimal_text(std::string_view text) {
 }
 
 std::optional<Decimal> parse_decimal_without_commas(std::string_view text) {
-  // Most amounts a workbook holds carry no commas; copying each one only to
-  // find nothing to remove costs a long statement an allocation per cell.
-  if (text.find(',') == std::string_view::npos) return parse_decimal_text(text);
-  // The commas of a printed amount come out on the stack rather than into a
-  // string on the heap: some exports print every figure with them.
-  char digits[64];
-  if (text.size() <= sizeof digits) {
-    std::size_t size = 0;
-    for (const char c : text) {
-      if (c != ',') digits[size++] = c;
-    }
-    return parse_decimal_text(std::string_view(digits, size));
-  }
-  return parse_decimal_text(strip_commas(text));
+  return with_commas_removed(text, parse_decimal_text);
 }
 
 std::optional<std::int32_t> parse_int_without_commas(std::string_view text) {

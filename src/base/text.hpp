@@ -40,6 +40,22 @@ std::vector<std::string> white_space_pieces(std::string_view text);
 // A copy without any "," (U+002C).
 std::string strip_commas(std::string_view text);
 
+// What `use` returns for the text without its commas; `use` must return a
+// value, not a view of the text it is given. A text as short as a printed
+// amount loses its commas in a buffer on the stack: readers take a figure or
+// three from every row, and a string for each was a heap allocation each.
+template <class Use>
+auto with_commas_removed(std::string_view text, Use&& use) {
+  if (text.find(',') == std::string_view::npos) return use(text);
+  char digits[64];
+  if (text.size() > sizeof digits) return use(std::string_view(strip_commas(text)));
+  std::size_t size = 0;
+  for (const char c : text) {
+    if (c != ',') digits[size++] = c;
+  }
+  return use(std::string_view(digits, size));
+}
+
 // A copy with every occurrence of `part` taken out in one left-to-right pass:
 // pieces that join up once an occurrence is gone ("DDr.r." less "Dr.") are
 // not taken out again. An empty `part` takes nothing out.

@@ -166,7 +166,7 @@ TEST(RowTexts, RefillingLeavesNothingOfThePreviousRow) {
   row_cell_texts_clean(first, texts);
   row_cell_texts_clean(second, texts);
   EXPECT_EQ(texts, (std::vector<std::string>{"", "-0", "2024-01-05", "#N/A"}));
-  CleanRowTexts views;
+  RowTexts views(TextGrade::clean);
   views.start(first);
   views.all();
   views.start(second);
@@ -178,20 +178,26 @@ TEST(RowTexts, RefillingLeavesNothingOfThePreviousRow) {
 }
 
 // Texts are written only when asked for, so a cell asked for alone, after
-// another row filled the same slot, must read as the whole row would.
-TEST(RowTexts, CleanTextsAskedForOneAtATime) {
-  const std::vector<Cell> first{text("  narration  "), Cell(1234.5), text(std::string("a\0b", 3))};
-  const std::vector<Cell> second{Cell(-0.0), text(" x "), Cell(CellError::na)};
-  CleanRowTexts views;
-  views.start(first);
-  EXPECT_EQ(views[1], "1234.5");
-  EXPECT_EQ(views[2], "ab");
-  views.start(second);
-  EXPECT_EQ(views[2], "#N/A");
-  EXPECT_EQ(views[0], "-0");
-  EXPECT_EQ(views[1], "x");
-  const auto all = views.all();
-  EXPECT_EQ(std::vector<std::string>(all.begin(), all.end()), row_cell_texts_clean(second));
+// another row filled the same slot, must read as the whole row would, at
+// either grade.
+TEST(RowTexts, TextsAskedForOneAtATime) {
+  const std::vector<Cell> first{text("  narration  "), Cell(1234.5), text(std::string(" a\0b ", 5))};
+  const std::vector<Cell> second{Cell(-0.0), text(std::string(" x\0", 3)), Cell(CellError::na),
+                                 Cell(IsoDateTime{" 2024-01-05 "})};
+  using Fresh = std::vector<std::string> (*)(std::span<const Cell>);
+  for (const auto& [grade, fresh] : {std::pair<TextGrade, Fresh>{TextGrade::clean, &row_cell_texts_clean},
+                                     std::pair<TextGrade, Fresh>{TextGrade::trimmed, &row_cell_texts_trimmed}}) {
+    RowTexts views(grade);
+    views.start(first);
+    EXPECT_EQ(views[1], "1234.5");
+    EXPECT_EQ(views[2], fresh(first)[2]);
+    views.start(second);
+    EXPECT_EQ(views[2], "#N/A");
+    EXPECT_EQ(views[0], "-0");
+    EXPECT_EQ(views[1], fresh(second)[1]);
+    const auto all = views.all();
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.end()), fresh(second));
+  }
 }
 
 TEST(RowTexts, AllEmptyOnlyWhenNoCellPrintsAnything) {
@@ -208,13 +214,18 @@ TEST(RowTexts, AllEmptyOnlyWhenNoCellPrintsAnything) {
       {{text(" "), Cell(CellError::na)}, false, "an error prints its code"},
       {{Cell(), text(" . ")}, false, "a text with something in it"},
   };
-  CleanRowTexts views;
+  RowTexts views(TextGrade::clean);
   for (const auto& c : cases) {
     views.start(c.row);
     EXPECT_EQ(views.all_empty(), c.empty) << c.why;
     const auto all = views.all();
     EXPECT_EQ(std::all_of(all.begin(), all.end(), [](std::string_view t) { return t.empty(); }), c.empty) << c.why;
   }
+  // A U+0000 is no blank to trim: the trimmed grade sees something there.
+  RowTexts trimmed(TextGrade::trimmed);
+  const std::vector<Cell> nul_only{Cell(), text(std::string(" \0 ", 3))};
+  trimmed.start(nul_only);
+  EXPECT_FALSE(trimmed.all_empty());
 }
 
 TEST(RowTexts, FirstNonemptyCellWalksTheRow) {

@@ -299,32 +299,36 @@ std::vector<std::string> row_cell_texts_trimmed(std::span<const Cell> row) {
   return out;
 }
 
-void CleanRowTexts::start(std::span<const Cell> row) {
+void RowTexts::start(std::span<const Cell> row) {
   row_ = row;
   if (written_.size() < row.size()) written_.resize(row.size());
   views_.resize(row.size());
   viewed_.assign(row.size(), 0);
 }
 
-std::string_view CleanRowTexts::operator[](std::size_t i) {
+std::string_view RowTexts::operator[](std::size_t i) {
   if (viewed_[i]) return views_[i];
   const Cell& cell = row_[i];
-  if (clean_once_trimmed(cell)) {
+  if (grade_ == TextGrade::clean ? clean_once_trimmed(cell) : text_cell(cell) != nullptr) {
     views_[i] = trim(cell.text());
   } else {
-    assign_clean_text(cell, written_[i]);
+    if (grade_ == TextGrade::clean) {
+      assign_clean_text(cell, written_[i]);
+    } else {
+      assign_trimmed_text(cell, written_[i]);
+    }
     views_[i] = written_[i];
   }
   viewed_[i] = 1;
   return views_[i];
 }
 
-std::span<const std::string_view> CleanRowTexts::all() {
+std::span<const std::string_view> RowTexts::all() {
   for (std::size_t i = 0; i < row_.size(); ++i) (*this)[i];
   return views_;
 }
 
-bool CleanRowTexts::all_empty() {
+bool RowTexts::all_empty() {
   for (std::size_t i = 0; i < row_.size(); ++i) {
     const Cell& cell = row_[i];
     if (cell.is_empty()) continue;

@@ -205,28 +205,34 @@ void row_cell_texts(std::span<const Cell> row, std::vector<std::string>& out);
 void row_cell_texts_clean(std::span<const Cell> row, std::vector<std::string>& out);
 void row_cell_texts_trimmed(std::span<const Cell> row, std::vector<std::string>& out);
 
-// The clean texts of one row (as row_cell_texts_clean) as views, row after
-// row. A text cell is viewed trimmed where it stands; only the cells that
-// print something else (numbers, dates, a text holding U+0000) are written
+// How far a row's display texts are cleaned: trimmed, or trimmed after
+// U+0000 is removed (as row_cell_texts_trimmed and row_cell_texts_clean).
+enum class TextGrade : std::uint8_t { trimmed, clean };
+
+// The texts of one row at one grade as views, row after row. A text cell is
+// viewed trimmed where it stands; only the cells that print something else
+// (numbers, dates, for the clean grade a text holding U+0000) are written
 // out, into strings kept for the next row, and only when their text is asked
-// for: a long statement's rows read most of their figures as values, and
-// writing each one out was most of a row's cost. The views last until the
-// next start or until the workbook goes.
-class CleanRowTexts {
+// for: a long statement's rows read most of their figures as values and
+// leave most of their cells alone, and writing every cell out was most of a
+// row's cost. The views last until the next start or until the workbook goes.
+class RowTexts {
  public:
+  explicit RowTexts(TextGrade grade) : grade_(grade) {}
   // Makes `row` the row the calls below answer for; its cells must outlive it.
   void start(std::span<const Cell> row);
   std::size_t size() const { return row_.size(); }
   const Cell& cell(std::size_t i) const { return row_[i]; }
-  // The clean text of cell `i` (below size()).
+  // The text of cell `i` (below size()).
   std::string_view operator[](std::size_t i);
-  // Every cell's clean text.
+  // Every cell's text.
   std::span<const std::string_view> all();
-  // True when no cell's clean text holds anything. Numbers, dates, booleans
-  // and error codes always print something, so their texts are not written.
+  // True when no cell's text holds anything. Numbers, dates, booleans and
+  // error codes always print something, so their texts are not written.
   bool all_empty();
 
  private:
+  TextGrade grade_;
   std::span<const Cell> row_;
   std::vector<std::string> written_;
   std::vector<std::string_view> views_;
