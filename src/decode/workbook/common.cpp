@@ -47,7 +47,7 @@ void SheetBuilder::refuse(Over why) {
   grid_.shrink_to_fit();
 }
 
-std::string_view CellTexts::keep(std::string_view text) {
+std::string_view CellTexts::keep_elsewhere(std::string_view text) {
   if (text.empty()) return {};
   char* at;
   if (text.size() > kBlockBytes / 4) {

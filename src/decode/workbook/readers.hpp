@@ -63,9 +63,19 @@ struct WorkbookTotals {
 class CellTexts {
  public:
   // A copy of `text` that stays where it is for as long as the store lives.
-  std::string_view keep(std::string_view text);
+  std::string_view keep(std::string_view text) {
+    // Inline for the common case, a short text with room left in the open
+    // block: a workbook's every shared string passes here.
+    if (text.empty() || text.size() > room_ || text.size() > kBlockBytes / 4) return keep_elsewhere(text);
+    char* at = next_;
+    std::memcpy(at, text.data(), text.size());
+    next_ += text.size();
+    room_ -= text.size();
+    return {at, text.size()};
+  }
 
  private:
+  std::string_view keep_elsewhere(std::string_view text);
   // Small texts share blocks, so that a cell's text costs its bytes alone.
   static constexpr std::size_t kBlockBytes = 64u << 10;
   std::vector<std::unique_ptr<char[]>> blocks_;

@@ -335,8 +335,8 @@ class SegmentReader {
 
   // The next string of the shared-string table. One that lies whole in the
   // current record and is plain ASCII, as a statement's texts nearly all are,
-  // is viewed where it stands (`in_place`); any other is decoded into `scratch`.
-  bool table_string(std::string& scratch, std::string_view& text, bool& in_place) {
+  // is viewed where it stands; any other is decoded into `scratch`.
+  bool table_string(std::string& scratch, std::string_view& text) {
     const std::string_view segment = segments_[seg_];
     if (pos_ + 3 <= segment.size()) {
       const auto* p = reinterpret_cast<const unsigned char*>(segment.data() + pos_);
@@ -348,7 +348,6 @@ class SegmentReader {
         const std::uint64_t runs = (flags & 0x08) ? u16(p + 3) : 0;
         const std::uint64_t ext = (flags & 0x04) ? u32(p + ext_at) : 0;
         text = segment.substr(pos_ + head, count);
-        in_place = true;
         pos_ += head + count;
         return skip(runs * 4 + ext);
       }
@@ -356,7 +355,6 @@ class SegmentReader {
     scratch.clear();
     if (!unicode_string(false, scratch)) return false;
     text = scratch;
-    in_place = false;
     return true;
   }
 
@@ -546,22 +544,14 @@ bool BiffWorkbook::continued_text(const Record& record, std::size_t offset, Reco
 }
 
 void BiffWorkbook::read_sst(const Record& first, RecordReader& reader) {
-  // The table's records are copied whole into the store the cells view, so
-  // that a string lying in one of them is viewed there without a copy of
-  // its own.
-  auto keep = [this](const Record& record) {
-    return texts_->keep({reinterpret_cast<const char*>(record.data), record.size});
-  };
-  std::vector<std::string_view> segments;
-  if (first.size >= 8) segments.push_back(keep(first));
+  std::vector<std::string_view> segments{{reinterpret_cast<const char*>(first.data), first.size}};
   Record next;
   while (reader.peek(next) && next.type == kContinue) {
     reader.next(next);
-    if (!segments.empty()) segments.push_back(keep(next));
+    segments.emplace_back(reinterpret_cast<const char*>(next.data), next.size);
   }
-  if (segments.empty()) return;
-  const unsigned char* header = reinterpret_cast<const unsigned char*>(segments.front().data());
-  const std::uint32_t unique = u32(header + 4);
+  if (first.size < 8) return;
+  const std::uint32_t unique = u32(first.data + 4);
   SegmentReader strings(std::move(segments));
   if (!strings.skip(8)) return;
   // Some writers put a wrong count in the header, so the strings are read
@@ -570,10 +560,9 @@ void BiffWorkbook::read_sst(const Record& first, RecordReader& reader) {
   sst_.reserve(std::min<std::uint32_t>(unique, static_cast<std::uint32_t>(stream_.size() / 3)));
   std::string scratch;
   std::string_view text;
-  bool in_place = false;
   while (!strings.at_end()) {
-    if (!strings.table_string(scratch, text, in_place)) break;
-    sst_.push_back(Cell::viewing(CellKind::text, in_place ? text : texts_->keep(text)));
+    if (!strings.table_string(scratch, text)) break;
+    sst_.push_back(Cell::viewing(CellKind::text, texts_->keep(text)));
   }
 }
 
