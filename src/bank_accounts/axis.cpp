@@ -66,6 +66,7 @@ struct Walk {
   std::string branch;
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
+  RecentDate recent_date;
 };
 
 std::optional<TransactionMode> mode_from_particulars(std::string_view particulars) {
@@ -78,9 +79,9 @@ std::optional<TransactionMode> mode_from_particulars(std::string_view particular
   return std::nullopt;
 }
 
-std::optional<Date> date_of(const Cell& cell, std::string_view text) {
+std::optional<Date> date_of(RecentDate& recent, const Cell& cell, std::string_view text) {
   if (auto date = date_of_date_cell(cell)) return date;
-  return date_from_day_first_text(text);
+  return recent.read(text, date_from_day_first_text);
 }
 
 // True when the row was a labelled header field.
@@ -146,7 +147,7 @@ void read_branch_address(Walk& walk, std::string_view first) {
 Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   // Taken before the row is judged: a dropped row can still name the branch.
   if (row.size() > kBranchCell && walk.branch.empty()) walk.branch = row[kBranchCell];
-  const auto date = date_of(row.cell(kTranDate), row[kTranDate]);
+  const auto date = date_of(walk.recent_date, row.cell(kTranDate), row[kTranDate]);
   // On a row with a date, read or not, a figure that does not read is no blank: a first row
   // dropped for it would even move the opening balance taken from the rows.
   const bool dated = date || looks_dated(row[kTranDate]);
@@ -174,7 +175,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, R
   const std::string_view reference = row[kChequeNo];
   transaction.mode = mode_from_particulars(row[kParticulars]);
   transaction.currentBalance = balance;
-  transaction.transactionTimestamp = ist_midnight(*date);
+  transaction.transactionTimestamp = walk.recent_date.midnight(*date);
   transaction.valueDate = date;
   transaction.narration = row[kParticulars];
   if (!reference.empty() && reference != "-") transaction.reference.emplace(reference);

@@ -76,6 +76,7 @@ struct Walk {
   bool in_table = false;
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
+  RecentDate recent_date;
 };
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
@@ -273,7 +274,7 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
   const auto credit = parse_bob_amount(credit_text);
   const auto balance = parse_bob_balance(balance_text);
   std::optional<Date> date = date_of_date_cell(row[0]);
-  if (!date) date = parse_bob_date(lead.substr(0, lead.find(' ')));
+  if (!date) date = walk.recent_date.read(lead.substr(0, lead.find(' ')), parse_bob_date);
   // On a row with a date, read or not, a figure that does not read is no blank: skipping the row
   // or reading a zero would leave the record short of what the bank printed.
   if (date || looks_dated(lead)) {
@@ -300,12 +301,12 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
   std::optional<Date> value_date;
   if (row.size() > kValueDate) {
     value_date = date_of_date_cell(row[kValueDate]);
-    if (!value_date) value_date = parse_bob_date(cell(texts, kValueDate));
+    if (!value_date) value_date = walk.recent_date.read(cell(texts, kValueDate), parse_bob_date);
   }
   const std::string_view narration = cell(texts, kNarration);
   transaction.mode = mode_from_narration(narration);
   transaction.currentBalance = balance.value_or(Decimal{});
-  transaction.transactionTimestamp = ist_midnight(*date);
+  transaction.transactionTimestamp = walk.recent_date.midnight(*date);
   transaction.valueDate = value_date;
   transaction.narration = std::string(narration);
   walk.transactions.push_back(std::move(transaction));

@@ -102,6 +102,7 @@ struct Walk {
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
   std::optional<Decimal> opening, total_debits, total_credits, closing;
+  RecentDate recent_date;
 };
 
 void collect_heading_row(Walk& walk, std::size_t index, std::span<const std::string_view> texts) {
@@ -144,7 +145,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, R
   std::optional<Date> date = date_of_date_cell(texts.cell(kDate));
   const std::string_view date_text = texts[kDate];
   if (!date && date_text.size() < kShortestDateText) return {};
-  if (!date) date = parse_hdfc_date(date_text);
+  if (!date) date = walk.recent_date.read(date_text, parse_hdfc_date);
 
   const bool dated = date || looks_dated(date_text);
   const std::size_t row_number = sheet_row_number(sheet, index);
@@ -166,7 +167,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, R
   if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
 
   std::optional<Date> value_date = date_of_date_cell(texts.cell(kValueDate));
-  if (!value_date && !texts[kValueDate].empty()) value_date = parse_hdfc_date(texts[kValueDate]);
+  if (!value_date && !texts[kValueDate].empty()) value_date = walk.recent_date.read(texts[kValueDate], parse_hdfc_date);
 
   // Built where it stays rather than built and moved in.
   DepositTransaction& transaction = walk.transactions.emplace_back();
@@ -176,7 +177,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, R
   transaction.amount = amount;
   transaction.mode = mode_from_narration(narration);
   transaction.currentBalance = balance;
-  transaction.transactionTimestamp = ist_midnight(*date);
+  transaction.transactionTimestamp = walk.recent_date.midnight(*date);
   transaction.valueDate = value_date;
   transaction.narration = narration;
   if (!reference.empty()) transaction.reference.emplace(reference);

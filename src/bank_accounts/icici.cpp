@@ -46,6 +46,7 @@ struct Walk {
   bool in_table = false;
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
+  RecentDate recent_date;
 };
 
 std::optional<TransactionMode> mode_from_remarks(std::string_view remarks) {
@@ -72,7 +73,7 @@ void read_account_number_row(Walk& walk, RowTexts& row) {
 Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   if (row[kSerial].empty()) return {};
   std::optional<Date> date = date_of_date_cell(row.cell(kDate));
-  if (!date) date = date_from_day_first_text(row[kDate]);
+  if (!date) date = walk.recent_date.read(row[kDate], date_from_day_first_text);
   const bool dated = date || looks_dated(row[kDate]);
   const std::size_t row_number = sheet_row_number(sheet, index);
   VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, row, kWithdrawal, dated));
@@ -94,7 +95,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, R
 
   transaction.mode = mode_from_remarks(row[kRemarks]);
   transaction.currentBalance = balance;
-  transaction.transactionTimestamp = ist_midnight(*date);
+  transaction.transactionTimestamp = walk.recent_date.midnight(*date);
   transaction.valueDate = date;
   transaction.narration = row[kRemarks];
   if (!row[kCheque].empty()) transaction.reference.emplace(row[kCheque]);

@@ -70,6 +70,39 @@ Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, s
 Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
                            std::size_t column, bool dated);
 
+// The last date text a walk read, with the date it read as, and the last
+// date turned into India midnight. The rows of one day repeat their date and
+// a value date mostly repeats the transaction date, so a long statement
+// reads each date text and works out each midnight about once.
+class RecentDate {
+ public:
+  // What `read_text` gives for `text`, asked again only for a text unlike the last.
+  template <class Read>
+  std::optional<Date> read(std::string_view text, Read&& read_text) {
+    if (!read_any_ || text != text_) {
+      text_.assign(text);
+      date_ = read_text(text);
+      read_any_ = true;
+    }
+    return date_;
+  }
+  // ist_midnight(date), worked out again only for a date unlike the last.
+  std::optional<UtcDateTime> midnight(const Date& date) {
+    if (!midnight_of_ || *midnight_of_ != date) {
+      midnight_of_ = date;
+      midnight_ = ist_midnight(date);
+    }
+    return midnight_;
+  }
+
+ private:
+  bool read_any_ = false;
+  std::string text_;
+  std::optional<Date> date_;
+  std::optional<Date> midnight_of_;
+  std::optional<UtcDateTime> midnight_;
+};
+
 // A date cell whose text starts with a digit holds a date, read or not ("31-06-2024"):
 // its row's money cells are checked like a dated row's, so that a row whose date
 // and amount both fail is named rather than dropped as one where no money moved.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 
+#include "bank_accounts/workbook_statement.hpp"
 #include "statements/workbook_reading.hpp"
 
 namespace venra {
@@ -71,6 +72,23 @@ TEST(FileNameDateTest, FirstDayMonthYearInTheName) {
   EXPECT_EQ(generated_date_from_filename("05-13-2024.xls"), std::nullopt) << "no such month";
   EXPECT_EQ(generated_date_from_filename("statement.xls"), std::nullopt);
   EXPECT_EQ(generated_date_from_filename(std::nullopt), std::nullopt);
+}
+
+// A walk reads each run of equal date texts once; whatever the run, each
+// text must come back as reading it afresh would give, an unreadable one too.
+TEST(RecentDateTest, AnswersAsReadingAfresh) {
+  RecentDate recent;
+  int reads = 0;
+  const auto read = [&](std::string_view text) {
+    ++reads;
+    return parse_slashed_date(text);
+  };
+  const char* texts[] = {"01/04/24", "01/04/24", "31/02/24", "31/02/24", "01/04/24", "02/04/24", "", ""};
+  for (const char* text : texts) EXPECT_EQ(recent.read(text, read), parse_slashed_date(text)) << text;
+  EXPECT_EQ(reads, 5);
+  for (const Date date : {Date{2024, 4, 1}, Date{2024, 4, 1}, Date{2024, 4, 2}, Date{2024, 2, 30}, Date{2024, 4, 1}}) {
+    EXPECT_EQ(recent.midnight(date), ist_midnight(date));
+  }
 }
 
 }  // namespace

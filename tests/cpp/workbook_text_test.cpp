@@ -197,6 +197,9 @@ TEST(RowTexts, TextsAskedForOneAtATime) {
     EXPECT_EQ(views[1], fresh(second)[1]);
     const auto all = views.all();
     EXPECT_EQ(std::vector<std::string>(all.begin(), all.end()), fresh(second));
+    views.start(first);  // a narrower row after a wider one
+    const auto again = views.all();
+    EXPECT_EQ(std::vector<std::string>(again.begin(), again.end()), fresh(first));
   }
 }
 

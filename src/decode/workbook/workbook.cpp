@@ -301,13 +301,20 @@ std::vector<std::string> row_cell_texts_trimmed(std::span<const Cell> row) {
 
 void RowTexts::start(std::span<const Cell> row) {
   row_ = row;
-  if (written_.size() < row.size()) written_.resize(row.size());
-  views_.resize(row.size());
-  viewed_.assign(row.size(), 0);
+  if (views_.size() < row.size()) {
+    written_.resize(row.size());
+    views_.resize(row.size());
+    viewed_in_.resize(row.size(), 0);
+  }
+  if (++rows_started_ == 0) {
+    // After 2^32 rows the count comes round to what old marks hold.
+    std::fill(viewed_in_.begin(), viewed_in_.end(), 0);
+    rows_started_ = 1;
+  }
 }
 
 std::string_view RowTexts::operator[](std::size_t i) {
-  if (viewed_[i]) return views_[i];
+  if (viewed_in_[i] == rows_started_) return views_[i];
   const Cell& cell = row_[i];
   if (grade_ == TextGrade::clean ? clean_once_trimmed(cell) : text_cell(cell) != nullptr) {
     views_[i] = trim(cell.text());
@@ -319,13 +326,13 @@ std::string_view RowTexts::operator[](std::size_t i) {
     }
     views_[i] = written_[i];
   }
-  viewed_[i] = 1;
+  viewed_in_[i] = rows_started_;
   return views_[i];
 }
 
 std::span<const std::string_view> RowTexts::all() {
   for (std::size_t i = 0; i < row_.size(); ++i) (*this)[i];
-  return views_;
+  return std::span<const std::string_view>(views_).first(row_.size());
 }
 
 bool RowTexts::all_empty() {

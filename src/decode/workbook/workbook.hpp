@@ -236,7 +236,10 @@ class RowTexts {
   std::span<const Cell> row_;
   std::vector<std::string> written_;
   std::vector<std::string_view> views_;
-  std::vector<std::uint8_t> viewed_;  // per cell: views_ holds its text
+  // Per cell: the row for which views_ holds its text, rows counted from 1,
+  // so that starting a row clears nothing.
+  std::vector<std::uint32_t> viewed_in_;
+  std::uint32_t rows_started_ = 0;
 };
 
 // From position `start` rightwards, the first cell whose text with U+0000
