@@ -165,14 +165,6 @@ Cell::Cell(DateTimeSerial value) : kind_(CellKind::date_time) {
                                     (value.is_duration ? kDuration : 0));
 }
 
-Cell Cell::viewing(CellKind kind, std::string_view text) {
-  Cell cell;
-  cell.kind_ = kind;
-  cell.payload_.text = text.data();
-  cell.size_ = static_cast<std::uint32_t>(text.size());
-  return cell;
-}
-
 void Cell::own(CellKind kind, std::string_view text) {
   kind_ = kind;
   size_ = static_cast<std::uint32_t>(text.size());

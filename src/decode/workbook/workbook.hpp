@@ -61,7 +61,14 @@ class Cell {
   explicit Cell(const IsoDateTime& value) { own(CellKind::iso_date_time, value.text); }
   explicit Cell(const IsoDuration& value) { own(CellKind::iso_duration, value.text); }
   // A text, ISO date or ISO duration cell over bytes that outlive it.
-  static Cell viewing(CellKind kind, std::string_view text);
+  // Inline: a workbook's every shared string and text cell is made here.
+  static Cell viewing(CellKind kind, std::string_view text) {
+    Cell cell;
+    cell.kind_ = kind;
+    cell.payload_.text = text.data();
+    cell.size_ = static_cast<std::uint32_t>(text.size());
+    return cell;
+  }
 
   // Inline: a sheet's million cells pass through these while it is built.
   Cell(const Cell& other) : payload_(other.payload_), size_(other.size_), kind_(other.kind_), bits_(other.bits_) {
