@@ -70,12 +70,6 @@ std::optional<LocalDateTime> datetime_of_date_cell(const Cell& cell) {
   return std::nullopt;
 }
 
-std::optional<Date> date_of_date_cell(const Cell& cell) {
-  auto local = datetime_of_date_cell(cell);
-  if (!local) return std::nullopt;
-  return local->date;
-}
-
 std::optional<UtcDateTime> generated_date_from_filename(std::optional<std::string_view> filename) {
   if (!filename) return std::nullopt;
   static const Regex dated_name(R"((\d{2}-\d{2}-\d{4}))");

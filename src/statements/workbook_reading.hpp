@@ -33,7 +33,14 @@ std::optional<std::string> statement_head_text(ParseContext& context, std::size_
 // Banks write dates either way; the display text of a serial ("45383") is no
 // date text, so readers ask this first.
 std::optional<LocalDateTime> datetime_of_date_cell(const Cell& cell);
-std::optional<Date> date_of_date_cell(const Cell& cell);
+// Inline, and quick to refuse: readers ask it of every row's date cells, and
+// in most exports those are texts.
+inline std::optional<Date> date_of_date_cell(const Cell& cell) {
+  if (cell.kind() != CellKind::date_time && cell.kind() != CellKind::iso_date_time) return std::nullopt;
+  auto local = datetime_of_date_cell(cell);
+  if (!local) return std::nullopt;
+  return local->date;
+}
 
 // A spreadsheet serial in the 1900 date system (1899-12-30 as day 0 from
 // 1 March 1900 on) as a local date-time, to the nearest second.

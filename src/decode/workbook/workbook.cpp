@@ -305,8 +305,7 @@ void RowTexts::start(std::span<const Cell> row) {
   }
 }
 
-std::string_view RowTexts::operator[](std::size_t i) {
-  if (viewed_in_[i] == rows_started_) return views_[i];
+std::string_view RowTexts::view(std::size_t i) {
   const Cell& cell = row_[i];
   if (grade_ == TextGrade::clean ? clean_once_trimmed(cell) : text_cell(cell) != nullptr) {
     views_[i] = trim(cell.text());

@@ -230,8 +230,9 @@ class RowTexts {
   void start(std::span<const Cell> row);
   std::size_t size() const { return row_.size(); }
   const Cell& cell(std::size_t i) const { return row_[i]; }
-  // The text of cell `i` (below size()).
-  std::string_view operator[](std::size_t i);
+  // The text of cell `i` (below size()). Inline for a text already viewed:
+  // walks ask for the same cell more than once.
+  std::string_view operator[](std::size_t i) { return viewed_in_[i] == rows_started_ ? views_[i] : view(i); }
   // Every cell's text.
   std::span<const std::string_view> all();
   // True when no cell's text holds anything. Numbers, dates, booleans and
@@ -239,6 +240,8 @@ class RowTexts {
   bool all_empty();
 
  private:
+  std::string_view view(std::size_t i);
+
   TextGrade grade_;
   std::span<const Cell> row_;
   std::vector<std::string> written_;
