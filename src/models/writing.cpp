@@ -26,13 +26,25 @@ bool DocumentOutput::at_date_only_path() const {
 }
 
 std::optional<std::int64_t> DocumentOutput::ist_midnight_seconds(const Date& date) {
-  if (!knows_last_date_ || date != last_date_) {
-    const auto midnight = ist_midnight(date);
-    last_midnight_ = midnight ? std::optional<std::int64_t>(midnight->seconds) : std::nullopt;
-    last_date_ = date;
-    knows_last_date_ = true;
-  }
-  return last_midnight_;
+  return midnight_.get(date, [](const Date& d) -> std::optional<std::int64_t> {
+    const auto midnight = ist_midnight(d);
+    if (!midnight) return std::nullopt;
+    return midnight->seconds;
+  });
+}
+
+const std::string& DocumentOutput::date_text(const Date& date) { return date_text_.get(date, format_date); }
+
+const std::optional<std::string>& DocumentOutput::rfc3339_text(const UtcDateTime& instant) {
+  return rfc3339_.get(instant, format_rfc3339);
+}
+
+const std::optional<std::string>& DocumentOutput::ist_date_text(const UtcDateTime& instant) {
+  return ist_date_text_.get(instant, [](const UtcDateTime& i) -> std::optional<std::string> {
+    const auto date = ist_local_date(i);
+    if (!date) return std::nullopt;
+    return format_date(*date);
+  });
 }
 
 // Asked for every date-time written, so it checks the range the calendar
@@ -50,7 +62,7 @@ void write_date(DocumentOutput& out, const Date& date) {
       return;
     }
   }
-  out.sink().text(format_date(date));
+  out.sink().text(out.date_text(date));
 }
 
 void write_date_time(DocumentOutput& out, const UtcDateTime& instant) {
@@ -59,14 +71,14 @@ void write_date_time(DocumentOutput& out, const UtcDateTime& instant) {
     else out.sink().null();
     return;
   }
-  auto text = format_rfc3339(instant);
+  const std::optional<std::string>& text = out.rfc3339_text(instant);
   if (!text) {
     out.sink().null();
     return;
   }
   if (out.at_date_only_path()) {
-    if (auto date = ist_local_date(instant)) {
-      out.sink().text(format_date(*date));
+    if (const std::optional<std::string>& date = out.ist_date_text(instant)) {
+      out.sink().text(*date);
       return;
     }
   }

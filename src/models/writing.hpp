@@ -56,12 +56,39 @@ class DocumentOutput {
   }
   bool at_date_only_path() const;
 
+  // A date or instant as the schemas write it. A statement lists its rows by
+  // date, so row after row asks for the date just asked for: each answer is
+  // kept until a different date or instant is asked for.
   // The seconds of 00:00 India time on `date` (none before the calendar's
-  // first such instant). A statement lists its rows by date, so row after row
-  // asks for the date just asked for, and is answered without the calendar.
+  // first such instant).
   std::optional<std::int64_t> ist_midnight_seconds(const Date& date);
+  // "%Y-%m-%d".
+  const std::string& date_text(const Date& date);
+  // RFC 3339 in UTC; none for an instant the calendar cannot write.
+  const std::optional<std::string>& rfc3339_text(const UtcDateTime& instant);
+  // The India date of the instant as "%Y-%m-%d"; none when it has none.
+  const std::optional<std::string>& ist_date_text(const UtcDateTime& instant);
 
  private:
+  template <class Question, class Answer>
+  class LastAnswer {
+   public:
+    template <class Work>
+    const Answer& get(const Question& question, Work&& work) {
+      if (!known_ || !(question == question_)) {
+        answer_ = work(question);
+        question_ = question;
+        known_ = true;
+      }
+      return answer_;
+    }
+
+   private:
+    Question question_{};
+    Answer answer_{};
+    bool known_ = false;
+  };
+
   std::size_t enter_path(std::string_view key);
 
   ValueSink& sink_;
@@ -69,9 +96,10 @@ class DocumentOutput {
   const std::vector<std::string>* date_only_paths_;
   bool tracks_paths_;
   std::string path_;
-  Date last_date_;
-  std::optional<std::int64_t> last_midnight_;
-  bool knows_last_date_ = false;
+  LastAnswer<Date, std::optional<std::int64_t>> midnight_;
+  LastAnswer<Date, std::string> date_text_;
+  LastAnswer<UtcDateTime, std::optional<std::string>> rfc3339_;
+  LastAnswer<UtcDateTime, std::optional<std::string>> ist_date_text_;
 };
 
 // A field name spelt in this program: a string literal, so that a sink may

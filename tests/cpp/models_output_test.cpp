@@ -230,15 +230,43 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnDateCase{UtcDateTime{std::numeric_limits<std::int64_t>::max(), 0}, JsonValue(),
                                   "beyond the calendar"}));
 
-TEST(OwnSchema, EachDateOfAListIsItsOwnWhetherItRepeatsOrNot) {
-  // Rows repeat the date of the row before; a date after a repeat, a date
-  // with no midnight and a return to an earlier date are each written anew.
+TEST(Schemas, EachDateOfAListIsItsOwnWhetherItRepeatsOrNot) {
+  // Rows repeat the date of the row before; a date after a repeat, one the
+  // calendar cannot write and a return to an earlier one are each written
+  // anew, as they are on their own.
   const std::vector<Date> dates{d(2024, 1, 5), d(2024, 1, 5), d(1, 1, 1),    d(1, 1, 1),
                                 d(2024, 1, 6), d(2024, 1, 5), d(2025, 1, 5), d(2024, 2, 5)};
-  const JsonValue v = written(dates, Schema::own);
-  ASSERT_EQ(v.as_array().size(), dates.size());
-  for (std::size_t i = 0; i < dates.size(); ++i) EXPECT_EQ(v.as_array()[i], written(dates[i], Schema::own)) << i;
-  EXPECT_EQ(v.as_array()[4], JsonValue(1704479400));
+  const UtcDateTime beyond{std::numeric_limits<std::int64_t>::max(), 0};
+  const std::vector<UtcDateTime> instants{T("2024-01-04T18:30:00Z"),   T("2024-01-04T18:30:00Z"), beyond, beyond,
+                                          T("2024-01-05T18:30:00Z"),   T("2024-01-04T18:30:00Z"),
+                                          T("2024-01-04T18:30:00.5Z"), T("2024-01-04T18:30:00Z")};
+  for (Schema schema : {Schema::none, Schema::own, Schema::rebit}) {
+    const JsonValue v = written(dates, schema);
+    for (std::size_t i = 0; i < dates.size(); ++i) EXPECT_EQ(v.as_array()[i], written(dates[i], schema)) << i;
+    const JsonValue w = written(instants, schema);
+    for (std::size_t i = 0; i < instants.size(); ++i) EXPECT_EQ(w.as_array()[i], written(instants[i], schema)) << i;
+  }
+  EXPECT_EQ(written(dates, Schema::own).as_array()[4], JsonValue(1704479400));
+  EXPECT_EQ(written(instants, Schema::none).as_array()[6], JsonValue("2024-01-04T18:30:00.500Z"));
+
+  // At a date-only path each instant is its own India date.
+  CreditCardAccount a;
+  a.transactions = CardTransactions{};
+  const std::vector<std::pair<const char*, const char*>> rows{
+      {"2024-01-04T18:30:00Z", "2024-01-05"}, {"2024-01-04T18:30:00Z", "2024-01-05"},
+      {"2024-01-05T18:29:59Z", "2024-01-05"}, {"2024-01-05T18:30:00Z", "2024-01-06"},
+      {"2024-01-04T18:30:00Z", "2024-01-05"}};
+  for (const auto& [instant, date] : rows) {
+    CardTransaction t;
+    t.txnDate = T(instant);
+    a.transactions->transaction.push_back(t);
+  }
+  a.venra = CardMetadata{};
+  a.venra->dateOnlyPaths = std::vector<std::string>{"transactions.transaction.txnDate"};
+  const JsonValue v = data_of(Statement{a}, true);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(text(at(v, {"transactions", "transaction", std::to_string(i), "txnDate"})), rows[i].second) << i;
+  }
 }
 
 TEST(OwnSchema, TextsThatLookLikeDatesStayText) {
