@@ -43,17 +43,20 @@ using Row = std::vector<RowCell>;
 // when the row holds nothing, so "the next row" always means the next row
 // that holds something. One `texts` and one `row` serve the whole walk, and
 // their strings keep their buffers from row to row: a fresh row per row cost
-// a long statement an allocation for every row and every long text.
-bool read_sheet_row(const Sheet& sheet, std::size_t index, std::vector<std::string>& texts, Row& row) {
+// a long statement an allocation for every row and every long text. The
+// texts are views, so each text is copied once, into the row.
+bool read_sheet_row(const Sheet& sheet, std::size_t index, RowTexts& texts, Row& row) {
   const auto cells = sheet.row(index);
-  row_cell_texts_clean(cells, texts);
+  texts.start(cells);
   std::size_t count = 0;
   for (std::size_t column = 0; column < cells.size(); ++column) {
-    if (texts[column].empty()) continue;
+    if (cells[column].is_empty()) continue;
+    const std::string_view text = texts[column];
+    if (text.empty()) continue;
     if (count == row.size()) row.emplace_back();
     RowCell& cell = row[count++];
     cell.column = column;
-    cell.text.assign(texts[column]);
+    cell.text.assign(text);
     cell.cell = &cells[column];
   }
   row.resize(count);
@@ -346,7 +349,7 @@ void read_reward_program(Walk& walk, const Row& row) {
 }
 
 Status walk_rows(Walk& walk, const Sheet& sheet) {
-  std::vector<std::string> texts;
+  RowTexts texts(TextGrade::clean);
   Row row;
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     if (!read_sheet_row(sheet, index, texts, row)) continue;
