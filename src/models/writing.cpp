@@ -7,20 +7,27 @@ DocumentOutput::DocumentOutput(ValueSink& sink, Schema schema, const std::vector
       schema_(schema),
       date_only_paths_(date_only_paths),
       // Paths are only ever compared under the rebit schema; every other
-      // document skips the cost of spelling them.
+      // document skips keeping them.
       tracks_paths_(schema == Schema::rebit && date_only_paths != nullptr && !date_only_paths->empty()) {}
-
-std::size_t DocumentOutput::enter_path(std::string_view key) {
-  const std::size_t mark = path_.size();
-  if (mark != 0) path_ += '.';
-  path_ += key;
-  return mark;
-}
 
 bool DocumentOutput::at_date_only_path() const {
   if (!tracks_paths_) return false;
+  // Compares each listed path with the keys joined by dots (none before the
+  // first key, nor after an empty start), piece by piece.
+  const auto is_path = [this](std::string_view listed) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < path_.size(); ++i) {
+      if (at != 0) {
+        if (at == listed.size() || listed[at] != '.') return false;
+        ++at;
+      }
+      if (listed.substr(at, path_[i].size()) != path_[i]) return false;
+      at += path_[i].size();
+    }
+    return at == listed.size();
+  };
   for (const std::string& listed : *date_only_paths_) {
-    if (listed == path_) return true;
+    if (is_path(listed)) return true;
   }
   return false;
 }

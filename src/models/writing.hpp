@@ -49,7 +49,9 @@ class DocumentOutput {
   // Writes the key of a member and steps into it; the mark steps out again.
   std::size_t enter(std::string_view key, bool fixed) {
     sink_.key(key, fixed);
-    return tracks_paths_ ? enter_path(key) : 0;
+    if (!tracks_paths_) return 0;
+    path_.push_back(key);
+    return path_.size() - 1;
   }
   void leave(std::size_t mark) {
     if (tracks_paths_) path_.resize(mark);
@@ -89,13 +91,13 @@ class DocumentOutput {
     bool known_ = false;
   };
 
-  std::size_t enter_path(std::string_view key);
-
   ValueSink& sink_;
   Schema schema_;
   const std::vector<std::string>* date_only_paths_;
   bool tracks_paths_;
-  std::string path_;
+  // The keys of the members being written, outermost first: a path is only
+  // compared at a date-time, so it is not spelt out for every member.
+  std::vector<std::string_view> path_;
   LastAnswer<Date, std::optional<std::int64_t>> midnight_;
   LastAnswer<Date, std::string> date_text_;
   LastAnswer<UtcDateTime, std::optional<std::string>> rfc3339_;
