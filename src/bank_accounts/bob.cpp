@@ -120,18 +120,22 @@ std::string bob_marker(std::string_view text) {
   return marker == "CR" || marker == "DR" ? marker : std::string{};
 }
 
-// An amount or balance as printed: "1,234.50", "12,345.00Cr", "500.00Dr", and
-// in some exports "500.00 Dr" or "500.00 DR", the marker a blank apart.
-std::optional<Decimal> parse_bob_amount(std::string_view text) {
+// The figure of an amount or balance as printed, its marker (bob_marker) cut
+// off: "1,234.50", "12,345.00Cr", "500.00Dr", and in some exports "500.00 Dr"
+// or "500.00 DR", the marker a blank apart.
+std::optional<Decimal> figure_before_marker(std::string_view text, std::string_view marker) {
   text = trim(text);
-  text.remove_suffix(bob_marker(text).size());
+  text.remove_suffix(marker.size());
   return with_commas_removed(text, [](std::string_view digits) { return parse_decimal_text(trim(digits)); });
 }
 
+std::optional<Decimal> parse_bob_amount(std::string_view text) { return figure_before_marker(text, bob_marker(text)); }
+
 // A balance marked "Dr" is overdrawn.
 std::optional<Decimal> parse_bob_balance(std::string_view text) {
-  auto value = parse_bob_amount(text);
-  if (value && bob_marker(text) == "DR") return value->negated();
+  const std::string marker = bob_marker(text);
+  auto value = figure_before_marker(text, marker);
+  if (value && marker == "DR") return value->negated();
   return value;
 }
 
