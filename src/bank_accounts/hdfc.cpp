@@ -206,7 +206,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
     texts.start(row);
-    if (texts.all_empty()) continue;
+    // A blank row adds nothing to the heading, and its first cell is empty.
     if (index < kHeadingRows) collect_heading_row(walk, index, texts.all());
 
     const std::string_view first = texts[0];

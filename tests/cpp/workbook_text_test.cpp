@@ -203,34 +203,6 @@ TEST(RowTexts, TextsAskedForOneAtATime) {
   }
 }
 
-TEST(RowTexts, AllEmptyOnlyWhenNoCellPrintsAnything) {
-  struct Case {
-    std::vector<Cell> row;
-    bool empty;
-    const char* why;
-  };
-  const Case cases[] = {
-      {{}, true, "no cells"},
-      {{Cell(), text("  "), text(std::string("\0 \0", 3)), Cell(IsoDateTime{" "})}, true, "blanks and NULs only"},
-      {{Cell(), Cell(0.0)}, false, "a zero prints 0"},
-      {{Cell(), Cell(false)}, false, "a boolean prints false"},
-      {{text(" "), Cell(CellError::na)}, false, "an error prints its code"},
-      {{Cell(), text(" . ")}, false, "a text with something in it"},
-  };
-  RowTexts views(TextGrade::clean);
-  for (const auto& c : cases) {
-    views.start(c.row);
-    EXPECT_EQ(views.all_empty(), c.empty) << c.why;
-    const auto all = views.all();
-    EXPECT_EQ(std::all_of(all.begin(), all.end(), [](std::string_view t) { return t.empty(); }), c.empty) << c.why;
-  }
-  // A U+0000 is no blank to trim: the trimmed grade sees something there.
-  RowTexts trimmed(TextGrade::trimmed);
-  const std::vector<Cell> nul_only{Cell(), text(std::string(" \0 ", 3))};
-  trimmed.start(nul_only);
-  EXPECT_FALSE(trimmed.all_empty());
-}
-
 TEST(RowTexts, FirstNonemptyCellWalksTheRow) {
   const std::vector<Cell> row{Cell(), text(" "), text("Date"), text(std::string("\0", 1)), text("Amount")};
   EXPECT_EQ(first_nonempty_cell(row, 0), (std::pair<std::size_t, std::string>{2, "Date"}));

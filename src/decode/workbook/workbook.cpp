@@ -326,15 +326,6 @@ std::span<const std::string_view> RowTexts::all() {
   return std::span<const std::string_view>(views_).first(row_.size());
 }
 
-bool RowTexts::all_empty() {
-  for (std::size_t i = 0; i < row_.size(); ++i) {
-    const Cell& cell = row_[i];
-    if (cell.is_empty()) continue;
-    if (!cell.has_text() || !(*this)[i].empty()) return false;
-  }
-  return true;
-}
-
 std::optional<std::pair<std::size_t, std::string>> first_nonempty_cell(std::span<const Cell> row,
                                                                        std::size_t start) {
   for (std::size_t i = start; i < row.size(); ++i) {

@@ -235,9 +235,6 @@ class RowTexts {
   std::string_view operator[](std::size_t i) { return viewed_in_[i] == rows_started_ ? views_[i] : view(i); }
   // Every cell's text.
   std::span<const std::string_view> all();
-  // True when no cell's text holds anything. Numbers, dates, booleans and
-  // error codes always print something, so their texts are not written.
-  bool all_empty();
 
  private:
   std::string_view view(std::size_t i);
