@@ -204,9 +204,9 @@ PyObject* dict_of_sorted_keys(const std::vector<PyObject*>& keys, const std::vec
 // followed member by member with one compare each, and no key is looked up
 // by its text or hashed. The first object of a kind that ends makes its
 // pattern, an empty dict with the keys in byte-wise order; every later one is
-// a copy of it with the values put in: copying takes the key table whole,
-// where building it key by key would probe, insert and grow it for every
-// record. Kinds, their keys and their patterns live for the process; their
+// a copy of it, or of the last object of its kind, with the values put in:
+// copying takes the key table whole, where building it key by key would
+// probe, insert and grow it for every record. Kinds, their keys and their patterns live for the process; their
 // number is bounded like the texts, and an object past the bound is built by
 // sorting its members instead.
 class Shapes {
@@ -260,7 +260,8 @@ class Shapes {
     shape->key_bytes.reserve(from->key_bytes.size() + 1);
     shape->key_bytes = from->key_bytes;
     shape->key_bytes.push_back(key);
-    shape->repeats_key = from->repeats_key || std::find(from->key_bytes.begin(), from->key_bytes.end(), key) != from->key_bytes.end();
+    shape->repeats_key =
+        from->repeats_key || std::find(from->key_bytes.begin(), from->key_bytes.end(), key) != from->key_bytes.end();
     from->steps.push_back(Shape::Step{key.data(), key.size(), shape.get()});
     shapes_.push_back(std::move(shape));
     return shapes_.back().get();

@@ -316,9 +316,10 @@ TEST(RebitSchema, PathsReachArrayElementsAndMissOtherKeys) {
   EXPECT_EQ(text(at(v, {"transactions", "transaction", "1", "narration"})), "2024-01-04T18:30:00Z");
   EXPECT_FALSE(has_key_anywhere(v, "venra"));
   // Only the whole path counts: not a part of it, a longer one, or its keys without their dots.
-  a.venra->dateOnlyPaths = std::vector<std::string>{"transactions.transaction", "transactions.transaction.txnDate.",
-                                                    "transactions.transaction.txnDateX", "transactions_transaction_txnDate",
-                                                    "transaction.txnDate"};
+  a.venra->dateOnlyPaths =
+      std::vector<std::string>{"transactions.transaction", "transactions.transaction.txnDate.",
+                               "transactions.transaction.txnDateX", "transactions_transaction_txnDate",
+                               "transaction.txnDate"};
   v = data_of(Statement{a}, true);
   EXPECT_EQ(text(at(v, {"transactions", "transaction", "1", "txnDate"})), "2024-01-04T18:30:00Z");
 }
