@@ -219,12 +219,8 @@ class Shapes {
     // A key comes twice: the dict keeps the later value, so the earlier one
     // cannot be told from the dict's values.
     bool repeats_key = false;
-    // The last object of this kind in the document being built (a new
-    // reference) and its values in written order (which it holds); only
-    // while that document is built.
-    PyObject* last = nullptr;
-    std::vector<PyObject*> last_values;
-    std::uint64_t last_document = 0;
+    // The kind's place among all kinds, for what a document keeps per kind.
+    std::size_t number = 0;
     struct Step {
       const char* data;
       std::size_t size;
@@ -262,6 +258,7 @@ class Shapes {
     shape->key_bytes.push_back(key);
     shape->repeats_key =
         from->repeats_key || std::find(from->key_bytes.begin(), from->key_bytes.end(), key) != from->key_bytes.end();
+    shape->number = shapes_.size() + 1;  // the root is 0
     from->steps.push_back(Shape::Step{key.data(), key.size(), shape.get()});
     shapes_.push_back(std::move(shape));
     return shapes_.back().get();
@@ -299,12 +296,7 @@ class PythonObjects final : public ValueSink {
   PythonObjects(const PythonObjects&) = delete;
   PythonObjects& operator=(const PythonObjects&) = delete;
   ~PythonObjects() override {
-    for (Shapes::Shape* shape : kinds_used_) {
-      if (shape->last_document != document_) continue;  // a later document's now
-      Py_CLEAR(shape->last);
-      shape->last_values.clear();
-      shape->last_document = 0;
-    }
+    for (Last& last : lasts_) Py_XDECREF(last.dict);
     for (Level& level : levels_) level.clear();
     Py_XDECREF(root_);
     for (auto& recent : integers_) Py_XDECREF(recent.made);
@@ -398,13 +390,15 @@ class PythonObjects final : public ValueSink {
     Level& level = levels_[--depth_];
     Shapes::Shape* shape = level.shape;
     const std::vector<PyObject*>& keys = shape != nullptr ? shape->keys : level.keys;
+    // Of a kind with no key twice, the last object of it in this document.
+    Last* last = shape != nullptr && !shape->repeats_key ? &last_of(*shape) : nullptr;
     PyObject* dict = nullptr;
     if (keys.size() != level.values.size()) {
       raise_internal("an object member was written without its key or its value");
     } else if (shape == nullptr) {
       dict = dict_of_sorted_keys(keys, level.key_bytes, order_);
-    } else if (shape->last != nullptr && shape->last_document == document_) {
-      dict = PyDict_Copy(shape->last);
+    } else if (last != nullptr && last->dict != nullptr) {
+      dict = PyDict_Copy(last->dict);
     } else {
       dict = g_shapes.copy(shape);
     }
@@ -413,13 +407,12 @@ class PythonObjects final : public ValueSink {
     // the pattern's Nones, already holds the very values that repeat (a type,
     // a mode, the day, a null), and putting them in again is the dearest
     // step of building a row: only the values that differ go in.
-    const bool copied_values = shape != nullptr && !shape->repeats_key;
-    const bool from_last = copied_values && shape->last != nullptr && shape->last_document == document_;
+    const bool from_last = last != nullptr && last->dict != nullptr;
     for (std::size_t i = 0; dict != nullptr && i < level.values.size(); ++i) {
-      PyObject* held = from_last ? shape->last_values[i] : copied_values ? Py_None : nullptr;
+      PyObject* held = from_last ? last->values[i] : last != nullptr ? Py_None : nullptr;
       if (level.values[i] != held && PyDict_SetItem(dict, keys[i], level.values[i]) < 0) Py_CLEAR(dict);
     }
-    if (dict != nullptr && copied_values) remember_last(*shape, dict, level.values);
+    if (dict != nullptr && last != nullptr) remember(*last, dict, level.values);
     level.clear();
     add(dict);
   }
@@ -524,18 +517,26 @@ class PythonObjects final : public ValueSink {
     level.next_key_bytes = key;
   }
 
-  // Only this document may copy its objects: a caller may change a returned
-  // dict, so the last of a kind is let go when the document is done.
-  void remember_last(Shapes::Shape& shape, PyObject* dict, const std::vector<PyObject*>& values) {
+  // The last object of a kind in this document (a new reference) and its
+  // values in written order, which it holds. Only this document copies its
+  // own objects: a caller may change a returned dict, so they are let go
+  // with the document.
+  struct Last {
+    PyObject* dict = nullptr;
+    std::vector<PyObject*> values;
+  };
+
+  Last& last_of(const Shapes::Shape& shape) {
+    if (shape.number >= lasts_.size()) lasts_.resize(shape.number + 1);
+    return lasts_[shape.number];
+  }
+
+  static void remember(Last& last, PyObject* dict, const std::vector<PyObject*>& values) {
     Py_INCREF(dict);
-    PyObject* before = shape.last;
-    shape.last = dict;
+    PyObject* before = last.dict;
+    last.dict = dict;
     Py_XDECREF(before);
-    shape.last_values.assign(values.begin(), values.end());
-    if (shape.last_document != document_) {
-      shape.last_document = document_;
-      kinds_used_.push_back(&shape);
-    }
+    last.values.assign(values.begin(), values.end());
   }
 
   void open(bool object) {
@@ -578,11 +579,8 @@ class PythonObjects final : public ValueSink {
     level.key_bytes.push_back(level.next_key_bytes);
   }
 
-  static inline std::uint64_t g_documents = 0;
-
   std::vector<Level> levels_;
-  std::vector<Shapes::Shape*> kinds_used_;
-  const std::uint64_t document_ = ++g_documents;
+  std::vector<Last> lasts_;
   std::vector<std::size_t> order_;
   std::size_t depth_ = 0;
   PyObject* root_ = nullptr;
