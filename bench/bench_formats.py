@@ -114,9 +114,10 @@ def best_ms_and_faults(call, runs):
 
 
 def fault_cost_ms():
-    # What the kernel takes to hand this process one fresh page, measured
-    # here because it differs tenfold between a bare machine and a busy
-    # virtual one, and a larger input pays it for every page it cannot reuse.
+    # What the kernel takes to hand this process one fresh page and to take
+    # it back, measured here because it differs tenfold between a bare
+    # machine and a busy virtual one: a page a call cannot reuse was given
+    # back by an earlier call and is faulted in again by this one.
     size = 32 * MB
     best = float("inf")
     for _ in range(5):
@@ -124,8 +125,8 @@ def fault_cost_ms():
         before, start = minor_faults(), time.thread_time()
         for offset in range(0, size, mmap.PAGESIZE):
             pages[offset] = 1
-        elapsed, faults = time.thread_time() - start, minor_faults() - before
         pages.close()
+        elapsed, faults = time.thread_time() - start, minor_faults() - before
         start = time.thread_time()
         for offset in range(0, size, mmap.PAGESIZE):
             pass
@@ -366,7 +367,7 @@ def main():
 
         fault_ms = run_child({"kind": "fault-cost"})["fault_ms"]
         print()
-        print(f"a fresh page costs {1000 * fault_ms:.2f} us to fault in on this machine")
+        print(f"a fresh page costs {1000 * fault_ms:.2f} us to fault in and give back on this machine")
         print(f"{'format':<18} {'size':>4} {'rows':>7} {'file MB':>8} {'parse ms':>9} {'us/row':>8} {'faults':>7} "
               f"{'peak MB':>8} {'dict MB':>8} {'beyond':>8} {'B/row':>7} {'calamine':>9} {'faults':>7}")
         for fmt, _, _, build, base, filename, password, workbook in cases:
