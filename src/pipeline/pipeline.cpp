@@ -2,6 +2,10 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+// mallinfo2, which the heap return below reads, came with glibc 2.33.
+#if __GLIBC_PREREQ(2, 33)
+#define VENRA_RETURNS_HEAP 1
+#endif
 #endif
 
 #include "bank_accounts/readers.hpp"
@@ -79,7 +83,7 @@ Result<std::pair<DetectionRecord, ParserOutput>> detect_and_read(const ParseInpu
 // memory from the system, and left it free, gives it back. A parse that
 // reuses what an earlier one left (the same kind of file, again and again)
 // keeps it, as any heap would, instead of fetching it again on every call.
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+#if defined(VENRA_RETURNS_HEAP)
 class HeapReturn {
  public:
   explicit HeapReturn(std::size_t input_bytes)
