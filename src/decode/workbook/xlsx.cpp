@@ -227,11 +227,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
       continue;
     } else if (name == "row") {
       row_index = next_row;
-      std::optional<std::string_view> r;
-      scanner.each_attribute([&](std::string_view key, std::string_view value) {
-        if (!r && local_name(key) == "r") r = value;
-      });
-      if (r) {
+      if (auto r = scanner.attribute("r")) {
         std::uint32_t number = 0;
         if (parse_uint(*r, number) && number > 0) row_index = number - 1;
       }
