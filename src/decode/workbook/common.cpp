@@ -49,23 +49,16 @@ void SheetBuilder::refuse(Over why) {
 
 std::string_view CellTexts::keep_elsewhere(std::string_view text) {
   if (text.empty()) return {};
-  char* at;
   if (text.size() > kBlockBytes / 4) {
     // A long text takes a block of its own and leaves the open block open.
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-    at = blocks_.back().get();
-  } else {
-    if (room_ < text.size()) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
-      next_ = blocks_.back().get();
-      room_ = kBlockBytes;
-    }
-    at = next_;
-    next_ += text.size();
-    room_ -= text.size();
+    std::memcpy(blocks_.back().get(), text.data(), text.size());
+    return {blocks_.back().get(), text.size()};
   }
-  std::memcpy(at, text.data(), text.size());
-  return {at, text.size()};
+  blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+  next_ = blocks_.back().get();
+  room_ = kBlockBytes;
+  return keep(text);
 }
 
 // Checks a value against the caps before it is placed.
