@@ -73,13 +73,13 @@ std::string expand_exponent(std::string_view text) {
   return out;
 }
 
-// A text cell is trimmed where it stands and copied once: readers call this
-// for every cell of every row, and the copies of a long statement add up.
-const Cell* text_cell(const Cell& cell) { return cell.kind() == CellKind::text ? &cell : nullptr; }
+// A text cell's display text is the text it holds, read where it stands:
+// readers ask for every cell of every row, and copies of a long statement add up.
+bool is_text(const Cell& cell) { return cell.kind() == CellKind::text; }
 
 // A text cell without U+0000 is clean once trimmed, where it stands.
 bool clean_once_trimmed(const Cell& cell) {
-  return text_cell(cell) && cell.text().find('\0') == std::string_view::npos;
+  return is_text(cell) && cell.text().find('\0') == std::string_view::npos;
 }
 
 std::string clean_text(const Cell& cell) {
@@ -89,10 +89,6 @@ std::string clean_text(const Cell& cell) {
   if (!cell.has_text()) return cell_text(cell);
   return std::string(trim(remove_nul_chars(cell_text(cell))));
 }
-
-}  // namespace
-
-namespace {
 
 // Amounts are most of the floats a statement holds. When the value is the
 // double nearest to a whole number of hundredths, that number of hundredths
@@ -230,7 +226,7 @@ void fill_row_texts(std::span<const Cell> row, std::vector<std::string>& out, Fi
 }
 
 void assign_cell_text(const Cell& cell, std::string& out) {
-  if (text_cell(cell)) {
+  if (is_text(cell)) {
     out.assign(cell.text());
   } else {
     out = cell_text(cell);
@@ -248,7 +244,7 @@ void assign_clean_text(const Cell& cell, std::string& out) {
 }
 
 void assign_trimmed_text(const Cell& cell, std::string& out) {
-  if (text_cell(cell)) {
+  if (is_text(cell)) {
     out.assign(trim(cell.text()));
   } else if (cell.is_empty()) {
     out.clear();
@@ -307,7 +303,7 @@ void RowTexts::start(std::span<const Cell> row) {
 
 std::string_view RowTexts::view(std::size_t i) {
   const Cell& cell = row_[i];
-  if (grade_ == TextGrade::clean ? clean_once_trimmed(cell) : text_cell(cell) != nullptr) {
+  if (grade_ == TextGrade::clean ? clean_once_trimmed(cell) : is_text(cell)) {
     views_[i] = trim(cell.text());
   } else {
     if (grade_ == TextGrade::clean) {
