@@ -261,6 +261,12 @@ class SegmentReader {
   explicit SegmentReader(std::vector<std::string_view> segments) : segments_(std::move(segments)) {}
 
   bool read(unsigned char* out, std::size_t n) {
+    // Most reads are a string's few head bytes, inside the current record.
+    if (n <= segments_[seg_].size() - pos_) {
+      std::memcpy(out, segments_[seg_].data() + pos_, n);
+      pos_ += n;
+      return true;
+    }
     while (n > 0) {
       if (!advance_if_spent()) return false;
       const std::size_t take = std::min(n, segments_[seg_].size() - pos_);
@@ -333,51 +339,54 @@ class SegmentReader {
     return true;
   }
 
-  // The next string of the shared-string table. One that lies whole in the
-  // current record and is plain ASCII, as a statement's texts nearly all are,
-  // is viewed where it stands; any other is decoded into `scratch`.
-  bool table_string(std::string& scratch, std::string_view& text) {
-    const std::string_view segment = segments_[seg_];
-    if (pos_ + 3 <= segment.size()) {
-      const auto* p = reinterpret_cast<const unsigned char*>(segment.data() + pos_);
-      const std::size_t count = u16(p);
-      const std::uint8_t flags = p[2];
-      const std::size_t ext_at = (flags & 0x08) ? 5 : 3;
-      const std::size_t head = ext_at + ((flags & 0x04) ? 4 : 0);
-      if (!(flags & 1) && pos_ + head + count <= segment.size() && ascii_length(p + head, count) == count) {
-        const std::uint64_t runs = (flags & 0x08) ? u16(p + 3) : 0;
-        const std::uint64_t ext = (flags & 0x04) ? u32(p + ext_at) : 0;
-        text = segment.substr(pos_ + head, count);
-        pos_ += head + count;
-        return skip(runs * 4 + ext);
-      }
+  // The head of a BIFF8 string: its character count and flags, and the
+  // bytes of rich-text runs and phonetic data that follow its characters.
+  struct StringHead {
+    std::size_t count = 0;
+    std::uint8_t flags = 0;
+    std::uint64_t trailing = 0;
+  };
+  bool string_head(bool short_count, StringHead& head) {
+    unsigned char buf[4] = {0, 0, 0, 0};
+    if (!read(buf, short_count ? 1 : 2)) return false;
+    head.count = short_count ? buf[0] : u16(buf);
+    if (!read(&head.flags, 1)) return false;
+    head.trailing = 0;
+    if (head.flags & 0x08) {
+      if (!read(buf, 2)) return false;
+      head.trailing += std::uint64_t{u16(buf)} * 4;
     }
-    scratch.clear();
-    if (!unicode_string(false, scratch)) return false;
-    text = scratch;
+    if (head.flags & 0x04) {
+      if (!read(buf, 4)) return false;
+      head.trailing += u32(buf);
+    }
     return true;
+  }
+
+  // The next string of the shared-string table. One whose characters lie
+  // whole in the current record and are plain ASCII, as a statement's texts
+  // nearly all are, is viewed where it stands; any other is decoded into
+  // `scratch`.
+  bool table_string(std::string& scratch, std::string_view& text) {
+    StringHead head;
+    if (!string_head(false, head)) return false;
+    const std::string_view segment = segments_[seg_];
+    const auto* here = reinterpret_cast<const unsigned char*>(segment.data() + pos_);
+    if (!(head.flags & 1) && head.count <= segment.size() - pos_ && ascii_length(here, head.count) == head.count) {
+      text = segment.substr(pos_, head.count);
+      pos_ += head.count;
+    } else {
+      scratch.clear();
+      if (!chars(head.count, head.flags, scratch)) return false;
+      text = scratch;
+    }
+    return skip(head.trailing);
   }
 
   // One complete BIFF8 string with a 16-bit (or 8-bit) character count.
   bool unicode_string(bool short_count, std::string& out) {
-    unsigned char head[2] = {0, 0};
-    if (!read(head, short_count ? 1 : 2)) return false;
-    const std::size_t count = short_count ? head[0] : u16(head);
-    unsigned char flags;
-    if (!read(&flags, 1)) return false;
-    std::uint16_t runs = 0;
-    std::uint32_t ext = 0;
-    unsigned char buf[4];
-    if (flags & 0x08) {
-      if (!read(buf, 2)) return false;
-      runs = u16(buf);
-    }
-    if (flags & 0x04) {
-      if (!read(buf, 4)) return false;
-      ext = u32(buf);
-    }
-    if (!chars(count, flags, out)) return false;
-    return skip(std::uint64_t{runs} * 4 + ext);
+    StringHead head;
+    return string_head(short_count, head) && chars(head.count, head.flags, out) && skip(head.trailing);
   }
 
  private:
