@@ -203,15 +203,6 @@ TEST(RowTexts, TextsAskedForOneAtATime) {
   }
 }
 
-TEST(RowTexts, FirstNonemptyCellWalksTheRow) {
-  const std::vector<Cell> row{Cell(), text(" "), text("Date"), text(std::string("\0", 1)), text("Amount")};
-  EXPECT_EQ(first_nonempty_cell(row, 0), (std::pair<std::size_t, std::string>{2, "Date"}));
-  EXPECT_EQ(first_nonempty_cell(row, 3), (std::pair<std::size_t, std::string>{4, "Amount"}));
-  EXPECT_EQ(first_nonempty_cell(row, 5), std::nullopt);
-  const std::vector<Cell> blank{text("  "), text(std::string("\0 \0", 3)), Cell()};
-  EXPECT_EQ(first_nonempty_cell(blank, 0), std::nullopt);
-}
-
 TEST(HeadText, OneUpperCasedLinePerNonemptyCell) {
   EXPECT_EQ(workbook_head_text(Workbook{}, 40), "");
   Workbook empty_sheet{{Sheet{"S", {}, {}, {}}}};

@@ -322,15 +322,6 @@ std::span<const std::string_view> RowTexts::all() {
   return std::span<const std::string_view>(views_).first(row_.size());
 }
 
-std::optional<std::pair<std::size_t, std::string>> first_nonempty_cell(std::span<const Cell> row,
-                                                                       std::size_t start) {
-  for (std::size_t i = start; i < row.size(); ++i) {
-    std::string text = clean_text(row[i]);
-    if (!text.empty()) return std::pair{i, std::move(text)};
-  }
-  return std::nullopt;
-}
-
 std::string workbook_head_text(const Workbook& workbook, std::size_t rows) {
   if (workbook.sheets.empty()) return {};
   const Sheet& sheet = workbook.sheets.front();

@@ -249,12 +249,6 @@ class RowTexts {
   std::uint32_t rows_started_ = 0;
 };
 
-// From position `start` rightwards, the first cell whose text with U+0000
-// removed and trimmed is not empty: its position in the row and that text.
-// Calling again from position + 1 lists every non-empty cell of a row.
-std::optional<std::pair<std::size_t, std::string>> first_nonempty_cell(std::span<const Cell> row,
-                                                                       std::size_t start);
-
 // The first `rows` rows of the first sheet, one cleaned non-empty cell text
 // per line (each followed by "\n"), upper-cased; the fingerprints search their
 // headings in it. Empty when there is no sheet.
