@@ -147,6 +147,7 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
   std::uint32_t type;
   Body body;
   std::uint32_t row = 0;
+  std::string text;  // one buffer for every text cell
   while (records.next(type, body)) {
     if (type == kRowHeader) {
       body.u32(0, row);
@@ -163,7 +164,10 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
     std::uint32_t col = 0, style = 0;
     if (!body.u32(0, col) || !body.u32(4, style)) continue;
     const FormatKind kind = styles.kind(style & 0xFFFFFF);
+    // A text goes into the sheet's store from where it was decoded: a cell
+    // made to own it would only be copied there.
     Cell cell;
+    bool is_text = false;
     switch (type) {
       case kCellRk: {
         std::uint32_t rk = 0;
@@ -191,16 +195,10 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
         break;
       }
       case kCellString:
-      case kFormulaString: {
-        std::string text;
-        std::size_t at = 8;
-        if (body.wide_string(at, text)) cell = Cell(std::move(text));
-        break;
-      }
+      case kFormulaString:
       case kCellRichString: {
-        std::string text;
-        std::size_t at = 9;  // after the rich/phonetic flags
-        if (body.wide_string(at, text)) cell = Cell(std::move(text));
+        std::size_t at = type == kCellRichString ? 9 : 8;  // after the rich/phonetic flags
+        is_text = body.wide_string(at, text);
         break;
       }
       case kCellSharedString: {
@@ -210,7 +208,8 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
       }
       default: break;
     }
-    if (!builder.add(row, col, std::move(cell))) break;  // finish() names the cap
+    const bool placed = is_text ? builder.add_text(row, col, text) : builder.add(row, col, cell);
+    if (!placed) break;  // finish() names the cap
   }
   return builder.finish(totals);
 }

@@ -288,10 +288,14 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
       continue;
     }
 
-    // The end of a cell: turn what it held into a value.
+    // The end of a cell: turn what it held into a value. A text goes into the
+    // sheet's store from where it was decoded: a cell made to own it would
+    // only be copied there.
     Cell cell;
+    std::optional<std::string_view> text;
+    std::string unescaped;
     if (cell_type == "inlineStr") {
-      if (has_inline) cell = Cell(std::move(inline_text));
+      if (has_inline) text = inline_text;
     } else if (has_value) {
       const std::string_view value = value_decoded ? std::string_view(value_text) : value_view;
       if (cell_type == "n") {
@@ -301,7 +305,8 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
         std::uint32_t index = 0;
         if (parse_uint(value, index) && index < strings.size()) cell = Cell::viewing(CellKind::text, strings[index]);
       } else if (cell_type == "str") {
-        cell = Cell(unescape_ooxml(value));
+        unescaped = unescape_ooxml(value);
+        text = unescaped;
       } else if (cell_type == "b") {
         cell = Cell(value == "1" || value == "true");
       } else if (cell_type == "e") {
@@ -310,7 +315,8 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
         cell = Cell(IsoDateTime{std::string(value)});
       }
     }
-    if (!builder.add(cell_row, cell_col, std::move(cell))) break;  // finish() names the cap
+    const bool placed = text ? builder.add_text(cell_row, cell_col, *text) : builder.add(cell_row, cell_col, cell);
+    if (!placed) break;  // finish() names the cap
     has_value = has_inline = in_value = false;
   }
   return builder.finish(totals);
