@@ -664,7 +664,7 @@ Status SbiStatementReader::check(const DepositAccount& account, ValidationReport
     // the rows must still chain from the balance before the first one.
     if (!rows.empty()) {
       VENRA_TRY(Decimal opening, balance_before(rows.front()));
-      VENRA_TRY(report.row_level, check_balance_chain(opening, std::span<const DepositTransaction>(rows)));
+      VENRA_TRY(report.row_level, check_balance_chain(opening, rows));
     }
     return {};
   }
@@ -681,7 +681,7 @@ Status SbiStatementReader::check(const DepositAccount& account, ValidationReport
       ++debit_count;
     }
   }
-  VENRA_TRY(report.row_level, check_balance_chain(opening, std::span<const DepositTransaction>(rows)));
+  VENRA_TRY(report.row_level, check_balance_chain(opening, rows));
 
   auto& pending = report.summary_level.pending_checks;
   if (!rows.empty()) {

@@ -171,50 +171,25 @@ bool rebuild_run(std::span<DepositTransaction> run, std::span<const Decimal> bef
 
 }  // namespace
 
-namespace {
-
-BalanceRow balance_row(const DepositTransaction& t) {
-  return BalanceRow{t.amount, t.currentBalance, t.type == TransactionType::CREDIT, t.narration};
-}
-
-// `row_at(i)` gives row i as a BalanceRow.
-template <class RowAt>
-Result<RowLevel> replay_balances(const Decimal& opening, std::size_t count, RowAt row_at) {
+Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const DepositTransaction> transactions) {
   RowLevel level;
   Decimal running = opening;
-  for (std::size_t i = 0; i < count; ++i) {
-    const BalanceRow row = row_at(i);
-    auto next = row.is_credit ? running.add(row.amount) : running.sub(row.amount);
+  for (std::size_t i = 0; i < transactions.size(); ++i) {
+    const DepositTransaction& row = transactions[i];
+    auto next = row.type == TransactionType::CREDIT ? running.add(row.amount) : running.sub(row.amount);
     if (!next.ok()) {
       return ParseError::parse_error("the running balance at row " + std::to_string(i + 1) +
                                      " is beyond the range of a decimal");
     }
     running = next.value();
-    if (running == row.balance) continue;
-    VENRA_TRY(Decimal delta, running.sub(row.balance));
-    level.failed_rows.push_back(RowFailure{i, std::string(row.narration), running, row.balance, delta});
-    running = row.balance;
+    if (running == row.currentBalance) continue;
+    VENRA_TRY(Decimal delta, running.sub(row.currentBalance));
+    level.failed_rows.push_back(RowFailure{i, row.narration, running, row.currentBalance, delta});
+    running = row.currentBalance;
   }
-  level.checked_rows = count;
+  level.checked_rows = transactions.size();
   level.passed = level.failed_rows.empty();
   return level;
-}
-
-}  // namespace
-
-std::vector<BalanceRow> balance_rows_from_transactions(const std::vector<DepositTransaction>& transactions) {
-  std::vector<BalanceRow> rows;
-  rows.reserve(transactions.size());
-  for (const auto& t : transactions) rows.push_back(balance_row(t));
-  return rows;
-}
-
-Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const BalanceRow> rows) {
-  return replay_balances(opening, rows.size(), [&](std::size_t i) { return rows[i]; });
-}
-
-Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const DepositTransaction> transactions) {
-  return replay_balances(opening, transactions.size(), [&](std::size_t i) { return balance_row(transactions[i]); });
 }
 
 Result<Decimal> balance_before(const DepositTransaction& row) {

@@ -7,7 +7,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/decimal.hpp"
@@ -18,28 +17,11 @@
 
 namespace venra {
 
-struct BalanceRow {
-  Decimal amount;
-  Decimal balance;  // printed after the transaction
-  bool is_credit = false;
-  // Read only when the row fails; a copy per row would cost a long statement
-  // an allocation for every transaction.
-  std::string_view narration;
-};
-
-// One row per transaction, in order: amount, currentBalance, CREDIT or not,
-// narration. The rows view the transactions' narrations, so the transactions
-// must outlive them.
-std::vector<BalanceRow> balance_rows_from_transactions(const std::vector<DepositTransaction>& transactions);
-
-// Replays the rows from `opening` and compares each printed balance exactly
-// (800 equals 800.00, 0.01 off fails). After a break the replay continues from
+// Replays the transactions from `opening` and compares each printed balance
+// (currentBalance) exactly (800 equals 800.00, 0.01 off fails). After a break the replay continues from
 // the printed balance, so one wrong row is one failure. The result becomes the
 // report's row level. A running balance beyond the decimal range is a
 // parse_error.
-Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const BalanceRow> rows);
-// The same replay over the transactions as balance_rows_from_transactions
-// would give their rows, without building them.
 Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const DepositTransaction> transactions);
 
 // currentBalance - amount for a CREDIT, + amount for a DEBIT; parse_error

@@ -124,11 +124,23 @@ TEST(ReportFinisher, FilesChecksByGroupInOrderBehindEarlierOnes) {
   EXPECT_EQ(derived_names, (std::vector<std::string>{"r1", "r2"}));
 }
 
-BalanceRow debit(const char* amount, const char* balance) { return {D(amount), D(balance), false, "debit"}; }
-BalanceRow credit(const char* amount, const char* balance) { return {D(amount), D(balance), true, "credit"}; }
+DepositTransaction chained(TransactionType type, const Decimal& amount, const Decimal& balance, const char* narration) {
+  DepositTransaction t;
+  t.type = type;
+  t.amount = amount;
+  t.currentBalance = balance;
+  t.narration = narration;
+  return t;
+}
+DepositTransaction debit(const char* amount, const char* balance) {
+  return chained(TransactionType::DEBIT, D(amount), D(balance), "debit");
+}
+DepositTransaction credit(const char* amount, const char* balance) {
+  return chained(TransactionType::CREDIT, D(amount), D(balance), "credit");
+}
 
 struct ChainCase {
-  std::vector<BalanceRow> rows;
+  std::vector<DepositTransaction> rows;
   std::vector<std::pair<std::uint64_t, std::string>> failures;  // row index, "expected actual delta"
   const char* why;
 };
@@ -166,51 +178,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BalanceChainOverflow, IsAParseErrorNotACrash) {
   const Decimal huge = *Decimal::from_parts((Decimal::Mantissa(1) << 96) - 1, 0, false);
-  std::vector<BalanceRow> rows{{huge, huge, true, "x"}};
+  const std::vector<DepositTransaction> rows{chained(TransactionType::CREDIT, huge, huge, "x")};
   auto level = check_balance_chain(huge, rows);
   ASSERT_FALSE(level.ok());
   EXPECT_EQ(level.error().kind, ErrorKind::parse_error);
 }
 
-TEST(BalanceRows, TakeTheTransactionFields) {
-  DepositTransaction t;
-  t.type = TransactionType::DEBIT;
-  t.amount = D("5");
-  t.currentBalance = D("95");
-  t.narration = "ATM";
-  const std::vector<DepositTransaction> transactions{t};
-  auto rows = balance_rows_from_transactions(transactions);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_FALSE(rows[0].is_credit);
-  EXPECT_EQ(rows[0].amount, D("5"));
-  EXPECT_EQ(rows[0].balance, D("95"));
-  EXPECT_EQ(rows[0].narration, "ATM");
-}
-
-TEST(BalanceRows, ChainOverTransactionsMatchesTheChainOverTheirRows) {
-  const auto txn = [](TransactionType type, const char* amount, const char* balance, const char* narration) {
-    DepositTransaction t;
-    t.type = type;
-    t.amount = D(amount);
-    t.currentBalance = D(balance);
-    t.narration = narration;
-    return t;
-  };
+TEST(BalanceChain, AFailureNamesItsRow) {
   const std::vector<DepositTransaction> transactions{
-      txn(TransactionType::DEBIT, "100.00", "900.00", "ATM"),
-      txn(TransactionType::CREDIT, "50.5", "960.50", "SALARY"),  // 10 off
-      txn(TransactionType::DEBIT, "0.50", "960.00", "FEE")};
-  const RowLevel direct = check_balance_chain(D("1000"), transactions).value();
-  const RowLevel via_rows = check_balance_chain(D("1000"), balance_rows_from_transactions(transactions)).value();
-  EXPECT_EQ(direct.checked_rows, 3u);
-  EXPECT_EQ(direct.checked_rows, via_rows.checked_rows);
-  EXPECT_FALSE(direct.passed);
-  ASSERT_EQ(direct.failed_rows.size(), 1u);
-  ASSERT_EQ(via_rows.failed_rows.size(), 1u);
-  const RowFailure& a = direct.failed_rows[0];
-  const RowFailure& b = via_rows.failed_rows[0];
-  EXPECT_EQ((std::tuple{a.row_index, a.narration, a.expected_balance, a.actual_balance, a.delta}),
-            (std::tuple{b.row_index, b.narration, b.expected_balance, b.actual_balance, b.delta}));
+      chained(TransactionType::DEBIT, D("100.00"), D("900.00"), "ATM"),
+      chained(TransactionType::CREDIT, D("50.5"), D("960.50"), "SALARY"),  // 10 off
+      chained(TransactionType::DEBIT, D("0.50"), D("960.00"), "FEE")};
+  const RowLevel level = check_balance_chain(D("1000"), transactions).value();
+  EXPECT_EQ(level.checked_rows, 3u);
+  EXPECT_FALSE(level.passed);
+  ASSERT_EQ(level.failed_rows.size(), 1u);
+  const RowFailure& a = level.failed_rows[0];
   EXPECT_EQ((std::tuple{a.row_index, a.narration, a.delta}), (std::tuple{std::uint64_t{1}, std::string("SALARY"), D("-10.00")}));
 }
 

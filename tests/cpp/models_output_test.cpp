@@ -582,8 +582,12 @@ TEST(OutputDocument, ValidationIsWrittenWithNumbersAndBalanceTexts) {
   ValidationReport report;
   ASSERT_TRUE(add_check(report, declared_check("closing_balance_match", D("1000.00"), D("999.00"))).ok());
   ASSERT_TRUE(add_check(report, derived_check("computed_total", D("5"), D("5"), std::string())).ok());
-  std::vector<BalanceRow> rows{{D("200.00"), D("810.00"), false, "ATM"}};
-  report.row_level = check_balance_chain(D("1000.00"), rows).value();
+  DepositTransaction atm;
+  atm.type = TransactionType::DEBIT;
+  atm.amount = D("200.00");
+  atm.currentBalance = D("810.00");
+  atm.narration = "ATM";
+  report.row_level = check_balance_chain(D("1000.00"), std::vector<DepositTransaction>{atm}).value();
   finalize_validation_report(report);
 
   auto doc = document_of(outcome_of(FormatId::ba_hdfc, Statement{DepositAccount{}}, report), true);
