@@ -16,20 +16,16 @@ void take_generated_date_from_filename(std::optional<std::string_view> filename,
 
 bool prints_no_amount(std::string_view text) { return text.empty() || text == "-"; }
 
-Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, std::string_view text, bool dated) {
-  // One parse serves the check and the amount: a long statement has three of these a row.
-  auto amount = parse_decimal_without_commas(text);
-  if (amount) return *amount;
-  if (dated && !prints_no_amount(text)) return unreadable_amount(statement, row_number, text);
-  return Decimal{};
-}
-
 Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
                            std::size_t column, bool dated) {
   const Cell& cell = texts.cell(column);
   if (cell.is_empty()) return Decimal{};  // the side no money moved on
   if (auto amount = number_cell_decimal(cell)) return *amount;
-  return money_cell(statement, row_number, texts[column], dated);
+  // One parse serves the check and the amount: a long statement has three of these a row.
+  const std::string_view text = texts[column];
+  if (auto amount = parse_decimal_without_commas(text)) return *amount;
+  if (dated && !prints_no_amount(text)) return unreadable_amount(statement, row_number, text);
+  return Decimal{};
 }
 
 bool looks_dated(std::string_view date_text) {

@@ -57,16 +57,15 @@ Result<DerivedBalances> check_derived_closing(const std::vector<DepositTransacti
 // print on the side no money moved on.
 bool prints_no_amount(std::string_view text);
 
-// The amount a money cell (amount or balance, trimmed) prints, thousands
-// commas allowed; zero when it prints no amount. On a dated transaction row
-// (`dated`) a cell that holds text but no amount is the row's parse_error,
-// naming the statement, the row as the spreadsheet numbers it and the text: a
-// zero in its place would pass for a printed figure, and a row dropped for it
-// would go unnoticed. On other rows such a cell reads as zero.
-Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, std::string_view text, bool dated);
-// The same for cell `column` of the row `texts` answers for: a number cell is
-// read from its value where number_cell_decimal can, and only any other cell
-// has its text written out.
+// The amount money cell `column` (amount or balance) of the row `texts`
+// answers for prints, thousands commas allowed; zero when it prints no
+// amount. A number cell is read from its value where number_cell_decimal can,
+// and only any other cell has its text written out. On a dated transaction
+// row (`dated`) a cell that holds text but no amount is the row's
+// parse_error, naming the statement, the row as the spreadsheet numbers it
+// and the text: a zero in its place would pass for a printed figure, and a
+// row dropped for it would go unnoticed. On other rows such a cell reads as
+// zero.
 Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
                            std::size_t column, bool dated);
 
