@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/decimal.hpp"
+#include "base/last_answer.hpp"
 #include "error/error.hpp"
 #include "models/deposit.hpp"
 #include "models/helpers.hpp"
@@ -78,28 +80,14 @@ class RecentDate {
   // What `read_text` gives for `text`, asked again only for a text unlike the last.
   template <class Read>
   std::optional<Date> read(std::string_view text, Read&& read_text) {
-    if (!read_any_ || text != text_) {
-      text_.assign(text);
-      date_ = read_text(text);
-      read_any_ = true;
-    }
-    return date_;
+    return dates_.get(text, std::forward<Read>(read_text));
   }
   // ist_midnight(date), worked out again only for a date unlike the last.
-  std::optional<UtcDateTime> midnight(const Date& date) {
-    if (!midnight_of_ || *midnight_of_ != date) {
-      midnight_of_ = date;
-      midnight_ = ist_midnight(date);
-    }
-    return midnight_;
-  }
+  std::optional<UtcDateTime> midnight(const Date& date) { return midnights_.get(date, ist_midnight); }
 
  private:
-  bool read_any_ = false;
-  std::string text_;
-  std::optional<Date> date_;
-  std::optional<Date> midnight_of_;
-  std::optional<UtcDateTime> midnight_;
+  LastAnswer<std::string, std::optional<Date>> dates_;
+  LastAnswer<Date, std::optional<UtcDateTime>> midnights_;
 };
 
 // A date cell whose text starts with a digit holds a date, read or not ("31-06-2024"):

@@ -16,6 +16,7 @@
 #include "base/dates.hpp"
 #include "base/decimal.hpp"
 #include "base/json.hpp"
+#include "base/last_answer.hpp"
 
 namespace venra {
 
@@ -72,25 +73,6 @@ class DocumentOutput {
   const std::optional<std::string>& ist_date_text(const UtcDateTime& instant);
 
  private:
-  template <class Question, class Answer>
-  class LastAnswer {
-   public:
-    template <class Work>
-    const Answer& get(const Question& question, Work&& work) {
-      if (!known_ || !(question == question_)) {
-        answer_ = work(question);
-        question_ = question;
-        known_ = true;
-      }
-      return answer_;
-    }
-
-   private:
-    Question question_{};
-    Answer answer_{};
-    bool known_ = false;
-  };
-
   ValueSink& sink_;
   Schema schema_;
   const std::vector<std::string>* date_only_paths_;
