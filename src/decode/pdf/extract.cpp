@@ -721,14 +721,9 @@ Result<void, ExtractionFailure> PageWalk::run_page(std::size_t index, TextDevice
   return {};
 }
 
-Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits,
-                                       std::optional<std::size_t> only_page) {
+Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits) {
   VENRA_TRY(std::unique_ptr<PageWalk> walk, PageWalk::start(pdf, limits));
-  if (only_page && *only_page >= walk->page_count()) {
-    return ExtractionFailure{"the document has no page " + std::to_string(*only_page + 1)};
-  }
   for (std::size_t index = 0; index < walk->page_count(); ++index) {
-    if (only_page && index != *only_page) continue;
     VENRA_CHECK(walk->run_page(index, device));
   }
   return {};

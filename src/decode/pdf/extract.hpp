@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,12 +79,10 @@ struct ExtractionLimits {
   int max_form_depth = 12;
 };
 
-// Runs every page (or only the page with index `only_page`, 0-based) through
-// the interpreter, in page order. Fails with a text when the page tree or a
-// page cannot be interpreted, or a limit is reached; the device may then hold
-// partial results.
-Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits = {},
-                                       std::optional<std::size_t> only_page = std::nullopt);
+// Runs every page through the interpreter, in page order. Fails with a text
+// when the page tree or a page cannot be interpreted, or a limit is reached;
+// the device may then hold partial results.
+Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, const ExtractionLimits& limits = {});
 
 // A walk over one document's pages with one interpreter, a page at a time,
 // each into the device its caller gives: fonts and forms are loaded once for
