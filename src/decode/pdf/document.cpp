@@ -179,13 +179,9 @@ Result<void, DecodeError> extract_pdf_pages(PdfDocument& document, PdfExtraction
 
 Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document) {
   auto view = document.extraction_view.get([&]() -> Result<PdfExtraction, DecodeError> {
-    const std::unique_ptr<PdfDocument::PageReading> reading = take_reading(document);
-    for (std::size_t page = 1; !reading->failure && page < reading->walk->page_count(); ++page) {
-      if (auto ran = reading->walk->run_page(page, reading->glyphs); !ran.ok()) reading->failure = std::move(ran).error();
-    }
-    if (reading->failure) return extraction_failed(*reading->failure);
-    PositionedTextDevice& device = reading->glyphs;
-    return PdfExtraction{std::move(device.pages), std::move(device.line_starts), std::move(device.texts)};
+    PdfExtraction extraction;
+    VENRA_CHECK(extract_pdf_pages(document, extraction, [](std::size_t) {}));
+    return extraction;
   });
   if (!view.ok()) return std::move(view).error();
   return view.value();
