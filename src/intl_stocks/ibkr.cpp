@@ -436,7 +436,7 @@ Result<Merged> merge_by_instrument(Tables& tables) {
     VENRA_TRY(sum.cost_basis, sum.cost_basis.add(position.cost_basis));
     sum.close_price = position.close_price;
   }
-  // The rows move over whole where a symbol is its own canonical name, so
+  // The first symbol to reach a canonical name hands its rows over whole, so
   // that a long statement's trades are never held twice.
   for (auto& [symbol, rows] : tables.trades) {
     auto& joined = merged.trades[canonical_symbol(tables, symbol)];
