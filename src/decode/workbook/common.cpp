@@ -267,8 +267,6 @@ std::optional<CellError> error_from_code(std::uint8_t code) {
   }
 }
 
-
-
 void append_utf16le(std::string& out, const unsigned char* data, std::size_t units) {
   for (std::size_t i = 0; i < units; ++i) {
     char32_t u = data[2 * i] | (char32_t{data[2 * i + 1]} << 8);
