@@ -261,6 +261,7 @@ class SegmentReader {
   explicit SegmentReader(std::vector<std::string_view> segments) : segments_(std::move(segments)) {}
 
   bool read(unsigned char* out, std::size_t n) {
+    if (n == 0) return true;  // an empty record's data may be null
     // Most reads are a string's few head bytes, inside the current record.
     if (n <= segments_[seg_].size() - pos_) {
       std::memcpy(out, segments_[seg_].data() + pos_, n);
