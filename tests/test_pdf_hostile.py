@@ -21,6 +21,9 @@ RATES = ("rt-sbi-forex-card", "sbi_forex_card_rates.pdf")
         ("lines-over-document-cap.pdf", SBI, "the document has more than 500000 lines of text"),
         ("lines-over-document-cap.pdf", CAS, "the document has more than 500000 lines of text"),
         ("lines-over-document-cap.pdf", RATES, "the document has more than 500000 lines of text"),
+        # Past the lines cap, a later page that cannot be read is still what is reported.
+        ("lines-over-cap-then-unreadable-page.pdf", SBI, "page 3: a page has more than 2000000 operators"),
+        ("lines-over-cap-then-unreadable-page.pdf", RATES, "page 3: a page has more than 2000000 operators"),
         ("operators-over-page-cap.pdf", SBI, "page 1: a page has more than 2000000 operators"),
         ("operators-over-document-cap.pdf", CAS, "page 9: the document has more than 16000000 operators"),
         # A replacement text named over and over is converted every time.

@@ -30,13 +30,6 @@ constexpr std::string_view kRatePair = "/INR";
 // Either phrase marks the page that carries the rate table.
 constexpr std::string_view kTablePhrases[] = {"TO BE USED AS REFERENCE RATES", "TRANSACTIONS BETWEEN RS. 10"};
 
-bool has_glyphs(const PdfExtraction& extraction) {
-  for (const auto& page : extraction.pages) {
-    if (!page.empty()) return true;
-  }
-  return false;
-}
-
 // Only page 1 counts: a title further on belongs to some other document.
 bool has_rate_card_title(const PageWords& words) { return page_text(words).find(kRateCardTitle) != std::string::npos; }
 
@@ -96,17 +89,14 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
                                                                               const ParseInput&) {
   auto document = cached_pdf_document(context);
   if (!document.ok()) return to_parse_error(document.error());
-  auto extraction = cached_pdf_extraction(**document);
-  if (!extraction.ok()) return to_parse_error(extraction.error());
-  if (!has_glyphs(**extraction)) {
+  auto words = document_words(**document);
+  if (!words.ok()) return to_parse_error(words.error());
+  if (!words.value().has_glyphs) {
     return ParseError::invalid_format(
         "No text layer: every page of this PDF is drawn as shapes or images, with no text to read, so it cannot be "
         "read as an SBI forex card rate sheet without OCR");
   }
-
-  auto words = page_words(**extraction);
-  if (!words.ok()) return to_parse_error(words.error());
-  const std::vector<PageWords> pages = std::move(words).value();
+  const std::vector<PageWords> pages = std::move(words).value().pages;
   if (pages.empty() || !has_rate_card_title(pages.front())) {
     return ParseError::invalid_format("Not an SBI forex card rate sheet: no rate card title found");
   }

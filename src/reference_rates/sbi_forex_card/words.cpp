@@ -45,16 +45,26 @@ PageWords merge_glyphs_into_words(const std::vector<PositionedChar>& glyphs, con
   return words;
 }
 
-Result<std::vector<PageWords>, DecodeError> page_words(PdfExtraction& extraction) {
-  std::vector<PageWords> pages;
-  const std::size_t count = std::min(extraction.pages.size(), extraction.line_starts.size());
-  pages.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    pages.push_back(merge_glyphs_into_words(extraction.pages[i], extraction.line_starts[i]));
-    extraction.release_page(i);
-    VENRA_CHECK(extraction.count_text_lines(pages.back().size()));
-  }
-  return pages;
+Result<DocumentWords, DecodeError> document_words(PdfDocument& document) {
+  DocumentWords words;
+  PdfExtraction extraction;
+  // A document past the word limit is still extracted to its end, so that a
+  // page that cannot be read is reported first, as it would be were the
+  // pages read whole; its words are no longer kept.
+  std::optional<DecodeError> too_many;
+  auto extracted = extract_pdf_pages(document, extraction, [&](std::size_t page) {
+    if (!extraction.pages[page].empty()) words.has_glyphs = true;
+    if (!too_many) {
+      words.pages.push_back(merge_glyphs_into_words(extraction.pages[page], extraction.line_starts[page]));
+      if (auto counted = extraction.count_text_lines(words.pages.back().size()); !counted.ok()) {
+        too_many = std::move(counted).error();
+      }
+    }
+    extraction.release_page(page);
+  });
+  if (!extracted.ok()) return std::move(extracted).error();
+  if (too_many) return std::move(*too_many);
+  return words;
 }
 
 bool word_reading_order(const PlacedWord& a, const PlacedWord& b) {

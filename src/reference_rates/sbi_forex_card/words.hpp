@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/pdf/document.hpp"
 #include "decode/pdf/extract.hpp"
 
 namespace venra {
@@ -20,11 +21,17 @@ struct PlacedWord {
 
 using PageWords = std::vector<PlacedWord>;
 
-// One word list per page, in page order; within a page in the painting order
-// of each word's first glyph. Pages without a flag list are not read. Each
-// page's glyphs are released once its words are made; fails when the
-// document makes more words than PdfExtraction::kMaxTextLines.
-Result<std::vector<PageWords>, DecodeError> page_words(PdfExtraction& extraction);
+struct DocumentWords {
+  std::vector<PageWords> pages;  // in page order
+  bool has_glyphs = false;       // on any page, upright or not
+};
+
+// One word list per page, within a page in the painting order of each word's
+// first glyph. Pages are extracted one at a time and each page's glyphs go
+// once its words are made, so a long sheet never holds all its glyphs at
+// once. Fails as the extraction fails; past that, when the document makes
+// more words than PdfExtraction::kMaxTextLines.
+Result<DocumentWords, DecodeError> document_words(PdfDocument& document);
 
 // The glyphs of one page merged into words: a glyph continues the open word
 // when it is upright, does not start a line, stays within 2.0 of the word's
