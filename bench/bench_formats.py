@@ -17,7 +17,10 @@ and at the end the issue's three goals, each with its figures and met / not met.
 Times are the calling thread's processor time, the least of the runs; the
 1x and 10x inputs take turns for --rounds rounds, each round in fresh
 children, and the least time over the rounds is kept. Beside each time, the
-page faults per call: what a larger input adds is mostly those.
+page faults per call: what a larger input adds is mostly those. Beside each
+parse, and in turns with it, Python's own making of the same result
+(pickle.loads of it): the floor any reader returning those objects pays, and
+how that floor grows with the input on this machine.
 Every measured case runs in a fresh child process so that the peak resident set
 it reports (VmHWM, which sees the C++ allocations tracemalloc cannot) is that
 case's alone: peak minus the resident set just before the parse.
@@ -30,6 +33,7 @@ import json
 import mmap
 import os
 import pathlib
+import pickle
 import resource
 import runpy
 import subprocess
@@ -154,8 +158,20 @@ def child(case):
         out["dict_bytes"] = deep_size(doc)
         out["rows"] = longest_list(doc.get("data"))
         out["validation"] = doc["validation"]["overall"]
+        blob = pickle.dumps(doc, protocol=pickle.HIGHEST_PROTOCOL)
         del doc
-        out["parse_ms"], out["faults"] = best_ms_and_faults(call, case["runs"])
+        # Beside each parse, Python's own making of this very result: the same
+        # dicts, strings and numbers, shared where the parse shares them, with
+        # no reading at all. That is what any library returning it pays, and
+        # on a machine where fresh memory is dear it grows faster than the
+        # rows. The two take turns so that a slow spell falls on both.
+        make = lambda: pickle.loads(blob)  # noqa: E731
+        timed = {call: [], make: []}
+        for _ in range(case["runs"]):
+            for each in (call, make):
+                timed[each].append(best_ms_and_faults(each, 1))
+        out["parse_ms"], out["faults"] = min(timed[call])
+        out["python_ms"], out["python_faults"] = min(timed[make])
         if case.get("calamine"):
             calamine_read(case["path"])
             out["calamine_ms"], out["calamine_faults"] = best_ms_and_faults(lambda: calamine_read(case["path"]),
@@ -169,6 +185,8 @@ def merged_runs(runs):
     got = dict(runs[0])
     fastest = min(runs, key=lambda run: run["parse_ms"])
     got["parse_ms"], got["faults"] = fastest["parse_ms"], fastest["faults"]
+    fastest = min(runs, key=lambda run: run["python_ms"])
+    got["python_ms"], got["python_faults"] = fastest["python_ms"], fastest["python_faults"]
     if "calamine_ms" in got:
         fastest = min(runs, key=lambda run: run["calamine_ms"])
         got["calamine_ms"], got["calamine_faults"] = fastest["calamine_ms"], fastest["calamine_faults"]
@@ -369,7 +387,8 @@ def main():
         print()
         print(f"a fresh page costs {1000 * fault_ms:.2f} us to fault in and give back on this machine")
         print(f"{'format':<18} {'size':>4} {'rows':>7} {'file MB':>8} {'parse ms':>9} {'us/row':>8} {'faults':>7} "
-              f"{'peak MB':>8} {'dict MB':>8} {'beyond':>8} {'B/row':>7} {'calamine':>9} {'faults':>7}")
+              f"{'peak MB':>8} {'dict MB':>8} {'beyond':>8} {'B/row':>7} {'python':>8} {'faults':>7} {'calamine':>9} "
+              f"{'faults':>7}")
         for fmt, _, _, build, base, filename, password, workbook in cases:
             paths = {}
             for scale in (1, 10):
@@ -393,23 +412,26 @@ def main():
                 rows = max(got["rows"], 1)
                 beyond = got["peak_added"] - got["dict_bytes"]
                 per_row[scale] = (got["parse_ms"] / rows, max(beyond, 0) / rows, got.get("calamine_ms", 0) / rows,
-                                  (got["parse_ms"] - got["faults"] * fault_ms) / rows)
+                                  (got["parse_ms"] - got["faults"] * fault_ms) / rows, got["python_ms"] / rows,
+                                  (got["parse_ms"] - got["python_ms"]) / rows)
                 calamine = f"{got['calamine_ms']:7.1f}ms {got['calamine_faults']:7.0f}" if "calamine_ms" in got else ""
                 print(f"{fmt:<18} {scale:>3}x {rows:>7} {os.path.getsize(paths[scale]) / MB:8.2f} "
                       f"{got['parse_ms']:9.1f} {1000 * got['parse_ms'] / rows:8.2f} {got['faults']:7.0f} "
                       f"{got['peak_added'] / MB:8.1f} {got['dict_bytes'] / MB:8.1f} {beyond / MB:8.1f} "
-                      f"{max(beyond, 0) / rows:7.0f} {calamine:>17}  {got['validation']}")
+                      f"{max(beyond, 0) / rows:7.0f} {got['python_ms']:8.1f} {got['python_faults']:7.0f} "
+                      f"{calamine:>17}  {got['validation']}")
                 if scale == 10:
                     size = os.path.getsize(paths[scale])
                     goals["memory"].append((fmt, beyond, size, beyond <= 2 * size + 30 * MB))
             if 1 in per_row and 10 in per_row:
-                t1, m1, c1, w1 = per_row[1]
-                t10, m10, c10, w10 = per_row[10]
+                t1, m1, c1, w1, p1, o1 = per_row[1]
+                t10, m10, c10, w10, p10, o10 = per_row[10]
                 peer = f", calamine's time/row {c10 / c1:5.2f}x" if c1 else ""
-                print(f"{'':<18} growth 1x->10x: time/row {t10 / t1:5.2f}x ({w10 / w1:5.2f}x less page faults), "
+                print(f"{'':<18} growth 1x->10x: time/row {t10 / t1:5.2f}x ({w10 / w1:5.2f}x less page faults, "
+                      f"{o10 / o1:5.2f}x less Python's own making of the result, which grows {p10 / p1:5.2f}x), "
                       f"memory/row {(m10 / m1 if m1 else float('nan')):5.2f}x{peer}")
                 goals["growth"].append((fmt, t10 / t1, w10 / w1, m10 / m1 if m1 else float("nan"),
-                                        c10 / c1 if c1 else None))
+                                        c10 / c1 if c1 else None, o10 / o1, p10 / p1))
 
         print()
         for fmt, kind, build, filename in GOAL_WORKBOOKS:
@@ -438,11 +460,12 @@ def main():
     for fmt, beyond, size, met in goals["memory"]:
         print(f"  10x memory  {fmt:<18} beyond dict {beyond / MB:7.1f} MB <= {(2 * size + 30 * MB) / MB:6.1f} MB  "
               f"{'met' if met else 'NOT met'}")
-    for fmt, time_growth, work_growth, memory_growth, peer in goals["growth"]:
+    for fmt, time_growth, work_growth, memory_growth, peer, own_growth, python_growth in goals["growth"]:
         met = time_growth <= 1.15 and memory_growth <= 1.15
         peer = "" if peer is None else f"; calamine's time/row {peer:.2f}x"
         print(f"  1x->10x     {fmt:<18} time/row {time_growth:5.2f}x, memory/row {memory_growth:5.2f}x <= 1.15x  "
-              f"{'met' if met else 'NOT met'} (time/row less page faults {work_growth:.2f}x{peer})")
+              f"{'met' if met else 'NOT met'} (less page faults {work_growth:.2f}x; less Python's own making of "
+              f"the result {own_growth:.2f}x, which grows {python_growth:.2f}x{peer})")
     for label, ratio, need, met in goals["calamine"]:
         print(f"  vs calamine {label:<18} {ratio:5.2f}x >= {need:.1f}x  {'met' if met else 'NOT met'}")
 
