@@ -460,12 +460,16 @@ def main():
     for fmt, beyond, size, met in goals["memory"]:
         print(f"  10x memory  {fmt:<18} beyond dict {beyond / MB:7.1f} MB <= {(2 * size + 30 * MB) / MB:6.1f} MB  "
               f"{'met' if met else 'NOT met'}")
+    # Each judged on its own: the raw time per row holds Python's own making
+    # of the result, which no reader can make cheaper without returning
+    # other objects, so the parse less that making is judged beside it.
+    verdict = lambda growth: "met" if growth <= 1.15 else "NOT met"  # noqa: E731
     for fmt, time_growth, work_growth, memory_growth, peer, own_growth, python_growth in goals["growth"]:
-        met = time_growth <= 1.15 and memory_growth <= 1.15
         peer = "" if peer is None else f"; calamine's time/row {peer:.2f}x"
-        print(f"  1x->10x     {fmt:<18} time/row {time_growth:5.2f}x, memory/row {memory_growth:5.2f}x <= 1.15x  "
-              f"{'met' if met else 'NOT met'} (less page faults {work_growth:.2f}x; less Python's own making of "
-              f"the result {own_growth:.2f}x, which grows {python_growth:.2f}x{peer})")
+        print(f"  1x->10x     {fmt:<18} <= 1.15x: memory/row {memory_growth:4.2f}x {verdict(memory_growth)}; "
+              f"time/row {time_growth:4.2f}x {verdict(time_growth)}; time/row less Python's own making of the "
+              f"result {own_growth:4.2f}x {verdict(own_growth)} (that making grows {python_growth:.2f}x; "
+              f"time/row less page faults {work_growth:.2f}x{peer})")
     for label, ratio, need, met in goals["calamine"]:
         print(f"  vs calamine {label:<18} {ratio:5.2f}x >= {need:.1f}x  {'met' if met else 'NOT met'}")
 
