@@ -411,9 +411,14 @@ def main():
                 got = merged_runs(runs[scale])
                 rows = max(got["rows"], 1)
                 beyond = got["peak_added"] - got["dict_bytes"]
-                per_row[scale] = (got["parse_ms"] / rows, max(beyond, 0) / rows, got.get("calamine_ms", 0) / rows,
-                                  (got["parse_ms"] - got["faults"] * fault_ms) / rows, got["python_ms"] / rows,
-                                  (got["parse_ms"] - got["python_ms"]) / rows)
+                per_row[scale] = {
+                    "time": got["parse_ms"] / rows,
+                    "memory": max(beyond, 0) / rows,
+                    "calamine": got.get("calamine_ms", 0) / rows,
+                    "less faults": (got["parse_ms"] - got["faults"] * fault_ms) / rows,
+                    "python": got["python_ms"] / rows,
+                    "less python": (got["parse_ms"] - got["python_ms"]) / rows,
+                }
                 calamine = f"{got['calamine_ms']:7.1f}ms {got['calamine_faults']:7.0f}" if "calamine_ms" in got else ""
                 print(f"{fmt:<18} {scale:>3}x {rows:>7} {os.path.getsize(paths[scale]) / MB:8.2f} "
                       f"{got['parse_ms']:9.1f} {1000 * got['parse_ms'] / rows:8.2f} {got['faults']:7.0f} "
@@ -424,14 +429,16 @@ def main():
                     size = os.path.getsize(paths[scale])
                     goals["memory"].append((fmt, beyond, size, beyond <= 2 * size + 30 * MB))
             if 1 in per_row and 10 in per_row:
-                t1, m1, c1, w1, p1, o1 = per_row[1]
-                t10, m10, c10, w10, p10, o10 = per_row[10]
-                peer = f", calamine's time/row {c10 / c1:5.2f}x" if c1 else ""
-                print(f"{'':<18} growth 1x->10x: time/row {t10 / t1:5.2f}x ({w10 / w1:5.2f}x less page faults, "
-                      f"{o10 / o1:5.2f}x less Python's own making of the result, which grows {p10 / p1:5.2f}x), "
-                      f"memory/row {(m10 / m1 if m1 else float('nan')):5.2f}x{peer}")
-                goals["growth"].append((fmt, t10 / t1, w10 / w1, m10 / m1 if m1 else float("nan"),
-                                        c10 / c1 if c1 else None, o10 / o1, p10 / p1))
+                # Each figure per row at 10x over the same at 1x; calamine's is
+                # none where it did not read the file.
+                growth = {name: per_row[10][name] / base if base else float("nan") for name, base in per_row[1].items()}
+                if not per_row[1]["calamine"]:
+                    growth["calamine"] = None
+                peer = f", calamine's time/row {growth['calamine']:5.2f}x" if growth["calamine"] else ""
+                print(f"{'':<18} growth 1x->10x: time/row {growth['time']:5.2f}x ({growth['less faults']:5.2f}x less "
+                      f"page faults, {growth['less python']:5.2f}x less Python's own making of the result, which "
+                      f"grows {growth['python']:5.2f}x), memory/row {growth['memory']:5.2f}x{peer}")
+                goals["growth"].append((fmt, growth))
 
         print()
         for fmt, kind, build, filename in GOAL_WORKBOOKS:
@@ -464,12 +471,12 @@ def main():
     # of the result, which no reader can make cheaper without returning
     # other objects, so the parse less that making is judged beside it.
     verdict = lambda growth: "met" if growth <= 1.15 else "NOT met"  # noqa: E731
-    for fmt, time_growth, work_growth, memory_growth, peer, own_growth, python_growth in goals["growth"]:
-        peer = "" if peer is None else f"; calamine's time/row {peer:.2f}x"
-        print(f"  1x->10x     {fmt:<18} <= 1.15x: memory/row {memory_growth:4.2f}x {verdict(memory_growth)}; "
-              f"time/row {time_growth:4.2f}x {verdict(time_growth)}; time/row less Python's own making of the "
-              f"result {own_growth:4.2f}x {verdict(own_growth)} (that making grows {python_growth:.2f}x; "
-              f"time/row less page faults {work_growth:.2f}x{peer})")
+    for fmt, growth in goals["growth"]:
+        peer = "" if growth["calamine"] is None else f"; calamine's time/row {growth['calamine']:.2f}x"
+        print(f"  1x->10x     {fmt:<18} <= 1.15x: memory/row {growth['memory']:4.2f}x {verdict(growth['memory'])}; "
+              f"time/row {growth['time']:4.2f}x {verdict(growth['time'])}; time/row less Python's own making of "
+              f"the result {growth['less python']:4.2f}x {verdict(growth['less python'])} (that making grows "
+              f"{growth['python']:.2f}x; time/row less page faults {growth['less faults']:.2f}x{peer})")
     for label, ratio, need, met in goals["calamine"]:
         print(f"  vs calamine {label:<18} {ratio:5.2f}x >= {need:.1f}x  {'met' if met else 'NOT met'}")
 

@@ -188,7 +188,8 @@ PyObject* dict_of_sorted_keys(const std::vector<PyObject*>& keys, const std::vec
                               std::vector<std::size_t>& order) {
   order.resize(keys.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key_bytes[a] < key_bytes[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return key_bytes[a] < key_bytes[b]; });
   Ref dict(PyDict_New());
   if (!dict) return nullptr;
   for (std::size_t i : order) {
@@ -206,9 +207,9 @@ PyObject* dict_of_sorted_keys(const std::vector<PyObject*>& keys, const std::vec
 // pattern, an empty dict with the keys in byte-wise order; every later one is
 // a copy of it, or of the last object of its kind, with the values put in:
 // copying takes the key table whole, where building it key by key would
-// probe, insert and grow it for every record. Kinds, their keys and their patterns live for the process; their
-// number is bounded like the texts, and an object past the bound is built by
-// sorting its members instead.
+// probe, insert and grow it for every record. Kinds, their keys and their
+// patterns live for the process; their number is bounded like the texts, and
+// an object past the bound is built by sorting its members instead.
 class Shapes {
  public:
   struct Shape {

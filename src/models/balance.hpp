@@ -18,10 +18,10 @@
 namespace venra {
 
 // Replays the transactions from `opening` and compares each printed balance
-// (currentBalance) exactly (800 equals 800.00, 0.01 off fails). After a break the replay continues from
-// the printed balance, so one wrong row is one failure. The result becomes the
-// report's row level. A running balance beyond the decimal range is a
-// parse_error.
+// (currentBalance) exactly (800 equals 800.00, 0.01 off fails). After a break
+// the replay continues from the printed balance, so one wrong row is one
+// failure. The result becomes the report's row level. A running balance
+// beyond the decimal range is a parse_error.
 Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const DepositTransaction> transactions);
 
 // currentBalance - amount for a CREDIT, + amount for a DEBIT; parse_error

@@ -169,7 +169,8 @@ KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
     // an index no greater than its own, so a forward walk never overwrites
     // a cell still to be moved. A range that fills the box moves nothing.
     for (std::size_t r = 0; r < height; ++r) {
-      const std::size_t from = (min_.row - grid_first_.row + r) * std::size_t{grid_width_} + (min_.col - grid_first_.col);
+      const std::size_t from =
+          (min_.row - grid_first_.row + r) * std::size_t{grid_width_} + (min_.col - grid_first_.col);
       const std::size_t to = r * width;
       if (from == to) continue;
       std::move(grid_.begin() + from, grid_.begin() + from + width, grid_.begin() + to);
