@@ -61,6 +61,26 @@ def test_transactions_and_checks(main):
     assert main["validation"]["overall"] == "passed"
     assert main["validation"]["row_level"]["checked_rows"] == 6
     assert checks(main, "derived")["computed_closing_balance"]["passed"]
+    # The table's own opening, totals and closing lines.
+    assert {n: (c["declared"], c["passed"]) for n, c in checks(main, "declared").items()} == {
+        "total_debits_match": (10049.0, True), "total_credits_match": (60312.0, True),
+        "opening_balance_match": (25000.0, True), "closing_balance_match": (75263.0, True)}
+
+
+@pytest.mark.parametrize("name, check, declared, computed", [
+    ("axis_opening_altered.xls", "opening_balance_match", 26000.0, 25000.0),
+    # the first debit raised by 100.00 with its totals: the rows chain from 25,100.00
+    ("axis_first_row_altered.xls", "opening_balance_match", 25000.0, 25100.0),
+    ("axis_totals_altered.xls", "total_credits_match", 61312.0, 60312.0),
+    ("axis_closing_altered.xls", "closing_balance_match", 75363.0, 75263.0),
+])
+def test_altered_printed_figure_fails_its_check(name, check, declared, computed):
+    document = parse(name)
+    failing = {n: (c["declared"], c["computed"]) for n, c in checks(document, "declared").items() if not c["passed"]}
+    assert failing == {check: (declared, computed)}
+    assert document["validation"]["overall"] == "failed"
+    # Every row still chains: before, nothing told these statements from the true one.
+    assert document["validation"]["row_level"]["passed"]
 
 
 def test_broken_balance_with_joint_holder():

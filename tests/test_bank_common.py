@@ -3,7 +3,7 @@
 import pytest
 
 import venra
-from bank_statements import detect, keys_anywhere, load, parse
+from bank_statements import detect, ist_midnight, keys_anywhere, load, parse
 
 
 HDFC = "Acct_Statement_XXXXXXXX6789_15042024.xls"
@@ -84,6 +84,43 @@ def test_unreadable_row_names_the_row(name, fmt, row, what, text):
         parse(name, fmt=fmt)
     assert caught.value.kind == "parse_error"
     assert f"row {row}: unreadable {what} '{text}'" in str(caught.value)
+
+
+@pytest.mark.parametrize("name, fmt, message", [
+    # figures and a balance beside an empty date cell: kept, the row would carry a made-up date
+    ("hdfc_empty_date.xls", "ba-hdfc", "HDFC account statement row 20: no transaction date beside its figures"),
+    ("bob_empty_date.xls", "ba-bob", "Bank of Baroda account statement row 14: no transaction date beside its figures"),
+    ("axis_empty_date.xls", "ba-axis", "Axis Bank account statement row 22: no transaction date beside its figures"),
+    # a numbered row printing neither its value date nor its transaction date
+    ("icici_empty_dates.xls", "ba-icici",
+     "ICICI Bank account statement row 10: no transaction date beside its figures"),
+    # a withdrawal printed "-1,234.56": dropped it vanished, read either way it is a guess
+    ("hdfc_signed_amount.xls", "ba-hdfc",
+     "HDFC account statement row 21: amount with a sign its column does not allow '-1,234.56'"),
+])
+def test_row_without_a_date_or_with_a_signed_amount_is_named(name, fmt, message):
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse(name, fmt=fmt)
+    assert caught.value.kind == "parse_error"
+    assert str(caught.value) == "Parse Error: " + message
+
+
+@pytest.mark.parametrize("name, rows, zero_row, narration, balance, day", [
+    ("hdfc_zero_row.xls", 4, 1, "CHQ BOOK ISSUED-25 LEAVES", 9750.0, "2024-04-01"),
+    ("bob_zero_row.xls", 4, 1, "SMS CHARGES WAIVED", 19550.0, "2024-10-02"),
+    ("axis_zero_row.xls", 7, 1, "CHQ BOOK ISSUED", 24651.0, "2024-04-01"),
+    ("icici_zero_row.xls", 4, 1, "CHQ BOOK ISSUED", 10250.0, "2024-04-01"),
+])
+def test_dated_row_moving_no_money_is_a_debit_of_zero(name, rows, zero_row, narration, balance, day):
+    document = parse(name)
+    transactions = document["data"]["transactions"]["transaction"]
+    assert len(transactions) == rows
+    row = transactions[zero_row]
+    assert (row["type"], row["amount"], row["currentBalance"], row["narration"]) == ("DEBIT", 0.0, balance, narration)
+    assert row["transactionTimestamp"] == ist_midnight(day)
+    # The printed totals and balances already agreed without it: it moves nothing.
+    assert document["validation"]["overall"] == "passed"
+    assert document["validation"]["row_level"]["checked_rows"] == rows
 
 
 def test_stated_format_on_its_own_file_is_stated():

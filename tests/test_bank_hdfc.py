@@ -127,3 +127,11 @@ def test_texts_that_look_like_dates_stay_text():
     row = parse("hdfc_date_like_texts.xls")["data"]["transactions"]["transaction"][0]
     assert (row["narration"], row["reference"]) == ("2024-04-01", "24-4-1")
     assert row["transactionTimestamp"] == ist_midnight("2024-04-01")
+
+
+def test_short_dates_read_day_first(main):
+    # "1/4/24" as a spreadsheet shows a date after the file was saved again.
+    rows = parse("hdfc_short_dates.xls")["data"]["transactions"]["transaction"]
+    assert [r["transactionTimestamp"] for r in rows] == [
+        ist_midnight("2024-04-01"), ist_midnight("2024-04-02"), ist_midnight("2024-04-03")]
+    assert rows == main["data"]["transactions"]["transaction"][:3]

@@ -70,3 +70,12 @@ def test_xlsx_with_date_cells_reads_like_the_xls(main):
     document = parse("OpTransactionHistory05-05-2024.xlsx")
     assert document["detection"]["container"] == "zip"
     assert document["data"] == main["data"]
+
+
+def test_rows_with_an_empty_value_date_or_serial_number_are_transactions(main):
+    # The second row leaves its value date empty and the third its S No.; both print
+    # their transaction date and amounts, and neither is a remark's continuation.
+    document = parse("icici_empty_cells.xls", filename=MAIN)
+    rows = document["data"]["transactions"]["transaction"]
+    assert rows == main["data"]["transactions"]["transaction"][:3]
+    assert document["validation"]["overall"] == "passed"

@@ -303,6 +303,17 @@ def test_markers_in_lower_case_read(fixture_bytes):
     assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 7
 
 
+def test_row_moving_no_money_is_a_debit_of_zero(fixture_bytes):
+    # A cheque book issued prints "-" as debit and credit; the summary counts it in neither.
+    doc = parse(fixture_bytes, "sbi/sbi_zero_row.pdf")
+    txns = doc["data"]["transactions"]["transaction"]
+    assert [(t["type"], t["amount"], t["currentBalance"]) for t in txns] == [
+        ("DEBIT", 500.0, 9500.0), ("DEBIT", 0.0, 9500.0), ("CREDIT", 2000.0, 11500.0)]
+    assert txns[1]["narration"] == "CHQ BOOK ISSUE- 25 LEAVES"
+    assert doc["validation"]["overall"] == "passed"
+    assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 7
+
+
 def test_dated_line_whose_amounts_do_not_read_is_an_error(fixture_bytes):
     # The second row prints neither narration nor reference: five pieces, no cell to trust.
     error = parse_error(fixture_bytes, "sbi/sbi_short_dated_line.pdf")

@@ -4,10 +4,13 @@
 // codes, contact details, nominee, joint holder), the address unlabelled in
 // rows 3 to 6, and the title "Statement of Account No - NUMBER for the period
 // (From : dd-mm-yyyy To : dd-mm-yyyy)". The "SRL NO | Tran Date | CHQNO |
-// PARTICULARS | DR | CR | BAL | SOL" row opens the transactions; the
-// opening-balance and totals lines inside the table carry no serial number.
-// "Legend :" or the "BRANCH ADDRESS - ..." line closes the table. The
-// download is named after the day it was made (dd-mm-yyyy).
+// PARTICULARS | DR | CR | BAL | SOL" row opens the transactions. Inside the
+// table, without a serial number or a date, an OPENING BALANCE line prints
+// the balance before the first row, a TRANSACTION TOTAL line the debit and
+// credit totals, and a CLOSING BALANCE line the last balance; the label
+// stands under SRL NO or PARTICULARS. "Legend :" or the "BRANCH ADDRESS - ..."
+// line closes the table. The download is named after the day it was made
+// (dd-mm-yyyy).
 #include <string>
 #include <vector>
 
@@ -15,7 +18,9 @@
 #include "bank_accounts/workbook_statement.hpp"
 #include "base/regex.hpp"
 #include "base/text.hpp"
+#include "models/balance.hpp"
 #include "models/helpers.hpp"
+#include "models/report.hpp"
 
 namespace venra {
 namespace {
@@ -51,6 +56,11 @@ constexpr std::size_t kBalance = 6;      // "BAL"
 constexpr std::size_t kBranchCell = 7;   // "SOL"
 constexpr std::size_t kTransactionWidth = 7;
 
+// The statement's own figures, labelled in cell 0 or in PARTICULARS.
+constexpr std::string_view kOpeningLabel = "OPENING BALANCE";
+constexpr std::string_view kTotalsLabel = "TRANSACTION TOTAL";
+constexpr std::string_view kClosingLabel = "CLOSING BALANCE";
+
 // What closes the table.
 constexpr std::string_view kLegend = "Legend :";
 constexpr std::string_view kBranchAddress = "BRANCH ADDRESS";
@@ -64,6 +74,7 @@ struct Walk {
   std::vector<std::string> address_lines;
   bool in_table = false;
   std::string branch;
+  std::optional<Decimal> opening, total_debits, total_credits, closing;
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
   RecentDate recent_date;
@@ -77,11 +88,6 @@ std::optional<TransactionMode> mode_from_particulars(std::string_view particular
     return TransactionMode::CASH;
   }
   return std::nullopt;
-}
-
-std::optional<Date> date_of(RecentDate& recent, const Cell& cell, std::string_view text) {
-  if (auto date = date_of_date_cell(cell)) return date;
-  return recent.read(text, date_from_day_first_text);
 }
 
 // True when the row was a labelled header field.
@@ -144,34 +150,32 @@ void read_branch_address(Walk& walk, std::string_view first) {
   }
 }
 
-Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
-  // Taken before the row is judged: a dropped row can still name the branch.
+// A row that prints a date or a figure and is none of the statement's own figure lines.
+Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
+  // Taken before the row is judged: a refused row can still name the branch.
   if (row.size() > kBranchCell && walk.branch.empty()) walk.branch = row[kBranchCell];
-  const auto date = date_of(walk.recent_date, row.cell(kTranDate), row[kTranDate]);
+  const std::string_view date_text = row[kTranDate];
+  std::optional<Date> date = date_of_date_cell(row.cell(kTranDate));
+  if (!date && !date_text.empty()) date = walk.recent_date.read(date_text, date_from_day_first_text);
   // On a row with a date, read or not, a figure that does not read is no blank: a first row
   // dropped for it would even move the opening balance taken from the rows.
-  const bool dated = date || looks_dated(row[kTranDate]);
+  const bool dated = date || looks_dated(date_text);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal debit, money_cell(kStatement, row_number, row, kDebit, dated));
-  VENRA_TRY(const Decimal credit, money_cell(kStatement, row_number, row, kCredit, dated));
+  VENRA_TRY(const Decimal debit, amount_column_cell(kStatement, row_number, row, kDebit, dated));
+  VENRA_TRY(const Decimal credit, amount_column_cell(kStatement, row_number, row, kCredit, dated));
   VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, kBalance, dated));
+  if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
+  if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
 
+  // A dated row that moves no money (a cheque book issued, a charge waived) is still a
+  // printed row: a debit of 0.
   DepositTransaction transaction;
+  transaction.type = TransactionType::DEBIT;
+  transaction.amount = debit;
   if (credit.is_positive()) {
     transaction.type = TransactionType::CREDIT;
     transaction.amount = credit;
-  } else if (debit.is_positive()) {
-    transaction.type = TransactionType::DEBIT;
-    transaction.amount = debit;
-  } else {
-    return {};
   }
-  if (!date) {
-    // The opening-balance and totals lines carry figures but no date.
-    if (row[kTranDate].empty()) return {};
-    return unreadable_transaction_date(kStatement, row_number, row[kTranDate]);
-  }
-
   const std::string_view reference = row[kChequeNo];
   transaction.mode = mode_from_particulars(row[kParticulars]);
   transaction.currentBalance = balance;
@@ -180,21 +184,82 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, R
   transaction.narration = row[kParticulars];
   if (!reference.empty() && reference != "-") transaction.reference.emplace(reference);
   walk.transactions.push_back(std::move(transaction));
+  return RowOutcome::transaction;
+}
+
+// The label of an opening, totals or closing line, or empty for any other row.
+std::string_view figure_label(RowTexts& row) {
+  for (const std::size_t column : {std::size_t{0}, kParticulars}) {
+    const std::string_view text = row[column];
+    if (text == kOpeningLabel || text == kTotalsLabel || text == kClosingLabel) return text;
+  }
   return {};
 }
 
-// False when the row closes the table.
-Result<bool> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
+// A figure the statement prints for its checks; an unreadable one is the row's
+// parse_error, since a check left out for it would pass over an altered figure.
+Result<std::optional<Decimal>> printed_figure(const Sheet& sheet, std::size_t index, RowTexts& row,
+                                              std::size_t column) {
+  if (!prints_figure(row, column)) return std::optional<Decimal>{};
+  VENRA_TRY(const Decimal figure, money_cell(kStatement, sheet_row_number(sheet, index), row, column, true));
+  return std::optional<Decimal>{figure};
+}
+
+Status read_figure_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row, std::string_view label) {
+  if (label == kTotalsLabel) {
+    VENRA_TRY(walk.total_debits, printed_figure(sheet, index, row, kDebit));
+    VENRA_TRY(walk.total_credits, printed_figure(sheet, index, row, kCredit));
+  } else {
+    VENRA_TRY(auto balance, printed_figure(sheet, index, row, kBalance));
+    (label == kOpeningLabel ? walk.opening : walk.closing) = balance;
+  }
+  return {};
+}
+
+// One row inside the table.
+Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   const std::string_view first = row[0];
-  if (first.empty()) return true;
-  if (first == kLegend) return false;
+  if (first == kLegend) return RowOutcome::table_end;
   if (first.starts_with(kBranchAddress)) {
     read_branch_address(walk, first);
-    return false;
+    return RowOutcome::table_end;
   }
-  if (row.size() < kTransactionWidth) return true;
-  VENRA_CHECK(read_transaction_row(walk, sheet, index, row));
-  return true;
+  if (row.size() < kTransactionWidth) return RowOutcome::furniture;
+  if (const std::string_view label = figure_label(row); !label.empty()) {
+    VENRA_CHECK(read_figure_row(walk, sheet, index, row, label));
+    return RowOutcome::figures;
+  }
+  const bool prints_date = !row[kTranDate].empty();
+  const bool prints_figures =
+      prints_figure(row, kDebit) || prints_figure(row, kCredit) || prints_figure(row, kBalance);
+  // Blank rows and the notes under the table print neither.
+  if (!prints_date && !prints_figures) return RowOutcome::furniture;
+  return read_transaction_row(walk, sheet, index, row);
+}
+
+// The statement's own opening, totals and closing against the rows, each only
+// when printed, in the order the other bank readers report them.
+Status check_printed_figures(const Walk& walk, ValidationReport& report) {
+  const auto& transactions = walk.transactions;
+  if (walk.total_debits) {
+    VENRA_TRY(Decimal debits, sum_amounts(transactions, TransactionType::DEBIT));
+    VENRA_CHECK(add_check(report, declared_check("total_debits_match", *walk.total_debits, debits)));
+  }
+  if (walk.total_credits) {
+    VENRA_TRY(Decimal credits, sum_amounts(transactions, TransactionType::CREDIT));
+    VENRA_CHECK(add_check(report, declared_check("total_credits_match", *walk.total_credits, credits)));
+  }
+  if (walk.opening && !transactions.empty()) {
+    VENRA_TRY(Decimal before_first, balance_before(transactions.front()));
+    VENRA_CHECK(add_check(report, declared_check("opening_balance_match", *walk.opening, before_first)));
+  }
+  // A month without rows closes where it opened.
+  const std::optional<Decimal> last_balance =
+      transactions.empty() ? walk.opening : std::optional<Decimal>{transactions.back().currentBalance};
+  if (walk.closing && last_balance) {
+    VENRA_CHECK(add_check(report, declared_check("closing_balance_match", *walk.closing, *last_balance)));
+  }
+  return {};
 }
 
 }  // namespace
@@ -211,6 +276,11 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   walk.transactions.reserve(sheet->row_count());
   // Views over the sheet's own texts, written out only for the cells a row reads.
   RowTexts row(TextGrade::trimmed);
+  // Above the table: header labels, address lines and furniture. Inside it
+  // every row ends as a transaction, the statement's own figures (opening,
+  // totals, closing), furniture (blank rows and notes printing neither date
+  // nor figure) or a parse_error naming it; the legend or the branch address
+  // ends the table.
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     row.start(sheet->row(index));
     if (row.size() == 0) continue;
@@ -218,8 +288,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
       read_header_row(walk, title, index, row);
       continue;
     }
-    VENRA_TRY(bool more, read_table_row(walk, *sheet, index, row));
-    if (!more) break;
+    VENRA_TRY(const RowOutcome outcome, read_table_row(walk, *sheet, index, row));
+    if (outcome == RowOutcome::table_end) break;
   }
   // Every transaction's timestamp is the midnight of a printed date.
   if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
@@ -230,6 +300,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
 
   ValidationReport report;
   VENRA_TRY(DerivedBalances balances, check_derived_closing(walk.transactions, report));
+  VENRA_CHECK(check_printed_figures(walk, report));
   finalize_validation_report(report);
 
   DepositAccount account;

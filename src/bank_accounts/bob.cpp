@@ -259,48 +259,60 @@ void read_row_by_position(Walk& walk, std::size_t index, std::string_view lead, 
   }
 }
 
-Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> row,
-                      std::string_view lead, RowTexts& texts) {
+// The row outside the table is the header's; inside it the row ends as a
+// transaction, furniture (the repeated heading, page markers, the closing note,
+// blank rows and text printing neither date nor figure) or a parse_error naming it.
+Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> row,
+                                  std::string_view lead, RowTexts& texts) {
   if (lead == kTableHeading) {
     walk.in_table = true;
-    return {};
+    return RowOutcome::furniture;
   }
-  if (!walk.in_table || lead.empty()) return {};
+  if (!walk.in_table) return RowOutcome::furniture;
   if (lead.find("This is computer-generated") != std::string_view::npos ||
       lead.find("Page") != std::string_view::npos) {
-    return {};
+    return RowOutcome::furniture;
   }
 
   const std::string_view debit_text = cell(texts, kDebit);
   const std::string_view credit_text = cell(texts, kCredit);
   const std::string_view balance_text = cell(texts, kBalance);
+  const bool prints_figures =
+      !prints_no_amount(debit_text) || !prints_no_amount(credit_text) || !prints_no_amount(balance_text);
+  const std::size_t row_number = sheet_row_number(sheet, index);
+  if (lead.empty()) {
+    if (prints_figures) return missing_transaction_date(kStatement, row_number);
+    return RowOutcome::furniture;
+  }
   const auto debit = parse_bob_amount(debit_text);
   const auto credit = parse_bob_amount(credit_text);
   const auto balance = parse_bob_balance(balance_text);
   std::optional<Date> date = date_of_date_cell(row[0]);
   if (!date) date = walk.recent_date.read(lead.substr(0, lead.find(' ')), parse_bob_date);
+  if (!date && !looks_dated(lead)) {
+    if (prints_figures) return unreadable_transaction_date(kStatement, row_number, lead);
+    return RowOutcome::furniture;
+  }
   // On a row with a date, read or not, a figure that does not read is no blank: skipping the row
   // or reading a zero would leave the record short of what the bank printed.
-  if (date || looks_dated(lead)) {
-    for (const auto& [text, value] : {std::pair{debit_text, debit.has_value()}, std::pair{credit_text, credit.has_value()},
-                                      std::pair{balance_text, balance.has_value()}}) {
-      if (!prints_no_amount(text) && !value) return unreadable_amount(kStatement, sheet_row_number(sheet, index), text);
-    }
+  for (const auto& [text, value] : {std::pair{debit_text, debit.has_value()}, std::pair{credit_text, credit.has_value()},
+                                    std::pair{balance_text, balance.has_value()}}) {
+    if (!prints_no_amount(text) && !value) return unreadable_amount(kStatement, row_number, text);
   }
+  for (const auto& [text, value] : {std::pair{debit_text, debit}, std::pair{credit_text, credit}}) {
+    if (value && value->is_negative()) return signed_amount(kStatement, row_number, text);
+  }
+  if (!date) return unreadable_transaction_date(kStatement, row_number, lead);
 
+  // An empty or 0.00 cell beside the other means the money went the other way; a row
+  // that moves no money (a cheque book issued, a charge waived) is a debit of 0.
   DepositTransaction transaction;
-  // An empty or 0.00 cell beside the other means the money went the other way.
+  transaction.type = TransactionType::DEBIT;
+  transaction.amount = debit.value_or(Decimal{});
   if (credit && credit->is_positive()) {
     transaction.type = TransactionType::CREDIT;
     transaction.amount = *credit;
-  } else if (debit && debit->is_positive()) {
-    transaction.type = TransactionType::DEBIT;
-    transaction.amount = *debit;
-  } else {
-    return {};
   }
-
-  if (!date) return unreadable_transaction_date(kStatement, sheet_row_number(sheet, index), lead);
 
   std::optional<Date> value_date;
   if (row.size() > kValueDate) {
@@ -314,7 +326,7 @@ Status read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::sp
   transaction.valueDate = value_date;
   transaction.narration = std::string(narration);
   walk.transactions.push_back(std::move(transaction));
-  return {};
+  return RowOutcome::transaction;
 }
 
 // The bank prints the newest row first; a statement already in date order is
@@ -343,6 +355,9 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
   // Views over the sheet's own texts, written out only for the cells a row
   // reads: the grid is wide and most of a row is the margin of merged cells.
   RowTexts texts(TextGrade::clean);
+  // Each row feeds the header labels and the rows read by position, and then
+  // ends in one table outcome: a transaction, furniture, or a parse_error
+  // naming it (read_table_row). The table runs to the end of the sheet.
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto row = sheet->row(index);
     texts.start(row);

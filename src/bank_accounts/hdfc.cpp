@@ -47,9 +47,6 @@ constexpr std::size_t kSummaryDebits = 4;
 constexpr std::size_t kSummaryCredits = 5;
 constexpr std::size_t kSummaryClosing = 6;
 
-// A date text shorter than "01/04/24" is no transaction date (page numbers, counts).
-constexpr std::size_t kShortestDateText = 8;
-
 // The labels of the holder block, read out of the heading text, in which each
 // cell is followed by " | ", so "([^|]+)" ends with its cell.
 struct HeadingPatterns {
@@ -67,8 +64,9 @@ struct HeadingPatterns {
   Regex account_product{R"(Account No\s*:\s*[\w]+\s+([^|]+))"};
 };
 
-// Day-first dates with a two- or four-digit year. None for anything else,
-// so that an unreadable date is never mistaken for a real one.
+// Day-first dates with one- or two-digit days and months and a two- or
+// four-digit year: a spreadsheet re-saved shows "1/4/24". None for anything
+// else, so that an unreadable date is never mistaken for a real one.
 std::optional<Date> parse_hdfc_date(std::string_view text) {
   if (auto date = parse_slashed_date(text)) return date;
   if (auto date = parse_date(text, "%d/%m/%y")) return date;
@@ -140,31 +138,37 @@ void read_generated_on(Walk& walk, std::span<const Cell> row, std::span<const st
   }
 }
 
-Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& texts) {
+// A table row the walk has not already named as furniture.
+Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& texts) {
   // The texts come trimmed; trimming them again here was a tenth of the row's cost.
   std::optional<Date> date = date_of_date_cell(texts.cell(kDate));
   const std::string_view date_text = texts[kDate];
-  if (!date && date_text.size() < kShortestDateText) return {};
-  if (!date) date = walk.recent_date.read(date_text, parse_hdfc_date);
+  if (!date && !date_text.empty()) date = walk.recent_date.read(date_text, parse_hdfc_date);
 
   const bool dated = date || looks_dated(date_text);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, texts, kWithdrawal, dated));
-  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, texts, kDeposit, dated));
+  VENRA_TRY(const Decimal withdrawal, amount_column_cell(kStatement, row_number, texts, kWithdrawal, dated));
+  VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, texts, kDeposit, dated));
   VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, texts, kBalance, dated));
-  TransactionType type;
-  Decimal amount;
-  if (withdrawal.is_positive()) {
-    type = TransactionType::DEBIT;
-    amount = withdrawal;
-  } else if (deposit.is_positive()) {
-    type = TransactionType::CREDIT;
-    amount = deposit;
-  } else {
-    return {};  // no money moved: not a transaction
+  if (!date) {
+    const bool figures = prints_figure(texts, kWithdrawal) || prints_figure(texts, kDeposit) ||
+                         prints_figure(texts, kBalance);
+    if (date_text.empty()) {
+      if (figures) return missing_transaction_date(kStatement, row_number);
+      return RowOutcome::furniture;  // blank, or text without a date or a figure
+    }
+    if (!dated && !figures) return RowOutcome::furniture;  // a note, a page number
+    return unreadable_transaction_date(kStatement, row_number, date_text);
   }
 
-  if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
+  // A dated row that moves no money (a cheque book issued, a charge waived)
+  // is still a printed row: a debit of 0.
+  TransactionType type = TransactionType::DEBIT;
+  Decimal amount = withdrawal;
+  if (!withdrawal.is_positive() && deposit.is_positive()) {
+    type = TransactionType::CREDIT;
+    amount = deposit;
+  }
 
   std::optional<Date> value_date = date_of_date_cell(texts.cell(kValueDate));
   if (!value_date && !texts[kValueDate].empty()) value_date = walk.recent_date.read(texts[kValueDate], parse_hdfc_date);
@@ -181,7 +185,7 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, R
   transaction.valueDate = value_date;
   transaction.narration = narration;
   if (!reference.empty()) transaction.reference.emplace(reference);
-  return {};
+  return RowOutcome::transaction;
 }
 
 // True when this was the summary row (its first cell is the opening balance).
@@ -203,6 +207,11 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   // Views over the sheet's own texts, written out only for the cells a row
   // reads as text: the figures are read from their values.
   RowTexts texts(TextGrade::clean);
+  // Every row ends in one outcome: furniture (blank rows, asterisk frames,
+  // page breaks, headings, the "Generated On:" line, the opening-balance line
+  // and text without a date or a figure), the summary block's figures, a
+  // transaction, or the parse_error that names it. Inside the table a row
+  // that prints a figure is a transaction or an error, whatever its first cell.
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
     texts.start(row);
@@ -210,7 +219,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     if (index < kHeadingRows) collect_heading_row(walk, index, texts.all());
 
     const std::string_view first = texts[0];
-    if (first.empty() || first.starts_with("*")) continue;
+    if (first.starts_with("*")) continue;
     if (first.find("**Continue**") != std::string_view::npos) {
       walk.in_table = false;
     } else if (first.find("STATEMENT SUMMARY") != std::string_view::npos) {

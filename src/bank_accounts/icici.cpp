@@ -5,7 +5,8 @@
 // holder. The "S No. | Value Date | Transaction Date | Cheque Number |
 // Transaction Remarks | Withdrawal Amount | Deposit Amount | Balance" row
 // opens the transactions; a long remark goes on in the rows below whose
-// first cell is empty; "Legends Used in Account Statement" ends the table.
+// first cell is empty and that print no date and no figure; "Legends Used in
+// Account Statement" ends the table.
 // The bank may list a day's rows in an order in which the balances do not
 // follow one another, so each day is put back into balance order before the
 // checks. The download is named after the day it was made (dd-mm-yyyy).
@@ -31,7 +32,8 @@ constexpr std::string_view kHolderSeparator = " - ";
 // The transaction table.
 constexpr std::string_view kTableHeading = "S No.";
 constexpr std::string_view kLegend = "Legends Used in Account Statement";
-constexpr std::size_t kSerial = 1;       // must be filled on a transaction row
+constexpr std::size_t kSerial = 0;       // "S No."; empty on a remark's continuation
+constexpr std::size_t kValueDate = 1;    // "Value Date"
 constexpr std::size_t kDate = 2;         // "Transaction Date"
 constexpr std::size_t kCheque = 3;       // "Cheque Number"
 constexpr std::size_t kRemarks = 4;      // "Transaction Remarks"
@@ -70,29 +72,29 @@ void read_account_number_row(Walk& walk, RowTexts& row) {
   walk.holders.push_back(std::move(holder));
 }
 
-Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
-  if (row[kSerial].empty()) return {};
-  std::optional<Date> date = date_of_date_cell(row.cell(kDate));
-  if (!date) date = walk.recent_date.read(row[kDate], date_from_day_first_text);
-  const bool dated = date || looks_dated(row[kDate]);
+// A row that prints a date or a figure, with or without its serial number.
+// Its date is the transaction date, or the value date when only that is printed.
+Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
+  const std::size_t date_column = row[kDate].empty() ? kValueDate : kDate;
+  const std::string_view date_text = row[date_column];
+  std::optional<Date> date = date_of_date_cell(row.cell(date_column));
+  if (!date && !date_text.empty()) date = walk.recent_date.read(date_text, date_from_day_first_text);
+  const bool dated = date || looks_dated(date_text);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal withdrawal, money_cell(kStatement, row_number, row, kWithdrawal, dated));
-  VENRA_TRY(const Decimal deposit, money_cell(kStatement, row_number, row, kDeposit, dated));
+  VENRA_TRY(const Decimal withdrawal, amount_column_cell(kStatement, row_number, row, kWithdrawal, dated));
+  VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, row, kDeposit, dated));
   VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, kBalance, dated));
-  if (row[kDate].empty() && row[kRemarks].empty()) return {};
+  if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
+  if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
 
+  // Both sides 0.00 (a cheque book issued, a charge waived) is still a printed row: a debit of 0.
   DepositTransaction transaction;
+  transaction.type = TransactionType::DEBIT;
+  transaction.amount = withdrawal;
   if (deposit.is_positive()) {
     transaction.type = TransactionType::CREDIT;
     transaction.amount = deposit;
-  } else if (withdrawal.is_positive()) {
-    transaction.type = TransactionType::DEBIT;
-    transaction.amount = withdrawal;
-  } else {
-    return {};
   }
-  if (!date) return unreadable_transaction_date(kStatement, row_number, row[kDate]);
-
   transaction.mode = mode_from_remarks(row[kRemarks]);
   transaction.currentBalance = balance;
   transaction.transactionTimestamp = walk.recent_date.midnight(*date);
@@ -100,7 +102,27 @@ Status read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, R
   transaction.narration = row[kRemarks];
   if (!row[kCheque].empty()) transaction.reference.emplace(row[kCheque]);
   walk.transactions.push_back(std::move(transaction));
-  return {};
+  return RowOutcome::transaction;
+}
+
+// One row inside the table.
+Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
+  if (row[0].starts_with(kLegend)) return RowOutcome::table_end;
+  if (row.size() < kTransactionWidth) return RowOutcome::furniture;
+  const bool prints_date = !row[kValueDate].empty() || !row[kDate].empty();
+  const bool prints_figures =
+      prints_figure(row, kWithdrawal) || prints_figure(row, kDeposit) || prints_figure(row, kBalance);
+  // A row that prints a date or a figure is a transaction even without its serial number:
+  // taken for a continuation, its amount would vanish into the row above.
+  if (!row[kSerial].empty() || prints_date || prints_figures) {
+    if (!prints_date && !prints_figures) return RowOutcome::furniture;  // a numbered row printing nothing
+    return read_transaction_row(walk, sheet, index, row);
+  }
+  if (row[kRemarks].empty()) return RowOutcome::furniture;
+  // The rest of the previous row's remark; before the first row there is none to go on.
+  if (walk.transactions.empty()) return RowOutcome::furniture;
+  walk.transactions.back().narration += row[kRemarks];
+  return RowOutcome::continuation;
 }
 
 Status walk_rows(Walk& walk, const Sheet& sheet) {
@@ -108,6 +130,10 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   walk.transactions.reserve(sheet.row_count());
   // Views over the sheet's own texts, written out only for the cells a row reads.
   RowTexts row(TextGrade::trimmed);
+  // Above the table: the account number rows and furniture. Inside it every
+  // row ends as a transaction, a remark's continuation, furniture (blank rows,
+  // numbered rows printing nothing) or a parse_error naming it, and the legend
+  // ends the table.
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     row.start(sheet.row(index));
     if (row.size() == 0) continue;
@@ -118,16 +144,8 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       continue;
     }
     if (!walk.in_table) continue;
-    if (first.starts_with(kLegend)) break;
-    if (first.empty()) {
-      // The rest of the previous row's remark.
-      if (row.size() > kRemarks && !row[kRemarks].empty() && !walk.transactions.empty()) {
-        walk.transactions.back().narration += row[kRemarks];
-      }
-      continue;
-    }
-    if (row.size() < kTransactionWidth) continue;
-    VENRA_CHECK(read_transaction_row(walk, sheet, index, row));
+    VENRA_TRY(const RowOutcome outcome, read_table_row(walk, sheet, index, row));
+    if (outcome == RowOutcome::table_end) break;
   }
   return {};
 }

@@ -306,6 +306,9 @@ class SbiStatementReader {
   bool block_dated_ = false;
   std::optional<OpenRow> open_row_;
   std::vector<DepositTransaction> transactions_;
+  // Rows printing "-" as both debit and credit: kept as debits of 0, and in
+  // neither of the counts the summary row prints.
+  std::uint64_t rows_without_amount_ = 0;
 };
 
 StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
@@ -481,9 +484,13 @@ TableMarker SbiStatementReader::table_marker(const StatementLine& line) const {
   return TableMarker::none;
 }
 
-// Lines printed above a block's first dated line belong to that row; lines
-// after a dated line continue it, and a block without one continues the row
-// above. Only lines in the description column carry narration.
+// Every table line ends in one outcome: a dated line opens a transaction (a
+// row whose money columns print "-" twice is a debit of 0) or is the
+// parse_error naming it; a line in the description column continues a row's
+// narration; anything else (a blank, the stacked heading's "No.") is
+// furniture. The markers and footers never reach here (read_line). Lines
+// printed above a block's first dated line belong to that row; lines after a
+// dated line continue it, and a block without one continues the row above.
 Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const> lines) {
   std::vector<Fragment> above;
   bool dated_seen = false;
@@ -545,14 +552,20 @@ Status SbiStatementReader::open_row(const StatementLine& line) {
   auto credit = parse_sbi_amount(credit_text);
   // A "DR" balance is an overdraft, as in the summary row.
   auto balance = parse_sbi_balance(pieces[n - 1]);
-  bool amounts_read = balance && (debit || credit) && (debit || debit_text == kEmptyCell) &&
-                      (credit || credit_text == kEmptyCell);
+  bool amounts_read = balance && (debit || debit_text == kEmptyCell) && (credit || credit_text == kEmptyCell);
   if (!amounts_read) return ParseError::parse_error("Unreadable amounts in line: " + line_text);
+  // The column gives the direction; a minus sign in it would leave the row's direction a guess.
+  if ((debit && debit->is_negative()) || (credit && credit->is_negative())) {
+    return ParseError::parse_error("Amount with a sign its column does not allow in line: " + line_text);
+  }
 
   OpenRow row;
   DepositTransaction& transaction = row.transaction;
+  // A row with "-" in both money columns (a cheque book issued, a charge
+  // waived) moves no money and is still a printed row: a debit of 0.
   transaction.type = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
-  transaction.amount = credit ? *credit : *debit;
+  transaction.amount = credit ? *credit : debit.value_or(Decimal{});
+  if (!debit && !credit) ++rows_without_amount_;
   transaction.currentBalance = *balance;
   transaction.transactionTimestamp = timestamp;
   transaction.valueDate = parse_date(match->str(2), kTableDateFormat);
@@ -681,6 +694,7 @@ Status SbiStatementReader::check(const DepositAccount& account, ValidationReport
       ++debit_count;
     }
   }
+  debit_count -= rows_without_amount_;
   VENRA_TRY(report.row_level, check_balance_chain(opening, rows));
 
   auto& pending = report.summary_level.pending_checks;

@@ -1,5 +1,7 @@
 #include "bank_accounts/workbook_statement.hpp"
 
+#include <string>
+
 #include "base/numbers.hpp"
 #include "models/balance.hpp"
 
@@ -26,6 +28,27 @@ Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, R
   if (auto amount = parse_decimal_without_commas(text)) return *amount;
   if (dated && !prints_no_amount(text)) return unreadable_amount(statement, row_number, text);
   return Decimal{};
+}
+
+bool prints_figure(RowTexts& texts, std::size_t column) {
+  return !texts.cell(column).is_empty() && !prints_no_amount(texts[column]);
+}
+
+Result<Decimal> amount_column_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
+                                   std::size_t column, bool dated) {
+  VENRA_TRY(const Decimal amount, money_cell(statement, row_number, texts, column, dated));
+  if (amount.is_negative()) return signed_amount(statement, row_number, texts[column]);
+  return amount;
+}
+
+ParseError missing_transaction_date(std::string_view statement, std::size_t row_number) {
+  return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) +
+                                 ": no transaction date beside its figures");
+}
+
+ParseError signed_amount(std::string_view statement, std::size_t row_number, std::string_view text) {
+  return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) +
+                                 ": amount with a sign its column does not allow '" + std::string(text) + "'");
 }
 
 bool looks_dated(std::string_view date_text) {

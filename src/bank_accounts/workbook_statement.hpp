@@ -4,6 +4,7 @@
 // metadata, and the derived closing-balance check.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,37 @@ bool prints_no_amount(std::string_view text);
 // zero.
 Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
                            std::size_t column, bool dated);
+
+// What a row of a transaction table turned out to be. A walk's row reader
+// answers one of these for every row it is handed, or the row's parse_error,
+// so that no row the statement prints leaves the walk without a name.
+enum class RowOutcome : std::uint8_t {
+  transaction,   // kept in the record, zero-amount rows included
+  continuation,  // more of the row above: its narration
+  figures,       // the statement's own opening, totals or closing, kept for its checks
+  furniture,     // heading, page marker, legend, blank, or a line printing neither date nor figure
+  table_end,     // closes the table: the rows below are not the table's
+};
+
+// Whether money cell `column` prints a figure: anything but a blank or the
+// "-" of the side no money moved on. A row that prints one is a transaction
+// or the statement's own figure, never furniture.
+bool prints_figure(RowTexts& texts, std::size_t column);
+
+// money_cell for a column whose heading gives the money's direction
+// (withdrawal or deposit, debit or credit). A figure printed with a minus sign
+// there is the row's parse_error: dropped it would vanish, and read as
+// either direction it would be a guess.
+Result<Decimal> amount_column_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
+                                   std::size_t column, bool dated);
+
+// The parse_error of a row that prints figures but leaves its transaction
+// date cell empty, naming the statement and the row as the spreadsheet
+// numbers it; kept without a date it would carry a made-up one.
+ParseError missing_transaction_date(std::string_view statement, std::size_t row_number);
+
+// The parse_error of a direction column's figure printed with a minus sign.
+ParseError signed_amount(std::string_view statement, std::size_t row_number, std::string_view text);
 
 // The last date text a walk read, with the date it read as, and the last
 // date turned into India midnight. The rows of one day repeat their date and
