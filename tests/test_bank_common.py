@@ -97,6 +97,8 @@ def test_unreadable_row_names_the_row(name, fmt, row, what, text):
     # a withdrawal printed "-1,234.56": dropped it vanished, read either way it is a guess
     ("hdfc_signed_amount.xls", "ba-hdfc",
      "HDFC account statement row 21: amount with a sign its column does not allow '-1,234.56'"),
+    ("bob_signed_amount.xls", "ba-bob",
+     "Bank of Baroda account statement row 13: amount with a sign its column does not allow '-10,000.00'"),
 ])
 def test_row_without_a_date_or_with_a_signed_amount_is_named(name, fmt, message):
     with pytest.raises(venra.VenraParseError) as caught:

@@ -321,6 +321,13 @@ def test_dated_line_whose_amounts_do_not_read_is_an_error(fixture_bytes):
     assert str(error) == "Parse Error: Unreadable amounts in line: 02/04/2024 02/04/2024 100.00 - 9,800.00"
 
 
+def test_amount_with_a_minus_sign_is_an_error(fixture_bytes):
+    # The column says which way the money went; "-100.00" under Debit leaves it a guess.
+    error = parse_error(fixture_bytes, "sbi/sbi_signed_amount.pdf")
+    assert str(error) == ("Parse Error: Amount with a sign its column does not allow in line: "
+                          "02/04/2024 02/04/2024 TO TRANSFER-B -100.00 - 9,800.00")
+
+
 def test_printed_closing_balance_is_checked(fixture_bytes):
     doc = parse(fixture_bytes, "sbi/sbi_closing_disagrees.pdf")
     checks = {c["name"]: c for c in doc["validation"]["summary_level"]["declared"]["checks"]}
