@@ -36,6 +36,20 @@ def checks(document):
     return {c["name"]: c for group in ("declared", "derived") for c in level[group]["checks"]}
 
 
+def summary_figures_outcome(doc, overall, unread):
+    """The report over a statement's summary figures: a tampered figure fails
+    its check; one that does not read is named (`unread`) in a warning and
+    feeds no closing-balance check. Returns the checks by name."""
+    found = checks(doc)
+    assert doc["validation"]["overall"] == overall
+    if unread is None:
+        assert "unread_summary_figures" not in found
+    else:
+        assert found["unread_summary_figures"]["note"] == "not read: " + unread
+        assert "closing_balance_match" not in found
+    return found
+
+
 def error_of(data, fmt, filename=None):
     try:
         parse_bytes(data, fmt, filename)

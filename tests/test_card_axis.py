@@ -3,7 +3,8 @@ import datetime as dt
 import pytest
 
 import venra
-from card_statements import checks, error_of, ist_midnight, load, maker, parse, parse_bytes, utc_seconds
+from card_statements import (checks, error_of, ist_midnight, load, maker, parse, parse_bytes, summary_figures_outcome,
+                             utc_seconds)
 
 MAIN = "stmt_2024_05-31.xlsx"
 PATHS = ["transactions.transaction.txnDate", "transactions.transaction.valueDate"]
@@ -158,6 +159,49 @@ def one_row(make, amount, date="05 Mar '24"):
 def test_amounts_with_currency_and_direction_marks(make, amount, expected):
     row = parse_bytes(one_row(make, amount), "cc-axis")["data"]["transactions"]["transaction"][0]
     assert row["amount"] == expected
+
+
+def test_credit_balance_spaced_heading_and_label_row():
+    doc = parse("axis_card_credit_balance.xlsx")
+    data = doc["data"]
+    # "DATE" and "Debit / Credit" open the table; "Subtotal" is no transaction.
+    assert [r["narration"] for r in data["transactions"]["transaction"]] == ["PAYMENT RECEIVED", "AMAZON", "SWIGGY"]
+    summary = data["summary"]
+    assert (summary["venra"]["openingBalance"], summary["totalDueAmount"], summary["minDueAmount"]) == (
+        -5000.0, -4550.0, 0.0)
+    assert checks(doc)["closing_balance_match"]["passed"] and doc["validation"]["overall"] == "passed"
+
+
+# The summary figures of every card reader are read alike; the opening balance stands for them all.
+@pytest.mark.parametrize("text, expected", [
+    ("5,000.00 Cr", -5000.0),
+    ("INR 5,000.00 cr.", -5000.0),
+    ("Rs. 5,000.00 Dr", 5000.0),
+    ("\u20b95,000", 5000.0),
+    ("-5,000.00", -5000.0),
+    # A sign and a Cr/Dr both giving the direction, a word after the figure, a mark alone.
+    ("-5,000.00 Cr", None),
+    ("5,000.00 only", None),
+    ("Rs.", None),
+])
+def test_summary_figures_with_marks_and_credit_balances(make, text, expected):
+    rows = [list(r) for r in make.AXIS_MAIN]
+    rows[1][1] = "Opening Balance\n" + text
+    doc = parse_bytes(make.xlsx_bytes(rows), "cc-axis")
+    if expected is not None:
+        assert doc["data"]["summary"]["venra"]["openingBalance"] == expected
+        assert "unread_summary_figures" not in checks(doc)
+        return
+    summary_figures_outcome(doc, "warning", f"Opening Balance '{text}'")
+    assert "openingBalance" not in doc["data"]["summary"]["venra"]
+
+
+def test_table_that_does_not_open_names_its_first_row(make):
+    rows = [list(r) for r in make.AXIS_MAIN]
+    rows[4] = ["Date", "Transaction Details", "Merchant Category", "Amount (Rs.)", "Dr / Cr"]
+    assert error_of(make.xlsx_bytes(rows), "cc-axis") == (
+        "parse_error", "Parse Error: Axis card statement row 6: dated row '20 May '24' with amount '500.00 Dr' "
+                       "outside any transaction table")
 
 
 @pytest.mark.parametrize("date, amount, message", [

@@ -1,10 +1,12 @@
 import pytest
 
 import venra
-from card_statements import checks, error_of, ist_midnight, load, maker, parse, parse_bytes, utc_seconds
+from card_statements import (checks, error_of, ist_midnight, load, maker, parse, parse_bytes, summary_figures_outcome,
+                             utc_seconds)
 
 MAIN = "4321XXXXXXXX1234_15-03-2024.xls"
 WEAK = "hdfc_card_weak.xls"
+MARKED = "hdfc_card_marked_figures.xls"
 
 
 @pytest.fixture(scope="module")
@@ -86,11 +88,11 @@ def test_weak_match_without_statement_date():
     assert "creditLimit" not in data["summary"] and data["maskedAccNumber"] == ""
     block = data["transactions"]
     # Without a statement date the period runs from the first row to the last;
-    # the rows under the second heading, which lacks an "Amt" column, are not read.
-    assert [r["narration"] for r in block["transaction"]] == ["EARLIER", "LEAP DAY", "LATER"]
-    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-02-20"), ist_midnight("2024-03-01"))
+    # the second heading titles its amount column "Amount", and its row is read.
+    assert [r["narration"] for r in block["transaction"]] == ["EARLIER", "LEAP DAY", "LATER", "NOT READ"]
+    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-02-20"), ist_midnight("2024-03-05"))
     assert block["venra"] == {"startDateDerived": True, "endDateDerived": True}
-    assert data["summary"]["venra"]["ownerDebitBreakdown"] == {"ASHA": 0.30000000000000004, "RAVI": 5.0}
+    assert data["summary"]["venra"]["ownerDebitBreakdown"] == {"ASHA": 9.3, "RAVI": 5.0}
     assert checks(doc) == {} and doc["validation"]["overall"] == "passed"
 
 
@@ -120,7 +122,8 @@ def test_past_dues_come_from_the_lowest_titles_row_that_finds_amounts():
 
 
 @pytest.mark.parametrize("date_cell, amount, message", [
-    ("not a date", "2.00", "unreadable transaction date 'not a date'"),
+    # A date cell with a digit is a day that did not read; one without is a label.
+    ("3rd March", "2.00", "unreadable transaction date '3rd March'"),
     ("31/02/2024", "2.00", "unreadable transaction date '31/02/2024'"),
     (None, "2.00", "unreadable transaction date ''"),
     ("02/03/2024", "1,234.50 Cr", "unreadable amount '1,234.50 Cr'"),
@@ -184,3 +187,54 @@ def test_fingerprint(cells, reason):
     else:
         result = venra.detect(data, filename="statement.xls")
         assert (result["format"], result["reason"]) == ("cc-hdfc", reason)
+
+
+def test_headings_as_read_marked_figures_credit_balance_and_label_rows():
+    doc = parse(MARKED)
+    data = doc["data"]
+    # "TRANSACTION TYPE" and "Amount (Rs.)" open the table; the "Sub Total"
+    # row, a label in the date column, is no transaction.
+    assert [r["narration"] for r in data["transactions"]["transaction"]] == [
+        "PAYMENT RECEIVED", "SWIGGY", "ANNUAL FEE REVERSAL", "AMAZON"]
+    summary = data["summary"]
+    assert (summary["totalDueAmount"], summary["currentDue"], summary["creditLimit"], summary["minDueAmount"]) == (
+        600.0, 600.0, 200000.0, 105.0)
+    # "500.00 Cr" is a balance in the holder's favour.
+    assert (summary["venra"]["openingBalance"], summary["venra"]["purchasesDebits"]) == (-500.0, 1600.0)
+    assert checks(doc)["closing_balance_match"]["computed"] == 600.0
+    assert doc["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("row, cell, text, overall, unread", [
+    # Tampered figures behind currency marks are compared, and fail.
+    (11, 2, "Rs. 700.00", "failed", None),
+    (18, 1, "Rs. 1,000.00", "failed", None),
+    # A figure that still does not read leaves its checks out and says so.
+    (11, 2, "600.00 only", "warning", "Total Amount Due '600.00 only'"),
+    (18, 2, "Rs 1,600.00 -", "warning", "Purchase/ Debits 'Rs 1,600.00 -'"),
+    (18, 0, "-500.00 Cr", "warning", "Opening Bal '-500.00 Cr'"),
+])
+def test_tampered_and_unread_summary_figures(row, cell, text, overall, unread):
+    make = maker()
+    rows = [list(r) for r in make.HDFC_MARKED]
+    rows[row][cell] = text
+    summary_figures_outcome(parse_bytes(make.xls_bytes(rows), "cc-hdfc"), overall, unread)
+
+
+@pytest.mark.parametrize("heading, message", [
+    (["transaction type", "PRIMARY / ADDON", "Date & Time", "Description", "AMT (in Rs.)"], None),
+    (["Transaction type", "Primary/Addon", "DATE", "Description", "Amount"], None),
+    # No amount column, or no table heading at all: the first dated row with
+    # an amount is named rather than the table passed over.
+    (["Transaction type", "Primary / Addon", "Date", "Description", "Value"],
+     "row 3: dated row '01/03/2024' with amount '1.00' outside any transaction table"),
+    (["Transactions"], "row 3: dated row '01/03/2024' with amount '1.00' outside any transaction table"),
+])
+def test_table_headings_as_read(heading, message):
+    rows = [["Alternate Account Number: 1"], heading, ["Domestic", "ASHA", "01/03/2024", "FINE", "1.00"]]
+    data = maker().xls_bytes(rows)
+    if message is None:
+        rows = parse_bytes(data, "cc-hdfc")["data"]["transactions"]["transaction"]
+        assert [(r["narration"], r["amount"]) for r in rows] == [("FINE", 1.0)]
+    else:
+        assert error_of(data, "cc-hdfc") == ("parse_error", "Parse Error: HDFC card statement " + message)

@@ -3,7 +3,8 @@ import datetime as dt
 import pytest
 
 import venra
-from card_statements import checks, error_of, ist_midnight, load, maker, parse, parse_bytes, utc_seconds
+from card_statements import (checks, error_of, ist_midnight, load, maker, parse, parse_bytes, summary_figures_outcome,
+                             utc_seconds)
 
 CSV = "icici_card_statement.csv"
 HEADER = b"Date,Sr.No.,Transaction Details,Reward Point Header,Intl.Amount,Amount(in Rs),BillingAmountSign"
@@ -100,15 +101,20 @@ def test_csv_rows_before_the_header_are_preamble():
     (csv(header=HEADER.replace(b"Sr.No.", b"SR.NO.")), "invalid_format",
      "not an ICICI credit card CSV: no transaction table"),
     (csv(header=HEADER + b",Extra"), "invalid_format", "not an ICICI credit card CSV: no transaction table"),
-    (csv(HEADER), "parse_error", "unreadable transaction row in ICICI card CSV at line 4"),
-    (csv(b"05/01/2024,1,X,,,1.00,cr"), "parse_error", "unreadable transaction row in ICICI card CSV at line 4"),
+    # Each refused row says which field kept it from being a statement row.
+    (csv(HEADER), "parse_error",
+     "unreadable transaction row in ICICI card CSV at line 4: date 'Date' does not read"),
+    (csv(b"05/01/2024,1,X,,,1.00,cr"), "parse_error",
+     "unreadable transaction row in ICICI card CSV at line 4: sign 'cr' is not CR, DR or empty"),
     (csv(b"4000 XXXX XXXX 0001", b"05/01/2024,1,X,,,1.00,,extra"), "parse_error",
-     "unreadable transaction row in ICICI card CSV at line 5"),
+     "unreadable transaction row in ICICI card CSV at line 5: 8 fields where the table has 7"),
     # A dated row short of its sign field would otherwise end the table unseen.
-    (csv(b"05/01/2024,1,X,,,1.00"), "parse_error", "unreadable transaction row in ICICI card CSV at line 4"),
+    (csv(b"05/01/2024,1,X,,,1.00"), "parse_error",
+     "unreadable transaction row in ICICI card CSV at line 4: 6 fields where the table has 7"),
     (csv(b"05-Jan-24,1,X,,,1.00,"), "unsupported",
      "this ICICI card CSV covers a date range rather than one statement; download each monthly statement instead"),
     (csv(b"05/01/2024,1,X,,, 1.00,"), "parse_error", "unreadable amount in ICICI card CSV at line 4: ' 1.00'"),
+    (csv(b"05/01/2024,1,X,,,,DR"), "parse_error", "missing amount in ICICI card CSV at line 4"),
 ])
 def test_csv_refusals(data, kind, message):
     got_kind, text = error_of(data, "cc-icici")
@@ -134,6 +140,11 @@ def test_csv_lower_case_card_line_and_late_rows():
                                                + "' after the end of the table in ICICI card CSV at line 5")
 
 
+def test_resaved_csv_reads_as_the_export(main_csv):
+    doc = parse("icici_card_resaved.csv", filename="statement.csv")
+    assert doc["format"] == "cc-icici" and doc["data"] == main_csv["data"]
+
+
 def test_csv_table_ends_at_a_short_record():
     for stopper in (b"ABC", b"4000 XXXX XXXX 00Y1", b"a,b,c"):
         doc = parse_bytes(csv(b"05/01/2024,1,X,,,-1,234.50,DR".replace(b"-1,234.50", b'"-1,234.50"'), stopper,
@@ -147,6 +158,11 @@ def test_csv_table_ends_at_a_short_record():
     (csv(b"4000 XXXX XXXX 0001"), "icici-card-csv-header"),
     (load("icici_card_date_range.csv"), None),
     (csv(b"05/01/2024,1,X,,,1.00,", preamble=b"Customer Name:,X\n"), None),
+    # Saved again by a spreadsheet program: the label is a field without quotes.
+    (load("icici_card_resaved.csv"), "icici-card-csv"),
+    (csv(b"05/01/2024,1,X,,,1.00,", preamble=b"Customer Name:,X\nAccountno:,4000XXXXXXXX0001\n"), "icici-card-csv"),
+    # The label inside another field is not the label.
+    (csv(b"05/01/2024,1,X,,,1.00,", preamble=b"Note:,see Accountno: below\n"), None),
 ])
 def test_csv_fingerprint(data, reason):
     if reason is None:
@@ -311,3 +327,57 @@ def test_workbook_holder_with_inr_date_cells_and_footers():
         ("SWIGGY", ist_midnight("2024-03-16"), 250.0, "NAVINRAJ SHARMA"),
     ]
     assert doc["validation"]["overall"] == "passed"
+
+
+def test_workbook_credit_balance_marked_figures_heading_and_footer():
+    doc = parse("icici_card_credit_balance.xls")
+    data = doc["data"]
+    # "TRANSACTION DATE" opens the table; the "Total" footer with 0.00 is no transaction.
+    assert [r["narration"] for r in data["transactions"]["transaction"]] == ["LAST YEAR", "AMAZON",
+                                                                             "PAYMENT THANK YOU"]
+    summary = data["summary"]
+    assert (summary["venra"]["openingBalance"], summary["totalDueAmount"], summary["creditLimit"]) == (
+        -5000.0, -3765.5, 100000.0)
+    assert all(c["passed"] for c in checks(doc).values()) and doc["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("label, text, overall, unread", [
+    ("Total Amount Due", "INR 3,865.50 Cr", "failed", None),
+    ("Payments and Other Credits", "Rs. 400.00", "failed", None),
+    ("Previous Balance", "INR 5,000.00 CR x", "warning", "Previous Balance 'INR 5,000.00 CR x'"),
+    ("Payments and Other Credits", "Rs. 500.00 -", "warning", "Payments and Other Credits 'Rs. 500.00 -'"),
+])
+def test_workbook_tampered_and_unread_summary_figures(label, text, overall, unread):
+    make = maker()
+    pairs = [[(l, text if l == label else v) for l, v in row] for row in make.ICICI_CREDIT_BALANCE_PAIRS]
+    doc = parse_bytes(make.xls_bytes(make.icici_form(pairs, make.ICICI_CREDIT_BALANCE_TABLE)), "cc-icici")
+    found = summary_figures_outcome(doc, overall, unread)
+    # An unread figure is left out, and with it every check it would have fed.
+    if unread:
+        assert ("txn_credits_match" in found) == (label != "Payments and Other Credits")
+
+
+@pytest.mark.parametrize("cell, amount, message", [
+    ("Total", "0.00", None),
+    ("Sub Total", "1,234.50 Dr.", None),
+    # A day that does not read is named whatever its amount cell holds.
+    ("31/02", "Cr.", "unreadable transaction date '31/02'"),
+    (None, "Cr.", "unreadable transaction date ''"),
+])
+def test_workbook_label_rows_and_undated_rows(cell, amount, message):
+    make = maker()
+    table = [("15/03", "ROW", "1.00 Dr.", None), (cell, "FOOTER", amount, None)]
+    data = make.xls_bytes(make.icici_form([[("Card Holder Name", "X"), ("Statement Date", "05/04/2024")]], table))
+    if message is None:
+        assert len(parse_bytes(data, "cc-icici")["data"]["transactions"]["transaction"]) == 1
+    else:
+        assert error_of(data, "cc-icici") == ("parse_error", "Parse Error: ICICI card statement row 5: " + message)
+
+
+def test_workbook_table_that_does_not_open_names_its_first_row():
+    make = maker()
+    data = make.xls_bytes(make.icici_form(make.ICICI_FORM_PAIRS, make.ICICI_FORM_TABLE, heading="Txn Date"))
+    # Seven rows of the form and the heading stand above it.
+    assert error_of(data, "cc-icici") == ("parse_error", "Parse Error: ICICI card statement row 9: dated row "
+                                                         "'15/03' with amount '1,234.50 Dr.' outside any "
+                                                         "transaction table")

@@ -32,25 +32,12 @@ constexpr int kDaysFromStatementToDue = 20;
 // Amounts come with a currency mark before them and the direction after them
 // ("Rs. 10,500.00 Dr"). Both are taken off whole and what is left must read
 // as one number: dropping every character that is no digit instead would
-// read the point of "Rs." as a decimal point and "Rs. 500" as 0.5.
+// read the point of "Rs." as a decimal point and "Rs. 500" as 0.5. A row's
+// direction is its own column, so the marker after the amount is not read.
 std::optional<Decimal> parse_axis_amount(std::string_view text) {
-  static constexpr std::array<std::string_view, 4> kCurrencyMarks = {"rs.", "rs", "inr", "\xE2\x82\xB9" /* ₹ */};
-  static constexpr std::array<std::string_view, 4> kDirections = {"dr.", "dr", "cr.", "cr"};
-  std::string_view rest = trim(text);
-  for (const auto mark : kCurrencyMarks) {
-    if (ascii_lower(rest.substr(0, mark.size())) == mark) {
-      rest = trim(rest.substr(mark.size()));
-      break;
-    }
-  }
-  for (const auto direction : kDirections) {
-    if (rest.size() >= direction.size() && ascii_lower(rest.substr(rest.size() - direction.size())) == direction) {
-      rest = trim(rest.substr(0, rest.size() - direction.size()));
-      break;
-    }
-  }
-  if (rest.empty()) return std::nullopt;
-  return parse_decimal_without_commas(rest);
+  const std::string_view number = unmark_figure(text).number;
+  if (number.empty()) return std::nullopt;
+  return parse_decimal_without_commas(number);
 }
 
 struct Patterns {
@@ -160,6 +147,11 @@ struct Walk {
   // Only what a row prints, a third of a full transaction's size: the full
   // records are made once, in date order, after the workbook is let go.
   std::vector<AxisRow> rows;
+  UnreadFigures figures;
+  // The first dated row with an amount met outside the table. It is
+  // reported only once the sheet shows itself an Axis statement: in some
+  // other workbook it is no lost transaction.
+  std::optional<ParseError> row_outside_table;
 };
 
 void read_summary_cell(const Patterns& patterns, Walk& walk, std::string_view text) {
@@ -171,18 +163,18 @@ void read_summary_cell(const Patterns& patterns, Walk& walk, std::string_view te
                                                               "Total Payment Due", "Minimum Payment Due"};
   if (std::find(kLabels.begin(), kLabels.end(), label) != kLabels.end()) walk.recognised = true;
   if (label == "Credit Limit") {
-    walk.credit_limit = parse_axis_amount(value);
+    walk.credit_limit = walk.figures.read(label, value);
   } else if (label == "Opening Balance") {
-    walk.opening_balance = parse_axis_amount(value);
+    walk.opening_balance = walk.figures.read(label, value);
   } else if (label == "Payment Due Date") {
     walk.due_date = parse_axis_date(patterns, value);
     if (walk.due_date) {
       if (auto statement = add_days(*walk.due_date, -kDaysFromStatementToDue)) walk.statement_date = statement;
     }
   } else if (label == "Total Payment Due") {
-    walk.total_due = parse_axis_amount(value);
+    walk.total_due = walk.figures.read(label, value);
   } else if (label == "Minimum Payment Due") {
-    walk.minimum_due = parse_axis_amount(value);
+    walk.minimum_due = walk.figures.read(label, value);
   }
 }
 
@@ -267,19 +259,13 @@ void read_card_row(Walk& walk, const std::vector<std::string>& cells, std::strin
 
 constexpr std::string_view kStatement = "Axis card statement";
 
-// A first cell without any digit is a label ("Subtotal"), not a day the
-// issuer meant to print; its figure is no transaction.
-bool is_label(std::string_view first) {
-  return !first.empty() && std::none_of(first.begin(), first.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 Status read_transaction(const Patterns& patterns, Walk& walk, std::span<const Cell> row,
                         const std::vector<std::string>& cells, std::string_view first, std::size_t row_number) {
   std::optional<Date> date = date_of_date_cell(row.front());
   if (!date) date = parse_axis_date(patterns, first);
   const std::string_view amount_text = cells.size() > 3 ? trim(cells[3]) : std::string_view();
   if (!date) {
-    if (amount_text.empty() || is_label(first)) return {};
+    if (amount_text.empty() || is_label_without_digits(first)) return {};
     return unreadable_transaction_date(kStatement, row_number, first);
   }
   AxisRow kept;
@@ -326,6 +312,34 @@ Status check_below_note(const Patterns& patterns, std::span<const Cell> row, std
                                  ": transaction dated '" + shown + "' below the closing note");
 }
 
+// The table's heading, read as a person reads it: "Date" first, and a
+// "Debit/Credit" cell, in any case and with blanks around the slash.
+bool opens_table(const std::vector<std::string>& cells, std::string_view first) {
+  if (first.size() > 16 || heading_as_read(first) != "date") return false;
+  return std::any_of(cells.begin(), cells.end(),
+                     [](const std::string& c) { return c.size() <= 64 && heading_as_read(c) == "debit/credit"; });
+}
+
+// Before the table opens, a row that prints a day and an amount is a
+// transaction under a heading that was not known: it is noted, not read as
+// summary cells that it does not hold.
+void note_row_before_table(const Patterns& patterns, Walk& walk, std::span<const Cell> row,
+                           const std::vector<std::string>& cells, std::string_view first, std::size_t row_number) {
+  if (walk.row_outside_table) return;
+  const auto cell_date = date_of_date_cell(row.front());
+  if (!cell_date && !parse_axis_date(patterns, first)) return;
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    if (!parse_axis_amount(cells[i])) continue;
+    const std::string shown = cell_date ? format_date(*cell_date) : std::string(first);
+    walk.row_outside_table = row_outside_table(kStatement, row_number, shown, trim(cells[i]));
+    return;
+  }
+}
+
+// Each row ends as one of: blank; the closing note, or a row below it (a
+// dated one is refused); the table's heading; a transaction, label row or
+// refused row of the table; the card row; summary cells; or, before the
+// table, a dated row with an amount, refused once the sheet is known.
 Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
   // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
   walk.rows.reserve(sheet.row_count());
@@ -344,10 +358,7 @@ Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
       closed = true;
       continue;
     }
-    const auto is = [](std::string_view wanted) {
-      return [wanted](const std::string& c) { return trim(c) == wanted; };
-    };
-    if (first == "Date" && std::any_of(cells.begin(), cells.end(), is("Debit/Credit"))) {
+    if (opens_table(cells, first)) {
       walk.in_table = true;
       walk.recognised = true;
       continue;
@@ -364,6 +375,7 @@ Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
       walk.recognised = true;
       continue;
     }
+    note_row_before_table(patterns, walk, row, cells, first, sheet_row_number(sheet, index));
     for (const auto& cell : cells) read_summary_cell(patterns, walk, cell);
   }
   return {};
@@ -394,6 +406,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
     return ParseError::invalid_format(
         "Not an Axis credit card statement: no card row, summary cells or transaction table");
   }
+  if (walk.row_outside_table) return *walk.row_outside_table;
   // Everything the statement prints is in the walk now; the decoded workbook
   // would only sit beside the records made below.
   context.workbook_view.reset();
@@ -435,6 +448,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
     auto closing = grown.ok() ? grown.value().sub(credits.value()) : grown;
     if (closing.ok()) add_check_if_built(report, declared_check("closing_balance_match", *walk.total_due, closing.value()));
   }
+  walk.figures.add_check(report);
   finalize_validation_report(report);
 
   CreditCardAccount account;

@@ -1,7 +1,10 @@
 #include "credit_cards/card_common.hpp"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
+#include "base/numbers.hpp"
 #include "base/text.hpp"
 
 namespace venra {
@@ -91,6 +94,106 @@ Result<Decimal> sum_card_amounts(const std::vector<CardTransaction>& transaction
     VENRA_TRY(sum, sum.add(transaction.amount));
   }
   return sum;
+}
+
+std::string heading_as_read(std::string_view text) {
+  std::string key;
+  key.reserve(text.size());
+  bool blank = false;
+  int depth = 0;
+  for (char c : text) {
+    if (c == '(') ++depth;
+    if (depth > 0) {
+      if (c == ')') --depth;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      blank = true;
+      continue;
+    }
+    if (blank && !key.empty() && key.back() != '/' && c != '/') key += ' ';
+    blank = false;
+    key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return key;
+}
+
+bool is_label_without_digits(std::string_view text) {
+  return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+MarkedFigure unmark_figure(std::string_view text) {
+  static constexpr std::array<std::string_view, 4> kCurrencyMarks = {"rs.", "rs", "inr", "\xE2\x82\xB9" /* ₹ */};
+  static constexpr std::array<std::pair<std::string_view, MarkedFigure::Side>, 4> kSides = {{
+      {"dr.", MarkedFigure::Side::debit},
+      {"dr", MarkedFigure::Side::debit},
+      {"cr.", MarkedFigure::Side::credit},
+      {"cr", MarkedFigure::Side::credit},
+  }};
+  MarkedFigure figure{trim(text)};
+  std::string_view& rest = figure.number;
+  for (const auto mark : kCurrencyMarks) {
+    if (ascii_lower(rest.substr(0, mark.size())) == mark) {
+      rest = trim(rest.substr(mark.size()));
+      break;
+    }
+  }
+  for (const auto& [marker, side] : kSides) {
+    if (rest.size() >= marker.size() && ascii_lower(rest.substr(rest.size() - marker.size())) == marker) {
+      rest = trim(rest.substr(0, rest.size() - marker.size()));
+      figure.side = side;
+      break;
+    }
+  }
+  return figure;
+}
+
+std::optional<Decimal> parse_card_figure(std::string_view text) {
+  const MarkedFigure figure = unmark_figure(text);
+  if (figure.number.empty()) return std::nullopt;
+  if (figure.side != MarkedFigure::Side::none && (figure.number.front() == '-' || figure.number.front() == '+')) {
+    return std::nullopt;
+  }
+  auto value = parse_decimal_without_commas(figure.number);
+  if (value && figure.side == MarkedFigure::Side::credit) value = value->negated();
+  return value;
+}
+
+std::optional<Decimal> UnreadFigures::read(std::string_view label, std::string_view text, std::string_view printed) {
+  text = trim(text);
+  printed = printed.empty() ? text : trim(printed);
+  auto value = text.empty() ? std::nullopt : parse_card_figure(text);
+  auto noted = std::find_if(unread_.begin(), unread_.end(), [&](const auto& entry) { return entry.first == label; });
+  if (value || text.empty()) {
+    if (noted != unread_.end()) unread_.erase(noted);
+  } else if (noted != unread_.end()) {
+    noted->second = std::string(printed);
+  } else {
+    unread_.emplace_back(std::string(label), std::string(printed));
+  }
+  return value;
+}
+
+bool UnreadFigures::unread(std::string_view label) const {
+  return std::any_of(unread_.begin(), unread_.end(), [&](const auto& entry) { return entry.first == label; });
+}
+
+void UnreadFigures::add_check(ValidationReport& report) const {
+  if (unread_.empty()) return;
+  std::string note = "not read: ";
+  for (std::size_t i = 0; i < unread_.size(); ++i) {
+    if (i > 0) note += "; ";
+    note += unread_[i].first + " '" + unread_[i].second + "'";
+  }
+  add_check_if_built(report, derived_check("unread_summary_figures", Decimal(),
+                                           Decimal::from_int(static_cast<std::int64_t>(unread_.size())), note));
+}
+
+ParseError row_outside_table(std::string_view statement, std::size_t row_number, std::string_view date,
+                             std::string_view amount) {
+  return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) + ": dated row '" +
+                                 std::string(date) + "' with amount '" + std::string(amount) +
+                                 "' outside any transaction table");
 }
 
 void add_check_if_built(ValidationReport& report, Result<ValidationCheck> check) {

@@ -1,6 +1,7 @@
 // What the card readers share: the paths they list as date-only, the head
 // text their fingerprints search, the statement period worked back from a
-// statement date, and the double-valued owner sums the record keeps.
+// statement date, the double-valued owner sums the record keeps, and how a
+// heading, a label row and a printed summary figure are read.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/dates.hpp"
@@ -64,6 +66,61 @@ Decimal decimal_or_zero(double value);
 
 // The exact total of one direction; parse_error beyond the decimal range.
 Result<Decimal> sum_card_amounts(const std::vector<CardTransaction>& transactions, TransactionType type);
+
+// A heading as a person reads it, for matching against a lower-case key: ASCII
+// letters lowered, bracketed units dropped ("Amount (Rs.)", "Amt (in Rs.)"),
+// no blanks around "/" ("Debit / Credit" is "debit/credit"), and every other
+// run of white space one blank.
+std::string heading_as_read(std::string_view text);
+
+// A date cell that prints no digit is a label ("Total", "Sub Total"), not a
+// day the issuer meant to print: its row is furniture, whatever figure it
+// carries. A cell with a digit that does not read as a date is still one.
+bool is_label_without_digits(std::string_view text);
+
+// A printed figure with its marks taken off: the currency mark before it
+// ("Rs", "Rs.", "INR", "\u20B9", any case) and the "Cr" or "Dr" after it
+// ("Cr." and "Dr." too), leaving the number with its grouping commas and sign.
+struct MarkedFigure {
+  enum class Side { none, credit, debit };
+  std::string_view number;
+  Side side = Side::none;
+};
+MarkedFigure unmark_figure(std::string_view text);
+
+// A summary figure (a balance, a due, a limit) as the card statements print
+// it: a currency mark and grouping commas allowed, and "Cr" after it a credit
+// balance, read as negative ("Dr" a debit balance, as printed). None when what
+// is left is no number, or when a sign and a Cr/Dr both give its direction.
+std::optional<Decimal> parse_card_figure(std::string_view text);
+
+// The summary figures a statement prints that its reader could not read. A
+// figure that does not read is left out of the record and of the checks it
+// would feed; the report then names it in the derived check
+// "unread_summary_figures", so "passed" never stands over a check that could
+// not be made. One entry a label, so the list is as short as the reader's
+// own list of labels.
+class UnreadFigures {
+ public:
+  // `text` read with parse_card_figure. A blank text is no printed figure:
+  // none, and nothing noted. A later reading of the same label replaces the
+  // note, as it replaces the figure. A reader that cleans the text first
+  // passes the cell as `printed`, so that the note shows what the user sees.
+  std::optional<Decimal> read(std::string_view label, std::string_view text, std::string_view printed = {});
+  // Whether the figure of `label` was printed and did not read.
+  bool unread(std::string_view label) const;
+  // Adds the named check when any figure did not read.
+  void add_check(ValidationReport& report) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> unread_;  // label, text as printed
+};
+
+// The parse_error of a row that prints a transaction's date and amount
+// while no transaction table is open: a heading the reader did not know
+// would otherwise leave every row of the table unread under "passed".
+ParseError row_outside_table(std::string_view statement, std::size_t row_number, std::string_view date,
+                             std::string_view amount);
 
 // Appends a built check to the pending checks. A check whose figures are
 // beyond the decimal range (only on crafted files) is left out rather than

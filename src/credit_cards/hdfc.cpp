@@ -87,13 +87,17 @@ std::optional<Date> parse_hdfc_card_date(std::string_view text) {
   return parse_date(text, "%d/%m/%Y");
 }
 
-// Amounts carry thousands separators only; a currency sign or a trailing
-// "Cr" makes the cell no amount at all.
+// A transaction's amount carries thousands separators only; a currency sign
+// or a trailing "Cr" makes the cell no amount at all, since the row's
+// direction is its own column. Summary figures are read with
+// parse_card_figure, which takes both.
 std::optional<Decimal> parse_hdfc_card_amount(std::string_view text) { return parse_decimal_without_commas(text); }
 
+// Column titles are matched as a person reads them ("DATE", "Amt (in Rs.)",
+// "Debit / Credit"), by the start of the title.
 std::optional<std::size_t> find_column_by_prefix(const Row& row, std::string_view needle) {
   for (const auto& cell : row) {
-    if (ascii_lower(cell.text).starts_with(needle)) return cell.column;
+    if (heading_as_read(cell.text).starts_with(needle)) return cell.column;
   }
   return std::nullopt;
 }
@@ -149,30 +153,34 @@ struct Walk {
   bool opening_figures_next = false;
   std::map<std::size_t, PastDuesTitles> past_dues_titles;  // by the column of "Overlimit"
   std::optional<std::size_t> past_dues_row;                // the titles row the amounts came from
+  UnreadFigures figures;
 };
 
 std::optional<TransactionColumns> transaction_columns(const Row& row) {
-  const auto owner = find_column_by_prefix(row, "primary / addon");
+  const auto owner = find_column_by_prefix(row, "primary/addon");
   const auto date = find_column_by_prefix(row, "date");
   const auto description = find_column_by_prefix(row, "description");
-  const auto amount = find_column_by_prefix(row, "amt");
+  auto amount = find_column_by_prefix(row, "amt");
+  if (!amount) amount = find_column_by_prefix(row, "amount");
   if (!owner || !date || !description || !amount) return std::nullopt;
   return TransactionColumns{*owner, *date, *description, *amount, find_column_by_prefix(row, "rewards"),
                             find_column_by_prefix(row, "debit")};
 }
 
+// Section headings, in any case and spacing. No heading is longer than the
+// first 64 bytes of a cell, so no more is lowered to find out.
 bool heading(Walk& walk, const Row& row) {
-  const std::string& first = row.front().text;
-  if (first == "GST Summary" || first == "Cashback Summary" || first.starts_with("State account branch GSTN")) {
+  const std::string key = heading_as_read(std::string_view(row.front().text).substr(0, 64));
+  if (key == "gst summary" || key == "cashback summary" || key.starts_with("state account branch gstn")) {
     walk.section = Section::ignored;
-  } else if (first == "Transaction type") {
+  } else if (key == "transaction type") {
     walk.section = Section::transactions;
     walk.columns = transaction_columns(row);
-  } else if (first == "Account Summary") {
+  } else if (key == "account summary") {
     walk.section = Section::account_summary;
-  } else if (first == "Reward Points Summary") {
+  } else if (key == "reward points summary") {
     walk.section = Section::reward_points;
-  } else if (first == "Rewards Program Points Summary") {
+  } else if (key == "rewards program points summary") {
     walk.section = Section::reward_programs;
   } else {
     return false;
@@ -211,7 +219,7 @@ void read_past_dues(Walk& walk, const Row& titles, std::size_t first_column, con
     for (const auto& cell : titles) {
       if (cell.column < first_column || !cell.text.starts_with(label)) continue;
       const std::string* value = cell_in_column(values, cell.column);
-      return value ? parse_hdfc_card_amount(*value) : std::nullopt;
+      return walk.figures.read(label, value ? std::string_view(*value) : std::string_view());
     }
     return std::nullopt;
   };
@@ -251,15 +259,15 @@ void read_name_value(Walk& walk, const Row& row) {
   } else if (key == "address") {
     if (!value.empty()) walk.address_lines.emplace_back(value);
   } else if (key == "credit limit") {
-    walk.summary.creditLimit = parse_hdfc_card_amount(value);
+    walk.summary.creditLimit = walk.figures.read(first, value);
   } else if (key == "available limit") {
-    walk.summary.availableCredit = parse_hdfc_card_amount(value);
+    walk.summary.availableCredit = walk.figures.read(first, value);
   } else if (key == "available cash limit") {
-    walk.summary.cashLimit = parse_hdfc_card_amount(value);
+    walk.summary.cashLimit = walk.figures.read(first, value);
   } else if (key == "total amount due") {
-    walk.summary.totalDueAmount = parse_hdfc_card_amount(value);
+    walk.summary.totalDueAmount = walk.figures.read(first, value);
   } else if (key == "minimum amount due") {
-    walk.summary.minDueAmount = parse_hdfc_card_amount(value);
+    walk.summary.minDueAmount = walk.figures.read(first, value);
   } else if (key == "statement date") {
     walk.summary.lastStatementDate = date();
     // The printed statement date outranks the one the file name suggested.
@@ -279,21 +287,29 @@ void read_name_value(Walk& walk, const Row& row) {
 void read_opening_figures(Walk& walk, const Row& figures) {
   walk.opening_figures_next = false;
   if (figures.size() < 5) return;
-  walk.extension.openingBalance = parse_hdfc_card_amount(figures[0].text);
-  walk.extension.paymentCredit = parse_hdfc_card_amount(figures[1].text);
-  walk.extension.purchasesDebits = parse_hdfc_card_amount(figures[2].text);
-  walk.summary.financeCharges = parse_hdfc_card_amount(figures[3].text);
+  walk.extension.openingBalance = walk.figures.read("Opening Bal", figures[0].text);
+  walk.extension.paymentCredit = walk.figures.read("Payment/ Credits", figures[1].text);
+  walk.extension.purchasesDebits = walk.figures.read("Purchase/ Debits", figures[2].text);
+  walk.summary.financeCharges = walk.figures.read("Finance Charges", figures[3].text);
 }
 
+std::optional<LocalDateTime> transaction_datetime(const RowCell* date_cell) {
+  if (!date_cell) return std::nullopt;
+  if (auto local = datetime_of_date_cell(*date_cell->cell)) return local;
+  const std::string_view text = trim(date_cell->text);
+  if (auto local = parse_local_datetime(text, "%d/%m/%Y / %H:%M")) return local;
+  return parse_local_datetime(text, "%d/%m/%Y");
+}
+
+// A row of the open table ends as a transaction; as furniture when it prints
+// neither a day nor an amount, or when its date cell is a label ("Sub Total")
+// beside its figure; or as an error naming the row when it prints one of the
+// two and the other does not read.
 Status read_transaction(Walk& walk, const Row& row, std::size_t row_number) {
-  if (!walk.columns) return {};
   const TransactionColumns& columns = *walk.columns;
   const RowCell* date_cell = row_cell_in_column(row, columns.date);
-  std::optional<LocalDateTime> local;
-  if (date_cell) local = datetime_of_date_cell(*date_cell->cell);
+  std::optional<LocalDateTime> local = transaction_datetime(date_cell);
   const std::string_view date_text = trim(text_in_column(row, columns.date));
-  if (!local) local = parse_local_datetime(date_text, "%d/%m/%Y / %H:%M");
-  if (!local) local = parse_local_datetime(date_text, "%d/%m/%Y");
   const std::string_view amount_text = text_in_column(row, columns.amount);
   auto amount = parse_hdfc_card_amount(amount_text);
   if (!amount) {
@@ -303,8 +319,11 @@ Status read_transaction(Walk& walk, const Row& row, std::size_t row_number) {
     if (local) return unreadable_amount(kStatement, row_number, amount_text);
     return {};
   }
-  // An undated row would sort first and widen nothing; it is named instead.
-  if (!local) return unreadable_transaction_date(kStatement, row_number, date_text);
+  if (!local) {
+    if (is_label_without_digits(date_text)) return {};
+    // An undated row would sort first and widen nothing; it is named instead.
+    return unreadable_transaction_date(kStatement, row_number, date_text);
+  }
   CardTransaction transaction;
   transaction.amount = amount->abs();
   std::string_view owner = text_in_column(row, columns.owner);
@@ -348,6 +367,29 @@ void read_reward_program(Walk& walk, const Row& row) {
   walk.extension.rewardPrograms.push_back(RewardProgram{row[0].text, parse_int_without_commas(row[1].text).value_or(0)});
 }
 
+// Outside an open table, a row that prints a transaction's day in one cell
+// and an amount in another is a table whose heading was not known (or not
+// whole): it is named rather than passed over.
+Status check_row_outside_table(const Row& row, std::size_t row_number) {
+  const RowCell* dated = nullptr;
+  std::string shown;
+  for (const auto& cell : row) {
+    if (auto local = transaction_datetime(&cell)) {
+      dated = &cell;
+      // A date cell shows only its serial as text; the day itself names the row.
+      shown = date_of_date_cell(*cell.cell) ? format_date(local->date) : cell.text;
+      break;
+    }
+  }
+  if (!dated) return {};
+  for (const auto& cell : row) {
+    if (&cell != dated && !date_of_date_cell(*cell.cell) && parse_hdfc_card_amount(cell.text)) {
+      return row_outside_table(kStatement, row_number, shown, cell.text);
+    }
+  }
+  return {};
+}
+
 Status walk_rows(Walk& walk, const Sheet& sheet) {
   RowTexts texts(TextGrade::clean);
   Row row;
@@ -361,6 +403,16 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       if (walk.section == Section::transactions) walk.transactions.reserve(walk.transactions.size() + sheet.row_count() - index);
       continue;
     }
+    const std::size_t row_number = sheet_row_number(sheet, index);
+    if (walk.section == Section::transactions && walk.columns) {
+      VENRA_CHECK(read_transaction(walk, row, row_number));
+      continue;
+    }
+    // Sections the statement prints but this reader does not read hold no
+    // transactions of the card; everywhere else a transaction's row is named.
+    if (walk.section != Section::ignored) {
+      VENRA_CHECK(check_row_outside_table(row, row_number));
+    }
     switch (walk.section) {
       case Section::header:
         read_label_cells(walk, row);
@@ -368,10 +420,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
         read_name_value(walk, row);
         break;
       case Section::account_summary: walk.opening_figures_next = row.front().text == "Opening Bal"; break;
-      case Section::transactions: {
-        VENRA_CHECK(read_transaction(walk, row, sheet_row_number(sheet, index)));
-        break;
-      }
+      case Section::transactions: break;  // a heading without the columns, above
       case Section::reward_points: read_reward_points(walk, row); break;
       case Section::reward_programs: read_reward_program(walk, row); break;
       case Section::ignored: break;
@@ -478,6 +527,7 @@ CreditCardAccount finish(Walk& walk, ValidationReport& report) {
   block.venra = flags;
 
   check_statement(walk.summary, walk.extension, walk.transactions, report);
+  walk.figures.add_check(report);
   finalize_validation_report(report);
 
   walk.summary.venra = std::move(walk.extension);

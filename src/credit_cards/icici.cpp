@@ -46,6 +46,7 @@ enum CsvField : std::size_t { kDate = 0, kSerial = 1, kDetails = 2, kReward = 3,
 enum class CsvRowKind { statement_row, date_range_row, other };
 
 constexpr std::string_view kCsvName = "ICICI card CSV";
+constexpr std::string_view kAccountLabel = "Accountno:";
 
 CsvReader read_csv_records(std::string_view text) { return CsvReader(text, kCsvName); }
 
@@ -103,6 +104,21 @@ std::optional<std::string> card_number_of(std::string_view field) {
 // Refused rows are named by their line, since the export has no totals that
 // would show the user what went missing.
 std::string at_line(std::size_t line) { return " at line " + std::to_string(line); }
+
+// Which field of a table record kept it from being a statement row, for the
+// message that refuses it: a user with a re-saved or hand-edited export needs
+// to know what to mend.
+std::string unreadable_row(const CsvRecord& record, std::size_t line) {
+  std::string why;
+  if (record.size() != kCsvWidth) {
+    why = std::to_string(record.size()) + " fields where the table has " + std::to_string(kCsvWidth);
+  } else if (!statement_row_date(record[kDate])) {
+    why = "date '" + record[kDate] + "' does not read";
+  } else {
+    why = "sign '" + record[kSign] + "' is not CR, DR or empty";
+  }
+  return "unreadable transaction row in ICICI card CSV" + at_line(line) + ": " + why;
+}
 
 // A statement row below the record that ended the table would otherwise be
 // lost without a word.
@@ -172,20 +188,20 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
       }
     }
     if (record.size() < kCsvWidth) {
-      if (opens_with_row_date(record)) {
-        return ParseError::parse_error("unreadable transaction row in ICICI card CSV" + at_line(records.line()));
-      }
+      if (opens_with_row_date(record)) return ParseError::parse_error(unreadable_row(record, records.line()));
       table_ended = true;
       continue;
     }
     switch (csv_row_kind(record)) {
-      case CsvRowKind::other:
-        return ParseError::parse_error("unreadable transaction row in ICICI card CSV" + at_line(records.line()));
+      case CsvRowKind::other: return ParseError::parse_error(unreadable_row(record, records.line()));
       case CsvRowKind::date_range_row:
         return ParseError::unsupported(
             "this ICICI card CSV covers a date range rather than one statement; download each monthly statement "
             "instead");
       case CsvRowKind::statement_row: break;
+    }
+    if (record[kAmount].empty()) {
+      return ParseError::parse_error("missing amount in ICICI card CSV" + at_line(records.line()));
     }
     auto amount = parse_decimal_without_commas(record[kAmount]);
     if (!amount) {
@@ -267,7 +283,9 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
 
 Fingerprint fingerprint_icici_csv(ParseContext& context) {
   const std::string_view hint = hint_text(context);
-  if (hint.find("\"Accountno:\"") == std::string_view::npos) return Fingerprint::none();
+  // Most text files are nothing of the kind: a plain search sends them away
+  // before any record is split.
+  if (hint.find("Accountno:") == std::string_view::npos) return Fingerprint::none();
   // The hint is cut short, so a fault in it (a quote left open at the cut)
   // only ends the look.
   CsvReader records = read_csv_records(hint);
@@ -275,9 +293,15 @@ Fingerprint fingerprint_icici_csv(ParseContext& context) {
     auto record = records.next();
     return record.ok() ? *record : nullptr;
   };
+  // The export quotes the label; a spreadsheet that saves it again quotes
+  // only where a field needs it. Either way the field reads "Accountno:".
+  bool account_label = false;
   const CsvRecord* record = next();
-  while (record && !is_csv_header_row(*record)) record = next();
-  if (!record) return Fingerprint::none();
+  while (record && !is_csv_header_row(*record)) {
+    account_label = account_label || std::find(record->begin(), record->end(), kAccountLabel) != record->end();
+    record = next();
+  }
+  if (!record || !account_label) return Fingerprint::none();
   // Unlike the reader, look past short and malformed records: only the first
   // real transaction row tells a statement from a date-range export.
   while ((record = next())) {
@@ -347,9 +371,11 @@ struct WorkbookState {
   std::optional<Date> statement_date;
   std::optional<Date> due_date;
   std::string holder_name;
-  Decimal opening;
-  Decimal credits;
-  Decimal debits;
+  // Zero when the statement does not print them; absent when it prints one
+  // that does not read (named in the report instead).
+  std::optional<Decimal> opening = Decimal{};
+  std::optional<Decimal> credits = Decimal{};
+  std::optional<Decimal> debits = Decimal{};
   std::optional<Decimal> total_due;
   std::optional<Decimal> minimum_due;
   std::optional<Decimal> credit_limit;
@@ -367,6 +393,10 @@ struct WorkbookState {
   std::uint32_t rewards = 0;  // wraps as a 32-bit counter
   std::map<std::string, double> owner_credits;
   std::map<std::string, double> owner_debits;
+  UnreadFigures figures;
+  // The first dated row with an amount met before the table, reported once
+  // the sheet shows itself this issuer's statement.
+  std::optional<ParseError> row_outside_table;
 };
 
 void read_pair(WorkbookState& state, std::string_view label_cell, std::string_view value_cell,
@@ -377,11 +407,16 @@ void read_pair(WorkbookState& state, std::string_view label_cell, std::string_vi
     auto date = date_of_date_cell(value_date_cell);
     return date ? date : parse_day_first_date(value);
   };
-  // Figures may carry "INR"; names and dates keep their text whole, or a
-  // holder such as "NAVINRAJ" would lose part of the name.
+  // Figures may carry "INR", also after the number; names and dates keep
+  // their text whole, or a holder such as "NAVINRAJ" would lose part of the name.
   const std::string figure = remove_all(value_cell, "INR");
-  const auto amount_or_zero = [&] { return venra::amount_or_zero(trim(figure)); };
-  const auto amount = [&] { return parse_decimal_without_commas(trim(figure)); };
+  const auto amount = [&] { return state.figures.read(label, figure, value_cell); };
+  // A total printed blank counts as zero, as one not printed at all does.
+  const auto amount_or_zero = [&] {
+    auto value = amount();
+    if (!value && !state.figures.unread(label)) value = Decimal{};
+    return value;
+  };
   if (label == "Statement Date") {
     state.statement_date = date();
   } else if (label == "Card Holder Name") {
@@ -410,7 +445,7 @@ void read_pair(WorkbookState& state, std::string_view label_cell, std::string_vi
       state.period_end = parse_day_first_date(value.substr(to + 4));
       state.period_split = true;
     }
-  } else if (label == "Transaction Date") {
+  } else if (label.size() <= 64 && heading_as_read(label) == "transaction date") {
     state.in_table = true;
   } else {
     return;
@@ -420,8 +455,30 @@ void read_pair(WorkbookState& state, std::string_view label_cell, std::string_vi
 
 constexpr std::string_view kWorkbookStatement = "ICICI card statement";
 
-// Every row of the table that prints a date or an amount is a transaction;
-// one that prints neither (a footer, a label, a repeated heading) is not.
+// An amount cell as the table prints it ("1,234.00 Dr.", "INR 500.00 Cr."):
+// the figure left once the markers go, and whether it is a credit.
+struct TableAmount {
+  std::string figure;
+  bool credit = false;
+};
+
+TableAmount table_amount(std::string_view amount_text) {
+  // "DDr.r." keeps one "Dr." and so reads as no amount: each label goes in one pass.
+  std::string figure = remove_all(remove_all(remove_all(amount_text, "Dr."), "Cr."), "INR");
+  return TableAmount{std::string(trim(figure)), amount_text.ends_with("Cr.")};
+}
+
+std::optional<UtcDateTime> row_date(const WorkbookState& state, const Cell& date_cell, std::string_view first) {
+  if (auto cell_date = date_of_date_cell(date_cell)) return ist_midnight(*cell_date);
+  if (first.empty()) return std::nullopt;
+  return table_date(first, state.statement_date);
+}
+
+// A row of the table ends as a transaction; as furniture when it prints no
+// day and no amount cell, or when its date cell is a label ("Total") beside
+// its figure; or as an error naming the row when its day does not read
+// beside a printed amount cell (even one of only "Cr."), or its amount does
+// not read beside a day.
 Status read_table_row(WorkbookState& state, std::span<const Cell> row, const std::vector<std::string>& cells,
                       std::size_t row_number) {
   const auto cell = [&](std::size_t index) {
@@ -431,18 +488,12 @@ Status read_table_row(WorkbookState& state, std::span<const Cell> row, const std
   if (first == "Transaction Date") return {};
 
   const std::string_view amount_text = cell(kAmountCell);
-  const bool credit = amount_text.ends_with("Cr.");
-  // "DDr.r." keeps one "Dr." and so reads as no amount: each label goes in one pass.
-  const std::string figure = remove_all(remove_all(remove_all(amount_text, "Dr."), "Cr."), "INR");
-  const std::string_view figure_text = trim(figure);
-  std::optional<UtcDateTime> date;
-  if (auto cell_date = date_of_date_cell(row[kTxnDateCell])) {
-    date = ist_midnight(*cell_date);
-  } else if (!first.empty()) {
-    date = table_date(first, state.statement_date);
-  }
+  const TableAmount printed = table_amount(amount_text);
+  const bool credit = printed.credit;
+  const std::string_view figure_text = printed.figure;
+  const std::optional<UtcDateTime> date = row_date(state, row[kTxnDateCell], first);
   if (!date) {
-    if (figure_text.empty()) return {};
+    if (amount_text.empty() || is_label_without_digits(first)) return {};
     return unreadable_transaction_date(kWorkbookStatement, row_number, first);
   }
   Decimal amount;
@@ -504,21 +555,47 @@ void settle_period(WorkbookState& state, CardTransactions& block) {
   block.venra = CardTransactionsExtension{start_derived, end_derived};
 }
 
+// A total that was printed but did not read is absent, and the checks it
+// would feed are left to the report's note on it.
 void check_workbook(const WorkbookState& state, ValidationReport& report) {
-  if (state.total_due) {
-    auto grown = state.opening.add(state.debits);
-    auto closing = grown.ok() ? grown.value().sub(state.credits) : grown;
+  if (state.total_due && state.opening && state.credits && state.debits) {
+    auto grown = state.opening->add(*state.debits);
+    auto closing = grown.ok() ? grown.value().sub(*state.credits) : grown;
     if (closing.ok()) add_check_if_built(report, declared_check("closing_balance_match", *state.total_due, closing.value()));
   }
   const auto& rows = state.transactions;
-  add_check_if_built(report, declared_check("txn_credits_match", state.credits,
-                                            decimal_or_zero(sum_credit_amounts(rows))));
-  add_check_if_built(report, declared_check("txn_debits_match", state.debits,
-                                            decimal_or_zero(sum_debit_amounts(rows))));
-  add_check_if_built(report, declared_check("owner_credits_match", state.credits,
-                                            decimal_or_zero(sum_breakdown(state.owner_credits))));
-  add_check_if_built(report, declared_check("owner_debits_match", state.debits,
-                                            decimal_or_zero(sum_breakdown(state.owner_debits))));
+  if (state.credits) {
+    add_check_if_built(report, declared_check("txn_credits_match", *state.credits,
+                                              decimal_or_zero(sum_credit_amounts(rows))));
+  }
+  if (state.debits) {
+    add_check_if_built(report, declared_check("txn_debits_match", *state.debits,
+                                              decimal_or_zero(sum_debit_amounts(rows))));
+  }
+  if (state.credits) {
+    add_check_if_built(report, declared_check("owner_credits_match", *state.credits,
+                                              decimal_or_zero(sum_breakdown(state.owner_credits))));
+  }
+  if (state.debits) {
+    add_check_if_built(report, declared_check("owner_debits_match", *state.debits,
+                                              decimal_or_zero(sum_breakdown(state.owner_debits))));
+  }
+  state.figures.add_check(report);
+}
+
+// Before the table opens, a row with a day in the date cell and an amount in
+// the amount cell is a transaction under a heading that was not known.
+void note_row_before_table(WorkbookState& state, std::span<const Cell> row, const std::vector<std::string>& cells,
+                           std::size_t row_number) {
+  if (state.row_outside_table || cells.size() <= kAmountCell) return;
+  const std::string_view first = trim(cells[kTxnDateCell]);
+  const std::string_view amount_text = trim(cells[kAmountCell]);
+  const TableAmount printed = table_amount(amount_text);
+  if (printed.figure.empty() || !parse_decimal_without_commas(printed.figure)) return;
+  if (!row_date(state, row[kTxnDateCell], first)) return;
+  const auto cell_date = date_of_date_cell(row[kTxnDateCell]);
+  state.row_outside_table = row_outside_table(
+      kWorkbookStatement, row_number, cell_date ? format_date(*cell_date) : std::string(first), amount_text);
 }
 
 Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseContext& context,
@@ -534,6 +611,9 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
     state.date_only_paths.emplace_back(kCardGeneratedDatePath);
   }
 
+  // Above the table a row is read for its two label/value pairs, and one
+  // that prints a day and an amount is noted as a table that did not open;
+  // in the table, read_table_row ends each row in its outcome.
   std::vector<std::string> cells;
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto row = sheet->row(index);
@@ -542,6 +622,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
       VENRA_CHECK(read_table_row(state, row, cells, sheet_row_number(*sheet, index)));
       continue;
     }
+    note_row_before_table(state, row, cells, sheet_row_number(*sheet, index));
     // Both pairs are read even on the row that opens the table.
     if (cells.size() > 4) read_pair(state, cells[0], cells[4], row[4]);
     if (cells.size() > 12) read_pair(state, cells[8], cells[12], row[12]);
@@ -549,6 +630,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
   if (!state.recognised) {
     return ParseError::invalid_format("Not an ICICI credit card statement: no summary labels or transaction table");
   }
+  if (state.row_outside_table) return *state.row_outside_table;
   insertion_sort_by_txn_date(state.transactions);
 
   CardTransactions block;
