@@ -11,7 +11,8 @@ CARD_CSV = (b'Customer Name:,RAHUL VERMA\n"Accountno:",4000XXXXXXXX0001\n'
 def test_card_csv_row_with_a_two_digit_year_is_an_unreadable_row():
     # It used to read as 0024-03-05 in a "passed" statement.
     data = CARD_CSV + b"05/03/2024,1,FIRST,,,10.00,\n05/03/24,2,SECOND,,,20.00,\n"
-    assert error_of(data, "cc-icici") == ("parse_error", "Parse Error: unreadable transaction row in ICICI card CSV at line 5")
+    assert error_of(data, "cc-icici") == ("parse_error", "Parse Error: unreadable transaction row in ICICI card CSV "
+                                                         "at line 5: date '05/03/24' does not read")
 
 
 def test_hdfc_card_statement_date_with_a_two_digit_year_is_no_statement_date():
