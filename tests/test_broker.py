@@ -412,3 +412,123 @@ def test_truncated_and_mangled_statements_never_crash():
                 assert error.kind in ("invalid_format", "parse_error")
             else:
                 assert document["validation"]["overall"] in ("passed", "warning", "failed")
+
+
+def test_columns_found_by_their_header_names(quarter):
+    # An "Account" column after DataDiscriminator moves every figure one field on.
+    document = read("broker/U1234567_account_column.csv")
+    assert (document["data"], document["validation"]) == (quarter["data"], quarter["validation"])
+
+
+POSITIONS_HEADER = "Open Positions,Header,DataDiscriminator,Asset Category,Currency,Symbol,Quantity,Cost Basis,Value\n"
+FOREX_HEADER = "Trades,Header,DataDiscriminator,Asset Category,Currency,Symbol,Date/Time,Quantity,T. Price,Proceeds,Comm in USD\n"
+
+
+@pytest.mark.parametrize("text, message", [
+    (POSITIONS_HEADER + "Open Positions,Data,Summary,Stocks,USD,ABC,1,10,10\n",
+     "line 2 (Open Positions): the Header row prints no 'Close Price' column"),
+    (POSITIONS_HEADER.replace("Value", "Close Price") + "Open Positions,Total,,Stocks,USD,,,10,\n",
+     "line 2 (Open Positions): the Header row prints no 'Value' column"),
+    ("Trades,Header,Asset Category,Symbol\n" + trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10"),
+     "line 2 (Trades): the Header row prints no 'DataDiscriminator' column"),
+    # A forex Header row names its commission otherwise: a stock row under it cannot be read.
+    (FOREX_HEADER + trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10"),
+     "line 2 (Trades): the Header row prints no 'Comm/Fee' column"),
+    ("Account Information,Data,Account,U1234567\nAccount Information,Data,Account,U7654321\n",
+     "line 3 (Account Information) belongs to account U7654321, the rows before it to U1234567: "
+     "one statement is read per account"),
+])
+def test_headers_without_a_needed_name_and_second_accounts_are_named(text, message):
+    error = parse_error(lambda: read_text(HEAD + text))
+    assert (error.kind, str(error)) == ("parse_error", "Parse Error: IBKR activity statement " + message)
+
+
+def test_header_of_another_asset_category_is_no_fault():
+    text = (HEAD + FOREX_HEADER + 'Trades,Data,Order,Forex,USD,EUR.USD,"2024-01-02, 10:00:00",100,1.1,-110,-2\n'
+            + "Trades,Header,DataDiscriminator,Asset Category,Currency,Symbol,Date/Time,Quantity,T. Price,Proceeds,"
+            "Comm/Fee\n" + 'Trades,Data,Order,Stocks,USD,ABC,"2024-01-02, 10:00:00",3,10,-30,-1\n')
+    rows = read_text(text)["data"]["transactions"]["transaction"]
+    assert [(r["symbol"], r["units"], r["tradeValue"]) for r in rows] == [("ABC", 3.0, 31.0)]
+
+
+def test_rows_of_two_accounts_are_refused():
+    error = parse_error(lambda: read("broker/U1234567_two_accounts.csv"))
+    assert str(error) == ("Parse Error: IBKR activity statement line 17 (Mark-to-Market Performance Summary) "
+                          "belongs to account U7654321, the rows before it to U1234567: one statement is read per "
+                          "account")
+
+
+CUT = "Parse Error: IBKR activity statement line {}: the file ends inside this record, with no line end after it; " \
+      "the statement is cut short"
+
+
+@pytest.mark.parametrize("text, line", [
+    (HEAD + trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10")[:-20], 2),  # inside Proceeds
+    (HEAD + "Trades,Data,Ord", 2),                                            # before its kind can tell
+    (HEAD + "Trad", 2),
+    (HEAD + position_row("ABC", "1", "10", "10")[:-5], 2),                   # at the Value, its last field taken
+    (HEAD + "Account Information,Data,Name,Asha Ver", 2),
+    # Whole records without a final line end are read.
+    (HEAD + trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10")[:-1], None),
+    (HEAD + position_row("ABC", "1", "10", "10")[:-2], None),                 # cut in the unread columns after Value
+    (HEAD + "Open Positions,Notes,Positions are shown in", None),
+    ("Statement,Header,x", None),
+])
+def test_a_file_cut_short_is_refused(text, line):
+    if line is None:
+        read_text(text)
+    else:
+        error = parse_error(lambda: read_text(text))
+        assert (error.kind, str(error)) == ("parse_error", CUT.format(line))
+
+
+def test_cut_statement_fixture_and_whole_statement_without_a_final_line_end(quarter):
+    error = parse_error(lambda: read("broker/U7654321_cut_in_proceeds.csv"))
+    assert str(error) == CUT.format(19)
+    whole = (FIXTURES / QUARTER).read_bytes().rstrip(b"\n")
+    assert venra.parse(whole, **{"as": "is-ibkr"})["data"] == quarter["data"]
+
+
+@pytest.mark.parametrize("name, checks_made", [
+    ("broker/U1122334_split.csv", []),
+    ("broker/U1122334_split_mtm.csv", [
+        ("NVDA_opening_units_match", 68.0, 68.0,
+         "symbol: NVDA (Prior Quantity from MTM; 201 units from Corporate Actions)"),
+        ("NVDA_units_match", 278.0, 278.0, "symbol: NVDA (201 units from Corporate Actions)")]),
+])
+def test_split_units_count_toward_the_opening(name, checks_made):
+    # 68 at the start, one sold, 201 added by a 4-for-1 split, ten bought: 278 held.
+    document = read(name)
+    holding, = document["data"]["summary"]["investment"]["holdings"]["holding"]
+    assert (holding["units"], holding["venra"]["openingBalance"]) == (278.0, 68.0)
+    found = [(c["name"], c["declared"], c["computed"], c.get("note")) for c in checks(document).values()]
+    assert found[:-2] == checks_made
+    assert document["validation"]["overall"] == "passed"
+
+
+CORPORATE_HEADER = ("Corporate Actions,Header,Asset Category,Currency,Report Date,Date/Time,Description,Quantity,"
+                    "Proceeds,Value,Realized P/L,Code\n")
+
+
+def test_corporate_actions_by_symbol():
+    # A merger: the old name's units go, the new name's arrive; a renamed alias folds into its instrument.
+    text = (HEAD + position_row("NEW", "30", "300", "300")
+            + "Mark-to-Market Performance Summary,Data,Stocks,OLD,10,0\n"
+            + CORPORATE_HEADER
+            + 'Corporate Actions,Data,Stocks,USD,2024-06-10,"2024-06-07, 20:25:00","OLD(US0001) Merged (OLD, OLD CO)",'
+              "-10,0,0,0,\n"
+            + 'Corporate Actions,Data,Stocks,USD,2024-06-10,"2024-06-07, 20:25:00","NEW.A(US0002) Merged (NEW, NEW CO)",'
+              "30,0,0,0,\n"
+            + 'Corporate Actions,Data,Bonds,USD,2024-06-10,"2024-06-07, 20:25:00",no symbol here,5,0,0,0,\n'
+            + 'Financial Instrument Information,Data,Stocks,"NEW, NEW.A",NEW CO,1,US0002\n'
+            + "Open Positions,Total,,Stocks,USD,,,,,300,,300,0\n")
+    document = read_text(text)
+    assert [(c["name"], c["declared"], c["computed"]) for c in checks(document).values()][:2] == [
+        ("OLD_opening_units_match", 10.0, 10.0), ("OLD_units_match", 0.0, 0.0)]
+    holding, = document["data"]["summary"]["investment"]["holdings"]["holding"]
+    assert (holding["description"], holding["venra"]["openingBalance"]) == ("NEW", 0.0)
+    assert document["validation"]["overall"] == "passed"
+    error = parse_error(lambda: read_text(
+        HEAD + CORPORATE_HEADER + "Corporate Actions,Data,Stocks,USD,2024-06-10,,Split 4 for 1,201,0,0,0,\n"))
+    assert str(error) == ("Parse Error: IBKR activity statement line 3 (Corporate Actions): a change of 201 units "
+                          "names no symbol before '(' in 'Split 4 for 1'")

@@ -7,15 +7,18 @@
 //   Open Positions,Data,Summary,Stocks,USD,AAPL,10,1,150,1500,170,1700,200,
 //   Trades,Data,Order,Stocks,USD,AAPL,"2024-03-15, 09:45:12",5,150,151,-750,-1,...
 //
-// The reader takes what it needs from six sections in one pass, then builds
-// the transactions, holdings and checks per instrument. Times are printed in
+// The reader takes what it needs from seven sections in one pass, then builds
+// the transactions, holdings and checks per instrument. One statement is one
+// account's: a statement that mixes the rows of several is refused. Times are printed in
 // New York time, with or without an EDT/EST suffix. Positions and their
 // "Total" rows are printed in each instrument's own currency, one Total row
 // per currency, sometimes followed by one converted to the base currency.
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,33 +64,58 @@ constexpr std::size_t kDescription = 4;
 constexpr std::size_t kSecurityId = 6;
 }  // namespace instrument_info
 
+// The sections whose figures the reader takes find their columns by the
+// names of the section's latest Header row, since a statement may print more
+// columns than usual (a multi-account statement prints "Account" after
+// DataDiscriminator). A section printed without a Header row has its columns
+// where they usually stand.
+struct Column {
+  std::string_view name;
+  std::size_t usual;
+};
+
 namespace open_positions {
-constexpr std::size_t kDiscriminator = 2;  // "Summary" rows carry the position
-constexpr std::size_t kAssetCategory = 3;
-constexpr std::size_t kCurrency = 4;
-constexpr std::size_t kSymbol = 5;
-constexpr std::size_t kQuantity = 6;
-constexpr std::size_t kCostBasis = 9;
-constexpr std::size_t kClosePrice = 10;
-constexpr std::size_t kValue = 11;
+enum : std::size_t { kDiscriminator, kAssetCategory, kCurrency, kSymbol, kQuantity, kCostBasis, kClosePrice, kValue };
+// The "Summary" rows carry the positions; "Lot" rows repeat their units.
+constexpr std::array<Column, 8> kColumns = {{{"DataDiscriminator", 2},
+                                             {"Asset Category", 3},
+                                             {"Currency", 4},
+                                             {"Symbol", 5},
+                                             {"Quantity", 6},
+                                             {"Cost Basis", 9},
+                                             {"Close Price", 10},
+                                             {"Value", 11}}};
 }  // namespace open_positions
 
 namespace mark_to_market {
-constexpr std::size_t kAssetCategory = 2;
-constexpr std::size_t kSymbol = 3;
-constexpr std::size_t kPriorQuantity = 4;
+enum : std::size_t { kAssetCategory, kSymbol, kPriorQuantity };
+constexpr std::array<Column, 3> kColumns = {{{"Asset Category", 2}, {"Symbol", 3}, {"Prior Quantity", 4}}};
 }  // namespace mark_to_market
 
 namespace trades {
-constexpr std::size_t kDiscriminator = 2;  // "Order" rows; executions and closed lots are details
-constexpr std::size_t kAssetCategory = 3;
-constexpr std::size_t kSymbol = 5;
-constexpr std::size_t kDateTime = 6;
-constexpr std::size_t kQuantity = 7;
-constexpr std::size_t kPrice = 8;
-constexpr std::size_t kProceeds = 10;
-constexpr std::size_t kCommission = 11;
+enum : std::size_t { kDiscriminator, kAssetCategory, kSymbol, kDateTime, kQuantity, kPrice, kProceeds, kCommission };
+// "Order" rows are the trades; executions and closed lots are their details.
+constexpr std::array<Column, 8> kColumns = {{{"DataDiscriminator", 2},
+                                             {"Asset Category", 3},
+                                             {"Symbol", 5},
+                                             {"Date/Time", 6},
+                                             {"Quantity", 7},
+                                             {"T. Price", 8},
+                                             {"Proceeds", 10},
+                                             {"Comm/Fee", 11}}};
 }  // namespace trades
+
+// "Corporate Actions": splits, mergers and spin-offs that change a holding's
+// units without a trade. The symbol is printed only inside the description:
+// "AAPL(US0378331005) Split 4 for 1 (AAPL, APPLE INC, US0378331005)".
+namespace corporate_actions {
+constexpr std::string_view kSection = "Corporate Actions";
+enum : std::size_t { kAssetCategory, kDescription, kQuantity };
+constexpr std::array<Column, 3> kColumns = {{{"Asset Category", 2}, {"Description", 6}, {"Quantity", 7}}};
+}  // namespace corporate_actions
+
+// A multi-account statement names each row's account in this column.
+constexpr std::string_view kAccountColumn = "Account";
 
 constexpr std::string_view kStocks = "Stocks";
 
@@ -215,11 +243,70 @@ struct TradeRow {
   }
 };
 
+// Where one section's columns stand for the rows after its latest Header
+// row, or where they usually stand while it has printed none.
+class SectionColumns {
+ public:
+  SectionColumns(std::string_view section, std::span<const Column> columns) : section_(section), columns_(columns) {}
+
+  // Names are compared trimmed; a name printed twice is taken where it first
+  // stands.
+  void read_header(const CsvRecord& header, std::size_t line) {
+    header_line_ = line;
+    found_.assign(columns_.size(), kNowhere);
+    account_ = kNowhere;
+    for (std::size_t index = header.size(); index-- > 2;) {
+      const std::string_view name = trim(header[index]);
+      for (std::size_t column = 0; column < columns_.size(); ++column) {
+        if (name == columns_[column].name) found_[column] = index;
+      }
+      if (name == kAccountColumn) account_ = index;
+    }
+  }
+
+  // The field a column stands in; a parse_error naming the Header row when
+  // it prints no such name. Only a row the reader takes asks, so a Header
+  // row of another asset category (forex prints "Comm in USD") is no fault.
+  Result<std::size_t> index(std::size_t column) const {
+    if (header_line_ == 0) return columns_[column].usual;
+    if (found_[column] != kNowhere) return found_[column];
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(header_line_) + " (" +
+                                   std::string(section_) + "): the Header row prints no '" +
+                                   std::string(columns_[column].name) + "' column");
+  }
+  std::string_view name(std::size_t column) const { return columns_[column].name; }
+
+  // The field that names a row's account, when the Header row prints one.
+  std::optional<std::size_t> account() const {
+    return account_ == kNowhere ? std::nullopt : std::optional<std::size_t>(account_);
+  }
+
+  // The furthest field the reader takes from a row of the section.
+  std::size_t last_taken() const {
+    std::size_t last = 0;
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+      const std::size_t at = header_line_ == 0 ? columns_[column].usual : found_[column];
+      if (at != kNowhere) last = std::max(last, at);
+    }
+    if (account_ != kNowhere) last = std::max(last, account_);
+    return last;
+  }
+
+ private:
+  static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+  std::string_view section_;
+  std::span<const Column> columns_;
+  std::size_t header_line_ = 0;  // 0 while the section has printed no Header row
+  std::vector<std::size_t> found_;
+  std::size_t account_ = kNowhere;
+};
+
 // Maps keyed by text compare byte-wise, which is the order symbols and
 // currencies are reported in.
 struct Tables {
   bool recognised = false;
   std::string account{kDefaultAccount};
+  bool account_printed = false;
   std::string holder_name;
   std::optional<UtcDateTime> generated;
   std::optional<Date> period_start;
@@ -229,6 +316,24 @@ struct Tables {
   std::map<std::string, OpenPosition> positions;
   std::map<std::string, Decimal> prior_quantities;
   std::map<std::string, std::vector<TradeRow>> trades;
+  std::map<std::string, Decimal> corporate_changes;  // units by symbol
+
+  SectionColumns position_columns{"Open Positions", open_positions::kColumns};
+  SectionColumns mark_to_market_columns{"Mark-to-Market Performance Summary", mark_to_market::kColumns};
+  SectionColumns trade_columns{"Trades", trades::kColumns};
+  SectionColumns corporate_action_columns{corporate_actions::kSection, corporate_actions::kColumns};
+
+  // The first account a row names in an "Account" column, and its line.
+  std::string row_account;
+  std::size_t row_account_line = 0;
+
+  SectionColumns* columns_of(std::string_view section) {
+    if (section == "Open Positions") return &position_columns;
+    if (section == "Mark-to-Market Performance Summary") return &mark_to_market_columns;
+    if (section == "Trades") return &trade_columns;
+    if (section == corporate_actions::kSection) return &corporate_action_columns;
+    return nullptr;
+  }
 };
 
 // One record and where it starts in the file, so that a figure that does not
@@ -253,6 +358,15 @@ struct Record {
     return ParseError::parse_error("IBKR activity statement line " + std::to_string(line) + " (" +
                                    std::string(field(0)) + "): unreadable " + std::string(column) + " '" +
                                    std::string(text) + "'");
+  }
+
+  Result<std::string_view> text(const SectionColumns& columns, std::size_t column) const {
+    VENRA_TRY(const std::size_t at, columns.index(column));
+    return field(at);
+  }
+  Result<Decimal> figure(const SectionColumns& columns, std::size_t column) const {
+    VENRA_TRY(const std::size_t at, columns.index(column));
+    return figure(at, columns.name(column));
   }
 };
 
@@ -283,11 +397,42 @@ void read_statement_row(Tables& tables, const Record& record) {
   }
 }
 
-void read_account_row(Tables& tables, const Record& record) {
+// A record is one account's: a second account, in the account rows or in the
+// rows' own "Account" column, is refused rather than mixed into the first.
+Status refuse_second_account(std::string_view first, std::string_view second, std::size_t line,
+                             std::string_view section) {
+  return ParseError::parse_error("IBKR activity statement line " + std::to_string(line) + " (" + std::string(section) +
+                                 ") belongs to account " + std::string(second) + ", the rows before it to " +
+                                 std::string(first) + ": one statement is read per account");
+}
+
+Status read_account_row(Tables& tables, const Record& record) {
   using namespace statement_info;
-  if (record.size() <= kFieldValue) return;
+  if (record.size() <= kFieldValue) return {};
   if (record.field(kFieldName) == "Name") tables.holder_name = record.field(kFieldValue);
-  if (record.field(kFieldName) == "Account") tables.account = record.field(kFieldValue);
+  if (record.field(kFieldName) == "Account") {
+    const std::string_view account = record.field(kFieldValue);
+    if (tables.account_printed && account != tables.account) {
+      return refuse_second_account(tables.account, account, record.line, record.field(0));
+    }
+    tables.account = account;
+    tables.account_printed = true;
+  }
+  return {};
+}
+
+Status note_row_account(Tables& tables, const SectionColumns& columns, const Record& record) {
+  const auto at = columns.account();
+  if (!at) return {};
+  const std::string_view account = trim(record.field(*at));
+  if (account.empty()) return {};
+  if (tables.row_account_line == 0) {
+    tables.row_account = account;
+    tables.row_account_line = record.line;
+  } else if (account != tables.row_account) {
+    return refuse_second_account(tables.row_account, account, record.line, record.field(0));
+  }
+  return {};
 }
 
 void read_instrument_row(Tables& tables, const Record& record) {
@@ -303,49 +448,61 @@ void read_instrument_row(Tables& tables, const Record& record) {
 
 Status read_position_row(Tables& tables, const Record& record) {
   using namespace open_positions;
-  if (record.field(kDiscriminator) != "Summary" || record.field(kAssetCategory) != kStocks) return {};
-  const std::string_view symbol = record.field(kSymbol);
+  const SectionColumns& columns = tables.position_columns;
+  VENRA_TRY(const std::string_view discriminator, record.text(columns, kDiscriminator));
+  VENRA_TRY(const std::string_view category, record.text(columns, kAssetCategory));
+  if (discriminator != "Summary" || category != kStocks) return {};
+  VENRA_TRY(const std::string_view symbol, record.text(columns, kSymbol));
   if (symbol.empty()) return {};
   OpenPosition position;
-  position.currency = record.field(kCurrency);
-  VENRA_TRY(position.quantity, record.figure(kQuantity, "Quantity"));
-  VENRA_TRY(position.value, record.figure(kValue, "Value"));
-  VENRA_TRY(position.cost_basis, record.figure(kCostBasis, "Cost Basis"));
-  VENRA_TRY(position.close_price, record.figure(kClosePrice, "Close Price"));
+  VENRA_TRY(const std::string_view currency, record.text(columns, kCurrency));
+  position.currency = currency;
+  VENRA_TRY(position.quantity, record.figure(columns, kQuantity));
+  VENRA_TRY(position.value, record.figure(columns, kValue));
+  VENRA_TRY(position.cost_basis, record.figure(columns, kCostBasis));
+  VENRA_TRY(position.close_price, record.figure(columns, kClosePrice));
   tables.positions.insert_or_assign(std::string(symbol), std::move(position));
   return {};
 }
 
 Status read_position_total(Tables& tables, const Record& record) {
   using namespace open_positions;
-  if (record.field(kAssetCategory) != kStocks) return {};
+  const SectionColumns& columns = tables.position_columns;
+  VENRA_TRY(const std::string_view category, record.text(columns, kAssetCategory));
+  if (category != kStocks) return {};
   DeclaredTotals totals;
-  VENRA_TRY(totals.cost_basis, record.figure(kCostBasis, "Cost Basis"));
-  VENRA_TRY(totals.value, record.figure(kValue, "Value"));
-  tables.declared_totals.insert_or_assign(std::string(record.field(kCurrency)), totals);
+  VENRA_TRY(totals.cost_basis, record.figure(columns, kCostBasis));
+  VENRA_TRY(totals.value, record.figure(columns, kValue));
+  VENRA_TRY(const std::string_view currency, record.text(columns, kCurrency));
+  tables.declared_totals.insert_or_assign(std::string(currency), totals);
   return {};
 }
 
 Status read_mark_to_market_row(Tables& tables, const Record& record) {
   using namespace mark_to_market;
-  if (record.field(kAssetCategory) != kStocks) return {};
-  const std::string_view symbol = record.field(kSymbol);
+  const SectionColumns& columns = tables.mark_to_market_columns;
+  VENRA_TRY(const std::string_view category, record.text(columns, kAssetCategory));
+  if (category != kStocks) return {};
+  VENRA_TRY(const std::string_view symbol, record.text(columns, kSymbol));
   if (symbol.empty() || symbol == "Total") return {};
-  VENRA_TRY(const Decimal prior, record.figure(kPriorQuantity, "Prior Quantity"));
+  VENRA_TRY(const Decimal prior, record.figure(columns, kPriorQuantity));
   tables.prior_quantities.insert_or_assign(std::string(symbol), prior);
   return {};
 }
 
 Status read_trade_row(Tables& tables, const Record& record) {
   using namespace trades;
-  if (record.field(kDiscriminator) != "Order" || record.field(kAssetCategory) != kStocks) return {};
-  const std::string_view symbol = record.field(kSymbol);
-  const std::string_view date_text = record.field(kDateTime);
+  const SectionColumns& columns = tables.trade_columns;
+  VENRA_TRY(const std::string_view discriminator, record.text(columns, kDiscriminator));
+  VENRA_TRY(const std::string_view category, record.text(columns, kAssetCategory));
+  if (discriminator != "Order" || category != kStocks) return {};
+  VENRA_TRY(const std::string_view symbol, record.text(columns, kSymbol));
+  VENRA_TRY(const std::string_view date_text, record.text(columns, kDateTime));
   if (symbol.empty() || date_text.empty()) return {};
-  VENRA_TRY(const Decimal quantity, record.figure(kQuantity, "Quantity"));
-  VENRA_TRY(const Decimal price, record.figure(kPrice, "T. Price"));
-  VENRA_TRY(const Decimal proceeds, record.figure(kProceeds, "Proceeds"));
-  VENRA_TRY(const Decimal charges, record.figure(kCommission, "Comm/Fee"));
+  VENRA_TRY(const Decimal quantity, record.figure(columns, kQuantity));
+  VENRA_TRY(const Decimal price, record.figure(columns, kPrice));
+  VENRA_TRY(const Decimal proceeds, record.figure(columns, kProceeds));
+  VENRA_TRY(const Decimal charges, record.figure(columns, kCommission));
   VENRA_TRY(const Decimal amount, proceeds.add(charges));
   // Cancelled orders are printed with nothing paid or received.
   if (amount.is_zero()) return {};
@@ -367,6 +524,29 @@ Status read_trade_row(Tables& tables, const Record& record) {
   return {};
 }
 
+// A split or a merger changes the units held without a trade; the change is
+// summed per symbol, so that the opening worked back from the closing units
+// leaves it out.
+Status read_corporate_action_row(Tables& tables, const Record& record) {
+  using namespace corporate_actions;
+  const SectionColumns& columns = tables.corporate_action_columns;
+  VENRA_TRY(const std::string_view category, record.text(columns, kAssetCategory));
+  if (category != kStocks) return {};
+  VENRA_TRY(const Decimal change, record.figure(columns, kQuantity));
+  if (change.is_zero()) return {};
+  VENRA_TRY(const std::string_view description, record.text(columns, kDescription));
+  const std::size_t open = description.find('(');
+  const std::string_view symbol = trim(description.substr(0, open));
+  if (open == std::string_view::npos || symbol.empty()) {
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(record.line) + " (" +
+                                   std::string(kSection) + "): a change of " + change.to_string() +
+                                   " units names no symbol before '(' in '" + std::string(description) + "'");
+  }
+  Decimal& sum = tables.corporate_changes[std::string(symbol)];
+  VENRA_TRY(sum, sum.add(change));
+  return {};
+}
+
 // A quote left open runs on over the line breaks after it and takes the
 // records there into one field, where nothing would read them. A line of a
 // field that opens like a section row is such a record.
@@ -385,6 +565,9 @@ Status refuse_swallowed_records(const Record& record) {
   return {};
 }
 
+// Each record of a section the reader takes ends in one outcome: a Header
+// row sets the section's columns; a Data or Total row it reads is taken
+// into the tables or refused by name; every other record is passed over.
 Status read_record(Tables& tables, const Record& record) {
   VENRA_CHECK(refuse_swallowed_records(record));
   // Two fields name a section and a row kind but carry nothing of it.
@@ -392,17 +575,51 @@ Status read_record(Tables& tables, const Record& record) {
   const std::string_view section = record.field(0);
   const std::string_view kind = record.field(1);
   if (is_one_of(section, kSectionNames) && is_one_of(kind, kRowKinds)) tables.recognised = true;
-  if (kind == "Data") {
+  SectionColumns* columns = tables.columns_of(section);
+  if (kind == "Header") {
+    if (columns) columns->read_header(record.fields, record.line);
+  } else if (kind == "Data") {
+    if (columns) {
+      VENRA_CHECK(note_row_account(tables, *columns, record));
+    }
     if (section == "Statement") read_statement_row(tables, record);
-    else if (section == "Account Information") read_account_row(tables, record);
+    else if (section == "Account Information") return read_account_row(tables, record);
     else if (section == "Financial Instrument Information") read_instrument_row(tables, record);
     else if (section == "Open Positions") return read_position_row(tables, record);
     else if (section == "Mark-to-Market Performance Summary") return read_mark_to_market_row(tables, record);
     else if (section == "Trades") return read_trade_row(tables, record);
+    else if (section == corporate_actions::kSection) return read_corporate_action_row(tables, record);
   } else if (kind == "Total" && section == "Open Positions") {
     return read_position_total(tables, record);
   }
   return {};
+}
+
+// A file cut short ends without a line end, inside its last record. That
+// record is judged cut when the cut may have reached a field the reader
+// takes: a record of fewer than three fields could be any record cut early,
+// and a row of a section the reader takes is cut unless it runs on past the
+// last field taken from it. A statement saved without a final line end whose
+// last row is whole is still read.
+bool may_be_cut(Tables& tables, const Record& record) {
+  if (record.size() < 3) {
+    return std::any_of(record.fields.begin(), record.fields.end(),
+                       [](const std::string& field) { return !trim(field).empty(); });
+  }
+  const std::string_view section = record.field(0);
+  const std::string_view kind = record.field(1);
+  if (kind != "Data" && kind != "Total" && kind != "SubTotal") return false;
+  std::size_t last_taken = 0;
+  if (section == "Statement" || section == "Account Information") {
+    last_taken = statement_info::kFieldValue;
+  } else if (section == "Financial Instrument Information") {
+    last_taken = instrument_info::kSecurityId;
+  } else if (const SectionColumns* columns = tables.columns_of(section)) {
+    last_taken = columns->last_taken();
+  } else {
+    return false;
+  }
+  return record.size() <= last_taken + 1;
 }
 
 // ---- per instrument ----
@@ -417,6 +634,7 @@ const std::string& canonical_symbol(const Tables& tables, const std::string& sym
 struct Merged {
   std::map<std::string, OpenPosition> positions;
   std::map<std::string, std::vector<TradeRow>> trades;
+  std::map<std::string, Decimal> corporate_changes;
 };
 
 Result<Merged> merge_by_instrument(Tables& tables) {
@@ -447,6 +665,10 @@ Result<Merged> merge_by_instrument(Tables& tables) {
     }
   }
   tables.trades.clear();
+  for (const auto& [symbol, change] : tables.corporate_changes) {
+    Decimal& sum = merged.corporate_changes[canonical_symbol(tables, symbol)];
+    VENRA_TRY(sum, sum.add(change));
+  }
   return merged;
 }
 
@@ -485,7 +707,8 @@ struct Assembly {
 };
 
 Status report_symbol(const Tables& tables, const std::string& symbol, const OpenPosition* position,
-                     std::vector<TradeRow>& rows, Assembly& out, ValidationReport& report) {
+                     std::vector<TradeRow>& rows, const Decimal& corporate_change, Assembly& out,
+                     ValidationReport& report) {
   std::string description = symbol;
   std::string security_id;
   if (auto found = tables.instruments.find(symbol); found != tables.instruments.end()) {
@@ -536,17 +759,29 @@ Status report_symbol(const Tables& tables, const std::string& symbol, const Open
 
   // Without a printed prior quantity the opening is worked back from the
   // closing units, and the closing units then match themselves: only a
-  // printed opening gives the units anything to be held to.
-  VENRA_TRY(const Decimal computed_opening, held.quantity.sub(period.net_units));
+  // printed opening gives the units anything to be held to. Units that
+  // corporate actions added or took away were never traded, so they are
+  // worked back too.
+  VENRA_TRY(const Decimal traded_opening, held.quantity.sub(period.net_units));
+  VENRA_TRY(const Decimal computed_opening, traded_opening.sub(corporate_change));
   Decimal opening = computed_opening;
   const std::string name = check_name(symbol);
+  std::string opening_note = "symbol: " + symbol + " (Prior Quantity from MTM";
+  std::string units_note = "symbol: " + symbol;
+  if (!corporate_change.is_zero()) {
+    const std::string moved = corporate_change.to_string() + " units from Corporate Actions";
+    opening_note += "; " + moved;
+    units_note += " (" + moved + ")";
+  }
+  opening_note += ")";
   if (auto prior = tables.prior_quantities.find(symbol); prior != tables.prior_quantities.end()) {
     opening = prior->second;
-    VENRA_TRY(const Decimal computed_closing, opening.add(period.net_units));
+    VENRA_TRY(const Decimal traded_closing, opening.add(period.net_units));
+    VENRA_TRY(const Decimal computed_closing, traded_closing.add(corporate_change));
     VENRA_CHECK(add_check(report, declared_check(name + "_opening_units_match", prior->second, computed_opening,
-                                                 "symbol: " + symbol + " (Prior Quantity from MTM)")));
+                                                 opening_note)));
     VENRA_CHECK(add_check(report, declared_check(name + "_units_match", held.quantity, computed_closing,
-                                                 "symbol: " + symbol)));
+                                                 units_note)));
   }
 
   if (position) {
@@ -629,19 +864,30 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
 
   Tables tables;
   CsvReader records(bytes, "IBKR activity statement");
+  std::size_t last_line = 0;
+  bool last_may_be_cut = false;
   for (;;) {
     VENRA_TRY(const CsvRecord* record, records.next());
     if (!record) break;
-    VENRA_CHECK(read_record(tables, Record{*record, records.line()}));
+    const Record read{*record, records.line()};
+    VENRA_CHECK(read_record(tables, read));
+    last_line = read.line;
+    last_may_be_cut = may_be_cut(tables, read);
   }
   if (!tables.recognised) {
     return ParseError::invalid_format("Not an IBKR activity statement: no recognised section header");
+  }
+  if (last_may_be_cut && !bytes.ends_with('\n') && !bytes.ends_with('\r')) {
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(last_line) +
+                                   ": the file ends inside this record, with no line end after it; the statement "
+                                   "is cut short");
   }
 
   VENRA_TRY(Merged merged, merge_by_instrument(tables));
   std::set<std::string> symbols;
   for (const auto& entry : merged.positions) symbols.insert(entry.first);
   for (const auto& entry : merged.trades) symbols.insert(entry.first);
+  for (const auto& entry : merged.corporate_changes) symbols.insert(entry.first);
 
   ValidationReport report;
   Assembly assembly;
@@ -652,8 +898,11 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
     auto position = merged.positions.find(symbol);
     auto rows = merged.trades.find(symbol);
     std::vector<TradeRow> none;
+    auto change = merged.corporate_changes.find(symbol);
     VENRA_CHECK(report_symbol(tables, symbol, position == merged.positions.end() ? nullptr : &position->second,
-                              rows == merged.trades.end() ? none : rows->second, assembly, report));
+                              rows == merged.trades.end() ? none : rows->second,
+                              change == merged.corporate_changes.end() ? Decimal{} : change->second, assembly,
+                              report));
     // A symbol's rows are spent once its transactions are made.
     if (rows != merged.trades.end()) merged.trades.erase(rows);
   }
