@@ -59,10 +59,12 @@ LONG = "X" * (64 * 1024 + 1)
     ("cc-icici", card([card_row(0, LONG)]), f"ICICI card CSV line {CARD_LINE}: a field longer than 65536 bytes"),
     ("is-ibkr", broker([broker_row(0, LONG)]),
      f"IBKR activity statement line {BROKER_LINE}: a field longer than 65536 bytes"),
-    ("cc-icici", card([card_row(i) for i in range(75_000)]),
-     "ICICI card CSV line 75001: more than 75000 records, more than any statement holds"),
-    ("is-ibkr", broker([broker_row(i) for i in range(75_000)]),
-     "IBKR activity statement line 75001: more than 75000 records, more than any statement holds"),
+    # Records follow the text at one per 16 bytes, and any text may hold
+    # 75,000: blank lines past those are refused at the 75,001st.
+    ("cc-icici", card([b"\n"] * 80_000),
+     "ICICI card CSV line 75001: more than 75000 records, more than a statement of its size holds"),
+    ("is-ibkr", broker([b"\n"] * 80_000),
+     "IBKR activity statement line 75001: more than 75000 records, more than a statement of its size holds"),
 ], ids=["card-open-quote", "broker-open-quote", "broker-open-quote-after-multiline", "card-long-field",
         "broker-long-field", "card-records", "broker-records"])
 def test_unreadable_csv_is_a_parse_error_naming_the_line(fmt, data, message):
@@ -76,26 +78,28 @@ def test_quote_open_after_the_card_table_ends_is_refused():
     assert kind == "parse_error" and "a quoted field opened on this line never closes" in message
 
 
-def test_tiny_records_stop_at_the_bound():
+def test_tiny_records_stop_at_what_their_bytes_hold():
     # 48 MiB of four-byte records where each reader looks at all of them (no
-    # card header; too few fields for a broker section): refused at the
-    # 75,001st, not built whole first (bench/bench_csv_memory.py shows the
-    # peak memory and the time).
+    # card header; too few fields for a broker section): refused once they
+    # pass one per 16 bytes of the text, not built whole first
+    # (bench/bench_csv_memory.py shows the peak memory and the time).
     tiny = b"1,2\n" * (12 * 1024 * 1024)
     for fmt, data in (("cc-icici", CARD_HEAD.split(b"Date,")[0] + tiny), ("is-ibkr", BROKER_HEAD + tiny)):
         kind, message = failure(data, fmt)
-        assert kind == "parse_error" and message.endswith("line 75001: more than 75000 records, more than any "
-                                                          "statement holds")
+        bound = len(data) // 16
+        assert kind == "parse_error" and message.endswith(f": more than {bound} records, more than a statement of "
+                                                          "its size holds")
 
 
 @pytest.mark.parametrize("fmt, data, count", [
-    ("cc-icici", card([card_row(i) for i in range(20_000)]), 20_000),
+    # A corporate card's year and an active trader's run past the 75,000
+    # records any text may hold; their bytes hold them.
+    ("cc-icici", card([card_row(i) for i in range(100_000)]), 100_000),
     # Each order with a closed lot and a subtotal, as real statements print them.
-    ("is-ibkr", broker([row for i in range(20_000)
+    ("is-ibkr", broker([row for i in range(30_000)
                         for row in (broker_row(i), broker_row(i).replace(b"Order", b"ClosedLot"),
-                                    broker_row(i).replace(b"Data,Order", b"SubTotal,"))]), 20_000),
+                                    broker_row(i).replace(b"Data,Order", b"SubTotal,"))]), 30_000),
 ], ids=["card", "broker"])
 def test_the_longest_real_statements_still_read(fmt, data, count):
     doc = venra.parse(data, **{"as": fmt})
     assert len(doc["data"]["transactions"]["transaction"]) == count
-

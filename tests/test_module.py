@@ -204,7 +204,12 @@ def test_random_bytes_of_every_container_are_unrecognized(prefix, container):
         if container == "text":
             data = prefix * rng.randrange(1, 50)
         error = raises_parse_error(lambda: venra.parse(data), "unrecognized_format")
-        assert str(error) == f"Unrecognized statement format ({container} file)"
+        template = f"Unrecognized statement format ({container} file)"
+        # Bytes that no workbook or PDF view could open say why after it.
+        if container in ("unknown", "text"):
+            assert str(error) == template
+        else:
+            assert str(error).startswith(template + ": ")
         raises_parse_error(lambda: venra.detect(data), "unrecognized_format")
 
 

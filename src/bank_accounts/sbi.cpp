@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
@@ -737,6 +738,99 @@ std::size_t count_labels(std::string_view text, std::span<const std::string_view
   return std::count_if(labels.begin(), labels.end(), [&](std::string_view label) { return contains(text, label); });
 }
 
+// Reads each page as soon as it is extracted and lets its glyphs go, so that a
+// merchant's year of thousands of pages is never held whole. The first two
+// pages wait for the gate. A fault met while reading is kept and the rest of
+// the pages are only extracted: a page that cannot be extracted is reported
+// first, as it is when the document is extracted before it is read.
+class SbiPageReader {
+ public:
+  SbiPageReader(PdfDocument& document, PdfExtraction& extraction, SbiStatementReader& reader)
+      : document_(document), extraction_(extraction), reader_(reader) {}
+
+  // Called by the extraction with each page, in order. Its calls are inside
+  // the walk, which would report a thrown error as the page's; it is kept
+  // for finish to throw again.
+  void page_extracted(std::size_t page) {
+    try {
+      if (!admitted_ && page + 1 >= kGatePages) decide_gate();
+      if (!admitted_) return;  // the gate's pages wait for the gate
+      for (; next_page_ <= page; ++next_page_) read_page(next_page_);
+    } catch (...) {
+      thrown_ = std::current_exception();
+    }
+  }
+
+  Status finish(Result<void, DecodeError> extracted) {
+    if (!extracted.ok()) return to_parse_error(extracted.error());
+    if (thrown_) std::rethrow_exception(thrown_);
+    if (!admitted_) {
+      // A document shorter than the gate.
+      decide_gate();
+      for (; next_page_ < extraction_.pages.size(); ++next_page_) read_page(next_page_);
+    }
+    if (failed_) return *failed_;
+    return {};
+  }
+
+ private:
+  static constexpr std::size_t kGatePages = 2;
+
+  // Labels may be split over several glyph runs, so the gate's pages are
+  // searched as one text, glyphs joined as painted. A producer that paints no
+  // space glyphs leaves no label whole in that text; the page text that the
+  // fingerprint reads then serves, so that a statement detected as this one
+  // is never refused here.
+  void decide_gate() {
+    std::string head;
+    for (std::size_t page = 0; page < extraction_.pages.size() && page < kGatePages; ++page) {
+      for (const PositionedChar& glyph : extraction_.pages[page]) head += glyph.text;
+    }
+    admitted_ = true;
+    if (count_labels(head, kGateLabels) < kGateMinimumLabels &&
+        count_labels(to_upper(cached_pdf_text(document_)), kFingerprintLabels) < kGateMinimumLabels) {
+      failed_ = ParseError::invalid_format("Not a State Bank of India statement: no account header found");
+    }
+  }
+
+  void read_page(std::size_t page) {
+    if (!failed_) {
+      if (Status read = read_lines(page); !read.ok()) failed_ = std::move(read).error();
+    }
+    extraction_.release_page(page);
+  }
+
+  Status read_lines(std::size_t page) {
+    std::vector<TextLine> grouped = group_text_lines(extraction_.pages[page], kLineTolerance);
+    extraction_.release_page(page);
+    if (auto counted = extraction_.count_text_lines(grouped.size()); !counted.ok()) {
+      return to_parse_error(counted.error());
+    }
+    std::vector<StatementLine> lines;
+    lines.reserve(grouped.size());
+    for (const TextLine& line : grouped) lines.push_back(reader_.statement_line(line));
+    std::vector<const StatementLine*> table_lines;
+    for (std::span<const StatementLine> block : row_blocks(lines)) {
+      reader_.start_block(block);
+      table_lines.clear();
+      for (const StatementLine& line : block) {
+        VENRA_TRY(bool in_table, reader_.read_line(line));
+        if (in_table) table_lines.push_back(&line);
+      }
+      VENRA_CHECK(reader_.read_table_lines(table_lines));
+    }
+    return {};
+  }
+
+  PdfDocument& document_;
+  PdfExtraction& extraction_;
+  SbiStatementReader& reader_;
+  std::optional<bool> admitted_;  // decided once the gate's pages are in
+  std::size_t next_page_ = 0;     // the first page not yet read
+  std::optional<ParseError> failed_;
+  std::exception_ptr thrown_;
+};
+
 }  // namespace
 
 Fingerprint fingerprint_bank_account_sbi(ParseContext& context) {
@@ -754,48 +848,13 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_sbi(ParseContext& contex
                                                             std::optional<std::string_view> filename) {
   auto document = cached_pdf_document(context);
   if (!document.ok()) return to_parse_error(document.error());
-  auto extraction_view = cached_pdf_extraction(**document);
-  if (!extraction_view.ok()) return to_parse_error(extraction_view.error());
-  PdfExtraction& extraction = **extraction_view;
-
-  // Labels may be split over several glyph runs, so the first two pages are
-  // searched as one text, glyphs joined as painted. A producer that paints no
-  // space glyphs leaves no label whole in that text; the page text that the
-  // fingerprint reads then serves, so that a statement detected as this one
-  // is never refused here.
-  std::string head;
-  for (std::size_t page = 0; page < extraction.pages.size() && page < 2; ++page) {
-    for (const PositionedChar& glyph : extraction.pages[page]) head += glyph.text;
-  }
-  if (count_labels(head, kGateLabels) < kGateMinimumLabels &&
-      count_labels(to_upper(cached_pdf_text(**document)), kFingerprintLabels) < kGateMinimumLabels) {
-    return ParseError::invalid_format("Not a State Bank of India statement: no account header found");
-  }
-
   SbiStatementReader reader;
   ValidationReport report;
   if (filename) reader.read_file_name_date(*filename);
-
-  for (std::size_t page = 0; page < extraction.pages.size(); ++page) {
-    std::vector<TextLine> grouped = group_text_lines(extraction.pages[page], kLineTolerance);
-    extraction.release_page(page);
-    if (auto counted = extraction.count_text_lines(grouped.size()); !counted.ok()) {
-      return to_parse_error(counted.error());
-    }
-    std::vector<StatementLine> lines;
-    lines.reserve(grouped.size());
-    for (const TextLine& line : grouped) lines.push_back(reader.statement_line(line));
-    std::vector<const StatementLine*> table_lines;
-    for (std::span<const StatementLine> block : row_blocks(lines)) {
-      reader.start_block(block);
-      table_lines.clear();
-      for (const StatementLine& line : block) {
-        VENRA_TRY(bool in_table, reader.read_line(line));
-        if (in_table) table_lines.push_back(&line);
-      }
-      VENRA_CHECK(reader.read_table_lines(table_lines));
-    }
-  }
+  PdfExtraction extraction;
+  SbiPageReader pages(**document, extraction, reader);
+  auto extracted = extract_pdf_pages(**document, extraction, [&](std::size_t page) { pages.page_extracted(page); });
+  VENRA_CHECK(pages.finish(std::move(extracted)));
 
   DepositAccount account = reader.assemble();
   VENRA_CHECK(reader.check(account, report));

@@ -6,7 +6,8 @@
 
 namespace venra {
 
-CsvReader::CsvReader(std::string_view text, std::string_view what) : text_(text), what_(what) {
+CsvReader::CsvReader(std::string_view text, std::string_view what)
+    : text_(text), what_(what), max_records_(kCsvRecords.for_input(text.size())) {
   if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
 }
 
@@ -60,8 +61,9 @@ Result<const CsvRecord*> CsvReader::next() {
   const std::size_t n = text_.size();
   if (pos_ >= n) return static_cast<const CsvRecord*>(nullptr);
   record_line_ = line_;
-  if (++records_ > kMaxCsvRecords) {
-    return fault(line_, "more than " + std::to_string(kMaxCsvRecords) + " records, more than any statement holds");
+  if (++records_ > max_records_) {
+    return fault(line_, "more than " + std::to_string(max_records_) +
+                            " records, more than a statement of its size holds");
   }
   if (text_[pos_] != '\r' && text_[pos_] != '\n') {
     for (;;) {

@@ -8,17 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "base/size_bound.hpp"
 #include "error/error.hpp"
 
 namespace venra {
 
 using CsvRecord = std::vector<std::string>;
 
-// Bounds against hostile exports. The longest real statements (20,000 card
-// rows; 20,000 trades with their detail and subtotal rows) stay well below
-// them, and whatever they let through, even a record per instrument, is read
-// in about a second and under half a gigabyte.
-inline constexpr std::size_t kMaxCsvRecords = 75'000;
+// Bounds against hostile exports. A record takes a line, and no statement's
+// row is shorter than 16 bytes: records follow the text at one per 16 bytes,
+// so a corporate card's or an active trader's year of hundreds of thousands
+// of rows reads whole, while a text of tiny records (each costs a reader
+// about what a real row does) makes no more of them than a statement of its
+// size would. Any text may hold 75,000, which whatever they are, even a
+// record per instrument, is read in about a second and under half a gigabyte.
+inline constexpr SizeBound kCsvRecords{75'000, (std::size_t{1} << 20) / 16, 64'000'000};
 inline constexpr std::size_t kMaxCsvFieldBytes = 64 * 1024;
 
 // Hands out the records of a text one at a time, so that a reader can stop
@@ -40,7 +44,8 @@ class CsvReader {
   // A "parse_error" naming the line, counted from 1 over every line break of
   // the text, for a quoted field still open at the end of the text (the line
   // where it opened), a field longer than kMaxCsvFieldBytes, or a record past
-  // the kMaxCsvRecords-th. After an error the reader has nothing more to give.
+  // what kCsvRecords allows the text. After an error the reader has nothing
+  // more to give.
   Result<const CsvRecord*> next();
 
   // The line on which the record last handed out began, counted as above, so
@@ -58,6 +63,7 @@ class CsvReader {
   std::size_t line_ = 1;
   std::size_t record_line_ = 0;
   std::size_t records_ = 0;
+  std::size_t max_records_;
   CsvRecord record_;
 };
 

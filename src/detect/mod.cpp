@@ -17,6 +17,19 @@ bool accepts(FormatId format, Container container) {
   return std::find(containers.begin(), containers.end(), container) != containers.end();
 }
 
+// Why the fingerprints could not look at the file, when a view of it failed
+// to build: each counts that as no match, and the caller is owed the reason
+// (a cap reached, a damaged file) rather than only that nothing matched.
+std::string unbuilt_view(ParseContext& context) {
+  if (const DecodeError* failed = context.workbook_view.error()) return failed->text;
+  if (const DecodeError* failed = context.pdf_view.error()) return failed->text;
+  if (context.container == Container::pdf) {
+    auto document = cached_pdf_document(context);
+    if (document.ok()) return pdf_text_failure(**document).value_or(std::string());
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string_view strength_name(Strength strength) {
@@ -75,7 +88,7 @@ Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& i
         if (document.error().tag == DecodeError::Tag::incorrect_password) return ParseError::incorrect_password();
       }
     }
-    return ParseError::unrecognized_format(context.container, record.file.name);
+    return ParseError::unrecognized_format(context.container, record.file.name, unbuilt_view(context));
   }
 
   rank_candidates(candidates, record.filename_hint);

@@ -50,9 +50,11 @@ ParseError ParseError::incorrect_password() {
   return e;
 }
 
-ParseError ParseError::unrecognized_format(Container container, std::optional<std::string> filename) {
+ParseError ParseError::unrecognized_format(Container container, std::optional<std::string> filename,
+                                           std::string unreadable) {
   ParseError e;
   e.kind = ErrorKind::unrecognized_format;
+  e.text = std::move(unreadable);
   e.container = container;
   e.filename = std::move(filename);
   return e;
@@ -75,7 +77,10 @@ std::string error_message(const ParseError& error) {
     case ErrorKind::incorrect_password: return "Incorrect password provided";
     case ErrorKind::unsupported: return "Feature not supported: " + error.text;
     case ErrorKind::unrecognized_format:
-      return "Unrecognized statement format (" + std::string(container_name(error.container)) + " file)";
+      // A file no format could even look at says why, so that a cap or a
+      // damaged file is not mistaken for a statement of another kind.
+      return "Unrecognized statement format (" + std::string(container_name(error.container)) + " file)" +
+             (error.text.empty() ? "" : ": " + error.text);
     case ErrorKind::format_not_enabled: return "Format '" + error.text + "' is not enabled in this build";
     case ErrorKind::schema_unsupported:
       return "The " + error.text + " schema cannot represent a " + error.text2;

@@ -33,7 +33,9 @@ std::string_view kind_name(ErrorKind kind);
 struct ParseError {
   ErrorKind kind = ErrorKind::parse_error;
   std::string text;    // payload of io, invalid_format, parse_error, unsupported,
-                       // format_not_enabled; the schema name of schema_unsupported
+                       // format_not_enabled; the schema name of schema_unsupported;
+                       // for unrecognized_format, why the file could not be looked at
+                       // (empty when it could)
   std::string text2;   // the document kind of schema_unsupported
   Container container = Container::unknown;   // unrecognized_format only
   std::optional<std::string> filename;        // unrecognized_format only; carried, not shown
@@ -43,7 +45,11 @@ struct ParseError {
   static ParseError unsupported(std::string text);
   static ParseError password_required();
   static ParseError incorrect_password();
-  static ParseError unrecognized_format(Container container, std::optional<std::string> filename);
+  // `unreadable` says why no format could look at the file, when a view of
+  // it could not be built ("Failed to open workbook: ..."); the message then
+  // ends with it.
+  static ParseError unrecognized_format(Container container, std::optional<std::string> filename,
+                                        std::string unreadable = {});
   static ParseError schema_unsupported(std::string schema, std::string document_kind);
 };
 

@@ -81,11 +81,11 @@ TEST_P(CsvFaults, RecordsBeforeThenTheNamedLine) {
 }
 
 const std::string kLongField(kMaxCsvFieldBytes + 1, 'x');
-const std::string kCapRecords = [] {
+std::string repeated(std::string_view record, std::size_t times) {
   std::string text;
-  for (std::size_t i = 0; i < kMaxCsvRecords; ++i) text += "1\n";
+  for (std::size_t i = 0; i < times; ++i) text += record;
   return text;
-}();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvFaults,
@@ -101,8 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "Parse Error: test CSV line 2: a field longer than 65536 bytes"},
         FaultCase{"a quoted field past the bound, named by its first line", "\"\n" + kLongField + "\"", {},
                   "Parse Error: test CSV line 1: a field longer than 65536 bytes"},
-        FaultCase{"one record too many", kCapRecords + "2\n", Records(kMaxCsvRecords, CsvRecord{"1"}),
-                  "Parse Error: test CSV line 75001: more than 75000 records, more than any statement holds"}));
+        FaultCase{"one record past what any text may hold", repeated("1\n", 75'000) + "2\n",
+                  Records(75'000, CsvRecord{"1"}),
+                  "Parse Error: test CSV line 75001: more than 75000 records, more than a statement of its size holds"},
+        // 1.6 MB hold 100,000 records at 16 bytes each, and no more of 8.
+        FaultCase{"records past one per 16 bytes of a longer text", repeated("1234567\n", 200'000),
+                  Records(100'000, CsvRecord{"1234567"}),
+                  "Parse Error: test CSV line 100001: more than 100000 records, more than a statement of its size "
+                  "holds"}));
 
 TEST(CsvReader, LineOfEachRecordCountsBreaksInsideQuotes) {
   CsvReader reader("a\r\n\"b\nc\r\nd\rx\",e\rf\n\ng", "test CSV");

@@ -22,6 +22,8 @@ TEST(ErrorMessage, EachKindFillsItsTemplate) {
       {ParseError::unsupported("x"), "unsupported", "Feature not supported: x"},
       {ParseError::unrecognized_format(Container::pdf, "a.pdf"), "unrecognized_format",
        "Unrecognized statement format (pdf file)"},
+      {ParseError::unrecognized_format(Container::zip, "a.xlsx", "Failed to open workbook: Cannot detect file format"),
+       "unrecognized_format", "Unrecognized statement format (zip file): Failed to open workbook: Cannot detect file format"},
       {ParseError::schema_unsupported("rebit", "reference rate sheet"), "schema_unsupported",
        "The rebit schema cannot represent a reference rate sheet"},
   };

@@ -287,7 +287,7 @@ TEST(SheetBuilderRange, EarlierSheetsLeaveTheirShareOfTheWorkbookCaps) {
     const char* message;
   };
   const Case cases[] = {
-      {{kMaxWorkbookCells - 1, 0}, Cell(2.0),
+      {{kWorkbookCells.floor - 1, 0}, Cell(2.0),
        "Failed to open workbook: the used ranges of its sheets hold more than 2000000 cells"},
       {{0, kMaxWorkbookTextBytes - 1}, Cell(std::string("ab")),
        "Failed to open workbook: the texts of its sheets hold more than 128 MiB"},

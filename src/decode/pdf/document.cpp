@@ -95,7 +95,7 @@ PdfDocument::PageReading& read_first_page(PdfDocument& document) {
   document.reading = std::make_unique<PdfDocument::PageReading>();
   PdfDocument::PageReading& reading = *document.reading;
   PageTextDevice text;
-  auto started = PageWalk::start(document.pdf());
+  auto started = PageWalk::start(document.pdf(), ExtractionLimits::for_file(document.file_bytes()));
   if (!started.ok()) {
     reading.failure = std::move(started).error();
   } else {
@@ -169,6 +169,7 @@ Result<void, DecodeError> extract_pdf_pages(PdfDocument& document, PdfExtraction
                                             const std::function<void(std::size_t page)>& read_page) {
   const std::unique_ptr<PdfDocument::PageReading> reading = take_reading(document);
   if (reading->failure) return extraction_failed(*reading->failure);
+  extraction.max_text_lines = PdfExtraction::kTextLines.for_input(document.file_bytes());
   PageByPageDevice device(reading->glyphs, extraction, read_page);
   device.hand_over();
   for (std::size_t page = 1; page < reading->walk->page_count(); ++page) {
@@ -190,6 +191,11 @@ Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document)
 std::string_view cached_pdf_text(PdfDocument& document) {
   if (!document.page_text) read_first_page(document);
   return *document.page_text;
+}
+
+std::optional<std::string> pdf_text_failure(const PdfDocument& document) {
+  if (!document.reading || !document.reading->failure) return std::nullopt;
+  return extraction_failed(*document.reading->failure).text;
 }
 
 }  // namespace venra

@@ -29,6 +29,8 @@ class PdfDocument {
   // The object model, already decrypted for every reader of it.
   QPDF& pdf() { return *pdf_; }
   const QPDF& pdf() const { return *pdf_; }
+  // The size of the file, which the extraction's bounds follow.
+  std::size_t file_bytes() const { return bytes_->size(); }
 
   LazyView<PdfExtraction> extraction_view;  // cached_pdf_extraction
   std::optional<std::string> page_text;     // cached_pdf_text
@@ -63,7 +65,8 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document);
 
 // Every glyph of every page, extracted once per document. Fails with
 // unreadable "Extraction failed: ..." when any page cannot be interpreted or
-// a limit is reached; no partial result is kept. The reader that parses the
+// a limit is reached (ExtractionLimits::for_file of the document's file);
+// no partial result is kept. The reader that parses the
 // document may release each page once it has read it (release_page).
 Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document);
 
@@ -72,12 +75,17 @@ Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document)
 // interpreted, so that a reader that reads the pages in order can release
 // each one before the next is extracted, and a long document is never held
 // whole. The texts of every page stay in `extraction` for as long as the
-// caller keeps it. Nothing is cached. Fails as cached_pdf_extraction does,
-// after the pages before the failing one have been handed over.
+// caller keeps it, and its bound on lines of text is set for the document's
+// file. Nothing is cached. Fails as cached_pdf_extraction does, after the
+// pages before the failing one have been handed over.
 Result<void, DecodeError> extract_pdf_pages(PdfDocument& document, PdfExtraction& extraction,
                                             const std::function<void(std::size_t page)>& read_page);
 
 // The plain text of page 1; never fails (empty when it cannot be rendered).
 std::string_view cached_pdf_text(PdfDocument& document);
+
+// Why page 1 could not be rendered ("Extraction failed: ..."), when it was
+// asked for and could not; nothing otherwise.
+std::optional<std::string> pdf_text_failure(const PdfDocument& document);
 
 }  // namespace venra

@@ -688,6 +688,16 @@ Result<void, ExtractionFailure> check_page_count(QPDF& pdf, std::size_t max_page
 
 }  // namespace
 
+ExtractionLimits ExtractionLimits::for_file(std::size_t file_bytes) {
+  ExtractionLimits limits;
+  limits.max_pages = kPages.for_input(file_bytes);
+  limits.max_operators = kOperators.for_input(file_bytes);
+  limits.max_glyphs = kGlyphs.for_input(file_bytes);
+  limits.max_decoded_bytes = kDecodedBytes.for_input(file_bytes);
+  limits.max_glyph_text_bytes = kGlyphTextBytes.for_input(file_bytes);
+  return limits;
+}
+
 struct PageWalk::State {
   explicit State(const ExtractionLimits& walk_limits) : limits(walk_limits), interpreter(limits) {}
   ExtractionLimits limits;  // before the interpreter, which holds on to it
@@ -790,8 +800,8 @@ void PdfExtraction::release_page(std::size_t page) {
 
 Result<void, DecodeError> PdfExtraction::count_text_lines(std::size_t count) {
   text_lines += count;
-  if (text_lines > kMaxTextLines) {
-    return DecodeError::unreadable("Extraction failed: the document has more than " + std::to_string(kMaxTextLines) +
+  if (text_lines > max_text_lines) {
+    return DecodeError::unreadable("Extraction failed: the document has more than " + std::to_string(max_text_lines) +
                                    " lines of text");
   }
   return {};

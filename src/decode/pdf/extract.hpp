@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/size_bound.hpp"
 #include "error/error.hpp"
 
 class QPDF;
@@ -61,22 +62,41 @@ struct ExtractionFailure {
 };
 
 // Bounds that keep a hostile document from exhausting time or memory; a bound
-// reached fails the extraction. Together they hold any document to about a
-// second and a few hundred megabytes, while the longest real statements (a
-// consolidated account statement of a thousand pages, a few thousand glyphs
-// and operators a page) stay several times below each of them.
+// reached fails the extraction. The per-page bounds hold any page to a fraction
+// of a second. The counts that a long statement reaches over its pages follow
+// the size of its file (for_file): an honest page takes well over a kilobyte
+// of file, its content compressed, its operators and glyphs come to about one
+// a byte, and its streams decode to under ten times their bytes. So a
+// merchant's year of 200,000 rows (some 7,400 pages in 14 MB) stays several
+// times below its bounds, while a file that repeats a small page or form
+// makes no more pages, glyphs or operators than an honest file of its size,
+// and costs no more to read. Any file may reach the floors, which take about
+// a second and a few hundred megabytes; the ceilings stand far above any
+// statement.
 struct ExtractionLimits {
-  std::size_t max_pages = 10'000;
-  std::size_t max_decoded_bytes = std::size_t{128} << 20;  // all streams of one walk together
-  std::size_t max_stream_bytes = std::size_t{32} << 20;    // one stream
+  static constexpr std::size_t kMib = std::size_t{1} << 20;
+  static constexpr SizeBound kPages{10'000, kMib / 256, 100'000};
+  static constexpr SizeBound kOperators{16'000'000, 8 * kMib, 512'000'000};
+  static constexpr SizeBound kGlyphs{5'000'000, 8 * kMib, 512'000'000};
+  static constexpr SizeBound kDecodedBytes{128 * kMib, 16 * kMib, 4096 * kMib};
+  static constexpr SizeBound kGlyphTextBytes{64 * kMib, 8 * kMib, 2048 * kMib};
+
+  std::size_t max_pages = kPages.floor;
+  std::size_t max_decoded_bytes = kDecodedBytes.floor;  // all streams of one walk together
+  std::size_t max_stream_bytes = 32 * kMib;              // one stream
   std::size_t max_operators_per_page = 2'000'000;
-  std::size_t max_operators = 16'000'000;                   // one walk: many pages repeating a heavy form
-  std::size_t max_glyphs_per_page = 500'000;                // 28 MB of glyphs, grouped into lines
-  std::size_t max_glyphs = 5'000'000;                       // one walk: 280 MB of glyphs
-  std::size_t max_glyph_text_bytes = std::size_t{64} << 20;  // one walk: their texts
+  std::size_t max_operators = kOperators.floor;  // one walk: many pages repeating a heavy form
+  std::size_t max_glyphs_per_page = 500'000;     // 28 MB of glyphs, grouped into lines
+  std::size_t max_glyphs = kGlyphs.floor;        // one walk
+  std::size_t max_glyph_text_bytes = kGlyphTextBytes.floor;  // one walk: their texts
   // One walk: /ActualText, counted at every sequence that gives it.
-  std::size_t max_replacement_text_bytes = std::size_t{32} << 20;
+  std::size_t max_replacement_text_bytes = 32 * kMib;
   int max_form_depth = 12;
+
+  // The limits of a document whose file holds `file_bytes`: the walk's
+  // pages, operators, glyphs, decoded bytes and glyph texts grown from the
+  // floors to what that many bytes could honestly hold.
+  static ExtractionLimits for_file(std::size_t file_bytes);
 };
 
 // Runs every page through the interpreter, in page order. Fails with a text
@@ -205,13 +225,15 @@ struct PdfExtraction {
 
   // The most lines (or words) a reader makes of one document's glyphs: each
   // costs a reader far more than a glyph, and a page of glyphs each on a
-  // line of its own would make millions. A thousand pages of a real
-  // statement make well under a hundred thousand.
-  static constexpr std::size_t kMaxTextLines = 500'000;
+  // line of its own would make millions. A real statement makes a line of
+  // every 30 bytes of its file or more; extract_pdf_pages sets the bound for
+  // the document's file (kTextLines), and any document may make 500,000.
+  static constexpr SizeBound kTextLines{500'000, (std::size_t{1} << 20) / 8, 20'000'000};
+  std::size_t max_text_lines = kTextLines.floor;
 
   // Counts `count` more lines made of the glyphs; fails with unreadable
-  // "Extraction failed: the document has more than 500000 lines of text" once
-  // the count passes kMaxTextLines.
+  // "Extraction failed: the document has more than N lines of text" once the
+  // count passes max_text_lines.
   Result<void, DecodeError> count_text_lines(std::size_t count);
   std::size_t text_lines = 0;
 };

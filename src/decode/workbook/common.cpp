@@ -20,7 +20,7 @@ void SheetBuilder::expect(CellPosition first, CellPosition last, std::uint64_t i
   // claim at most eight times its size this way. The box must also fit the
   // workbook's share left by earlier sheets: then no range inside it can go
   // over a cap, and values landing in it skip the range checks.
-  if (area > kMaxSheetRangeCells || area > input_bytes / 2 || earlier_.cells + area > kMaxWorkbookCells) return;
+  if (area > input_bytes / 2 || earlier_.cells + area > earlier_.max_cells) return;
   grid_.resize(static_cast<std::size_t>(area));
   grid_first_ = first;
   grid_rows_ = last.row - first.row + 1;
@@ -70,11 +70,11 @@ bool SheetBuilder::admit(std::uint32_t row, std::uint32_t col, std::size_t text_
   const CellPosition min{std::min(min_.row, row), std::min(min_.col, col)};
   const CellPosition max{std::max(max_.row, row), std::max(max_.col, col)};
   const std::uint64_t area = (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1);
-  if (area > kMaxSheetRangeCells) {
+  if (area > earlier_.max_cells) {
     refuse(Over::sheet_range);
     return false;
   }
-  if (earlier_.cells + area > kMaxWorkbookCells) {
+  if (earlier_.cells + area > earlier_.max_cells) {
     refuse(Over::workbook_range);
     return false;
   }
@@ -112,7 +112,7 @@ bool SheetBuilder::can_hold(CellPosition first, CellPosition last) const {
   const CellPosition min{std::min(min_.row, first.row), std::min(min_.col, first.col)};
   const CellPosition max{std::max(max_.row, last.row), std::max(max_.col, last.col)};
   const std::uint64_t area = (std::uint64_t{max.row} - min.row + 1) * (std::uint64_t{max.col} - min.col + 1);
-  return over_ == Over::none && area <= kMaxSheetRangeCells && earlier_.cells + area <= kMaxWorkbookCells;
+  return over_ == Over::none && earlier_.cells + area <= earlier_.max_cells;
 }
 
 KindError text_limit_error(std::string_view sheet_name) {
@@ -120,9 +120,9 @@ KindError text_limit_error(std::string_view sheet_name) {
                           "\" hold more than " + std::to_string(kMaxSheetTextBytes >> 20) + " MiB");
 }
 
-KindError range_limit_error(std::string_view sheet_name) {
+KindError range_limit_error(std::string_view sheet_name, std::uint64_t max_cells) {
   return KindError::limit("Failed to open workbook: sheet \"" + std::string(sheet_name) +
-                          "\" has a used range of more than " + std::to_string(kMaxSheetRangeCells) + " cells");
+                          "\" has a used range of more than " + std::to_string(max_cells) + " cells");
 }
 
 namespace {
@@ -132,9 +132,9 @@ KindError workbook_text_limit_error() {
                           std::to_string(kMaxWorkbookTextBytes >> 20) + " MiB");
 }
 
-KindError workbook_range_limit_error() {
+KindError workbook_range_limit_error(std::uint64_t max_cells) {
   return KindError::limit("Failed to open workbook: the used ranges of its sheets hold more than " +
-                          std::to_string(kMaxWorkbookCells) + " cells");
+                          std::to_string(max_cells) + " cells");
 }
 
 }  // namespace
@@ -144,11 +144,11 @@ KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
     case Over::sheet_text:
       return text_limit_error(name_);
     case Over::sheet_range:
-      return range_limit_error(name_);
+      return range_limit_error(name_, earlier_.max_cells);
     case Over::workbook_text:
       return workbook_text_limit_error();
     case Over::workbook_range:
-      return workbook_range_limit_error();
+      return workbook_range_limit_error(earlier_.max_cells);
     case Over::none:
       break;
   }
@@ -163,7 +163,7 @@ KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
   const std::size_t width = std::size_t{max_.col} - min_.col + 1;
   const std::size_t height = std::size_t{max_.row} - min_.row + 1;
   totals.cells += width * height;
-  if (totals.cells > kMaxWorkbookCells) return workbook_range_limit_error();
+  if (totals.cells > totals.max_cells) return workbook_range_limit_error(totals.max_cells);
   if (in_grid_) {
     // Crop the declared box to the used range in place: every cell moves to
     // an index no greater than its own, so a forward walk never overwrites

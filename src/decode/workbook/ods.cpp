@@ -72,11 +72,12 @@ struct CellStart {
 
 class ContentReader {
  public:
-  ContentReader(XmlScanner& scanner, Names names) : scanner_(scanner), n_(std::move(names)) {}
+  ContentReader(XmlScanner& scanner, Names names, std::uint64_t stored_bytes)
+      : scanner_(scanner), n_(std::move(names)), max_cells_(kWorkbookCells.for_input(stored_bytes)) {}
 
   KindResult<Workbook> read() {
     Workbook workbook;
-    WorkbookTotals totals;
+    WorkbookTotals totals{.max_cells = max_cells_};
     bool in_spreadsheet = false;
     for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
       if (token != XmlScanner::Token::start) continue;
@@ -88,7 +89,7 @@ class ContentReader {
         SheetBuilder builder(table_name, totals);
         const bool read_whole = scanner_.self_closing() || read_table(builder);
         auto sheet = builder.finish(totals);
-        if (sheet.ok() && !read_whole) return range_limit_error(table_name);
+        if (sheet.ok() && !read_whole) return range_limit_error(table_name, totals.max_cells);
         if (!sheet.ok()) return std::move(sheet).error();
         workbook.sheets.push_back(std::move(sheet).value());
       }
@@ -141,7 +142,7 @@ class ContentReader {
       if (!value.is_empty()) {
         // A repeated value is expanded; the range and text caps bound how far.
         if (col > kLastPosition || start.span - 1 > kLastPosition - col ||
-            values_.size() + start.span > kMaxSheetRangeCells) {
+            values_.size() + start.span > max_cells_) {
           return false;
         }
         values_text_bytes += (value.kind() == CellKind::text ? value.text().size() : 0) * start.span;
@@ -243,6 +244,7 @@ class ContentReader {
 
   XmlScanner& scanner_;
   Names n_;
+  std::uint64_t max_cells_;  // of the used ranges: a row cannot hold more
   std::vector<std::pair<std::uint32_t, Cell>> values_;
 };
 
@@ -261,7 +263,7 @@ KindResult<Workbook> open_ods(std::string_view bytes) {
   auto token = scanner.next();
   while (token != XmlScanner::Token::eof && token != XmlScanner::Token::start) token = scanner.next();
   if (token == XmlScanner::Token::eof || scanner.name() != "document-content") return not_ods("no document content");
-  ContentReader reader(scanner, Names::bound_in(scanner));
+  ContentReader reader(scanner, Names::bound_in(scanner), bytes.size());
   return reader.read();
 }
 

@@ -12,17 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "base/size_bound.hpp"
 #include "decode/workbook/workbook.hpp"
 
 namespace venra {
 
-// Caps against hostile files. A real statement is a few thousand cells (a
-// long one half a million); the caps sit far above that and keep a crafted
-// file's memory, cells, texts and the readers' copies of a row's texts
-// together, under 400 MB: the workbook's caps are its one sheet's, since a
-// cell with its text costs about 100 bytes.
-inline constexpr std::uint64_t kMaxSheetRangeCells = 2'000'000;
-inline constexpr std::uint64_t kMaxWorkbookCells = 2'000'000;
+// Caps against hostile files. The cells of the used ranges, one sheet's and
+// all sheets' together, follow the workbook's stored bytes: a statement's
+// cell takes ten bytes or more of its file, compressed or not, so a merchant's
+// year of 300,000 rows reads whole, while a crafted range whose corners lie
+// far apart claims no more cells than a file of its size could hold (a cell
+// costs 16 bytes of grid). Any workbook may hold 2 million, which with their
+// texts and the readers' copies of a row's texts stay under 400 MB.
+inline constexpr SizeBound kWorkbookCells{2'000'000, 1u << 20, 32'000'000};
 inline constexpr std::uint64_t kMaxPartBytes = 128ull << 20;
 // Cell texts are copies: one long shared string referenced by every cell of a
 // sheet would otherwise multiply a small file into gigabytes.
@@ -58,6 +60,9 @@ KindResult<Workbook> open_ods(std::string_view bytes);
 struct WorkbookTotals {
   std::uint64_t cells = 0;       // cells of the used ranges
   std::uint64_t text_bytes = 0;  // bytes of text cells
+  // The most cells of used ranges, in one sheet and in all together: each
+  // reader sets it for its file's stored bytes.
+  std::uint64_t max_cells = kWorkbookCells.floor;
 };
 
 class CellTexts {
@@ -169,8 +174,9 @@ class SheetBuilder {
   std::uint64_t text_bytes_ = 0;
 };
 
-// The limit error of a sheet whose range or texts went over their caps.
-KindError range_limit_error(std::string_view sheet_name);
+// The limit error of a sheet whose range (of more than `max_cells`) or texts
+// went over their caps.
+KindError range_limit_error(std::string_view sheet_name, std::uint64_t max_cells);
 KindError text_limit_error(std::string_view sheet_name);
 
 // The date decision. Built-in format ids are those every writer shares;

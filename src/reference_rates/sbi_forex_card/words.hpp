@@ -30,7 +30,7 @@ struct DocumentWords {
 // first glyph. Pages are extracted one at a time and each page's glyphs go
 // once its words are made, so a long sheet never holds all its glyphs at
 // once. Fails as the extraction fails; past that, when the document makes
-// more words than PdfExtraction::kMaxTextLines.
+// more words than its file allows lines (PdfExtraction::max_text_lines).
 Result<DocumentWords, DecodeError> document_words(PdfDocument& document);
 
 // The glyphs of one page merged into words: a glyph continues the open word
