@@ -13,7 +13,9 @@ import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "pdf"))
 from make_hostile_pdfs import (CAS_HEADER, CAS_NAME, RATES_NAME, SBI_HEADER, SBI_NAME, glyph_lines,  # noqa: E402
-                               glyph_run, header, operators, page_listed, pdf, replaced_glyphs)
+                               glyph_run, header, operators, padding, page_listed, pdf, replaced_glyphs)
+
+MIB = 1 << 20
 
 CARD_CSV_HEAD = (b"Customer Name:,MR RAHUL VERMA\r\n\"Accountno:\",4000XXXXXXXX0001\r\n\r\n"
                  b"Date,Sr.No.,Transaction Details,Reward Point Header,Intl.Amount,Amount(in Rs),BillingAmountSign\r\n"
@@ -88,6 +90,21 @@ def xlsx(rows, columns, cell=b"<c t=\"n\"><v>1234.5</v></c>", shared_strings=b""
     return out.getvalue()
 
 
+def corner_cells_xlsx(last_row, padded):
+    """An xlsx whose one sheet holds a number in A1 and in J`last_row`, with an
+    unused part of `padded` bytes that do not compress."""
+    data = xlsx(0, 0)
+    sheet = (b'<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+             b'<sheetData><row r="1"><c r="A1"><v>1</v></c></row><row r="%d"><c r="J%d"><v>2</v></c></row>'
+             b"</sheetData></worksheet>" % (last_row, last_row))
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(data)) as source, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+        for info in source.infolist():
+            archive.writestr(info.filename, sheet if info.filename.endswith("sheet0.xml") else source.read(info))
+        archive.writestr("xl/media/unused.bin", padding(padded), zipfile.ZIP_STORED)
+    return out.getvalue()
+
+
 def near_cap_inputs():
     """(label, file name, maker of the bytes, parse keyword arguments) for each input."""
     sbi = {"as": "ba-sbi"}
@@ -133,6 +150,24 @@ def near_cap_inputs():
                              b"/Properties << /P1 << /ActualText (" + b"X" * 100_000 + b") >> >>"), sbi),
         ("10,000 pages of 490 glyphs", SBI_NAME,
          lambda: pdf([header(SBI_HEADER) + glyph_run(490, per_show=70, line_every=1)] * 10_000, shared=True), sbi),
+        # Just under the bounds that follow a larger file's size: a page a 256
+        # bytes, 8 glyphs and operators a byte, a line of text a 8 bytes, a
+        # cell a byte, a CSV record a 16 bytes. Each should cost no more than
+        # an honest statement of its size (bench_large.py).
+        ("20,000 pages of 490 glyphs in 5.2 MB (SBI)", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_run(490, per_show=70, line_every=1)] * 20_000, shared=True,
+                     padded=2 * MIB), sbi),
+        ("80 pages of 0.4 M glyphs in 4 MB (SBI)", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_run(400_000, per_show=100, line_every=40)] * 80, shared=True,
+                     padded=4 * MIB), sbi),
+        ("4 pages of 0.25 M one-glyph lines in 8 MB (SBI)", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_lines(250_000, b"7")] * 4, padded=8 * MIB), sbi),
+        ("4 pages of 0.25 M one-glyph words in 8 MB (rate sheet)", RATES_NAME,
+         lambda: pdf([header("FOREX CARD RATES") + glyph_lines(250_000, b"7")] * 4, padded=8 * MIB), rates),
+        ("xlsx range of 3.1 M cells in 3 MB (HDFC)", "Acct_Statement_XXXXXXXX6789_15042024.xlsx",
+         lambda: corner_cells_xlsx(310_000, 3 * MIB), {"as": "ba-hdfc"}),
+        ("card CSV of 8 M four-byte records (32 MB)", "icici_card_statement.csv",
+         lambda: CARD_CSV_HEAD.split(b"Date,")[0] + b"1,2\n" * (8 * MIB), {"as": "cc-icici"}),
         # Workbooks just under their caps: 2 M cells a sheet, 128 MB of
         # text a sheet.
         ("xlsx of 1.99 M number cells (HDFC)", "Acct_Statement_XXXXXXXX6789_15042024.xlsx",

@@ -1,0 +1,112 @@
+"""Merchant-size statements: whether each family reads its largest honest
+statements whole, and how time and memory per row there compare with a
+10,000-row statement of the same format.
+
+    PYTHONPATH=build/rel python3 bench/bench_large.py [--runs 2] [--only ba-sbi,is-ibkr]
+
+The statements are laid out by the other benches' builders (bench_sbi's plain
+writer for the locked SBI statement, bench_card_csv, bench_broker through
+bench_formats, bench_banks for the workbooks) and kept under /tmp/venra-bench,
+since the largest take minutes to make. Each size is parsed in fresh child
+processes by bench_formats' child: the least thread time of the runs, and the
+peak resident set the first parse adds beyond the dict it returns.
+
+The goals, each printed met / not met at the end:
+  - the largest statement reads whole (every row in the record) and "passed";
+  - its time per row within 15 % of the 10,000-row statement's;
+  - its peak memory beyond the returned dict at most twice the file plus 100 MB.
+"""
+
+import argparse
+import os
+import pathlib
+import sys
+
+BENCH = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(BENCH))
+
+import bench_formats  # noqa: E402
+import bench_sbi  # noqa: E402
+
+MB = 1024 * 1024
+CACHE = pathlib.Path("/tmp/venra-bench")
+XLS_LAST_ROW = 65536  # an xls sheet's last row
+
+
+def hdfc_xls_rows(rows):
+    """The HDFC workbook of `rows` transactions, or at the sheet's row limit for None."""
+    fx = bench_formats.script("banks/make_bank_statements.py")
+    banks = bench_formats.bench_module("bench_banks")
+    if rows is None:
+        furniture = len(fx.hdfc_rows([], summary=("0", "0", "0", "0", "0", "0")))
+        rows = XLS_LAST_ROW - furniture
+    return banks.hdfc_statement(fx, rows)
+
+
+# format, file name, password, the builder of `rows` rows (None: at the format's
+# limit), the largest size, a unit for the report.
+CASES = [
+    ("ba-sbi", "AccountStatement_01012025_103015.pdf", bench_sbi.fixtures.PASSWORD, bench_sbi.merchant_statement,
+     200_000),
+    ("cc-icici", "CCStatement.csv", None, bench_formats.icici_card_csv, 250_000),
+    ("is-ibkr", "U1234567_20240101_20241231.csv", None, bench_formats.broker_csv, 250_000),
+    ("ba-hdfc", "Acct_Statement_XXXXXXXX6789_15042024.xls", None, hdfc_xls_rows, None),
+    ("ba-icici", "OpTransactionHistory05-05-2024.xlsx", None, bench_formats.icici_bank_xlsx, 300_000),
+]
+
+
+def cached(fmt, build, rows, suffix):
+    path = CACHE / f"large-{fmt}-{rows or 'limit'}{suffix}"
+    if not path.exists():
+        CACHE.mkdir(exist_ok=True)
+        path.write_bytes(build(rows))
+    return path
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=2)
+    parser.add_argument("--only", default="")
+    args = parser.parse_args()
+    only = set(filter(None, args.only.split(",")))
+
+    goals = []
+    print(f"{'format':<10} {'rows':>7} {'file MB':>8} {'parse s':>8} {'us/row':>8} {'peak MB':>8} {'dict MB':>8} "
+          f"{'beyond':>8}  outcome")
+    for fmt, filename, password, build, largest in CASES:
+        if only and fmt not in only:
+            continue
+        per_row = {}
+        for rows in (10_000, largest):
+            path = cached(fmt, build, rows, os.path.splitext(filename)[1])
+            got = bench_formats.run_child({"kind": "grow", "format": fmt, "path": str(path), "filename": filename,
+                                           "password": password, "runs": args.runs})
+            size = os.path.getsize(path)
+            if "error" in got:
+                print(f"{fmt:<10} {rows or 'limit':>7} {size / MB:8.2f} {got['error']}")
+                goals.append((fmt, "reads whole", f"{got['error'][:100]}", False))
+                break
+            beyond = got["peak_added"] - got["dict_bytes"]
+            print(f"{fmt:<10} {got['rows']:>7} {size / MB:8.2f} {got['parse_ms'] / 1000:8.2f} "
+                  f"{1000 * got['parse_ms'] / got['rows']:8.2f} {got['peak_added'] / MB:8.1f} "
+                  f"{got['dict_bytes'] / MB:8.1f} {beyond / MB:8.1f}  {got['validation']}")
+            per_row[rows] = got["parse_ms"] / got["rows"]
+            if rows == largest:
+                expected = largest or got["rows"]
+                goals.append((fmt, "reads whole", f"{got['rows']} rows, {got['validation']}",
+                              got["rows"] >= expected and got["validation"] == "passed"))
+                limit = 2 * size + 100 * MB
+                goals.append((fmt, "memory", f"beyond dict {beyond / MB:.1f} MB <= {limit / MB:.1f} MB",
+                              beyond <= limit))
+        if len(per_row) == 2:
+            growth = per_row[largest] / per_row[10_000]
+            goals.append((fmt, "time/row", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
+
+    print()
+    print("goals")
+    for fmt, goal, figures, met in goals:
+        print(f"  {fmt:<10} {goal:<12} {figures:<60} {'met' if met else 'NOT met'}")
+
+
+if __name__ == "__main__":
+    main()
