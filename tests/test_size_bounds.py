@@ -42,10 +42,11 @@ def test_pages_follow_the_file_size(times, padded, refused):
         assert venra.detect(data)["format"] == "ba-sbi"
 
 
-def corner_cells(last_row, padded=0):
+def corner_cells(last_row, padded=0, blanks=0):
     """A workbook whose one sheet has a number in A1 and in J`last_row`, so
-    that its used range spans ten columns of `last_row` rows, and with
-    `padded`, an unused part of that many bytes."""
+    that its used range spans ten columns of `last_row` rows, with `blanks`
+    blanks between its rows, and with `padded`, an unused part of that many
+    bytes."""
     rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
     main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
     parts = {
@@ -62,7 +63,7 @@ def corner_cells(last_row, padded=0):
                                       f'package/2006/relationships"><Relationship Id="rId1" Type="{rels}/worksheet" '
                                       'Target="worksheets/sheet1.xml"/></Relationships>',
         "xl/worksheets/sheet1.xml": f'<?xml version="1.0"?><worksheet xmlns="{main}"><sheetData>'
-                                    f'<row r="1"><c r="A1"><v>1</v></c></row>'
+                                    f'<row r="1"><c r="A1"><v>1</v></c></row>{" " * blanks}'
                                     f'<row r="{last_row}"><c r="J{last_row}"><v>2</v></c></row>'
                                     '</sheetData></worksheet>',
     }
@@ -100,3 +101,17 @@ def test_cells_follow_the_file_size(last_row, padded, refused):
 def test_a_damaged_file_says_why_nothing_matched(data, reason):
     message = unrecognized(data)
     assert message.split(": ", 1)[1].startswith(reason), message
+
+
+@pytest.mark.parametrize("padded, refused", [
+    (0, True),
+    # A part may inflate to 32 times the package's bytes.
+    (5 * MIB, False),
+])
+def test_parts_inflate_as_far_as_the_package_size_allows(padded, refused):
+    data = corner_cells(2, padded, blanks=129 * MIB)
+    if refused:
+        assert unrecognized(data) == ("Unrecognized statement format (zip file): Failed to open workbook: part "
+                                      '"xl/worksheets/sheet1.xml" inflates to more than 128 MiB')
+    else:
+        assert unrecognized(data) == "Unrecognized statement format (zip file)"

@@ -296,6 +296,7 @@ void append_latin1(std::string& out, const unsigned char* data, std::size_t coun
 
 struct ZipPackage::Impl {
   zip_t* archive = nullptr;
+  std::uint64_t max_part_bytes = kPartBytes.floor;
   ~Impl() {
     if (archive) zip_discard(archive);
   }
@@ -323,6 +324,7 @@ std::optional<ZipPackage> ZipPackage::open(std::string_view bytes) {
   }
   auto impl = std::make_unique<Impl>();
   impl->archive = archive;
+  impl->max_part_bytes = kPartBytes.for_input(bytes.size());
   return ZipPackage(std::move(impl));
 }
 
@@ -351,10 +353,10 @@ KindResult<std::optional<std::string>> ZipPackage::read(std::string_view name) c
       return std::optional<std::string>{};
     }
     if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > kMaxPartBytes) {
+    if (out.size() + static_cast<std::size_t>(n) > impl_->max_part_bytes) {
       zip_fclose(file);
       return KindError::limit("Failed to open workbook: part \"" + std::string(name) + "\" inflates to more than " +
-                              std::to_string(kMaxPartBytes >> 20) + " MiB");
+                              std::to_string(impl_->max_part_bytes >> 20) + " MiB");
     }
     out.append(buffer, static_cast<std::size_t>(n));
   }

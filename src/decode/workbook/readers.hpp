@@ -25,7 +25,11 @@ namespace venra {
 // costs 16 bytes of grid). Any workbook may hold 2 million, which with their
 // texts and the readers' copies of a row's texts stay under 400 MB.
 inline constexpr SizeBound kWorkbookCells{2'000'000, 1u << 20, 32'000'000};
-inline constexpr std::uint64_t kMaxPartBytes = 128ull << 20;
+// A package's part inflates to what its compressed bytes could honestly hold:
+// a sheet's XML compresses ten to twenty times, and a writer that spells
+// every text inline makes 300,000 rows into some 200 MB of it. Any package
+// may inflate a part to 128 MiB.
+inline constexpr SizeBound kPartBytes{128ull << 20, 32ull << 20, 1024ull << 20};
 // Cell texts are copies: one long shared string referenced by every cell of a
 // sheet would otherwise multiply a small file into gigabytes.
 inline constexpr std::uint64_t kMaxSheetTextBytes = 128ull << 20;
@@ -233,7 +237,7 @@ inline std::size_t ascii_length(const unsigned char* data, std::size_t count) {
 }
 
 // A ZIP package read from memory. Parts are read whole, each bounded by
-// kMaxPartBytes whatever its header claims.
+// kPartBytes for the package's size whatever its header claims.
 class ZipPackage {
  public:
   static std::optional<ZipPackage> open(std::string_view bytes);
