@@ -238,3 +238,15 @@ def test_table_headings_as_read(heading, message):
         assert [(r["narration"], r["amount"]) for r in rows] == [("FINE", 1.0)]
     else:
         assert error_of(data, "cc-hdfc") == ("parse_error", "Parse Error: HDFC card statement " + message)
+
+
+def test_values_row_in_a_block_is_refused_only_when_no_table_opens():
+    # A block may print a day beside a figure ("Payment Due Date | Total
+    # Dues" over their values); with the table open below, that is no lost row.
+    values = ["09/04/2024", "2,100.00", "105.00"]
+    heading = ["Transaction type", "Primary / Addon", "Date", "Description", "Amt"]
+    rows = [["Alternate Account Number: 1"], values, heading, ["Domestic", "ASHA", "01/03/2024", "FINE", "1.00"]]
+    assert len(parse_bytes(maker().xls_bytes(rows), "cc-hdfc")["data"]["transactions"]["transaction"]) == 1
+    kind, text = error_of(maker().xls_bytes(rows[:2]), "cc-hdfc")
+    assert text == ("Parse Error: HDFC card statement row 2: dated row '09/04/2024' with amount '2,100.00' outside any "
+                    "transaction table")

@@ -148,9 +148,9 @@ struct Walk {
   // records are made once, in date order, after the workbook is let go.
   std::vector<AxisRow> rows;
   UnreadFigures figures;
-  // The first dated row with an amount met outside the table. It is
-  // reported only once the sheet shows itself an Axis statement: in some
-  // other workbook it is no lost transaction.
+  // The first row laid out as a transaction met before the table, reported
+  // once the sheet shows itself an Axis statement: in some other workbook it
+  // is no lost transaction.
   std::optional<ParseError> row_outside_table;
 };
 
@@ -320,26 +320,25 @@ bool opens_table(const std::vector<std::string>& cells, std::string_view first) 
                      [](const std::string& c) { return c.size() <= 64 && heading_as_read(c) == "debit/credit"; });
 }
 
-// Before the table opens, a row that prints a day and an amount is a
-// transaction under a heading that was not known: it is noted, not read as
-// summary cells that it does not hold.
+// Before the table opens, a row laid out as the table's rows are (a day
+// first, a narration that is no day, an amount in the amount column) is a
+// transaction under a heading that was not known: it is noted.
 void note_row_before_table(const Patterns& patterns, Walk& walk, std::span<const Cell> row,
                            const std::vector<std::string>& cells, std::string_view first, std::size_t row_number) {
-  if (walk.row_outside_table) return;
+  if (walk.row_outside_table || cells.size() < 4) return;
+  const std::string_view narration = trim(cells[1]);
+  const std::string_view amount = trim(cells[3]);
+  if (narration.empty() || parse_axis_date(patterns, narration) || !parse_axis_amount(amount)) return;
   const auto cell_date = date_of_date_cell(row.front());
   if (!cell_date && !parse_axis_date(patterns, first)) return;
-  for (std::size_t i = 1; i < cells.size(); ++i) {
-    if (!parse_axis_amount(cells[i])) continue;
-    const std::string shown = cell_date ? format_date(*cell_date) : std::string(first);
-    walk.row_outside_table = row_outside_table(kStatement, row_number, shown, trim(cells[i]));
-    return;
-  }
+  const std::string shown = cell_date ? format_date(*cell_date) : std::string(first);
+  walk.row_outside_table = row_outside_table(kStatement, row_number, shown, amount);
 }
 
 // Each row ends as one of: blank; the closing note, or a row below it (a
 // dated one is refused); the table's heading; a transaction, label row or
 // refused row of the table; the card row; summary cells; or, before the
-// table, a dated row with an amount, refused once the sheet is known.
+// table, a row laid out as a transaction, refused once the sheet is known.
 Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
   // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
   walk.rows.reserve(sheet.row_count());

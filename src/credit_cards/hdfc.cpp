@@ -154,6 +154,9 @@ struct Walk {
   std::map<std::size_t, PastDuesTitles> past_dues_titles;  // by the column of "Overlimit"
   std::optional<std::size_t> past_dues_row;                // the titles row the amounts came from
   UnreadFigures figures;
+  bool table_opened = false;
+  // The first dated row with an amount met in a block rather than a table.
+  std::optional<ParseError> row_outside_table;
 };
 
 std::optional<TransactionColumns> transaction_columns(const Row& row) {
@@ -176,6 +179,7 @@ bool heading(Walk& walk, const Row& row) {
   } else if (key == "transaction type") {
     walk.section = Section::transactions;
     walk.columns = transaction_columns(row);
+    walk.table_opened = walk.table_opened || walk.columns.has_value();
   } else if (key == "account summary") {
     walk.section = Section::account_summary;
   } else if (key == "reward points summary") {
@@ -367,10 +371,9 @@ void read_reward_program(Walk& walk, const Row& row) {
   walk.extension.rewardPrograms.push_back(RewardProgram{row[0].text, parse_int_without_commas(row[1].text).value_or(0)});
 }
 
-// Outside an open table, a row that prints a transaction's day in one cell
-// and an amount in another is a table whose heading was not known (or not
-// whole): it is named rather than passed over.
-Status check_row_outside_table(const Row& row, std::size_t row_number) {
+// A row that prints a transaction's day in one cell and an amount in
+// another, as the error that names it; none for any other row.
+std::optional<ParseError> dated_row_with_amount(const Row& row, std::size_t row_number) {
   const RowCell* dated = nullptr;
   std::string shown;
   for (const auto& cell : row) {
@@ -381,15 +384,22 @@ Status check_row_outside_table(const Row& row, std::size_t row_number) {
       break;
     }
   }
-  if (!dated) return {};
+  if (!dated) return std::nullopt;
   for (const auto& cell : row) {
     if (&cell != dated && !date_of_date_cell(*cell.cell) && parse_hdfc_card_amount(cell.text)) {
       return row_outside_table(kStatement, row_number, shown, cell.text);
     }
   }
-  return {};
+  return std::nullopt;
 }
 
+// Each row that holds something ends as a heading; a row of the open table
+// (read_transaction names its outcome); under a table heading that lacks
+// its columns, a dated row with an amount, refused; or a row of its
+// section's block, read for the figures it holds or, in a section not read,
+// passed over. A dated row with an amount in a block is noted, and refused
+// at the end when no table opened at all: then it is the table's first row
+// under a heading that was not known.
 Status walk_rows(Walk& walk, const Sheet& sheet) {
   RowTexts texts(TextGrade::clean);
   Row row;
@@ -409,9 +419,13 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       continue;
     }
     // Sections the statement prints but this reader does not read hold no
-    // transactions of the card; everywhere else a transaction's row is named.
-    if (walk.section != Section::ignored) {
-      VENRA_CHECK(check_row_outside_table(row, row_number));
+    // transactions of the card.
+    const bool headed_table = walk.section == Section::transactions;
+    if (walk.section != Section::ignored && (headed_table || !walk.row_outside_table)) {
+      if (auto refused = dated_row_with_amount(row, row_number)) {
+        if (headed_table) return *refused;
+        walk.row_outside_table = std::move(refused);
+      }
     }
     switch (walk.section) {
       case Section::header:
@@ -426,6 +440,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       case Section::ignored: break;
     }
   }
+  if (!walk.table_opened && walk.row_outside_table) return *walk.row_outside_table;
   return {};
 }
 

@@ -395,7 +395,8 @@ struct WorkbookState {
   std::map<std::string, double> owner_debits;
   UnreadFigures figures;
   // The first dated row with an amount met before the table, reported once
-  // the sheet shows itself this issuer's statement.
+  // the sheet shows itself this issuer's statement. The form above the
+  // table prints labels in the date cell, so such a row is no form row.
   std::optional<ParseError> row_outside_table;
 };
 
@@ -612,8 +613,9 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
   }
 
   // Above the table a row is read for its two label/value pairs, and one
-  // that prints a day and an amount is noted as a table that did not open;
-  // in the table, read_table_row ends each row in its outcome.
+  // that prints a day and an amount is noted, to be refused: it is a table
+  // row under a heading that was not known. In the table, read_table_row
+  // ends each row in its outcome.
   std::vector<std::string> cells;
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto row = sheet->row(index);
