@@ -1,5 +1,6 @@
 # Type hints for the venra extension module: what editors and type checkers
-# see of its four functions and its exception.
+# see of its four functions and its exception. The wheel installs this file
+# as the stub package venra-stubs, where both mypy and pyright look for it.
 from typing import Any, Dict, List, Optional, SupportsIndex, overload
 
 class VenraParseError(Exception):
@@ -10,12 +11,16 @@ class VenraParseError(Exception):
     # The format id the file name suggests, or None.
     format: Optional[str]
 
+# "as", the stated format id, is a Python keyword: it goes by position, or in
+# a keyword dictionary, parse(data, **{"as": "cc-icici"}). A checker matches
+# such a dictionary against every keyword parameter left unnamed, so the first
+# two forms take only text keywords (and the timestamp when it is named); the
+# module accepts no other keyword, so a misspelt one matches no form.
 @overload
 def parse(
     bytes: bytes,
     password: Optional[str] = None,
     filename: Optional[str] = None,
-    modified_timestamp: Optional[SupportsIndex] = None,
     *,
     schema: Optional[str] = None,
 ) -> Dict[str, Any]:
@@ -25,9 +30,15 @@ def parse(
     `validation` and `data`. Raises `VenraParseError` if the file cannot be
     read or is not a statement we recognise."""
 
-# "as", the stated format id, is a Python keyword: it goes by position, or in
-# a keyword dictionary, parse(data, **{"as": "cc-icici"}), which a type
-# checker sees as a plain dict of text that might fill any parameter.
+@overload
+def parse(
+    bytes: bytes,
+    password: Optional[str] = None,
+    filename: Optional[str] = None,
+    *,
+    modified_timestamp: SupportsIndex,
+    schema: Optional[str] = None,
+) -> Dict[str, Any]: ...
 @overload
 def parse(
     bytes: bytes,
@@ -43,9 +54,9 @@ def parse(
     bytes: bytes,
     password: Optional[str] = None,
     filename: Optional[str] = None,
+    modified_timestamp: Optional[SupportsIndex] = None,
     *,
     schema: Optional[str] = None,
-    **stated_format: Optional[str],
 ) -> Dict[str, Any]: ...
 
 def detect(

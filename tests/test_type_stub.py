@@ -1,15 +1,17 @@
-"""The type stub shipped beside the module (python/venra.pyi) against the
-module itself: every call the stub accepts runs without a TypeError, and the
-calls the module refuses for their argument types the stub refuses too."""
+"""The type stub (python/venra.pyi) against the module itself, as mypy and
+pyright read it: every call the stub accepts runs without a TypeError, and the
+calls the module refuses for their argument types or keywords the stub
+refuses too."""
 
-import os
 import pathlib
 
 import pytest
 
 import venra
+from type_checkers import CHECKERS
 
-mypy_api = pytest.importorskip("mypy.api")
+pytest.importorskip("mypy")
+pytest.importorskip("basedpyright")
 
 STUB_DIR = pathlib.Path(__file__).resolve().parent.parent / "python"
 
@@ -20,6 +22,8 @@ CASES = [
     ("venra.parse(data, 'pw', 'x.pdf', 1700000000, 'ba-sbi', 'rebit')", True, "runs"),
     ("venra.parse(data, filename='x.csv', schema='rebit', **{'as': 'cc-icici'})", True, "runs"),
     ("venra.parse(data, **{'as': 'ba-hdfc'})", True, "runs"),
+    ("venra.parse(data, 'pw', modified_timestamp=1700000000, **{'as': 'ba-hdfc'})", True, "runs"),
+    ("venra.parse(data, None, 'x.xls', None, 'ba-hdfc', schema='rebit')", True, "runs"),
     ("venra.parse(data, None, None, True, None)", True, "runs"),
     ("venra.parse(bytes=data, password=None, filename=None, modified_timestamp=None, schema=None)", True, "runs"),
     ("venra.detect(data, password=None, filename='a.xls', modified_timestamp=None)", True, "runs"),
@@ -32,6 +36,11 @@ CASES = [
     ("venra.detect(data, schema='rebit')", False, "TypeError"),
     ("venra.detect(data, None, None, None, 'ba-sbi')", False, "TypeError"),
     ("venra.version(1)", False, "TypeError"),
+    # Misspelt keywords, "as" among them.
+    ("venra.parse(data, as_='ba-hdfc')", False, "TypeError"),
+    ("venra.parse(data, pasword='pw')", False, "TypeError"),
+    ("venra.parse(data, filename='x.csv', schema='rebit', format='cc-icici')", False, "TypeError"),
+    ("venra.detect(data, filenme='a.xls')", False, "TypeError"),
     ("len(venra.version()) + venra.version()", False, None),
     ("[e.kind.upper() for e in [venra.VenraParseError('m')]]", True, None),
     # The format is None when the file name suggests nothing.
@@ -41,32 +50,22 @@ CASES = [
 
 @pytest.fixture(scope="module")
 def stub_verdicts(tmp_path_factory):
-    """The line numbers of the calls the stub refuses."""
+    """For each checker, the indexes of the calls it refuses."""
     source = tmp_path_factory.mktemp("stub") / "calls.py"
     head = ["import venra", "data = b''"]
     source.write_text("\n".join(head + [call for call, _, _ in CASES]) + "\n")
-    saved = os.environ.get("MYPYPATH")
-    os.environ["MYPYPATH"] = str(STUB_DIR)
-    try:
-        out, _, _ = mypy_api.run([str(source), "--python-version", "3.8", "--no-incremental",
-                                  "--cache-dir", os.devnull, "--no-error-summary"])
-    finally:
-        if saved is None:
-            del os.environ["MYPYPATH"]
-        else:
-            os.environ["MYPYPATH"] = saved
-    refused = set()
-    for line in out.splitlines():
-        where, _, rest = line.partition(": error:")
-        if rest:
-            refused.add(int(where.rsplit(":", 1)[1]) - len(head) - 1)
-    return refused
+    verdicts = {}
+    for name, errors in CHECKERS.items():
+        lines, _ = errors(source, STUB_DIR)
+        verdicts[name] = {line - len(head) - 1 for line in lines}
+    return verdicts
 
 
 @pytest.mark.parametrize("index", range(len(CASES)), ids=[call for call, _, _ in CASES])
 def test_stub_and_module_agree(index, stub_verdicts):
     call, accepted, runtime = CASES[index]
-    assert (index not in stub_verdicts) == accepted
+    assert {name: index not in refused for name, refused in stub_verdicts.items()} == \
+        {name: accepted for name in CHECKERS}
     if runtime is None:
         return
     namespace = {"venra": venra, "data": b""}
