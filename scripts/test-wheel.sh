@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Tries the wheel that scripts/build-wheel.sh left in build/wheel/ as a user
+# would get it: installed into fresh virtual environments under the oldest and
+# the newest CPython (3.8 or newer) this machine has, each parses statements
+# with the machine's own libqpdf, libre2, libzip, libpugixml and libutf8proc
+# hidden; then mypy and pyright, installed beside the wheel, check the
+# README's calls against the wheel's type stub.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+wheel=$(ls build/wheel/venra-*-manylinux_*.whl)
+work=$root/build/wheel-test
+rm -rf "$work"
+mkdir -p "$work"
+
+# Every released CPython 3.8 or newer that can be found, oldest first.
+candidates=(/usr/bin/python3 /usr/local/bin/python3)
+pyenv_root=$(pyenv root 2>/dev/null || echo "$HOME/.pyenv")
+candidates+=("$pyenv_root"/versions/*/bin/python3)
+found=$(for python in "${candidates[@]}"; do
+  [ -x "$python" ] && "$python" -c 'import sys, venv
+v = sys.version_info
+if v >= (3, 8) and v.releaselevel == "final": print(v.major, v.minor, v.micro, sys.argv[1])' "$python" 2>/dev/null
+done | sort -n -k1,1 -k2,2 -k3,3 | uniq)
+oldest=$(echo "$found" | head -n 1 | cut -d' ' -f4)
+newest=$(echo "$found" | tail -n 1 | cut -d' ' -f4)
+echo "CPythons found: $(echo "$found" | awk '{printf "%s.%s.%s ", $1, $2, $3}')"
+[ "$("$oldest" -c 'import sys; print(sys.version_info[:2] == (3, 8))')" = True ] ||
+  echo "no CPython 3.8 here: the oldest tried is $("$oldest" -V)"
+
+# The machine's copies of the five libraries; in a private mount namespace an
+# empty file is bound over each, so the loader can find none of them.
+hidden=$(ldconfig -p | awk '$NF ~ /\/lib(qpdf|re2|zip|pugixml|utf8proc)\.so/ {print $NF}' | xargs -r realpath | sort -u)
+[ -n "$hidden" ] || { echo "the system libraries to hide were not found"; exit 1; }
+: > "$work/empty"
+hide='for f in $HIDDEN; do mount --bind "$EMPTY" "$f"; done
+      for f in $HIDDEN; do [ ! -s "$f" ] || { echo "could not hide $f"; exit 1; }; done
+      exec "$@"'
+if unshare --mount true 2>/dev/null; then
+  without_system_libs() { HIDDEN="$hidden" EMPTY="$work/empty" unshare --mount bash -c "$hide" hide "$@"; }
+elif unshare --map-root-user --mount true 2>/dev/null; then
+  without_system_libs() { HIDDEN="$hidden" EMPTY="$work/empty" unshare --map-root-user --mount bash -c "$hide" hide "$@"; }
+else
+  echo "no private mount namespace here: the system libraries stay visible, and only where each was loaded from is checked"
+  without_system_libs() { "$@"; }
+fi
+
+for python in $(printf '%s\n' "$oldest" "$newest" | uniq); do
+  env=$work/venv-$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+  "$python" -m venv "$env"
+  "$env/bin/python" -m pip install -q --disable-pip-version-check "$wheel"
+  (cd "$work" && without_system_libs "$env/bin/python" "$root/tests/wheel/check_wheel.py" "$root")
+done
+
+# The checkers go into the newest environment, at the versions the tests use.
+"$env/bin/python" -m pip install -q --disable-pip-version-check $(grep -E '^(mypy|basedpyright)==' requirements-test.txt)
+"$env/bin/python" tests/wheel/check_types.py "$work"
