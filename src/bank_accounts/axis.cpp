@@ -151,7 +151,8 @@ void read_branch_address(Walk& walk, std::string_view first) {
 }
 
 // A row that prints a date or a figure and is none of the statement's own figure lines.
-Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
+Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row,
+                                        bool prints_figures) {
   // Taken before the row is judged: a refused row can still name the branch.
   if (row.size() > kBranchCell && walk.branch.empty()) walk.branch = row[kBranchCell];
   const std::string_view date_text = row[kTranDate];
@@ -165,6 +166,7 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
   VENRA_TRY(const Decimal credit, amount_column_cell(kStatement, row_number, row, kCredit, dated));
   VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, kBalance, dated));
   if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
+  if (!date && !prints_figures) return RowOutcome::furniture;  // a text that is no date, and no figure
   if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
 
   // A dated row that moves no money (a cheque book issued, a charge waived) is still a
@@ -234,7 +236,7 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
       prints_figure(row, kDebit) || prints_figure(row, kCredit) || prints_figure(row, kBalance);
   // Blank rows and the notes under the table print neither.
   if (!prints_date && !prints_figures) return RowOutcome::furniture;
-  return read_transaction_row(walk, sheet, index, row);
+  return read_transaction_row(walk, sheet, index, row, prints_figures);
 }
 
 // The statement's own opening, totals and closing against the rows, each only

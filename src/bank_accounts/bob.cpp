@@ -289,10 +289,9 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
   const auto balance = parse_bob_balance(balance_text);
   std::optional<Date> date = date_of_date_cell(row[0]);
   if (!date) date = walk.recent_date.read(lead.substr(0, lead.find(' ')), parse_bob_date);
-  if (!date && !looks_dated(lead)) {
-    if (prints_figures) return unreadable_transaction_date(kStatement, row_number, lead);
-    return RowOutcome::furniture;
-  }
+  // Neither a date nor a figure: a note, a count.
+  if (!date && !prints_figures) return RowOutcome::furniture;
+  if (!date && !looks_dated(lead)) return unreadable_transaction_date(kStatement, row_number, lead);
   // On a row with a date, read or not, a figure that does not read is no blank: skipping the row
   // or reading a zero would leave the record short of what the bank printed.
   for (const auto& [text, value] : {std::pair{debit_text, debit.has_value()}, std::pair{credit_text, credit.has_value()},

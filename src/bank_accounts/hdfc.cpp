@@ -151,13 +151,11 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
   VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, texts, kDeposit, dated));
   VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, texts, kBalance, dated));
   if (!date) {
-    const bool figures = prints_figure(texts, kWithdrawal) || prints_figure(texts, kDeposit) ||
-                         prints_figure(texts, kBalance);
-    if (date_text.empty()) {
-      if (figures) return missing_transaction_date(kStatement, row_number);
-      return RowOutcome::furniture;  // blank, or text without a date or a figure
+    // Neither a date nor a figure: a blank row, a note, a page number or count.
+    if (!prints_figure(texts, kWithdrawal) && !prints_figure(texts, kDeposit) && !prints_figure(texts, kBalance)) {
+      return RowOutcome::furniture;
     }
-    if (!dated && !figures) return RowOutcome::furniture;  // a note, a page number
+    if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
     return unreadable_transaction_date(kStatement, row_number, date_text);
   }
 

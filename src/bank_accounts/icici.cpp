@@ -74,7 +74,8 @@ void read_account_number_row(Walk& walk, RowTexts& row) {
 
 // A row that prints a date or a figure, with or without its serial number.
 // Its date is the transaction date, or the value date when only that is printed.
-Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
+Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row,
+                                        bool prints_figures) {
   const std::size_t date_column = row[kDate].empty() ? kValueDate : kDate;
   const std::string_view date_text = row[date_column];
   std::optional<Date> date = date_of_date_cell(row.cell(date_column));
@@ -85,6 +86,7 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
   VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, row, kDeposit, dated));
   VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, kBalance, dated));
   if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
+  if (!date && !prints_figures) return RowOutcome::furniture;  // a text that is no date, and no figure
   if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
 
   // Both sides 0.00 (a cheque book issued, a charge waived) is still a printed row: a debit of 0.
@@ -114,13 +116,10 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
       prints_figure(row, kWithdrawal) || prints_figure(row, kDeposit) || prints_figure(row, kBalance);
   // A row that prints a date or a figure is a transaction even without its serial number:
   // taken for a continuation, its amount would vanish into the row above.
-  if (!row[kSerial].empty() || prints_date || prints_figures) {
-    if (!prints_date && !prints_figures) return RowOutcome::furniture;  // a numbered row printing nothing
-    return read_transaction_row(walk, sheet, index, row);
-  }
-  if (row[kRemarks].empty()) return RowOutcome::furniture;
-  // The rest of the previous row's remark; before the first row there is none to go on.
-  if (walk.transactions.empty()) return RowOutcome::furniture;
+  if (prints_date || prints_figures) return read_transaction_row(walk, sheet, index, row, prints_figures);
+  // Printing neither, an unnumbered remark is the rest of the previous row's; before the
+  // first row there is none to go on.
+  if (!row[kSerial].empty() || row[kRemarks].empty() || walk.transactions.empty()) return RowOutcome::furniture;
   walk.transactions.back().narration += row[kRemarks];
   return RowOutcome::continuation;
 }
