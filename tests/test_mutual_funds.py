@@ -141,6 +141,12 @@ def test_report_checks_every_row_and_fund_house(main_doc):
     assert report["row_level"] == {"checked_rows": 12, "failed_rows": [], "passed": True}
     checks = report["summary_level"]["declared"]["checks"]
     assert [(c["name"], c["passed"], c["delta"]) for c in checks] == [
+        # Each scheme's closing units against its rows, as the schemes close.
+        ("inf846k01164_closing_units_match", True, 0.0),
+        ("inf846k01ch7_closing_units_match", True, 0.0),
+        ("inf179k01608_closing_units_match", True, 0.0),
+        ("inf179k01bb8_closing_units_match", True, 0.0),
+        ("inf109k01bl4_closing_units_match", True, 0.0),
         ("axis_mutual_fund_invested_match", True, 0.0),
         ("axis_mutual_fund_value_match", True, 0.0),
         ("hdfc_mutual_fund_invested_match", True, 0.0),
@@ -150,7 +156,9 @@ def test_report_checks_every_row_and_fund_house(main_doc):
         ("overall_invested_match", True, 0.0),
         ("overall_value_match", True, 0.0),
     ]
-    assert checks[2]["note"] == "amc: HDFC Mutual Fund" and checks[-1]["note"] == "overall portfolio"
+    assert checks[0]["note"] == ("scheme: Axis Bluechip Fund - Regular Growth (ISIN INF846K01164) "
+                                 "in folio 91034567/12")
+    assert checks[7]["note"] == "amc: HDFC Mutual Fund" and checks[-1]["note"] == "overall portfolio"
     assert report["summary_level"]["derived"]["checks"] == []
 
 
@@ -223,7 +231,8 @@ def test_statement_without_summary_or_investor():
     assert "profile" not in data
     assert data["venra"] == {"generatedDate": 1_700_000_000, "generatedDateDerived": True}
     assert [h["amc"] for h in holdings_of(doc)] == ["ICICI Prudential Mutual Fund"]
-    assert doc["validation"]["summary_level"]["declared"]["checks"] == []
+    assert [c["name"] for c in doc["validation"]["summary_level"]["declared"]["checks"]] == [
+        "inf109k01bl4_closing_units_match"]
     assert doc["validation"]["overall"] == "passed"
 
 
@@ -289,3 +298,74 @@ def test_hostile_inputs_end_in_parse_errors():
         except venra.VenraParseError:
             continue
         assert doc["data"]["type"] == "mutualfunds"
+
+
+# ---- One fault each in the usual statement (fixtures/mutual_funds/make_cas_row_faults.py) ----
+
+BLUECHIP = ("consolidated account statement, Axis Bluechip Fund - Regular Growth (ISIN INF846K01164) "
+            "in folio 91034567/12")
+
+
+@pytest.mark.parametrize(
+    "name, message",
+    [
+        # Read as nothing, the amount used to become 0 under "passed".
+        ("cas_amount_letter_o.pdf", "unreadable Amount '4,99O.75' in the line "
+                                    "'10-May-2024 Purchase - Instalment 4/12 4,99O.75 109.870 45.5060 1,222.215'"),
+        # Without a heading no row could be placed, and none was read under "passed".
+        ("cas_no_heading_row.pdf", "a dated row that no column heading places in the line "
+                                   "'10-Apr-2024 Purchase - Instalment 3/12 4,999.75 112.345 44.5035 1,112.345'"),
+    ],
+)
+def test_rows_that_cannot_be_read_are_named(name, message):
+    error = parse_error(name)
+    assert (error.kind, str(error)) == ("parse_error", f"Parse Error: {BLUECHIP}: {message}")
+
+
+def failed_checks(doc):
+    return [(c["name"], c.get("declared"), c["computed"], c["note"])
+            for c in doc["validation"]["summary_level"]["declared"]["checks"] if not c["passed"]]
+
+
+def test_closing_units_the_rows_do_not_reach_fail_the_scheme():
+    doc = parse("cas_closing_units_off.pdf")
+    assert doc["validation"]["overall"] == "failed"
+    assert failed_checks(doc) == [("inf846k01164_closing_units_match", 929.215, 922.215,
+                                   "scheme: " + BLUECHIP.split(", ", 1)[1])]
+
+
+def test_scheme_without_closing_line_keeps_its_rows_and_fails(main_doc):
+    doc = parse("cas_missing_closing_line.pdf")
+    # The next scheme's heading closes it: each scheme keeps its own rows and heading.
+    assert transactions_of(doc) == transactions_of(main_doc)
+    assert holdings_of(doc) == holdings_of(main_doc)[1:]
+    assert doc["validation"]["row_level"]["passed"]
+    assert failed_checks(doc)[0] == ("inf846k01164_closing_units_match", None, 922.215,
+                                     "scheme: " + BLUECHIP.split(", ", 1)[1] + " (no closing unit balance line)")
+    assert doc["validation"]["overall"] == "failed"
+
+
+def test_faults_read_whole(main_doc):
+    # The description's last glyph stands in the Amount column: it used to read as the amount 2.
+    rows = transactions_of(parse("cas_description_into_amount.pdf"))
+    assert (rows[1]["narration"], rows[1]["amount"]) == ("Purchase Systematic Investment Plan Inst 4/12", 4999.75)
+    assert rows[2:] == transactions_of(main_doc)[2:]
+
+    # The name crosses x = 200 at word gaps; it used to be cut at "Subrahm".
+    doc = parse("cas_long_investor_name.pdf")
+    assert doc["data"]["profile"]["holders"]["holder"][0]["name"] == "Venkatasubramanian Ramakrishnan Subrahmanyam"
+    assert doc["data"]["profile"]["holders"]["holder"][0]["address"] == \
+        main_doc["data"]["profile"]["holders"]["holder"][0]["address"]
+
+    # The TDS line's amount used to join the payout's narration and vanish.
+    doc = parse("cas_undated_tds_line.pdf")
+    rows = transactions_of(doc)
+    payout = next(i for i, r in enumerate(rows) if r["narration"].startswith("Div. Paid"))
+    assert rows[:payout + 1] + rows[payout + 2:] == transactions_of(main_doc)
+    assert rows[payout + 1] == {
+        "amount": 12.5, "closingUnits": 0.0, "lienUnits": 0.0, "nav": 0.0, "isin": "INF179K01BB8",
+        "narration": "*** TDS on IDCW ***", "type": "OTHERS",
+        "orderDate": ist_midnight("2024-12-20"), "executionDate": ist_midnight("2024-12-20"),
+        "venra": {"units": 0.0, "fees": 0.0, "transactionCategory": "TDS_TAX", "folioNo": "7654321/01"},
+    }
+    assert doc["validation"]["overall"] == "passed"

@@ -8,8 +8,10 @@
 // Balance:" line with the closing units, NAV, cost value and market value.
 //
 // The lines are read once, top to bottom, with a small state machine; the
-// closing line of a scheme files its holding, and the portfolio summary is
-// checked against the filed holdings at the end.
+// closing line of a scheme files its holding and checks its units against the
+// rows, and the portfolio summary is checked against the filed holdings at
+// the end. A scheme printed without its closing line ends where the next
+// scheme's heading, a folio or the statement's end begins.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -35,6 +37,9 @@ namespace {
 
 constexpr double kLineTolerance = 2.0;
 constexpr double kInvestorColumnLimit = 200.0;  // the investor block stands left of this
+// Past that edge a long name goes on while its glyphs follow at word gaps, a
+// glyph's height at most; the notice beside the block stands further off.
+constexpr double kNameGapShare = 1.0;
 constexpr std::size_t kGatePages = 2;
 
 // Any of these in the glyphs of the first two pages lets a statement in.
@@ -75,6 +80,92 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
 std::optional<Decimal> figure(std::string_view token) { return parse_decimal_without_commas(token); }
 
 std::optional<Date> year_month_day(std::string_view text) { return parse_date(text, "%Y-%m-%d"); }
+
+// The glyphs of a line that belong to the investor block: those starting left
+// of the notice beside it, and then those that go on from them at word gaps,
+// so that a long name is not cut where it crosses the notice's edge.
+std::vector<PositionedChar> investor_glyphs(const PlacedTextLine& line) {
+  std::vector<PositionedChar> kept;
+  std::vector<PositionedChar> blanks;  // past the edge, kept only when a word follows them
+  std::optional<double> reach;         // the right edge of the last visible glyph kept
+  for (const PositionedChar& glyph : line.chars) {
+    const bool blank = trim(glyph.text).empty();
+    if (glyph.x0 < kInvestorColumnLimit) {
+      kept.push_back(glyph);
+      if (!blank) reach = glyph.x1;
+      continue;
+    }
+    if (!reach) break;
+    if (blank) {
+      blanks.push_back(glyph);
+      continue;
+    }
+    if (!(glyph.x0 - *reach <= kNameGapShare * std::abs(glyph.y1 - glyph.y0))) break;
+    kept.insert(kept.end(), blanks.begin(), blanks.end());
+    blanks.clear();
+    kept.push_back(glyph);
+    reach = glyph.x1;
+  }
+  return kept;
+}
+
+std::string check_name(std::string_view pattern_suffix, std::string_view fund_house) {
+  std::string name(fund_house);
+  name += pattern_suffix;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return to_lower(name);
+}
+
+// A printed figure against the reader's own, passing within `tolerance`
+// either way; the difference is kept whether it passes or not.
+Result<ValidationCheck> compared_check(std::string name, const Decimal& declared, const Decimal& computed,
+                                       const Decimal& tolerance, std::string note) {
+  VENRA_TRY(Decimal delta, declared.sub(computed));
+  ValidationCheck check;
+  check.name = std::move(name);
+  check.passed = delta.abs() <= tolerance;
+  check.source = CheckSource::declared;
+  check.declared = declared;
+  check.computed = computed;
+  check.delta = delta;
+  check.note = std::move(note);
+  return check;
+}
+
+// One check per scheme, named by its ISIN (by its name when it prints none).
+std::string closing_units_check_name(const MutualFundHolding& holding) {
+  std::string key = holding.isin.value_or("");
+  if (key.empty() && holding.venra && holding.venra->schemeName) key = *holding.venra->schemeName;
+  return check_name("_closing_units_match", key.empty() ? "scheme" : key);
+}
+
+// The closing units must be the balance the rows leave: as the running
+// balance carries it, or, where a row's printed balance broke the chain (a
+// row failure already), as the rows' units add up from the opening balance.
+Result<ValidationCheck> closing_units_check(const MutualFundHolding& holding, const Decimal& closing,
+                                           const SchemeRows& rows) {
+  Decimal reference = rows.running_balance;
+  VENRA_TRY(Decimal off_running, closing.sub(rows.running_balance));
+  VENRA_TRY(Decimal off_total, closing.sub(rows.units_total));
+  if (off_running.abs() > unit_balance_tolerance() && off_total.abs() <= unit_balance_tolerance()) {
+    reference = rows.units_total;
+  }
+  return compared_check(closing_units_check_name(holding), closing, reference, unit_balance_tolerance(),
+                        "scheme: " + scheme_label(holding));
+}
+
+// The closing check of a scheme whose closing units the statement does not
+// give: nothing to compare with, so it fails and says why.
+ValidationCheck unchecked_closing_units(const MutualFundHolding& holding, const Decimal& rows_units,
+                                        std::string_view reason) {
+  ValidationCheck check;
+  check.name = closing_units_check_name(holding);
+  check.passed = false;
+  check.source = CheckSource::declared;
+  check.computed = rows_units;
+  check.note = "scheme: " + scheme_label(holding) + " (" + std::string(reason) + ")";
+  return check;
+}
 
 // ---- The walk's state --------------------------------------------------------
 
@@ -131,11 +222,12 @@ class CasWalk {
   void read_investor_block(const std::vector<PlacedTextLine>& page);
   Status read_line(PlacedTextLine& line);
   void read_statement_period(std::string_view text, std::string_view lower);
-  void read_folio_line(std::string_view text, const RegexMatch& folio);
+  Status read_folio_line(std::string_view text, const RegexMatch& folio);
   void open_scheme(const PlacedTextLine& line, std::string_view text);
   Status close_scheme(std::string_view closing_text);
+  Status close_without_closing_line(std::vector<std::string>* next_heading);
+  std::size_t next_heading_start(const std::vector<PlacedTextLine>& rows) const;
   bool read_summary_row(std::string_view text, std::string_view lower);
-  void drop_open_scheme();
   Status fund_house_checks();
 
   const CasPatterns& patterns_ = compiled_patterns();
@@ -152,7 +244,6 @@ class CasWalk {
   std::vector<MutualFundHolding> holdings_;
   std::vector<MutualFundTransaction> transactions_;
   std::map<std::string, FundHouseTotals> declared_totals_;  // byte order: the checks' order
-  std::vector<std::string> unclosed_schemes_;
   std::string warnings_;
 };
 
@@ -174,10 +265,7 @@ void CasWalk::read_investor_block(const std::vector<PlacedTextLine>& page) {
     if (trim(line.text).empty()) continue;
     // Words are told apart by the gaps between them, as in any line: some
     // statements paint the investor block without a single blank glyph.
-    std::vector<PositionedChar> left_glyphs;
-    std::copy_if(line.chars.begin(), line.chars.end(), std::back_inserter(left_glyphs),
-                 [](const PositionedChar& glyph) { return glyph.x0 < kInvestorColumnLimit; });
-    const std::string left = collapse_whitespace(join_glyph_words(left_glyphs));
+    const std::string left = collapse_whitespace(join_glyph_words(investor_glyphs(line)));
     std::string_view left_text = left;
     if (left_text.empty()) continue;
     if (patterns_.email_label.is_match(left_text)) {
@@ -217,15 +305,16 @@ void CasWalk::read_statement_period(std::string_view text, std::string_view lowe
   period_end_ = normalize_date_text(trim(text.substr(own + kSeparator.size())));
 }
 
-void CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) {
+Status CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) {
   std::string number(trim(folio.str(1)));
   if (!holder_pan_) {
     if (auto pan = patterns_.pan.find(text)) holder_pan_ = std::string(pan->str(1));
   }
   if (auto kyc = patterns_.kyc.find(text)) kyc_ = std::string(kyc->str(1));
   if (auto pan_kyc = patterns_.pan_kyc.find(text)) pan_kyc_ = std::string(pan_kyc->str(1));
-  drop_open_scheme();
+  VENRA_CHECK(close_without_closing_line(nullptr));
   state_ = InFolio{std::move(number), {}};
+  return {};
 }
 
 void CasWalk::open_scheme(const PlacedTextLine& line, std::string_view text) {
@@ -247,8 +336,8 @@ void CasWalk::open_scheme(const PlacedTextLine& line, std::string_view text) {
 Status CasWalk::close_scheme(std::string_view closing_text) {
   InScheme& scheme = std::get<InScheme>(state_);
   MutualFundHolding& holding = scheme.holding;
-  VENRA_TRY(std::vector<MutualFundTransaction> transactions,
-            parse_transaction_block(holding, scheme.rows, columns_, report_.row_level, warnings_));
+  VENRA_TRY(SchemeRows rows, parse_transaction_block(holding, scheme.rows, columns_, report_.row_level, warnings_));
+  std::vector<MutualFundTransaction>& transactions = rows.transactions;
 
   Decimal buy_units, sell_units;
   std::uint32_t buy_count = 0, sell_count = 0;
@@ -279,6 +368,7 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   }
   std::move(transactions.begin(), transactions.end(), std::back_inserter(transactions_));
 
+  std::optional<Decimal> closing_units;
   std::vector<std::string> tokens = white_space_pieces(closing_text);
   std::vector<std::string> lower;
   lower.reserve(tokens.size());
@@ -286,7 +376,8 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const bool has_next = i + 1 < tokens.size();
     if (lower[i] == "balance:" && has_next) {
-      holding.units = figure(tokens[i + 1]).value_or(Decimal());
+      closing_units = figure(tokens[i + 1]);
+      holding.units = closing_units.value_or(Decimal());
       holding.closingUnits = holding.units;
     } else if (lower[i] == "value:" && i > 0 && lower[i - 1] == "cost" && has_next && holding.venra) {
       holding.venra->totalInvested = figure(tokens[i + 1]).value_or(Decimal());
@@ -317,19 +408,70 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
     }
   }
 
+  if (closing_units) {
+    VENRA_CHECK(add_check(report_, closing_units_check(holding, *closing_units, rows)));
+  } else {
+    report_.summary_level.pending_checks.push_back(unchecked_closing_units(
+        holding, rows.running_balance, "the closing line prints no readable unit balance"));
+  }
+
   std::string folio = holding.folioNo.value_or("");
   holdings_.push_back(std::move(holding));
   state_ = InFolio{std::move(folio), {}};
   return {};
 }
 
-// A scheme cut off before its closing line is not filed: its closing figures
-// are unknown. It is named in the report so that its loss is not silent.
-void CasWalk::drop_open_scheme() {
-  if (auto* scheme = std::get_if<InScheme>(&state_)) {
-    const auto& extension = scheme->holding.venra;
-    unclosed_schemes_.push_back(extension && extension->schemeName ? *extension->schemeName : "");
+// Where the next scheme's heading begins among the lines an open scheme took:
+// after its last dated row, at the first line that starts left of the
+// description column. A wrapped narration starts in that column; a heading
+// starts at the page's margin, under the dates.
+std::size_t CasWalk::next_heading_start(const std::vector<PlacedTextLine>& rows) const {
+  std::size_t after_last_row = 1;  // the opening line comes first
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::string spaced = collapse_whitespace(rows[i].text);
+    const bool dated = columns_ ? row_patterns_.row_date.is_match(
+                                      split_row_by_columns(rows[i].chars, *columns_).text(CasColumn::Date))
+                                : row_patterns_.row_date.is_match(spaced);
+    if (dated) after_last_row = i + 1;
   }
+  for (std::size_t i = after_last_row; i < rows.size(); ++i) {
+    const std::string spaced = collapse_whitespace(rows[i].text);
+    if (spaced.empty() || is_page_furniture(row_patterns_, to_lower(spaced), spaced)) continue;
+    if (!columns_) return i;
+    const double description_start = (*columns_)[1].start;
+    for (const PositionedChar& glyph : rows[i].chars) {
+      if (trim(glyph.text).empty()) continue;
+      if (glyph.x0 < description_start) return i;
+      break;
+    }
+  }
+  return rows.size();
+}
+
+// A scheme left without its closing line ends where the next scheme's heading,
+// a folio, the portfolio summary or the statement's end begins. Its rows are
+// still read, each with its own scheme, but its holding cannot be filed: the
+// closing figures are unknown, so its closing check fails and names it. The
+// lines of the next scheme's heading that the open scheme took go back to
+// `next_heading`, when given.
+Status CasWalk::close_without_closing_line(std::vector<std::string>* next_heading) {
+  auto* scheme = std::get_if<InScheme>(&state_);
+  if (!scheme) return {};
+  const std::size_t heading_start = next_heading_start(scheme->rows);
+  if (next_heading) {
+    for (std::size_t i = heading_start; i < scheme->rows.size(); ++i) {
+      const std::string spaced = collapse_whitespace(scheme->rows[i].text);
+      if (!is_page_furniture(row_patterns_, to_lower(spaced), spaced)) next_heading->push_back(spaced);
+    }
+  }
+  scheme->rows.resize(heading_start);
+  VENRA_TRY(SchemeRows rows,
+            parse_transaction_block(scheme->holding, scheme->rows, columns_, report_.row_level, warnings_));
+  std::move(rows.transactions.begin(), rows.transactions.end(), std::back_inserter(transactions_));
+  report_.summary_level.pending_checks.push_back(
+      unchecked_closing_units(scheme->holding, rows.running_balance, "no closing unit balance line"));
+  state_ = Idle{};
+  return {};
 }
 
 bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
@@ -353,27 +495,11 @@ bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
   return false;
 }
 
-std::string check_name(std::string_view pattern_suffix, std::string_view fund_house) {
-  std::string name(fund_house);
-  name += pattern_suffix;
-  std::replace(name.begin(), name.end(), ' ', '_');
-  return to_lower(name);
-}
-
 // The summary's figures are printed to the paisa but the holdings' are
 // rounded per scheme, so a rupee either way is still a match.
 Result<ValidationCheck> summary_check(std::string name, const Decimal& declared, const Decimal& computed,
                                       std::string note) {
-  VENRA_TRY(Decimal delta, declared.sub(computed));
-  ValidationCheck check;
-  check.name = std::move(name);
-  check.passed = delta.abs() <= Decimal::from_int(1);
-  check.source = CheckSource::declared;
-  check.declared = declared;
-  check.computed = computed;
-  check.delta = delta;
-  check.note = std::move(note);
-  return check;
+  return compared_check(std::move(name), declared, computed, Decimal::from_int(1), std::move(note));
 }
 
 Status CasWalk::fund_house_checks() {
@@ -435,7 +561,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
 
   if (!period_start_) read_statement_period(text, lower);
   if (lower == kPortfolioSummaryLine) {
-    drop_open_scheme();
+    VENRA_CHECK(close_without_closing_line(nullptr));
     state_ = PortfolioSummary{};
     return {};
   }
@@ -453,8 +579,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   }
   if (auto folio = patterns_.folio.find(text)) {
     if (fund_house_in_scheme) fund_house_ = std::move(*fund_house_in_scheme);
-    read_folio_line(text, *folio);
-    return {};
+    return read_folio_line(text, *folio);
   }
 
   if (std::holds_alternative<PortfolioSummary>(state_)) {
@@ -468,6 +593,15 @@ Status CasWalk::read_line(PlacedTextLine& line) {
     }
   } else if (auto* scheme = std::get_if<InScheme>(&state_)) {
     if (lower.starts_with(kClosingBalanceLine)) return close_scheme(text);
+    if (lower.starts_with(kOpeningBalanceLine)) {
+      // The scheme before printed no closing line; this opening line starts the next.
+      std::vector<std::string> heading;
+      std::string folio_number = scheme->holding.folioNo.value_or("");
+      VENRA_CHECK(close_without_closing_line(&heading));
+      state_ = InFolio{std::move(folio_number), std::move(heading)};
+      open_scheme(line, text);
+      return {};
+    }
     if (lower.starts_with(kFolioLine)) return {};
     if (is_column_heading) return {};
     scheme->rows.push_back(std::move(line));
@@ -489,7 +623,7 @@ void CasWalk::write_warnings() {
 }
 
 Result<CasResult> CasWalk::finish() {
-  drop_open_scheme();
+  VENRA_CHECK(close_without_closing_line(nullptr));
   const bool holds_statement = !holdings_.empty() || !declared_totals_.empty();
   if (!investor_.name.empty()) {
     MutualFundsHolder holder;
@@ -500,16 +634,6 @@ Result<CasResult> CasWalk::finish() {
     account_.profile.emplace().holders.holder.push_back(std::move(holder));
   }
   VENRA_CHECK(fund_house_checks());
-  if (!unclosed_schemes_.empty()) {
-    std::string names;
-    for (const std::string& name : unclosed_schemes_) {
-      if (!names.empty()) names += "; ";
-      names += name;
-    }
-    VENRA_CHECK(add_check(report_, derived_check("unclosed_schemes", Decimal(),
-                                                 Decimal::from_int(static_cast<std::int64_t>(unclosed_schemes_.size())),
-                                                 "no closing unit balance line: " + names)));
-  }
   if (!holdings_.empty()) {
     MutualFundsSummary& summary = account_.summary.emplace();
     for (const MutualFundHolding& holding : holdings_) {

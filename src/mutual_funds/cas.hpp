@@ -51,8 +51,10 @@ struct RowCells {
 // headings, so the headings' right edges place the columns.
 std::optional<std::vector<TransactionColumn>> find_transaction_columns(const PlacedTextLine& line);
 
-// The row's visible glyphs distributed into the columns by their midpoints,
-// each column's glyphs read left to right with a blank across a gap.
+// The row's visible glyphs distributed into the columns word by word (glyphs
+// no more than a hair apart), each word to the column that holds its
+// midpoint, each column's glyphs read left to right with a blank across a
+// gap. A word that straddles two columns is never split between them.
 RowCells split_row_by_columns(const std::vector<PositionedChar>& glyphs, const std::vector<TransactionColumn>& columns);
 
 // ---- Transaction rows --------------------------------------------------------
@@ -90,16 +92,36 @@ struct CasClassification {
 };
 CasClassification classify_cas_transaction(std::string_view lower_description, const std::optional<Decimal>& units);
 
+// What a scheme's rows give: its transactions and the unit balance they leave.
+struct SchemeRows {
+  std::vector<MutualFundTransaction> transactions;
+  // The unit balance the rows leave, two ways: carried by the running
+  // balance, which takes up each printed balance that breaks the chain, and
+  // as the opening balance plus every row's units, which ignores them.
+  Decimal running_balance;
+  Decimal units_total;
+};
+
 // The transactions of one scheme's lines, in row order. Tax lines set the
-// fees of the transaction above them, wrapped lines extend its narration.
+// fees of the transaction above them, wrapped lines extend its narration, and
+// an undated tax banner that prints an amount ("*** TDS on IDCW *** 12.50")
+// becomes a transaction of its tax class on the day of the row above.
 // Every row that prints a unit balance is compared with the running balance
 // (opening balance plus units) in `row_level`; a mismatch adds one warning
 // line to `warnings` (for standard error), is recorded, and reading goes on
-// from the printed balance. Fails only when a sum leaves the decimal range
-// (parse_error).
-Result<std::vector<MutualFundTransaction>> parse_transaction_block(
+// from the printed balance. Fails (parse_error, naming the scheme and the
+// line) on a figure that does not read, on a dated row when no column heading
+// has placed the columns, on figures on a line that is no row, tax line or
+// banner, and when a sum leaves the decimal range.
+Result<SchemeRows> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
     const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level, std::string& warnings);
+
+// How far a unit balance may stray from the units before it and still match.
+Decimal unit_balance_tolerance();
+
+// How errors and checks name a scheme: its name, ISIN and folio as printed.
+std::string scheme_label(const MutualFundHolding& holding);
 
 // ---- Scheme header -----------------------------------------------------------
 
@@ -144,8 +166,9 @@ struct CasResult {
 };
 
 // The record and its finished report from the statement's page lines, with
-// the balance warnings written to standard error. Never refuses a statement;
-// fails only when a sum leaves the decimal range.
+// the balance warnings written to standard error. Fails (parse_error) on a
+// scheme's line that parse_transaction_block refuses, and when a sum leaves
+// the decimal range.
 Result<CasResult> parse_cas_lines(std::vector<std::vector<PlacedTextLine>> pages,
                                   std::optional<std::string_view> filename);
 

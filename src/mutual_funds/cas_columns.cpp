@@ -117,21 +117,32 @@ std::optional<std::vector<TransactionColumn>> find_transaction_columns(const Pla
 }
 
 RowCells split_row_by_columns(const std::vector<PositionedChar>& glyphs, const std::vector<TransactionColumn>& columns) {
-  std::vector<std::vector<const PositionedChar*>> taken(columns.size());
+  std::vector<const PositionedChar*> visible;
   for (const PositionedChar& glyph : glyphs) {
-    if (is_blank(glyph.text)) continue;
-    const double middle = (glyph.x0 + glyph.x1) * 0.5;
+    if (!is_blank(glyph.text)) visible.push_back(&glyph);
+  }
+  sort_by_x(visible);
+  // A word goes whole to the column that holds its middle: a description
+  // running long must not lend its last letter to the Amount column, where it
+  // would stand for the figure, nor a wide figure lend its first digit to the
+  // description.
+  std::vector<std::vector<const PositionedChar*>> taken(columns.size());
+  for (std::size_t first = 0; first < visible.size();) {
+    std::size_t last = first;
+    while (last + 1 < visible.size() && visible[last + 1]->x0 - visible[last]->x1 <= kWordGap) ++last;
+    const double middle = (visible[first]->x0 + visible[last]->x1) * 0.5;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (columns[i].start <= middle && middle < columns[i].end) {
-        taken[i].push_back(&glyph);
+        taken[i].insert(taken[i].end(), visible.begin() + static_cast<std::ptrdiff_t>(first),
+                        visible.begin() + static_cast<std::ptrdiff_t>(last) + 1);
         break;
       }
     }
+    first = last + 1;
   }
   RowCells cells;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (taken[i].empty()) continue;
-    sort_by_x(taken[i]);
     std::string text;
     const PositionedChar* previous = nullptr;
     for (const PositionedChar* glyph : taken[i]) {

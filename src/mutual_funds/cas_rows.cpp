@@ -1,8 +1,10 @@
 // The rows of one scheme's transaction table. A row starts with its date;
 // its description may wrap onto lines below; "*** Stamp Duty ***" and
-// "*** STT Paid ***" lines carry the tax charged on the row above them; and
-// page headings repeat wherever the table crosses a page. Every row prints
-// the unit balance after it, which the units of the rows must reproduce.
+// "*** STT Paid ***" lines carry the tax charged on the row above them, while
+// an undated "*** TDS on IDCW ***" line that prints its own amount is a
+// charge of its own; and page headings repeat wherever the table crosses a
+// page. Every row prints the unit balance after it, which the units of the
+// rows must reproduce.
 #include <string>
 #include <utility>
 
@@ -21,6 +23,7 @@ using Direction = MutualFundTransactionType;
 constexpr std::string_view kRowDatePattern = R"(^\d{2}-\S{3}-\d{4})";
 constexpr std::array<std::string_view, 3> kTaxMarkers = {"*** Stamp Duty ***", "*** STT ***", "*** STT Paid ***"};
 constexpr std::string_view kTaxBanner = "***";
+constexpr std::string_view kOpeningLine = "opening unit balance:";
 
 // Descriptions come with words run together where the statement's layout
 // dropped the blank: "PurchaseSIP", "Redemption(Online)", "Instalment1".
@@ -102,6 +105,27 @@ bool is_tax_line(std::string_view text) {
 
 std::optional<Date> row_date(std::string_view text) { return parse_date(normalize_date_text(text), "%Y-%m-%d"); }
 
+MutualFundTransaction make_transaction(const MutualFundHolding& holding, std::string description,
+                                       const CasClassification& kind, const Decimal& amount,
+                                       const std::optional<Decimal>& units, const std::optional<Decimal>& price,
+                                       const std::optional<Decimal>& printed_balance, std::optional<Date> day) {
+  MutualFundTransaction transaction;
+  transaction.isin = holding.isin;
+  transaction.narration = std::move(description);
+  transaction.amount = amount;
+  transaction.closingUnits = printed_balance.value_or(Decimal());
+  transaction.nav = price.value_or(Decimal());
+  transaction.orderDate = day;
+  transaction.executionDate = day;
+  transaction.type = kind.type;
+  MutualFundTransactionExtension& extension = transaction.venra.emplace();
+  extension.units = units.value_or(Decimal());
+  extension.transactionCategory = kind.category;
+  extension.dividendRate = kind.dividend_rate;
+  extension.folioNo = holding.folioNo;
+  return transaction;
+}
+
 }  // namespace
 
 TransactionRowPatterns::TransactionRowPatterns()
@@ -179,35 +203,89 @@ CasClassification classify_cas_transaction(std::string_view d, const std::option
   return decide(TxnCategory::REDEMPTION);
 }
 
-Result<std::vector<MutualFundTransaction>> parse_transaction_block(
+// Unit balances are printed to three places; a rounding step in the last one is no break.
+Decimal unit_balance_tolerance() { return *Decimal::from_parts(5, 3, false); }
+
+std::string scheme_label(const MutualFundHolding& holding) {
+  std::string label = holding.venra && holding.venra->schemeName ? *holding.venra->schemeName : "";
+  if (holding.isin) label += (label.empty() ? "ISIN " : " (ISIN ") + *holding.isin + (label.empty() ? "" : ")");
+  if (holding.folioNo && !holding.folioNo->empty()) label += " in folio " + *holding.folioNo;
+  return label.empty() ? "an unnamed scheme" : label;
+}
+
+Result<SchemeRows> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
     const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level, std::string& warnings) {
   const TransactionRowPatterns& patterns = transaction_row_patterns();
-  // Unit balances are printed to three places; a rounding step in the last one is no break.
-  const Decimal tolerance = *Decimal::from_parts(5, 3, false);
+  const Decimal tolerance = unit_balance_tolerance();
   Decimal balance = holding.venra ? holding.venra->openingBalance : Decimal();
+  Decimal units_total = balance;
   std::vector<MutualFundTransaction> transactions;
 
+  auto line_error = [&](std::string_view what, std::string_view line_text) {
+    return ParseError::parse_error("consolidated account statement, " + scheme_label(holding) + ": " +
+                                   std::string(what) + " in the line '" + std::string(line_text) + "'");
+  };
+  // A figure column that printed something must read: an unreadable figure
+  // is never taken for an absent one.
+  auto figure_of = [&](const RowCells& cells, CasColumn column, std::string_view label,
+                       std::string_view line_text) -> Result<std::optional<Decimal>> {
+    std::string_view text = trim(cells.text(column));
+    if (text.empty()) return std::optional<Decimal>();
+    auto value = parse_amount_cell(text);
+    if (!value) return line_error("unreadable " + std::string(label) + " '" + std::string(text) + "'", line_text);
+    return value;
+  };
+
+  // Every line ends in one outcome: the opening line (read by the walk);
+  // a tax line setting the fees of the row above; page furniture, a banner
+  // without figures or a dated notice without figures, passed over; a
+  // continuation of the narration above; a transaction (a dated row, or an
+  // undated tax banner that prints an amount, dated as the row above); or an
+  // error naming the line (a dated row that no columns place, a figure that
+  // does not read, figures on a line that is none of these).
   for (const PlacedTextLine& line : lines) {
     // Wide word spacing doubles the blanks of a line's text; the markers are matched word by word.
     const std::string spaced = collapse_whitespace(line.text);
+    const std::string lower_line = to_lower(spaced);
+    if (lower_line.starts_with(kOpeningLine)) continue;
     if (is_tax_line(spaced)) {
       auto tax = tax_amount(line, columns);
       if (tax && !tax->is_zero() && !transactions.empty()) transactions.back().venra->fees = tax->abs();
       continue;
     }
-    if (!columns) continue;
+    if (!columns) {
+      if (patterns.row_date.is_match(trim(spaced)) && !is_page_furniture(patterns, lower_line, spaced)) {
+        return line_error("a dated row that no column heading places", spaced);
+      }
+      continue;
+    }
     RowCells cells = split_row_by_columns(line.chars, *columns);
 
     if (!patterns.row_date.is_match(cells.text(CasColumn::Date))) {
       std::string_view description = trim(cells.text(CasColumn::Transaction));
-      std::string lower_line = to_lower(spaced);
       if (is_page_furniture(patterns, lower_line, description)) continue;
+      const bool has_figure =
+          !trim(cells.text(CasColumn::Amount)).empty() || !trim(cells.text(CasColumn::Units)).empty();
+      const bool is_banner =
+          description.size() >= 3 && (description.starts_with(kTaxBanner) || description.ends_with(kTaxBanner));
       // Banners such as "*** Address Updated ***" carry no figures and belong to no row.
-      if (description.size() >= 3 && (description.starts_with(kTaxBanner) || description.ends_with(kTaxBanner))) {
-        const bool has_figure = !trim(cells.text(CasColumn::Amount)).empty() || !trim(cells.text(CasColumn::Units)).empty();
-        if (!has_figure) continue;
+      if (is_banner && !has_figure) continue;
+      if (is_banner) {
+        // "*** TDS on IDCW *** 12.50" under a payout: a charge of its own, on the row's day.
+        VENRA_TRY(auto amount, figure_of(cells, CasColumn::Amount, "Amount", spaced));
+        VENRA_TRY(auto units, figure_of(cells, CasColumn::Units, "Units", spaced));
+        CasClassification kind = classify_cas_transaction(to_lower(description), std::nullopt);
+        const bool is_tax = kind.category == TxnCategory::STT_TAX || kind.category == TxnCategory::STAMP_DUTY_TAX ||
+                            kind.category == TxnCategory::TDS_TAX;
+        if (!amount || units || !is_tax) return line_error("figures on a line that is no row and no tax", spaced);
+        if (transactions.empty()) return line_error("a tax line with no row above it", spaced);
+        const std::optional<Date> day = transactions.back().orderDate;
+        transactions.push_back(
+            make_transaction(holding, clean_description(patterns, description), kind, *amount, {}, {}, {}, day));
+        continue;
       }
+      if (has_figure) return line_error("figures without a date", spaced);
       if (description.empty() || transactions.empty()) continue;
       std::string& narration = *transactions.back().narration;
       narration += ' ';
@@ -215,33 +293,21 @@ Result<std::vector<MutualFundTransaction>> parse_transaction_block(
       continue;
     }
 
-    if (!cells.cell(CasColumn::Transaction)) continue;
+    VENRA_TRY(auto amount, figure_of(cells, CasColumn::Amount, "Amount", spaced));
+    VENRA_TRY(auto units, figure_of(cells, CasColumn::Units, "Units", spaced));
+    VENRA_TRY(auto price, figure_of(cells, CasColumn::Price, "Price", spaced));
+    VENRA_TRY(auto printed_balance, figure_of(cells, CasColumn::Balance, "Unit Balance", spaced));
+    if (!amount && !units) continue;  // a dated notice
+    if (!cells.cell(CasColumn::Transaction)) return line_error("figures without a description", spaced);
     std::string description = clean_description(patterns, cells.text(CasColumn::Transaction));
-    auto amount = parse_amount_cell(cells.text(CasColumn::Amount));
-    auto units = parse_amount_cell(cells.text(CasColumn::Units));
-    auto price = parse_amount_cell(cells.text(CasColumn::Price));
-    auto printed_balance = parse_amount_cell(cells.text(CasColumn::Balance));
-    if (!amount && !units) continue;
 
     CasClassification kind = classify_cas_transaction(to_lower(description), units);
-    MutualFundTransaction transaction;
-    transaction.isin = holding.isin;
-    transaction.narration = description;
-    transaction.amount = amount.value_or(Decimal());
-    transaction.closingUnits = printed_balance.value_or(Decimal());
-    transaction.nav = price.value_or(Decimal());
-    transaction.orderDate = row_date(cells.text(CasColumn::Date));
-    transaction.executionDate = transaction.orderDate;
-    transaction.type = kind.type;
-    MutualFundTransactionExtension& extension = transaction.venra.emplace();
-    extension.units = units.value_or(Decimal());
-    extension.transactionCategory = kind.category;
-    extension.dividendRate = kind.dividend_rate;
-    extension.folioNo = holding.folioNo;
-    transactions.push_back(std::move(transaction));
+    transactions.push_back(make_transaction(holding, std::move(description), kind, amount.value_or(Decimal()),
+                                            units, price, printed_balance, row_date(cells.text(CasColumn::Date))));
 
     if (units) {
       VENRA_TRY(balance, balance.add(*units));
+      VENRA_TRY(units_total, units_total.add(*units));
     }
     if (!printed_balance) continue;
     const std::uint64_t index = row_level.checked_rows++;
@@ -255,7 +321,7 @@ Result<std::vector<MutualFundTransaction>> parse_transaction_block(
     row_level.passed = false;
     balance = *printed_balance;
   }
-  return transactions;
+  return SchemeRows{std::move(transactions), balance, units_total};
 }
 
 }  // namespace venra

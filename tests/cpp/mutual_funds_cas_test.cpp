@@ -316,23 +316,22 @@ TEST(TransactionBlock, ReadsRowsTaxesAndWrappedLines) {
       row("01-Apr-2023", "*** Stamp Duty ***", "-0.25", ""),
       row("01-Apr-2023", "*** STT Paid ***", "(0.50)", ""),
       row("", "*** Address Updated ***", "", ""),
-      row("", "*** Mismatch ***", "5.00", ""),
       line_of({{200, "01-Apr-2023 to 31-Mar-2024"}}),
       line_of({{100, "Page 2 of 3"}}),
       line_of({{100, "Consolidated Account Statement"}}),
       row("01-Xyz-2023", "Redemption", "(500.00)", "(5.000)", "100.0000", "105.000"),
       row("02-Apr-2023", "Charges", "", ""),
-      row("02-Apr-2023", "", "5.00", "1.000"),
       row("03-Apr-2023", "Div. Paid @ Rs. 1.5 per unit", "15.00", "", "", "105.000"),
+      row("", "*** TDS on IDCW ***", "1.50", ""),
   };
   RowLevel level;
   std::string warnings;
   auto result = parse_transaction_block(holding_with_opening("100.000"), lines, columns, level, warnings);
-  ASSERT_TRUE(result.ok());
+  ASSERT_TRUE(result.ok()) << result.error().text;
   EXPECT_EQ(warnings, "");
-  const auto& txns = *result;
-  ASSERT_EQ(txns.size(), 3u);
-  EXPECT_EQ(txns[0].narration, "Purchase Online *** Mismatch ***") << "a banner with a figure is appended";
+  const auto& txns = result->transactions;
+  ASSERT_EQ(txns.size(), 4u);
+  EXPECT_EQ(txns[0].narration, "Purchase Online");
   EXPECT_EQ(txns[0].venra->fees, dec("0.25")) << "the second tax line replaces; a bracketed one does not read";
   EXPECT_EQ(txns[0].orderDate, (Date{2023, 4, 1}));
   EXPECT_EQ(txns[0].executionDate, txns[0].orderDate);
@@ -345,6 +344,11 @@ TEST(TransactionBlock, ReadsRowsTaxesAndWrappedLines) {
   EXPECT_EQ(txns[1].closingUnits, dec("105.000"));
   EXPECT_EQ(txns[2].venra->transactionCategory, Cat::DIVIDEND_PAYOUT);
   EXPECT_EQ(txns[2].nav, Decimal());
+  EXPECT_EQ(txns[3].narration, "*** TDS on IDCW ***") << "an undated tax banner with an amount is a charge of its own";
+  EXPECT_EQ(txns[3].amount, dec("1.50"));
+  EXPECT_EQ(txns[3].venra->transactionCategory, Cat::TDS_TAX);
+  EXPECT_EQ(txns[3].orderDate, (Date{2023, 4, 3})) << "dated as the row above";
+  EXPECT_EQ(result->running_balance, dec("105.000"));
   EXPECT_EQ(level.checked_rows, 3u);
   EXPECT_TRUE(level.passed);
 }
@@ -361,6 +365,8 @@ TEST(TransactionBlock, ABalanceBreakIsRecordedAndReadingResyncs) {
   std::string warnings;
   auto result = parse_transaction_block(holding_with_opening("100.000"), lines, columns, level, warnings);
   ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->running_balance, dec("130.014")) << "carried from the printed balance";
+  EXPECT_EQ(result->units_total, dec("130.000")) << "the rows' units alone";
   EXPECT_EQ(warnings,
             "WARNING: Row-by-row checksum mismatch in Axis Growth Fund. Computed 120.000, Printed 120.014. Resyncing.\n");
   EXPECT_EQ(level.checked_rows, 10u);
@@ -374,15 +380,85 @@ TEST(TransactionBlock, ABalanceBreakIsRecordedAndReadingResyncs) {
   EXPECT_EQ(failure.delta.to_string(), "-0.014");
 }
 
-TEST(TransactionBlock, WithoutColumnsOnlyTaxLinesAreRead) {
+TEST(TransactionBlock, WithoutColumnsADatedRowIsAnError) {
   RowLevel level;
   std::string warnings;
-  auto result = parse_transaction_block(holding_with_opening("0"), {text_line("01-Apr-2023 *** Stamp Duty *** 0.25"),
-                                                                    text_line("01-Apr-2023 Purchase 100.00 1.000")},
-                                        std::nullopt, level, warnings);
-  ASSERT_TRUE(result.ok());
-  EXPECT_TRUE(result->empty());
+  auto quiet = parse_transaction_block(holding_with_opening("0"),
+                                       {text_line("Opening Unit Balance: 0"),
+                                        text_line("01-Apr-2023 *** Stamp Duty *** 0.25"),
+                                        text_line("01-Apr-2023 To 31-Mar-2024"), text_line("Page 2 of 3")},
+                                       std::nullopt, level, warnings);
+  ASSERT_TRUE(quiet.ok()) << "tax, period and page lines need no columns";
+  EXPECT_TRUE(quiet->transactions.empty());
+  auto dated = parse_transaction_block(holding_with_opening("0"),
+                                       {text_line("01-Apr-2023 Purchase 100.00 1.000"),
+                                        text_line("02-Apr-2023 Purchase")},
+                                       std::nullopt, level, warnings);
+  ASSERT_FALSE(dated.ok());
+  EXPECT_EQ(dated.error().text,
+            "consolidated account statement, Axis Growth Fund (ISIN INF846K01164) in folio 123/45: a dated row that no "
+            "column heading places in the line '01-Apr-2023 Purchase 100.00 1.000'");
   EXPECT_EQ(level.checked_rows, 0u);
+}
+
+// Figures that do not read, and figures on lines that are no row: each names its line.
+struct RowFaultCase {
+  PlacedTextLine line;
+  std::string message;
+};
+
+class RowFaults : public ::testing::TestWithParam<RowFaultCase> {};
+
+TEST_P(RowFaults, NameTheLine) {
+  auto columns = find_transaction_columns(table_heading());
+  RowLevel level;
+  std::string warnings;
+  auto result = parse_transaction_block(holding_with_opening("0"),
+                                        {row("01-Apr-2023", "Purchase", "100.00", "1.000", "100.0000", "1.000"),
+                                         GetParam().line},
+                                        columns, level, warnings);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, ErrorKind::parse_error);
+  const std::string scheme = "consolidated account statement, Axis Growth Fund (ISIN INF846K01164) in folio 123/45: ";
+  EXPECT_EQ(result.error().text, scheme + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowFaults,
+    ::testing::Values(
+        RowFaultCase{row("02-Apr-2023", "Purchase", "5,0O0.00", "1.000", "100.0000", "2.000"),
+                     "unreadable Amount '5,0O0.00' in the line '02-Apr-2023 Purchase 5,0O0.00 1.000 100.0000 2.000'"},
+        RowFaultCase{row("02-Apr-2023", "Purchase", "100.00", "1.0OO", "", ""),
+                     "unreadable Units '1.0OO' in the line '02-Apr-2023 Purchase 100.00 1.0OO'"},
+        RowFaultCase{row("02-Apr-2023", "", "100.00", "1.000", "", ""),
+                     "figures without a description in the line '02-Apr-2023 100.00 1.000'"},
+        RowFaultCase{row("", "Purchase", "100.00", "1.000", "", ""),
+                     "figures without a date in the line 'Purchase 100.00 1.000'"},
+        RowFaultCase{row("", "*** Mismatch ***", "5.00", ""),
+                     "figures on a line that is no row and no tax in the line '*** Mismatch *** 5.00'"},
+        RowFaultCase{row("", "*** TDS ***", "", "1.000"),
+                     "figures on a line that is no row and no tax in the line '*** TDS *** 1.000'"}));
+
+TEST(TransactionBlock, ATaxBannerNeedsARowAbove) {
+  auto columns = find_transaction_columns(table_heading());
+  RowLevel level;
+  std::string warnings;
+  auto result = parse_transaction_block(holding_with_opening("0"), {row("", "*** TDS on IDCW ***", "12.50", "")},
+                                        columns, level, warnings);
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error().text.find("a tax line with no row above it in the line '*** TDS on IDCW *** 12.50'"),
+            std::string::npos);
+}
+
+TEST(TransactionColumns, AWordStaysInTheColumnThatHoldsItsMiddle) {
+  auto columns = find_transaction_columns(table_heading());
+  // The description's last word crosses into the Amount column (from 275) by two glyphs, which
+  // read glyph by glyph would make the amount 12.
+  RowCells cells = split_row_by_columns(
+      line_of({{40, "01-Apr-2023"}, {100, "Purchase Systematic Investment SIP-12"}, right(340, "5,000.00")}).chars,
+      *columns);
+  EXPECT_EQ(cells.text(CasColumn::Transaction), "Purchase Systematic Investment SIP-12");
+  EXPECT_EQ(cells.text(CasColumn::Amount), "5,000.00");
 }
 
 TEST(TransactionBlock, RunningBalanceOverflowIsAnError) {
@@ -407,9 +483,10 @@ TEST(CasWalk, InvestorBlockReadsLeftOfTheNoticeUntilTheMobile) {
   auto account = walk({{
                            text_line("Consolidated Account Statement"),
                            text_line("Email Id: someone@example.in"),
-                           line_of({{40, "ANANYA RAO"}, {300, "notice text"}}),
+                           // The name crosses x = 200 at word gaps; the notice stands a wide gap off.
+                           line_of({{50, "VENKATASUBRAMANIAN RAMAKRISHNAN SUBRAHMANYAM"}, {300, "notice text"}}),
                            line_of({{200, "ONLY RIGHT"}}),
-                           line_of({{154.9, "12 MG ROADX"}}),  // D stands at 199.9, X at 204.9
+                           line_of({{154.9, "12 MG ROAD"}, {260, "X"}}),  // D stands at 199.9, X a wide gap off
                            text_line("Phone Off: 080-1234"),
                            text_line("Mobile: +919800000001"),
                            text_line("AFTER MOBILE"),
@@ -417,7 +494,7 @@ TEST(CasWalk, InvestorBlockReadsLeftOfTheNoticeUntilTheMobile) {
                      .account;
   ASSERT_TRUE(account.profile);
   const MutualFundsHolder& holder = account.profile->holders.holder.at(0);
-  EXPECT_EQ(holder.name, "ANANYA RAO");
+  EXPECT_EQ(holder.name, "VENKATASUBRAMANIAN RAMAKRISHNAN SUBRAHMANYAM");
   EXPECT_EQ(holder.address, "12 MG ROAD");
   EXPECT_EQ(holder.mobile, "+919800000001");
   EXPECT_FALSE(holder.pan);
@@ -524,7 +601,8 @@ TEST(CasWalk, FoliosSchemesAndClosingFigures) {
   EXPECT_EQ(third.venra->schemeName, "Axis Small Cap Fund") << "a heading row is no part of the header lines";
 
   ASSERT_TRUE(account.transactions);
-  EXPECT_EQ(account.transactions->transaction.size(), 1u) << "the heading and folio lines inside a scheme are no rows";
+  ASSERT_EQ(account.transactions->transaction.size(), 2u) << "the heading and folio lines inside a scheme are no rows";
+  EXPECT_EQ(account.transactions->transaction[1].venra->folioNo, "222/2") << "a scheme cut off keeps its rows";
   EXPECT_EQ(account.transactions->startDate, (Date{2024, 10, 1}));
   EXPECT_EQ(account.transactions->endDate, (Date{2025, 3, 31}));
   EXPECT_EQ(account.summary->investmentValue, dec("50007.00"));
@@ -537,26 +615,107 @@ TEST(CasWalk, FundHouseChecksFollowTheSummary) {
   const auto& checks = result.report.summary_level.declared.checks;
   std::vector<std::string> names;
   for (const auto& check : checks) names.push_back(check.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"axis_mutual_fund_invested_match", "axis_mutual_fund_value_match",
-                                             "zeta_mutual_fund_invested_match", "overall_invested_match",
-                                             "overall_value_match"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "inf846k01164_closing_units_match", "axis_liquid_fund_closing_units_match",
+                       "axis_never_closed_fund_closing_units_match", "axis_small_cap_fund_closing_units_match",
+                       "axis_mutual_fund_invested_match", "axis_mutual_fund_value_match",
+                       "zeta_mutual_fund_invested_match", "overall_invested_match", "overall_value_match"}));
+  EXPECT_TRUE(checks[0].passed);
+  EXPECT_EQ(checks[0].note, "scheme: Axis Growth Fund (ISIN INF846K01164) in folio 111/1");
+  EXPECT_TRUE(checks[1].passed);
+  // The scheme cut off by a folio line fails its check, which names it.
+  EXPECT_FALSE(checks[2].passed);
+  EXPECT_FALSE(checks[2].declared);
+  EXPECT_EQ(checks[2].computed, dec("2.000"));
+  EXPECT_EQ(checks[2].note, "scheme: Axis Never Closed Fund in folio 222/2 (no closing unit balance line)");
+  EXPECT_FALSE(checks[3].passed) << "an opening balance that does not read leaves 0 against 2 closing units";
   // Axis: 50,000.00 printed against 49,999.00 + 8.00 read.
-  EXPECT_FALSE(checks[0].passed);
-  EXPECT_EQ(checks[0].delta, dec("-7.00"));
-  EXPECT_EQ(checks[0].note, "amc: Axis Mutual Fund");
-  EXPECT_EQ(checks[2].note, "amc: Zeta Mutual Fund (no parsed schemes found)");
-  EXPECT_EQ(checks[2].delta, dec("1000.00"));
-  EXPECT_EQ(checks[2].computed, Decimal());
-  EXPECT_EQ(checks[3].computed, dec("50007.00")) << "the overall sums cover matched fund houses only";
+  EXPECT_FALSE(checks[4].passed);
+  EXPECT_EQ(checks[4].delta, dec("-7.00"));
+  EXPECT_EQ(checks[4].note, "amc: Axis Mutual Fund");
+  EXPECT_EQ(checks[6].note, "amc: Zeta Mutual Fund (no parsed schemes found)");
+  EXPECT_EQ(checks[6].delta, dec("1000.00"));
+  EXPECT_EQ(checks[6].computed, Decimal());
+  EXPECT_EQ(checks[7].computed, dec("50007.00")) << "the overall sums cover matched fund houses only";
   EXPECT_EQ(result.report.overall, ValidationStatus::failed);
+  EXPECT_TRUE(result.report.summary_level.derived.checks.empty());
+}
 
-  // The scheme cut off by a folio line is named rather than lost silently.
-  const auto& derived = result.report.summary_level.derived.checks;
-  ASSERT_EQ(derived.size(), 1u);
-  EXPECT_EQ(derived[0].name, "unclosed_schemes");
-  EXPECT_FALSE(derived[0].passed);
-  EXPECT_EQ(derived[0].computed, Decimal::from_int(1));
-  EXPECT_EQ(derived[0].note, "no closing unit balance line: Axis Never Closed Fund");
+// The closing line's units against the balance the rows leave, within the
+// unit balance's rounding; a row whose printed balance broke the chain lets
+// either the printed or the added-up balance stand.
+struct ClosingCase {
+  std::string last_printed_balance;
+  std::string closing_units;
+  bool passes;
+};
+
+class ClosingUnits : public ::testing::TestWithParam<ClosingCase> {};
+
+TEST_P(ClosingUnits, MatchTheBalanceTheRowsLeave) {
+  CasResult result = walk({{
+      table_heading(),
+      text_line("Folio No: 1/1"),
+      text_line("X1-Axis Growth Fund ISIN: INF846K01164"),
+      text_line("Opening Unit Balance: 100.000"),
+      row("01-Apr-2024", "Purchase", "100.00", "10.000", "10.0000", "110.000"),
+      row("02-Apr-2024", "Purchase", "100.00", "10.000", "10.0000", GetParam().last_printed_balance),
+      text_line("Closing Unit Balance: " + GetParam().closing_units + " NAV on 31-Mar-2025: INR 10.0000"),
+  }});
+  const auto& checks = result.report.summary_level.declared.checks;
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].name, "inf846k01164_closing_units_match");
+  EXPECT_EQ(checks[0].passed, GetParam().passes);
+  EXPECT_EQ(checks[0].declared, dec(GetParam().closing_units));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosingUnits,
+                         ::testing::Values(ClosingCase{"120.000", "120.000", true},
+                                           ClosingCase{"120.000", "120.004", true},
+                                           ClosingCase{"120.000", "127.000", false},
+                                           ClosingCase{"120.000", "120.010", false},
+                                           ClosingCase{"120.010", "120.010", true},  // as printed
+                                           ClosingCase{"120.010", "120.000", true},  // as added up
+                                           ClosingCase{"", "120.000", true},
+                                           ClosingCase{"", "113.000", false}));
+
+// A scheme whose closing line is missing: the next scheme's heading closes it,
+// each keeps its own rows, and the missing line fails a check naming the scheme.
+TEST(CasWalk, ANewSchemeHeadingClosesASchemeWithoutItsClosingLine) {
+  CasResult result = walk({{
+      table_heading(),
+      text_line("Axis Mutual Fund"),
+      text_line("Folio No: 1/1"),
+      text_line("X1-Axis Growth Fund ISIN: INF846K01164"),
+      text_line("Opening Unit Balance: 0.000"),
+      row("01-Apr-2024", "Switch In - From", "100.00", "10.000", "10.0000", "10.000"),
+      row("", "Axis Liquid Fund", "", ""),
+      text_line("Page 1 of 2"),
+      text_line("X2-Axis Liquid Fund - Growth - ISIN: INF846K01CH7"),
+      text_line("Registrar : KFINTECH"),
+      text_line("Opening Unit Balance: 5.000"),
+      row("02-Apr-2024", "Purchase", "100.00", "1.000", "100.0000", "6.000"),
+      text_line("Closing Unit Balance: 6.000 NAV on 31-Mar-2025: INR 100.0000"),
+  }});
+  const auto& holdings = result.account.summary->investment.holdings.holding;
+  ASSERT_EQ(holdings.size(), 1u) << "the scheme without closing figures is not filed";
+  EXPECT_EQ(holdings[0].isin, "INF846K01CH7");
+  EXPECT_EQ(holdings[0].registrar, "KFINTECH");
+  EXPECT_EQ(holdings[0].venra->schemeName, "Axis Liquid Fund - Growth");
+  EXPECT_EQ(holdings[0].venra->openingBalance, dec("5.000"));
+  const auto& rows = result.account.transactions->transaction;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].isin, "INF846K01164");
+  EXPECT_EQ(rows[0].narration, "Switch In - From Axis Liquid Fund") << "the wrapped line stays with its row";
+  EXPECT_EQ(rows[1].isin, "INF846K01CH7");
+  const auto& checks = result.report.summary_level.declared.checks;
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_FALSE(checks[0].passed);
+  EXPECT_EQ(checks[0].name, "inf846k01164_closing_units_match");
+  EXPECT_EQ(checks[0].note, "scheme: Axis Growth Fund (ISIN INF846K01164) in folio 1/1 (no closing unit balance line)");
+  EXPECT_TRUE(checks[1].passed);
+  EXPECT_TRUE(result.report.row_level.passed);
+  EXPECT_EQ(result.report.overall, ValidationStatus::failed);
 }
 
 // A page turning inside a scheme's heading, and fund-house names that a
@@ -596,11 +755,13 @@ TEST(CasWalk, HeadingsOverPageBreaksAndFundHousesInsideSchemes) {
   EXPECT_EQ(holdings[2].amc, "HDFC Mutual Fund") << "after a scheme cut off, a fund house directly above a folio counts";
 }
 
-TEST(CasWalk, ASchemeOpenAtTheEndOnlyWarns) {
+TEST(CasWalk, ASchemeOpenAtTheEndFails) {
   CasResult result = walk({{text_line("Folio No: 1/1"), text_line("X1-Axis Fund"), text_line("Opening Unit Balance: 1")}});
   EXPECT_FALSE(result.account.summary);
-  ASSERT_EQ(result.report.summary_level.derived.checks.size(), 1u);
-  EXPECT_EQ(result.report.overall, ValidationStatus::warning);
+  const auto& checks = result.report.summary_level.declared.checks;
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].note, "scheme: Axis Fund in folio 1/1 (no closing unit balance line)");
+  EXPECT_EQ(result.report.overall, ValidationStatus::failed);
 }
 
 struct BoundaryCase {
@@ -617,13 +778,15 @@ TEST_P(SummaryTolerance, ADifferenceOfOneRupeeStillMatches) {
       text_line("Total 50,000.00"),
       text_line("Axis Mutual Fund"),
       text_line("Folio No: 1/1"),
-      text_line("Opening Unit Balance: 0"),
+      text_line("Opening Unit Balance: 1"),
       text_line("Closing Unit Balance: 1 Total Cost Value: " + GetParam().cost + " Market Value: INR 10.00"),
   }});
   const auto& checks = result.report.summary_level.declared.checks;
-  ASSERT_EQ(checks.size(), 2u) << "a two-token total row stores no total";
-  EXPECT_EQ(checks[0].passed, GetParam().passes);
-  EXPECT_TRUE(checks[0].delta.has_value()) << "the difference stays on passed checks";
+  ASSERT_EQ(checks.size(), 3u) << "the scheme's closing units, then the fund house's two: a two-token total row "
+                                  "stores no total";
+  EXPECT_EQ(checks[1].name, "axis_mutual_fund_invested_match");
+  EXPECT_EQ(checks[1].passed, GetParam().passes);
+  EXPECT_TRUE(checks[1].delta.has_value()) << "the difference stays on passed checks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SummaryTolerance,
