@@ -304,11 +304,14 @@ def test_markers_in_lower_case_read(fixture_bytes):
 
 
 def test_row_moving_no_money_is_a_debit_of_zero(fixture_bytes):
-    # A cheque book issued prints "-" as debit and credit; the summary counts it in neither.
+    # A cheque book issued prints "-" as debit and credit, and the summary counts it in
+    # neither; a charge waived prints 0.00 in both, and is counted in both. A 0.00 credit
+    # beside a debit of 300.00 is no credit of 0.
     doc = parse(fixture_bytes, "sbi/sbi_zero_row.pdf")
     txns = doc["data"]["transactions"]["transaction"]
     assert [(t["type"], t["amount"], t["currentBalance"]) for t in txns] == [
-        ("DEBIT", 500.0, 9500.0), ("DEBIT", 0.0, 9500.0), ("CREDIT", 2000.0, 11500.0)]
+        ("DEBIT", 500.0, 9500.0), ("DEBIT", 0.0, 9500.0), ("CREDIT", 2000.0, 11500.0), ("DEBIT", 0.0, 11500.0),
+        ("DEBIT", 300.0, 11200.0)]
     assert txns[1]["narration"] == "CHQ BOOK ISSUE- 25 LEAVES"
     assert doc["validation"]["overall"] == "passed"
     assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 7

@@ -307,9 +307,11 @@ class SbiStatementReader {
   bool block_dated_ = false;
   std::optional<OpenRow> open_row_;
   std::vector<DepositTransaction> transactions_;
-  // Rows printing "-" as both debit and credit: kept as debits of 0, and in
-  // neither of the counts the summary row prints.
-  std::uint64_t rows_without_amount_ = 0;
+  // Rows printing a figure, not "-", in the debit and in the credit column:
+  // what the summary row counts. A row printing "-" twice is kept as a debit
+  // of 0 and counted in neither.
+  std::uint64_t printed_debits_ = 0;
+  std::uint64_t printed_credits_ = 0;
 };
 
 StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
@@ -562,11 +564,14 @@ Status SbiStatementReader::open_row(const StatementLine& line) {
 
   OpenRow row;
   DepositTransaction& transaction = row.transaction;
-  // A row with "-" in both money columns (a cheque book issued, a charge
-  // waived) moves no money and is still a printed row: a debit of 0.
-  transaction.type = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
-  transaction.amount = credit ? *credit : debit.value_or(Decimal{});
-  if (!debit && !credit) ++rows_without_amount_;
+  // A row with "-" or 0.00 in both money columns (a cheque book issued, a
+  // charge waived) moves no money and is still a printed row: a debit of 0.
+  // A 0.00 credit beside a printed debit is no credit.
+  const bool credited = credit && (credit->is_positive() || !debit);
+  transaction.type = credited ? TransactionType::CREDIT : TransactionType::DEBIT;
+  transaction.amount = credited ? *credit : debit.value_or(Decimal{});
+  if (debit) ++printed_debits_;
+  if (credit) ++printed_credits_;
   transaction.currentBalance = *balance;
   transaction.transactionTimestamp = timestamp;
   transaction.valueDate = parse_date(match->str(2), kTableDateFormat);
@@ -685,17 +690,13 @@ Status SbiStatementReader::check(const DepositAccount& account, ValidationReport
 
   const Decimal& opening = *summary_opening_;
   Decimal credits, debits;
-  std::uint64_t credit_count = 0, debit_count = 0;
   for (const DepositTransaction& row : rows) {
     if (row.type == TransactionType::CREDIT) {
       VENRA_TRY(credits, credits.add(row.amount));
-      ++credit_count;
     } else {
       VENRA_TRY(debits, debits.add(row.amount));
-      ++debit_count;
     }
   }
-  debit_count -= rows_without_amount_;
   VENRA_TRY(report.row_level, check_balance_chain(opening, rows));
 
   auto& pending = report.summary_level.pending_checks;
@@ -723,12 +724,13 @@ Status SbiStatementReader::check(const DepositAccount& account, ValidationReport
     pending.push_back(std::move(c));
   }
   if (stated_debit_count_) {
-    VENRA_TRY(auto c, sbi_check("txn_debits_count_match", count_value(*stated_debit_count_), count_value(debit_count), true));
+    VENRA_TRY(auto c, sbi_check("txn_debits_count_match", count_value(*stated_debit_count_),
+                                count_value(printed_debits_), true));
     pending.push_back(std::move(c));
   }
   if (stated_credit_count_) {
-    VENRA_TRY(auto c,
-              sbi_check("txn_credits_count_match", count_value(*stated_credit_count_), count_value(credit_count), true));
+    VENRA_TRY(auto c, sbi_check("txn_credits_count_match", count_value(*stated_credit_count_),
+                                count_value(printed_credits_), true));
     pending.push_back(std::move(c));
   }
   return {};
