@@ -87,6 +87,9 @@ def test_rebit_schema_cannot_hold_a_rate_sheet(fixture_bytes, schema):
         # A 12-hour clock has no 25 or 13 o'clock: no time rather than a made-up one.
         ("rates/rates_time_25_pm.pdf", {"publishedAt": None}),
         ("rates/rates_time_13_am.pdf", {"publishedAt": None}),
+        # "DATE", ":", "15-04-2024" and "TIME", ":", "4:30", "PM" drawn as words of their own.
+        ("rates/rates_labels_as_words.pdf", {"date": ist_midnight("2024-04-15"),
+                                             "publishedAt": ist_midnight("2024-04-15") + 16 * 3600 + 30 * 60}),
     ],
 )
 def test_sheet_variants(fixture_bytes, name, changed):
@@ -167,7 +170,7 @@ def test_day_and_month_settled(fixture_bytes, name, day):
          "Not an SBI forex card rate sheet: no rate card title found"),
         ("rates/rates_no_title.pdf", "invalid_format", "Not an SBI forex card rate sheet: no rate card title found"),
         ("rates/rates_date_missing.pdf", "parse_error", "SBI forex card rate sheet prints no date"),
-        ("rates/rates_date_mixed.pdf", "parse_error", "SBI forex card rate sheet prints an unreadable date"),
+        ("rates/rates_date_mixed.pdf", "parse_error", "SBI forex card rate sheet prints an unreadable date: '03-04/2024'"),
         ("rates/rates_date_not_real.pdf", "parse_error",
          "SBI forex card rate sheet prints a date that is not a real day"),
         # Nothing settles 3 April against 4 March: no guess.

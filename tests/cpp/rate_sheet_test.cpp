@@ -78,7 +78,15 @@ PageWords head(std::vector<PlacedWord> words) { return words; }
 TEST(RateSheetDate, ValueBesideLabel) {
   EXPECT_EQ(value_beside_label({word("DATE:03-04-2024", 0, 100)}, "DATE"), "03-04-2024");
   EXPECT_EQ(value_beside_label({word("Date", 0, 100), word("03-04-2024", 40, 101)}, "DATE"), "03-04-2024");
-  EXPECT_EQ(value_beside_label({word("DATE", 0, 100), word(":", 30, 100), word("03-04-2024", 40, 100)}, "DATE"), ":");
+  // However the glyphs were grouped into words, the rest of the label's line is its value.
+  EXPECT_EQ(value_beside_label({word("DATE", 0, 100), word(":", 30, 100), word("03-04-2024", 40, 100)}, "DATE"),
+            "03-04-2024");
+  EXPECT_EQ(value_beside_label({word("DATE:", 0, 100), word("03", 30, 100), word("-", 42, 100),
+                                word("04-2024", 47, 101), word("TIME", 90, 100)}, "DATE"),
+            "03 - 04-2024");
+  EXPECT_EQ(value_beside_label({word("TIME", 0, 100), word(":", 30, 100), word("4:30", 40, 100), word("PM", 62, 100)},
+                               "TIME"),
+            "4:30 PM");
   // The next word on the following line is not beside it; a later label is tried.
   EXPECT_EQ(value_beside_label({word("DATE", 0, 100), word("x", 40, 102.5), word("DATE: 1/1/24", 0, 200)}, "DATE"),
             "1/1/24");
@@ -111,10 +119,25 @@ TEST(RateSheetDate, TimeOfDay) {
   }
 }
 
+TEST(RateSheetDate, DateAndTimeDrawnAsWordsOfTheirOwn) {
+  auto read = read_sheet_date({word("DATE", 0, 100), word(":", 30, 100), word("15", 40, 100), word("-", 52, 100),
+                               word("04", 58, 100), word("-", 70, 100), word("2024", 76, 100), word("TIME", 120, 100),
+                               word(":", 145, 100), word("4:30", 152, 100), word("PM", 175, 100)},
+                              std::nullopt);
+  ASSERT_TRUE(read.ok()) << read.error().text;
+  EXPECT_EQ(read->date, (Date{2024, 4, 15}));
+  EXPECT_EQ(read->time_of_day, (16 * 60 + 30) * 60);
+  // What still does not read is named as it was read beside its label.
+  auto letter_o = read_sheet_date({word("DATE", 0, 100), word(":", 30, 100), word("15-O4-2024", 40, 100)},
+                                  std::nullopt);
+  ASSERT_FALSE(letter_o.ok());
+  EXPECT_EQ(letter_o.error().text, "SBI forex card rate sheet prints an unreadable date: '15-O4-2024'");
+}
+
 TEST(RateSheetDate, DigitsOfOtherScriptsAreAnUnreadableDate) {
   auto read = read_sheet_date({word("DATE \xE0\xA5\xA6\xE0\xA5\xA9/04/2024", 0, 100)}, std::nullopt);  // Devanagari 03
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().text, "SBI forex card rate sheet prints an unreadable date");
+  EXPECT_EQ(read.error().text, "SBI forex card rate sheet prints an unreadable date: '\xE0\xA5\xA6\xE0\xA5\xA9/04/2024'");
   EXPECT_FALSE(read_sheet_date({word("DATE 3/4/24/1", 0, 100)}, std::nullopt).ok());
   auto year_zero = read_sheet_date({word("DATE 13/01/0000", 0, 100)}, std::nullopt);
   ASSERT_FALSE(year_zero.ok());
@@ -368,6 +391,27 @@ TEST(RateSheetRows, BareCodesOnlyInTheCodeColumn) {
   for (const auto& rate : read->currencies) found.push_back(rate.currency + " " + rate.name);
   EXPECT_EQ(found, (std::vector<std::string>{"AED UAE DIRHAM", "JPY JAPANESE YEN", "KRW KRW", "THB THB"}));
   EXPECT_FALSE(read->figuresMatchedByOrder);
+}
+
+// A note set word by word may end in three capitals that stand in the code
+// column; with no figure and nothing in the table near it, that word ends a
+// sentence. A row that prints only a dash is still a row, and is named.
+TEST(RateSheetRows, NoteEndingInTheCodeColumnIsNoRow) {
+  PageWords words = {
+      word("UAE", 0, 100, 15),  word("DIRHAM", 20, 100, 30), word("AED", 70, 100, 15),
+      word("22.50", 105, 100), word("22.85", 155, 100),
+      word("ALL", 0, 130, 15),  word("RATES", 20, 130, 25),  word("FOR", 50, 130, 15), word("USE", 70, 130, 15),
+  };
+  auto read = rows_of(words);
+  ASSERT_TRUE(read.ok()) << read.error().text;
+  ASSERT_EQ(read->currencies.size(), 1u);
+  EXPECT_EQ(read->currencies[0].currency, "AED");
+  words.push_back(word("EURO", 0, 160, 20));
+  words.push_back(word("EUR", 70, 160, 15));
+  words.push_back(word("-", 105, 160, 5));
+  auto dashed = rows_of(words);
+  ASSERT_FALSE(dashed.ok());
+  EXPECT_EQ(dashed.error().text, "SBI forex card rate sheet prints 0 EUR figures across 2 columns");
 }
 
 // A line that prints rates no row took fails the read by name; page numbers,

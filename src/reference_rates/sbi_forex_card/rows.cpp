@@ -56,14 +56,36 @@ std::optional<CodeShape> code_shape(const PlacedWord& word) {
   return CodeShape{std::string(match->str(1)), match->group(2).has_value()};
 }
 
+// The heights at which something is printed that only a currency row
+// prints: a figure anywhere, or any word in the table. Sorted; heights that
+// are no number are left out.
+std::vector<double> heights_of_row_marks(const PageWords& words, double figures_start) {
+  std::vector<double> heights;
+  for (const PlacedWord& word : words) {
+    if (!std::isfinite(word.y_mid)) continue;
+    if (word.x0 >= figures_start || read_figure(word.text)) heights.push_back(word.y_mid);
+  }
+  std::sort(heights.begin(), heights.end());
+  return heights;
+}
+
+bool any_within(const std::vector<double>& sorted, double centre, double reach) {
+  auto first = std::lower_bound(sorted.begin(), sorted.end(), centre - reach);
+  return first != sorted.end() && *first <= centre + reach;
+}
+
 // The words that may be codes printed bare: three capital letters (or
 // CODE/INR) below the heading row, ending at or before the table, with no
 // word printed between them and the figures on their line of the page text.
 // A name or a note set without blank glyphs has a word after its "YEN" or
 // "FOR"; a code stands last before the figures (a unit figure may sit
-// between).
+// between). A note may also end in three capitals that stand in the code
+// column ("ALL THE RATES ARE FOR CARD USE"): a word with words before it on
+// its line and no figure and nothing in the table within a row's height is
+// the last word of a sentence across the page, not a code.
 std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, double below) {
   const double figures_start = table_left - kFigureMargin;
+  const std::vector<double> row_marks = heights_of_row_marks(words, figures_start);
   std::vector<bool> may_be(words.size(), false);
   for (const PageLine& line : page_lines(words)) {
     std::vector<const PlacedWord*> by_x;
@@ -79,7 +101,10 @@ std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, d
       auto next = std::lower_bound(by_x.begin(), by_x.end(), word->x1,
                                    [](const PlacedWord* other, double x) { return other->x0 < x; });
       while (next != by_x.end() && *next == word) ++next;
-      if (next == by_x.end() || !((*next)->x0 < figures_start)) may_be[word - words.data()] = true;
+      if (next != by_x.end() && (*next)->x0 < figures_start) continue;
+      const bool words_before = !by_x.empty() && by_x.front() != word && by_x.front()->x1 <= word->x0;
+      if (words_before && std::isfinite(word->y_mid) && !any_within(row_marks, word->y_mid, kRowHeight)) continue;
+      may_be[word - words.data()] = true;
     }
   }
   return may_be;

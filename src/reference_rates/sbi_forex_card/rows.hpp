@@ -43,7 +43,9 @@ struct CurrencyWord {
 // stand below `below` and end at or before `table_left`, the largest group
 // that overlaps horizontally, ties to the right: the column the codes are
 // printed in. Names and notes set without blanks ("UAE", "YEN", "FOR") stand
-// elsewhere, each on its own.
+// elsewhere, each on its own; a word that ends a line of words and has no
+// figure and nothing in the table within a row's height of it (a note's last
+// word) is no code either.
 CodeColumn find_code_column(const PageWords& words, double table_left, double below);
 
 // The page's currency words in stored order: CODE/INR wherever it stands; a

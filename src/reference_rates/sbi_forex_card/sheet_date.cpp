@@ -11,12 +11,13 @@ namespace {
 
 constexpr std::string_view kDateLabel = "DATE";
 constexpr std::string_view kTimeLabel = "TIME";
-constexpr double kSameLine = 2.0;  // a value word this close to the label's y_mid is beside it
 
 // 9:30 PM, 10.30, 09:30 A.M. IST: the first such figure anywhere in the text.
 constexpr std::string_view kTimePattern = R"((\d{1,2})[:.](\d{2})\s*(?:([AP])\.?M\.?)?)";
-// 03/04/2024, 03-04-24, 3.4.2024: day and month in an order the sheet does not state.
-constexpr std::string_view kDatePattern = R"(^(\d{1,2})([-/.])(\d{1,2})([-/.])(\d{2}|\d{4})$)";
+// 03/04/2024, 03-04-24, 3.4.2024: day and month in an order the sheet does not
+// state. Its pieces may be drawn as words of their own ("15 - 04 - 2024"), and
+// the label's line may go on after it ("TIME : 10:15").
+constexpr std::string_view kDatePattern = R"(^(\d{1,2})\s*([-/.])\s*(\d{1,2})\s*([-/.])\s*(\d{2}|\d{4})(?:\s|$))";
 
 std::string_view drop_code_points(std::string_view text, std::size_t count) {
   std::size_t at = 0;
@@ -25,6 +26,11 @@ std::string_view drop_code_points(std::string_view text, std::size_t count) {
     while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
   }
   return text.substr(at);
+}
+
+bool starts_with_label(std::string_view text) {
+  const std::string upper = to_upper(trim(text));
+  return upper.starts_with(kDateLabel) || upper.starts_with(kTimeLabel);
 }
 
 std::optional<std::int32_t> read_time_of_day(std::string_view value) {
@@ -48,17 +54,27 @@ std::optional<std::int32_t> read_time_of_day(std::string_view value) {
 }  // namespace
 
 std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label) {
-  const auto order = words_in_reading_order(words);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::string_view text = trim(order[i]->text);
-    if (!to_upper(text).starts_with(label)) continue;
-    std::string_view rest = trim(drop_code_points(text, label.size()));
-    while (rest.starts_with(':')) rest.remove_prefix(1);
-    rest = trim(rest);
-    if (!rest.empty()) return std::string(rest);
-    // A value printed as its own word; a lone ":" between them is that word.
-    if (i + 1 < order.size() && std::fabs(order[i + 1]->y_mid - order[i]->y_mid) <= kSameLine) {
-      return std::string(trim(order[i + 1]->text));
+  for (const PageLine& line : page_lines(words)) {
+    for (const PlacedWord* word : line) {
+      const std::string_view text = trim(word->text);
+      if (!to_upper(text).starts_with(label)) continue;
+      // However the producer grouped the glyphs into words ("DATE", ":",
+      // "15-04-2024", or "DATE:" and "15-04-2024"), what follows the label on
+      // its line reads as one text, left to right.
+      std::vector<const PlacedWord*> after;
+      for (const PlacedWord* other : line) {
+        if (other->x0 > word->x0) after.push_back(other);
+      }
+      stable_sort_refs(after, [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
+      // A line that carries both labels gives each the words up to the other.
+      std::string value(drop_code_points(text, label.size()));
+      for (const PlacedWord* other : after) {
+        if (starts_with_label(other->text)) break;
+        value += ' ' + other->text;
+      }
+      std::string_view rest = trim(value);
+      while (rest.starts_with(':')) rest = trim(rest.substr(1));
+      if (!rest.empty()) return collapse_whitespace(rest);
     }
   }
   return std::nullopt;
@@ -74,13 +90,15 @@ Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> cr
 
   const std::string_view printed = trim(*date_text);
   auto match = date_pattern.find(printed);
-  if (!match || match->str(2) != match->str(4)) {
-    return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date");
-  }
+  const auto unreadable = [&] {
+    return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date: '" + std::string(printed) +
+                                   "'");
+  };
+  if (!match || match->str(2) != match->str(4)) return unreadable();
   auto a = parse_ascii_digits<std::uint32_t>(match->str(1));
   auto b = parse_ascii_digits<std::uint32_t>(match->str(3));
   auto year = parse_ascii_digits<std::uint32_t>(match->str(5));
-  if (!a || !b || !year) return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date");
+  if (!a || !b || !year) return unreadable();
   if (match->str(5).size() == 2) *year += 2000;
 
   const auto day_first = make_date(*year, *b, *a);
@@ -99,7 +117,7 @@ Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> cr
   } else if (match->str(2) == "-") {
     date = *day_first;
   } else {
-    return ParseError::parse_error("SBI forex card rate sheet prints '" + std::string(printed) + "', which is " +
+    return ParseError::parse_error("SBI forex card rate sheet prints '" + std::string(trim(match->str(0))) + "', which is " +
                                    format_date(*day_first) + " or " + format_date(*month_first) +
                                    " and nothing in the file says which");
   }

@@ -13,11 +13,13 @@
 
 namespace venra {
 
-// The text printed beside a label ("DATE", "TIME"): the rest of the first
-// word, in reading order, whose trimmed upper-cased text begins with the label
-// (colons after the label removed), or else the next word when it sits on the
-// same line. The first label word that yields a text wins. None when no label
-// word yields one.
+// The text printed beside a label ("DATE", "TIME"): after the first word, in
+// reading order, whose trimmed upper-cased text begins with the label, the
+// rest of that word and the words that start right of it on its line of the
+// page (page_lines), left to right, up to a word that begins with DATE or
+// TIME, joined by one blank, with colons after the label removed and white
+// space collapsed. The first label word that
+// yields a text wins. None when no label word yields one.
 std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label);
 
 struct SheetDate {
@@ -29,7 +31,9 @@ struct SheetDate {
 // 0 to 23, or 1 to 12 before AM or PM; any other time is no time. When
 // both day-month orders give different real days, the PDF's creation date
 // decides, then a "-" separator (day first); otherwise the read fails rather
-// than guess. Fails with parse_error.
+// than guess. The date is read from the start of the text beside its label,
+// blanks around its separators allowed. Fails with parse_error; a date that
+// does not read is named with the text read beside its label.
 Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date);
 
 }  // namespace venra
