@@ -1,5 +1,6 @@
 #include "harness.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,15 +19,35 @@ namespace {
   std::abort();
 }
 
+// None for 0, else the list's entry; every byte value picks one of the two.
+std::optional<std::string_view> pick(std::span<const std::string_view> list, std::uint8_t byte) {
+  const std::size_t choice = byte % (list.size() + 1);
+  if (choice == 0) return std::nullopt;
+  return list[choice - 1];
+}
+
 }  // namespace
 
-void run_input(const std::uint8_t* data, std::size_t size, std::span<const Call> calls) {
-  if (calls.empty()) return;
-  const std::size_t pick = size == 0 ? 0 : data[size - 1];
-  const Call& call = calls[pick % calls.size()];
-  const bool rebit = (pick / calls.size()) % 2 == 1;
+SplitInput split_input(std::span<const std::uint8_t> data, const Family& family) {
+  std::string_view file(reinterpret_cast<const char*>(data.data()), data.size());
+  if (data.size() < kTrailerSize) return {file, {}};
+  const auto trailer = data.last<kTrailerSize>();
+  file.remove_suffix(kTrailerSize);
+  Call call{pick(family.formats, trailer[0]), {}, pick(family.filenames, trailer[2]), trailer[3] % 2 == 1};
+  if (trailer[1] < kInlinePassword) {
+    call.password = pick(family.passwords, trailer[1]);
+  } else {
+    const std::size_t length = std::min<std::size_t>(trailer[1] - kInlinePassword, file.size());
+    call.password = file.substr(file.size() - length);
+    file.remove_suffix(length);
+  }
+  return {file, call};
+}
+
+void run_input(std::span<const std::uint8_t> data, const Family& family) {
+  const auto [file, call] = split_input(data, family);
   ParseInput input;
-  input.bytes = std::string_view(reinterpret_cast<const char*>(data), size);
+  input.bytes = file;
   input.password = call.password;
   input.filename = call.filename;
   if (call.stated_format) input.stated_format = format_from_id(*call.stated_format);
@@ -36,7 +57,7 @@ void run_input(const std::uint8_t* data, std::size_t size, std::span<const Call>
     auto outcome = run_pipeline(input);
     if (outcome.ok()) {
       JsonTreeSink document;
-      (void)build_output_document(outcome.value(), rebit, document);
+      (void)build_output_document(outcome.value(), call.rebit, document);
     }
     input.stated_format.reset();
     auto detected = run_detection(input);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (fuzz/) with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each for SECONDS (default 60), seeded
-# from the test fixtures with the family's dictionary:
+# UndefinedBehaviorSanitizer, and runs each for SECONDS (default 60) with the
+# family's dictionary, seeded with each test fixture under the calls that
+# open it (fuzz/seeds.cpp):
 #
 #   scripts/fuzz.sh [SECONDS] [FAMILY...]        FAMILY: workbook pdf csv
+#
+# JOBS (default: every core) bounds the compile jobs.
 #
 # A crash, sanitizer report, exception leaving the core, input slower than
 # the timeout or larger than the memory limits stops that harness and fails
@@ -18,7 +21,7 @@ families=("$@")
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DVENRA_BUILD_FUZZERS=ON -DVENRA_BUILD_MODULE=OFF \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/fuzz -j "$(nproc)"
+cmake --build build/fuzz -j "${JOBS:-$(nproc)}"
 
 seed_patterns() {
   case "$1" in
@@ -33,6 +36,29 @@ seed_patterns() {
 export ASAN_OPTIONS=abort_on_error=1:alloc_dealloc_mismatch=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# The passwords that the fixtures' expectations name; the seed writer tries
+# them besides the harness's own on each locked fixture.
+password_args=()
+while IFS= read -r -d '' password; do
+  password_args+=(-p "$password")
+done < <(python3 - <<'EOF'
+import json, pathlib, sys
+found = set()
+def walk(value):
+    if isinstance(value, dict):
+        for key, item in value.items():
+            if key == "password" and isinstance(item, str):
+                found.add(item)
+            walk(item)
+    elif isinstance(value, list):
+        for item in value:
+            walk(item)
+for path in pathlib.Path("tests/fixtures").rglob("*.json"):
+    walk(json.loads(path.read_text(encoding="utf-8")))
+sys.stdout.write("".join(password + "\0" for password in sorted(found)))
+EOF
+)
+
 status=0
 for family in "${families[@]}"; do
   seeds=build/fuzz/seeds/$family
@@ -40,12 +66,10 @@ for family in "${families[@]}"; do
   findings=build/fuzz/findings/$family
   rm -rf "$seeds"
   mkdir -p "$seeds" "$corpus" "$findings"
+  # Each fixture once for every call that opens it (fuzz/seeds.cpp).
   for pattern in $(seed_patterns "$family"); do
-    # Fixtures of one name stand in several folders: named by their path.
-    find tests/fixtures -name "$pattern" -print0 | while IFS= read -r -d '' file; do
-      cp "$file" "$seeds/${file//\//_}"
-    done
-  done
+    find tests/fixtures -name "$pattern" -print0
+  done | xargs -0 build/fuzz/venra_fuzz_seeds "$family" "$seeds" "${password_args[@]}"
   echo "== fuzzing $family for ${seconds}s ($(ls "$seeds" | wc -l) seeds)"
   # Coverage and the sanitizers make an input just under the caps run up to
   # twenty times slower than the release build (a second there, 21 s here):
@@ -58,7 +82,8 @@ for family in "${families[@]}"; do
     echo "== fuzzing $family FAILED; the input is in $findings/"
     status=1
   else
-    grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^#[0-9]+ *DONE" "build/fuzz/$family.log" || true
+    grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb|^#[0-9]+[[:space:]]+DONE" \
+         "build/fuzz/$family.log" || true
   fi
 done
 exit $status
