@@ -71,11 +71,12 @@ for family in "${families[@]}"; do
     find tests/fixtures -name "$pattern" -print0
   done | xargs -0 build/fuzz/venra_fuzz_seeds "$family" "$seeds" "${password_args[@]}"
   echo "== fuzzing $family for ${seconds}s ($(ls "$seeds" | wc -l) seeds)"
-  # Coverage and the sanitizers make an input just under the caps run up to
-  # twenty times slower than the release build (a second there, 21 s here):
-  # 30 s still tells a hang or a gross overrun from that. No single
-  # allocation may pass the 512 MB bound.
-  if ! "build/fuzz/fuzz_$family" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=512 \
+  # Coverage and the sanitizers make an input run up to twenty times slower
+  # than the release build: a crafted input that ends there within its 2 s
+  # bound may take 40 s here, and the hostile fixtures take up to 16 s on a
+  # busy machine (30 s on one loaded to four times its cores). 60 s still
+  # tells a hang from that. No single allocation may pass the 512 MB bound.
+  if ! "build/fuzz/fuzz_$family" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -malloc_limit_mb=512 \
        -dict="fuzz/$family.dict" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$seeds" \
        > "build/fuzz/$family.log" 2>&1; then
     tail -n 60 "build/fuzz/$family.log"
