@@ -421,7 +421,8 @@ def test_columns_found_by_their_header_names(quarter):
 
 
 POSITIONS_HEADER = "Open Positions,Header,DataDiscriminator,Asset Category,Currency,Symbol,Quantity,Cost Basis,Value\n"
-FOREX_HEADER = "Trades,Header,DataDiscriminator,Asset Category,Currency,Symbol,Date/Time,Quantity,T. Price,Proceeds,Comm in USD\n"
+FOREX_HEADER = ("Trades,Header,DataDiscriminator,Asset Category,Currency,Symbol,Date/Time,Quantity,T. Price,Proceeds,"
+                "Comm in USD\n")
 
 
 @pytest.mark.parametrize("text, message", [
@@ -434,6 +435,9 @@ FOREX_HEADER = "Trades,Header,DataDiscriminator,Asset Category,Currency,Symbol,D
     # A forex Header row names its commission otherwise: a stock row under it cannot be read.
     (FOREX_HEADER + trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10"),
      "line 2 (Trades): the Header row prints no 'Comm/Fee' column"),
+    ("Financial Instrument Information,Header,Asset Category,Symbol,Conid\n"
+     "Financial Instrument Information,Data,Stocks,ABC,1\n",
+     "line 2 (Financial Instrument Information): the Header row prints no 'Description' column"),
     ("Account Information,Data,Account,U1234567\nAccount Information,Data,Account,U7654321\n",
      "line 3 (Account Information) belongs to account U7654321, the rows before it to U1234567: "
      "one statement is read per account"),
@@ -447,8 +451,12 @@ def test_header_of_another_asset_category_is_no_fault():
     text = (HEAD + FOREX_HEADER + 'Trades,Data,Order,Forex,USD,EUR.USD,"2024-01-02, 10:00:00",100,1.1,-110,-2\n'
             + "Trades,Header,DataDiscriminator,Asset Category,Currency,Symbol,Date/Time,Quantity,T. Price,Proceeds,"
             "Comm/Fee\n" + 'Trades,Data,Order,Stocks,USD,ABC,"2024-01-02, 10:00:00",3,10,-30,-1\n')
+    # An instrument table whose Header row prints no Security ID (as options print it) leaves it empty.
+    text += ("Financial Instrument Information,Header,Asset Category,Symbol,Description,Conid,Underlying\n"
+             "Financial Instrument Information,Data,Stocks,ABC,ABC CORP,1,US0001\n")
     rows = read_text(text)["data"]["transactions"]["transaction"]
-    assert [(r["symbol"], r["units"], r["tradeValue"]) for r in rows] == [("ABC", 3.0, 31.0)]
+    assert [(r["symbol"], r["companyName"], r.get("isin"), r["units"], r["tradeValue"]) for r in rows] == [
+        ("ABC", "ABC CORP", None, 3.0, 31.0)]
 
 
 def test_rows_of_two_accounts_are_refused():
@@ -515,10 +523,10 @@ def test_corporate_actions_by_symbol():
     text = (HEAD + position_row("NEW", "30", "300", "300")
             + "Mark-to-Market Performance Summary,Data,Stocks,OLD,10,0\n"
             + CORPORATE_HEADER
-            + 'Corporate Actions,Data,Stocks,USD,2024-06-10,"2024-06-07, 20:25:00","OLD(US0001) Merged (OLD, OLD CO)",'
-              "-10,0,0,0,\n"
-            + 'Corporate Actions,Data,Stocks,USD,2024-06-10,"2024-06-07, 20:25:00","NEW.A(US0002) Merged (NEW, NEW CO)",'
-              "30,0,0,0,\n"
+            + 'Corporate Actions,Data,Stocks,USD,2024-06-10,"2024-06-07, 20:25:00",'
+              '"OLD(US0001) Merged (OLD, OLD CO)",-10,0,0,0,\n'
+            + 'Corporate Actions,Data,Stocks,USD,2024-06-10,"2024-06-07, 20:25:00",'
+              '"NEW.A(US0002) Merged (NEW, NEW CO)",30,0,0,0,\n'
             + 'Corporate Actions,Data,Bonds,USD,2024-06-10,"2024-06-07, 20:25:00",no symbol here,5,0,0,0,\n'
             + 'Financial Instrument Information,Data,Stocks,"NEW, NEW.A",NEW CO,1,US0002\n'
             + "Open Positions,Total,,Stocks,USD,,,,,300,,300,0\n")

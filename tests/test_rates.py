@@ -170,7 +170,8 @@ def test_day_and_month_settled(fixture_bytes, name, day):
          "Not an SBI forex card rate sheet: no rate card title found"),
         ("rates/rates_no_title.pdf", "invalid_format", "Not an SBI forex card rate sheet: no rate card title found"),
         ("rates/rates_date_missing.pdf", "parse_error", "SBI forex card rate sheet prints no date"),
-        ("rates/rates_date_mixed.pdf", "parse_error", "SBI forex card rate sheet prints an unreadable date: '03-04/2024'"),
+        ("rates/rates_date_mixed.pdf", "parse_error",
+         "SBI forex card rate sheet prints an unreadable date: '03-04/2024'"),
         ("rates/rates_date_not_real.pdf", "parse_error",
          "SBI forex card rate sheet prints a date that is not a real day"),
         # Nothing settles 3 April against 4 March: no guess.

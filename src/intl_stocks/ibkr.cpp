@@ -58,12 +58,6 @@ constexpr std::size_t kFieldName = 2;
 constexpr std::size_t kFieldValue = 3;
 }  // namespace statement_info
 
-namespace instrument_info {  // "Financial Instrument Information"
-constexpr std::size_t kSymbols = 3;  // "AAPL, AAPL.OLD": the symbol, then its former names
-constexpr std::size_t kDescription = 4;
-constexpr std::size_t kSecurityId = 6;
-}  // namespace instrument_info
-
 // The sections whose figures the reader takes find their columns by the
 // names of the section's latest Header row, since a statement may print more
 // columns than usual (a multi-account statement prints "Account" after
@@ -72,7 +66,15 @@ constexpr std::size_t kSecurityId = 6;
 struct Column {
   std::string_view name;
   std::size_t usual;
+  bool needed = true;  // a Header row without an unneeded name leaves its cells empty
 };
+
+namespace instrument_info {
+enum : std::size_t { kSymbols, kDescription, kSecurityId };
+// "AAPL, AAPL.OLD": the symbol, then its former names. Other asset categories
+// print no Security ID.
+constexpr std::array<Column, 3> kColumns = {{{"Symbol", 3}, {"Description", 4}, {"Security ID", 6, false}}};
+}  // namespace instrument_info
 
 namespace open_positions {
 enum : std::size_t { kDiscriminator, kAssetCategory, kCurrency, kSymbol, kQuantity, kCostBasis, kClosePrice, kValue };
@@ -264,12 +266,13 @@ class SectionColumns {
     }
   }
 
-  // The field a column stands in; a parse_error naming the Header row when
-  // it prints no such name. Only a row the reader takes asks, so a Header
+  // The field a column stands in (past every field when the Header row
+  // prints no unneeded name); a parse_error naming the Header row when it
+  // prints no needed name. Only a row the reader takes asks, so a Header
   // row of another asset category (forex prints "Comm in USD") is no fault.
   Result<std::size_t> index(std::size_t column) const {
     if (header_line_ == 0) return columns_[column].usual;
-    if (found_[column] != kNowhere) return found_[column];
+    if (found_[column] != kNowhere || !columns_[column].needed) return found_[column];
     return ParseError::parse_error("IBKR activity statement line " + std::to_string(header_line_) + " (" +
                                    std::string(section_) + "): the Header row prints no '" +
                                    std::string(columns_[column].name) + "' column");
@@ -318,6 +321,7 @@ struct Tables {
   std::map<std::string, std::vector<TradeRow>> trades;
   std::map<std::string, Decimal> corporate_changes;  // units by symbol
 
+  SectionColumns instrument_columns{"Financial Instrument Information", instrument_info::kColumns};
   SectionColumns position_columns{"Open Positions", open_positions::kColumns};
   SectionColumns mark_to_market_columns{"Mark-to-Market Performance Summary", mark_to_market::kColumns};
   SectionColumns trade_columns{"Trades", trades::kColumns};
@@ -328,6 +332,7 @@ struct Tables {
   std::size_t row_account_line = 0;
 
   SectionColumns* columns_of(std::string_view section) {
+    if (section == "Financial Instrument Information") return &instrument_columns;
     if (section == "Open Positions") return &position_columns;
     if (section == "Mark-to-Market Performance Summary") return &mark_to_market_columns;
     if (section == "Trades") return &trade_columns;
@@ -435,15 +440,19 @@ Status note_row_account(Tables& tables, const SectionColumns& columns, const Rec
   return {};
 }
 
-void read_instrument_row(Tables& tables, const Record& record) {
+Status read_instrument_row(Tables& tables, const Record& record) {
   using namespace instrument_info;
-  std::vector<std::string_view> aliases = split_at(record.field(kSymbols), ',');
+  const SectionColumns& columns = tables.instrument_columns;
+  VENRA_TRY(const std::string_view symbols, record.text(columns, kSymbols));
+  VENRA_TRY(const std::string_view description, record.text(columns, kDescription));
+  VENRA_TRY(const std::string_view security_id, record.text(columns, kSecurityId));
+  std::vector<std::string_view> aliases = split_at(symbols, ',');
   for (auto& alias : aliases) alias = trim(alias);
-  InstrumentInfo info{std::string(aliases.front()), std::string(record.field(kDescription)),
-                      std::string(record.field(kSecurityId))};
+  InstrumentInfo info{std::string(aliases.front()), std::string(description), std::string(security_id)};
   for (std::string_view alias : aliases) {
     if (!alias.empty()) tables.instruments.insert_or_assign(std::string(alias), info);
   }
+  return {};
 }
 
 Status read_position_row(Tables& tables, const Record& record) {
@@ -584,7 +593,7 @@ Status read_record(Tables& tables, const Record& record) {
     }
     if (section == "Statement") read_statement_row(tables, record);
     else if (section == "Account Information") return read_account_row(tables, record);
-    else if (section == "Financial Instrument Information") read_instrument_row(tables, record);
+    else if (section == "Financial Instrument Information") return read_instrument_row(tables, record);
     else if (section == "Open Positions") return read_position_row(tables, record);
     else if (section == "Mark-to-Market Performance Summary") return read_mark_to_market_row(tables, record);
     else if (section == "Trades") return read_trade_row(tables, record);
@@ -612,8 +621,6 @@ bool may_be_cut(Tables& tables, const Record& record) {
   std::size_t last_taken = 0;
   if (section == "Statement" || section == "Account Information") {
     last_taken = statement_info::kFieldValue;
-  } else if (section == "Financial Instrument Information") {
-    last_taken = instrument_info::kSecurityId;
   } else if (const SectionColumns* columns = tables.columns_of(section)) {
     last_taken = columns->last_taken();
   } else {

@@ -15,15 +15,15 @@ namespace venra {
 // UTF-8 and a text without a single "<section>,<row kind>,..." record of the
 // statement. A figure that is neither empty nor a number (grouping commas
 // allowed), and a figure beyond the decimal range, is a parse_error naming
-// its line. Open Positions, Trades, Mark-to-Market and Corporate Actions
-// rows are read by the names of their section's latest Header row (at the
-// usual positions while it prints none); a Header row without a name that a
-// row to be read needs is a parse_error naming it, and so are rows of a
-// second account and a file that ends without a line end inside a row whose
-// taken fields it may have cut. Units that Corporate Actions add or take
-// away count toward the worked-back opening. Holdings in several currencies
-// are checked per currency and get no summary totals. Other unreadable cells
-// are skipped.
+// its line. Open Positions, Trades, Mark-to-Market, Corporate Actions and
+// instrument rows are read by the names of their section's latest Header
+// row (at the usual positions while it prints none); a Header row without a
+// name that a row to be read needs is a parse_error naming it, and so are
+// rows of a second account and a file that ends without a line end inside a
+// row whose taken fields it may have cut. Units that Corporate Actions add
+// or take away count toward the worked-back opening. Holdings in several
+// currencies are checked per currency and get no summary totals. Other
+// unreadable cells are skipped.
 Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view bytes);
 // Counts section rows among the first 200 lines of the hint text: one is a
 // weak match ("ibkr-single-section"), two or more a strong one

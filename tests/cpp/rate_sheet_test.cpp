@@ -137,7 +137,8 @@ TEST(RateSheetDate, DateAndTimeDrawnAsWordsOfTheirOwn) {
 TEST(RateSheetDate, DigitsOfOtherScriptsAreAnUnreadableDate) {
   auto read = read_sheet_date({word("DATE \xE0\xA5\xA6\xE0\xA5\xA9/04/2024", 0, 100)}, std::nullopt);  // Devanagari 03
   ASSERT_FALSE(read.ok());
-  EXPECT_EQ(read.error().text, "SBI forex card rate sheet prints an unreadable date: '\xE0\xA5\xA6\xE0\xA5\xA9/04/2024'");
+  EXPECT_EQ(read.error().text,
+            "SBI forex card rate sheet prints an unreadable date: '\xE0\xA5\xA6\xE0\xA5\xA9/04/2024'");
   EXPECT_FALSE(read_sheet_date({word("DATE 3/4/24/1", 0, 100)}, std::nullopt).ok());
   auto year_zero = read_sheet_date({word("DATE 13/01/0000", 0, 100)}, std::nullopt);
   ASSERT_FALSE(year_zero.ok());

@@ -117,8 +117,8 @@ Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> cr
   } else if (match->str(2) == "-") {
     date = *day_first;
   } else {
-    return ParseError::parse_error("SBI forex card rate sheet prints '" + std::string(trim(match->str(0))) + "', which is " +
-                                   format_date(*day_first) + " or " + format_date(*month_first) +
+    return ParseError::parse_error("SBI forex card rate sheet prints '" + std::string(trim(match->str(0))) +
+                                   "', which is " + format_date(*day_first) + " or " + format_date(*month_first) +
                                    " and nothing in the file says which");
   }
   return SheetDate{date, time_of_day};
