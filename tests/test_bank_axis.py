@@ -83,6 +83,16 @@ def test_altered_printed_figure_fails_its_check(name, check, declared, computed)
     assert document["validation"]["row_level"]["passed"]
 
 
+@pytest.mark.parametrize("name", [
+    "axis_repeated_heading.xls",  # a page marker and the column heading again inside the table
+    "axis_figure_labels.xls",     # opening, totals and closing labelled under other columns, in other case
+])
+def test_statement_laid_out_otherwise_reads_like_the_main_one(main, name):
+    document = parse(name, filename=MAIN)
+    assert document["data"] == main["data"]
+    assert document["validation"] == main["validation"]
+
+
 def test_broken_balance_with_joint_holder():
     document = parse("axis_broken_balance.xls")
     assert document["data"]["profile"]["holders"]["type"] == "JOINT"

@@ -115,6 +115,13 @@ def test_table_state_through_page_breaks():
     assert len(checks(document, "declared")) == 4
 
 
+def test_heading_repeated_inside_the_table_is_furniture(main):
+    # A later page repeats the column heading without a "**Continue**" line first.
+    document = parse("hdfc_repeated_heading.xls", filename=MAIN)
+    assert document["data"] == main["data"]
+    assert document["validation"] == main["validation"]
+
+
 def test_rebit_schema_writes_india_dates():
     data = parse(MAIN, schema="rebit")["data"]
     first = data["transactions"]["transaction"][0]

@@ -8,9 +8,10 @@
 // table, without a serial number or a date, an OPENING BALANCE line prints
 // the balance before the first row, a TRANSACTION TOTAL line the debit and
 // credit totals, and a CLOSING BALANCE line the last balance; the label
-// stands under SRL NO or PARTICULARS. "Legend :" or the "BRANCH ADDRESS - ..."
-// line closes the table. The download is named after the day it was made
-// (dd-mm-yyyy).
+// stands under SRL NO or PARTICULARS, or in a re-saved sheet under another
+// column left of the money. A later page repeats the column heading.
+// "Legend :" or the "BRANCH ADDRESS - ..." line closes the table. The
+// download is named after the day it was made (dd-mm-yyyy).
 #include <string>
 #include <vector>
 
@@ -190,10 +191,20 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
 }
 
 // The label of an opening, totals or closing line, or empty for any other row.
+// Downloads and re-saved sheets put it under any column left of the money, in
+// capitals or not, some with a colon after it.
 std::string_view figure_label(RowTexts& row) {
-  for (const std::size_t column : {std::size_t{0}, kParticulars}) {
-    const std::string_view text = row[column];
-    if (text == kOpeningLabel || text == kTotalsLabel || text == kClosingLabel) return text;
+  for (std::size_t column = 0; column < kDebit; ++column) {
+    std::string_view text = row[column];
+    if (text.ends_with(':')) text = trim(text.substr(0, text.size() - 1));
+    // Upper-cased only when as long as a label: a narration is not copied for it.
+    const bool label_length = text.size() == kOpeningLabel.size() || text.size() == kClosingLabel.size() ||
+                              text.size() == kTotalsLabel.size();
+    if (!label_length) continue;
+    const std::string label = to_upper(text);
+    for (const std::string_view known : {kOpeningLabel, kTotalsLabel, kClosingLabel}) {
+      if (label == known) return known;
+    }
   }
   return {};
 }
@@ -227,6 +238,8 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
     return RowOutcome::table_end;
   }
   if (row.size() < kTransactionWidth) return RowOutcome::furniture;
+  // The column heading again, at the top of the next page.
+  if (first == kTableHeading) return RowOutcome::furniture;
   if (const std::string_view label = figure_label(row); !label.empty()) {
     VENRA_CHECK(read_figure_row(walk, sheet, index, row, label));
     return RowOutcome::figures;

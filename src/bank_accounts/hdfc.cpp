@@ -138,6 +138,11 @@ void read_generated_on(Walk& walk, std::span<const Cell> row, std::span<const st
   }
 }
 
+// The "Date | Narration | ..." row that opens the table.
+bool is_table_heading(RowTexts& texts) {
+  return texts[kDate] == "Date" && texts.size() >= kTableWidth && texts[kNarration] == "Narration";
+}
+
 // A table row the walk has not already named as furniture.
 Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& texts) {
   // The texts come trimmed; trimming them again here was a tenth of the row's cost.
@@ -206,8 +211,9 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   // reads as text: the figures are read from their values.
   RowTexts texts(TextGrade::clean);
   // Every row ends in one outcome: furniture (blank rows, asterisk frames,
-  // page breaks, headings, the "Generated On:" line, the opening-balance line
-  // and text without a date or a figure), the summary block's figures, a
+  // page breaks, headings, also one repeated inside the table, the
+  // "Generated On:" line, the opening-balance line and text without a date
+  // or a figure), the summary block's figures, a
   // transaction, or the parse_error that names it. Inside the table a row
   // that prints a figure is a transaction or an error, whatever its first cell.
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
@@ -227,12 +233,13 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       if (read_summary_row(walk, texts.all())) walk.in_summary = false;
     } else if (first.find("Generated On:") != std::string_view::npos) {
       read_generated_on(walk, row, texts.all());
+    } else if (is_table_heading(texts)) {
+      // Also the heading repeated on a later page while the table is open.
+      walk.in_table = true;
+      walk.saw_table_heading = true;
     } else if (walk.in_table) {
       if (first.find("Opening Balance") != std::string_view::npos || texts.size() < kTableWidth) continue;
       VENRA_CHECK(read_transaction_row(walk, sheet, index, texts));
-    } else if (first == "Date" && texts.size() >= kTableWidth && texts[kNarration] == "Narration") {
-      walk.in_table = true;
-      walk.saw_table_heading = true;
     }
   }
   // Every transaction's timestamp is the midnight of a printed date.
