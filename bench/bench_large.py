@@ -9,11 +9,19 @@ writer for the locked SBI statement, bench_card_csv, bench_broker through
 bench_formats, bench_banks for the workbooks) and kept under /tmp/venra-bench,
 since the largest take minutes to make. Each size is parsed in fresh child
 processes by bench_formats' child: the least thread time of the runs, and the
-peak resident set the first parse adds beyond the dict it returns.
+peak resident set the first parse adds beyond the dict it returns. Beside
+each parse, in turns with it, Python's own making of the same result
+(pickle.loads of it), which any reader returning those objects pays and which
+on its own grows faster than the rows; and the page faults of each parse, at
+what a fresh page costs this machine (bench_formats measures it): memory a
+large parse cannot reuse is faulted in afresh, which on a busy virtual
+machine is most of what a larger input adds. The time per row less each of
+the two is judged beside the raw figure.
 
 The goals, each printed met / not met at the end:
   - the largest statement reads whole (every row in the record) and "passed";
-  - its time per row within 15 % of the 10,000-row statement's;
+  - its time per row within 15 % of the 10,000-row statement's: raw, less
+    Python's own making of the result, and less the page faults;
   - its peak memory beyond the returned dict at most twice the file plus 100 MB.
 """
 
@@ -65,22 +73,24 @@ def cached(fmt, build, rows, suffix):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=2)
+    parser.add_argument("--runs", type=int, default=2, help="runs of the largest size; the 10,000 rows get 7")
     parser.add_argument("--only", default="")
     args = parser.parse_args()
     only = set(filter(None, args.only.split(",")))
 
     goals = []
-    print(f"{'format':<10} {'rows':>7} {'file MB':>8} {'parse s':>8} {'us/row':>8} {'peak MB':>8} {'dict MB':>8} "
-          f"{'beyond':>8}  outcome")
+    fault_ms = bench_formats.run_child({"kind": "fault-cost"})["fault_ms"]
+    print(f"a fresh page costs {1000 * fault_ms:.2f} us to fault in and give back on this machine")
+    print(f"{'format':<10} {'rows':>7} {'file MB':>8} {'parse s':>8} {'us/row':>8} {'python s':>9} {'less py':>8} "
+          f"{'faults':>8} {'less pf':>8} {'peak MB':>8} {'dict MB':>8} {'beyond':>8}  outcome")
     for fmt, filename, password, build, largest in CASES:
         if only and fmt not in only:
             continue
-        per_row = {}
+        per_row, less_python, less_faults = {}, {}, {}
         for rows in (10_000, largest):
             path = cached(fmt, build, rows, os.path.splitext(filename)[1])
             got = bench_formats.run_child({"kind": "grow", "format": fmt, "path": str(path), "filename": filename,
-                                           "password": password, "runs": args.runs})
+                                           "password": password, "runs": 7 if rows == 10_000 else args.runs})
             size = os.path.getsize(path)
             if "error" in got:
                 print(f"{fmt:<10} {rows or 'limit':>7} {size / MB:8.2f} {got['error']}")
@@ -88,9 +98,13 @@ def main():
                 break
             beyond = got["peak_added"] - got["dict_bytes"]
             print(f"{fmt:<10} {got['rows']:>7} {size / MB:8.2f} {got['parse_ms'] / 1000:8.2f} "
-                  f"{1000 * got['parse_ms'] / got['rows']:8.2f} {got['peak_added'] / MB:8.1f} "
+                  f"{1000 * got['parse_ms'] / got['rows']:8.2f} {got['python_ms'] / 1000:9.2f} "
+                  f"{1000 * (got['parse_ms'] - got['python_ms']) / got['rows']:8.2f} {got['faults']:8.0f} "
+                  f"{1000 * (got['parse_ms'] - got['faults'] * fault_ms) / got['rows']:8.2f} {got['peak_added'] / MB:8.1f} "
                   f"{got['dict_bytes'] / MB:8.1f} {beyond / MB:8.1f}  {got['validation']}")
             per_row[rows] = got["parse_ms"] / got["rows"]
+            less_python[rows] = (got["parse_ms"] - got["python_ms"]) / got["rows"]
+            less_faults[rows] = (got["parse_ms"] - got["faults"] * fault_ms) / got["rows"]
             if rows == largest:
                 expected = largest or got["rows"]
                 goals.append((fmt, "reads whole", f"{got['rows']} rows, {got['validation']}",
@@ -101,6 +115,10 @@ def main():
         if len(per_row) == 2:
             growth = per_row[largest] / per_row[10_000]
             goals.append((fmt, "time/row", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
+            growth = less_python[largest] / less_python[10_000]
+            goals.append((fmt, "less python", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
+            growth = less_faults[largest] / less_faults[10_000]
+            goals.append((fmt, "less faults", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
 
     print()
     print("goals")
