@@ -150,16 +150,18 @@ def near_cap_inputs():
                              b"/Properties << /P1 << /ActualText (" + b"X" * 100_000 + b") >> >>"), sbi),
         ("10,000 pages of 490 glyphs", SBI_NAME,
          lambda: pdf([header(SBI_HEADER) + glyph_run(490, per_show=70, line_every=1)] * 10_000, shared=True), sbi),
-        # Just under the bounds that follow a larger file's size: a page a 256
-        # bytes, 8 glyphs and operators a byte, a line of text a 8 bytes, a
-        # cell a byte, a CSV record a 16 bytes. Each should cost no more than
+        # Just under the bounds that follow a larger file's size: a page for
+        # 256 bytes, 3 glyphs and 8 operators a byte, a line of text for 8
+        # bytes, a cell a byte, a CSV record for 16 bytes. Each should cost no more than
         # an honest statement of its size (bench_large.py).
         ("20,000 pages of 490 glyphs in 5.2 MB (SBI)", SBI_NAME,
          lambda: pdf([header(SBI_HEADER) + glyph_run(490, per_show=70, line_every=1)] * 20_000, shared=True,
                      padded=2 * MIB), sbi),
-        ("80 pages of 0.4 M glyphs in 4 MB (SBI)", SBI_NAME,
-         lambda: pdf([header(SBI_HEADER) + glyph_run(400_000, per_show=100, line_every=40)] * 80, shared=True,
+        ("30 pages of 0.4 M glyphs in 4 MB (SBI)", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + glyph_run(400_000, per_show=100, line_every=40)] * 30, shared=True,
                      padded=4 * MIB), sbi),
+        ("33 pages of 1.99 M cheap operators in 8 MB", SBI_NAME,
+         lambda: pdf([header(SBI_HEADER) + operators(1_990_000)] * 33, shared=True, padded=8 * MIB), sbi),
         ("4 pages of 0.25 M one-glyph lines in 8 MB (SBI)", SBI_NAME,
          lambda: pdf([header(SBI_HEADER) + glyph_lines(250_000, b"7")] * 4, padded=8 * MIB), sbi),
         ("4 pages of 0.25 M one-glyph words in 8 MB (rate sheet)", RATES_NAME,

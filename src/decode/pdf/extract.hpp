@@ -65,19 +65,21 @@ struct ExtractionFailure {
 // reached fails the extraction. The per-page bounds hold any page to a fraction
 // of a second. The counts that a long statement reaches over its pages follow
 // the size of its file (for_file): an honest page takes well over a kilobyte
-// of file, its content compressed, its operators and glyphs come to about one
-// a byte, and its streams decode to under ten times their bytes. So a
-// merchant's year of 200,000 rows (some 7,400 pages in 14 MB) stays several
-// times below its bounds, while a file that repeats a small page or form
-// makes no more pages, glyphs or operators than an honest file of its size,
-// and costs no more to read. Any file may reach the floors, which take about
+// of file, its content compressed; its operators come to about one a byte
+// and its glyphs to one (a string a cell) to three (a string a line), and
+// its streams decode to under ten times their bytes. So a merchant's year
+// of 200,000 rows (some 7,400 pages in 14 MB) stays well below its bounds,
+// while a file that repeats a small page or form makes no more pages,
+// glyphs or operators than an honest file of its size could, and costs
+// about what such a file does: a glyph costs a reader several times an
+// operator. Any file may reach the floors, which take about
 // a second and a few hundred megabytes; the ceilings stand far above any
 // statement.
 struct ExtractionLimits {
   static constexpr std::size_t kMib = std::size_t{1} << 20;
   static constexpr SizeBound kPages{10'000, kMib / 256, 100'000};
   static constexpr SizeBound kOperators{16'000'000, 8 * kMib, 512'000'000};
-  static constexpr SizeBound kGlyphs{5'000'000, 8 * kMib, 512'000'000};
+  static constexpr SizeBound kGlyphs{5'000'000, 3 * kMib, 512'000'000};
   static constexpr SizeBound kDecodedBytes{128 * kMib, 16 * kMib, 4096 * kMib};
   static constexpr SizeBound kGlyphTextBytes{64 * kMib, 8 * kMib, 2048 * kMib};
 
