@@ -78,6 +78,9 @@ def test_stated_format_given_another_file_is_refused(fmt, other):
     # neither date nor amount reads: still a printed row, named by its figure
     ("hdfc_unreadable_date_and_amount.xls", "ba-hdfc", 19, "amount", "5S,000.00"),
     ("icici_unreadable_date_and_amount.xls", "ba-icici", 8, "amount", "25O.00"),
+    # a summary figure: its check left out, passed would stand over a figure nothing compared
+    ("hdfc_unreadable_summary_figure.xls", "ba-hdfc", 31, "amount", "2l,984.56"),
+    ("hdfc_unreadable_summary_opening.xls", "ba-hdfc", 31, "amount", "l0,000.00"),
 ])
 def test_unreadable_row_names_the_row(name, fmt, row, what, text):
     with pytest.raises(venra.VenraParseError) as caught:

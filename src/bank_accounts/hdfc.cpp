@@ -191,15 +191,35 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
   return RowOutcome::transaction;
 }
 
+// A figure of the summary row: none when the cell is blank. One that does not
+// read is the row's parse_error: its check left out, "passed" would stand over
+// a printed figure that nothing compared.
+Result<std::optional<Decimal>> summary_figure(std::size_t row_number, std::string_view text) {
+  if (prints_no_amount(trim(text))) return std::optional<Decimal>{};
+  auto figure = amount_cell(text);
+  if (!figure) return unreadable_amount(kStatement, row_number, text);
+  return figure;
+}
+
 // True when this was the summary row (its first cell is the opening balance).
-bool read_summary_row(Walk& walk, std::span<const std::string_view> texts) {
+// A row under the headings that prints its totals or closing but whose first
+// cell does not read is that row with a misprinted opening, not a heading.
+Result<bool> read_summary_row(Walk& walk, std::size_t row_number, std::span<const std::string_view> texts) {
   auto opening = amount_cell(texts[kSummaryOpening]);
-  if (!opening) return false;
+  const bool wide = texts.size() >= kTableWidth;
+  if (!opening) {
+    const bool prints_totals = wide && (amount_cell(texts[kSummaryDebits]) || amount_cell(texts[kSummaryCredits]) ||
+                                        amount_cell(texts[kSummaryClosing]));
+    if (prints_totals && !texts[kSummaryOpening].empty()) {
+      return unreadable_amount(kStatement, row_number, texts[kSummaryOpening]);
+    }
+    return false;
+  }
   walk.opening = opening;
-  if (texts.size() >= kTableWidth) {
-    walk.total_debits = amount_cell(texts[kSummaryDebits]);
-    walk.total_credits = amount_cell(texts[kSummaryCredits]);
-    walk.closing = amount_cell(texts[kSummaryClosing]);
+  if (wide) {
+    VENRA_TRY(walk.total_debits, summary_figure(row_number, texts[kSummaryDebits]));
+    VENRA_TRY(walk.total_credits, summary_figure(row_number, texts[kSummaryCredits]));
+    VENRA_TRY(walk.closing, summary_figure(row_number, texts[kSummaryClosing]));
   }
   return true;
 }
@@ -230,7 +250,8 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       walk.in_summary = true;
       walk.in_table = false;
     } else if (walk.in_summary) {
-      if (read_summary_row(walk, texts.all())) walk.in_summary = false;
+      VENRA_TRY(const bool summary_row, read_summary_row(walk, sheet_row_number(sheet, index), texts.all()));
+      if (summary_row) walk.in_summary = false;
     } else if (first.find("Generated On:") != std::string_view::npos) {
       read_generated_on(walk, row, texts.all());
     } else if (is_table_heading(texts)) {
