@@ -140,9 +140,13 @@ def test_csv_lower_case_card_line_and_late_rows():
                                                + "' after the end of the table in ICICI card CSV at line 5")
 
 
-def test_resaved_csv_reads_as_the_export(main_csv):
-    doc = parse("icici_card_resaved.csv", filename="statement.csv")
+# Saved again by a spreadsheet program: the label without quotes, and in the
+# padded copy every record widened with empty fields to the table's seven.
+@pytest.mark.parametrize("name", ["icici_card_resaved.csv", "icici_card_padded.csv"])
+def test_resaved_csv_reads_as_the_export(main_csv, name):
+    doc = parse(name, filename="statement.csv")
     assert doc["format"] == "cc-icici" and doc["data"] == main_csv["data"]
+    assert venra.detect(load(name), filename="statement.csv")["reason"] == "icici-card-csv"
 
 
 def test_csv_table_ends_at_a_short_record():

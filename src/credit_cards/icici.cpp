@@ -134,6 +134,17 @@ bool opens_with_row_date(const CsvRecord& record) {
   return record.size() > 1 && (statement_row_date(record[kDate]) || parse_date(record[kDate], "%d-%b-%y"));
 }
 
+// A spreadsheet program that saves the export again pads every record with
+// empty fields to the table's width; a card-number record or a footer means
+// the same without them. A record that prints a day or an amount keeps its
+// width, since its empty last field may be a debit's sign.
+std::size_t printed_width(const CsvRecord& record) {
+  std::size_t width = record.size();
+  while (width > 1 && record[width - 1].empty()) --width;
+  if (width > kAmount || opens_with_row_date(record)) return record.size();
+  return width;
+}
+
 CardType card_type_of(std::string_view number) {
   if (number.starts_with('4')) return CardType::VISA;
   if (number.starts_with('5')) return CardType::MASTER_CARD;
@@ -180,14 +191,15 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
       }
       continue;
     }
-    if (record.size() == 1) {
+    const std::size_t width = printed_width(record);
+    if (width == 1) {
       if (auto number = card_number_of(record[0])) {
         if (seen_cards.insert(*number).second) cards.push_back(*number);
         current_card = std::move(*number);
         continue;
       }
     }
-    if (record.size() < kCsvWidth) {
+    if (width < kCsvWidth) {
       if (opens_with_row_date(record)) return ParseError::parse_error(unreadable_row(record, records.line()));
       table_ended = true;
       continue;
