@@ -340,8 +340,10 @@ KindResult<std::optional<std::string>> ZipPackage::read(std::string_view name) c
   std::string out;
   if (zip_stat_index(impl_->archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
       (stat.valid & ZIP_STAT_SIZE)) {
-    // The declared size only sizes the first allocation; it is not trusted.
-    out.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.size, 64u << 20)));
+    // The declared size only sizes the first allocation, which the system
+    // backs with memory only where it is written; it is not trusted. A part
+    // read whole then grows without copying itself over.
+    out.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.size, impl_->max_part_bytes)));
   }
   zip_file_t* file = zip_fopen_index(impl_->archive, static_cast<zip_uint64_t>(index), 0);
   if (!file) return std::optional<std::string>{};
