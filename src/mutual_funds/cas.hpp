@@ -110,9 +110,10 @@ struct SchemeRows {
 // (opening balance plus units) in `row_level`; a mismatch adds one warning
 // line to `warnings` (for standard error), is recorded, and reading goes on
 // from the printed balance. Fails (parse_error, naming the scheme and the
-// line) on a figure that does not read, on a dated row when no column heading
-// has placed the columns, on figures on a line that is no row, tax line or
-// banner, and when a sum leaves the decimal range.
+// line) on a figure that does not read, on a dated row or a tax line when no
+// column heading has placed the columns, on a tax line above every row, on
+// figures on a line that is no row, tax line or banner, and when a sum leaves
+// the decimal range.
 Result<SchemeRows> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
     const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level, std::string& warnings);

@@ -79,23 +79,6 @@ std::string clean_description(const TransactionRowPatterns& patterns, std::strin
   return out;
 }
 
-// The tax a "*** Stamp Duty ***" line prints. Tax lines never show brackets
-// for a sign, so a bracketed figure is simply unreadable here.
-std::optional<Decimal> tax_amount(const PlacedTextLine& line,
-                                  const std::optional<std::vector<TransactionColumn>>& columns) {
-  if (columns) {
-    RowCells cells = split_row_by_columns(line.chars, *columns);
-    return parse_decimal_without_commas(first_token(cells.text(CasColumn::Amount)));
-  }
-  for (const std::string& token : white_space_pieces(line.text)) {
-    std::string figure = strip_commas(token);
-    if (!contains(figure, ".")) continue;
-    auto value = parse_decimal_text(figure);
-    if (value && !value->is_zero()) return value;
-  }
-  return std::nullopt;
-}
-
 bool is_tax_line(std::string_view text) {
   for (std::string_view marker : kTaxMarkers) {
     if (contains(text, marker)) return true;
@@ -238,29 +221,38 @@ Result<SchemeRows> parse_transaction_block(
   };
 
   // Every line ends in one outcome: the opening line (read by the walk);
-  // a tax line setting the fees of the row above; page furniture, a banner
+  // a tax line setting the fees of the row above (or printing none, or
+  // zero); page furniture, a banner
   // without figures or a dated notice without figures, passed over; a
   // continuation of the narration above; a transaction (a dated row, or an
   // undated tax banner that prints an amount, dated as the row above); or an
-  // error naming the line (a dated row that no columns place, a figure that
-  // does not read, figures on a line that is none of these).
+  // error naming the line (a dated row or a tax line that no columns place, a
+  // figure that does not read, a tax with no row above it, figures on a line
+  // that is none of these).
   for (const PlacedTextLine& line : lines) {
     // Wide word spacing doubles the blanks of a line's text; the markers are matched word by word.
     const std::string spaced = collapse_whitespace(line.text);
     const std::string lower_line = to_lower(spaced);
     if (lower_line.starts_with(kOpeningLine)) continue;
-    if (is_tax_line(spaced)) {
-      auto tax = tax_amount(line, columns);
-      if (tax && !tax->is_zero() && !transactions.empty()) transactions.back().venra->fees = tax->abs();
-      continue;
-    }
     if (!columns) {
+      if (is_tax_line(spaced)) return line_error("a tax line that no column heading places", spaced);
       if (patterns.row_date.is_match(trim(spaced)) && !is_page_furniture(patterns, lower_line, spaced)) {
         return line_error("a dated row that no column heading places", spaced);
       }
       continue;
     }
     RowCells cells = split_row_by_columns(line.chars, *columns);
+    if (is_tax_line(spaced)) {
+      std::string_view printed = trim(cells.text(CasColumn::Amount));
+      if (printed.empty()) continue;
+      // Tax lines never show brackets for a sign, so a bracketed figure does not read here either.
+      auto tax = parse_decimal_without_commas(first_token(printed));
+      if (!tax) return line_error("unreadable tax amount '" + std::string(printed) + "'", spaced);
+      if (tax->is_zero()) continue;
+      if (transactions.empty()) return line_error("a tax line with no row above it", spaced);
+      transactions.back().venra->fees = tax->abs();
+      continue;
+    }
 
     if (!patterns.row_date.is_match(cells.text(CasColumn::Date))) {
       std::string_view description = trim(cells.text(CasColumn::Transaction));

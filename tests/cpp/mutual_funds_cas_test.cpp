@@ -314,7 +314,7 @@ TEST(TransactionBlock, ReadsRowsTaxesAndWrappedLines) {
       row("", "Online", "", ""),
       row("01-Apr-2023", "*** Stamp Duty ***", "0.05", ""),
       row("01-Apr-2023", "*** Stamp Duty ***", "-0.25", ""),
-      row("01-Apr-2023", "*** STT Paid ***", "(0.50)", ""),
+      row("01-Apr-2023", "*** STT Paid ***", "0.00", ""),
       row("", "*** Address Updated ***", "", ""),
       line_of({{200, "01-Apr-2023 to 31-Mar-2024"}}),
       line_of({{100, "Page 2 of 3"}}),
@@ -332,7 +332,7 @@ TEST(TransactionBlock, ReadsRowsTaxesAndWrappedLines) {
   const auto& txns = result->transactions;
   ASSERT_EQ(txns.size(), 4u);
   EXPECT_EQ(txns[0].narration, "Purchase Online");
-  EXPECT_EQ(txns[0].venra->fees, dec("0.25")) << "the second tax line replaces; a bracketed one does not read";
+  EXPECT_EQ(txns[0].venra->fees, dec("0.25")) << "the second tax line replaces; a zero one changes nothing";
   EXPECT_EQ(txns[0].orderDate, (Date{2023, 4, 1}));
   EXPECT_EQ(txns[0].executionDate, txns[0].orderDate);
   EXPECT_EQ(txns[0].isin, "INF846K01164");
@@ -384,11 +384,10 @@ TEST(TransactionBlock, WithoutColumnsADatedRowIsAnError) {
   RowLevel level;
   std::string warnings;
   auto quiet = parse_transaction_block(holding_with_opening("0"),
-                                       {text_line("Opening Unit Balance: 0"),
-                                        text_line("01-Apr-2023 *** Stamp Duty *** 0.25"),
-                                        text_line("01-Apr-2023 To 31-Mar-2024"), text_line("Page 2 of 3")},
+                                       {text_line("Opening Unit Balance: 0"), text_line("01-Apr-2023 To 31-Mar-2024"),
+                                        text_line("Page 2 of 3")},
                                        std::nullopt, level, warnings);
-  ASSERT_TRUE(quiet.ok()) << "tax, period and page lines need no columns";
+  ASSERT_TRUE(quiet.ok()) << "period and page lines need no columns";
   EXPECT_TRUE(quiet->transactions.empty());
   auto dated = parse_transaction_block(holding_with_opening("0"),
                                        {text_line("01-Apr-2023 Purchase 100.00 1.000"),
@@ -399,6 +398,10 @@ TEST(TransactionBlock, WithoutColumnsADatedRowIsAnError) {
             "consolidated account statement, Axis Growth Fund (ISIN INF846K01164) in folio 123/45: a dated row that no "
             "column heading places in the line '01-Apr-2023 Purchase 100.00 1.000'");
   EXPECT_EQ(level.checked_rows, 0u);
+  auto tax = parse_transaction_block(holding_with_opening("0"), {text_line("*** Stamp Duty *** 0.25")}, std::nullopt,
+                                     level, warnings);
+  ASSERT_FALSE(tax.ok());
+  EXPECT_NE(tax.error().text.find("a tax line that no column heading places"), std::string::npos);
 }
 
 // Figures that do not read, and figures on lines that are no row: each names its line.
@@ -432,6 +435,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "unreadable Units '1.0OO' in the line '02-Apr-2023 Purchase 100.00 1.0OO'"},
         RowFaultCase{row("02-Apr-2023", "", "100.00", "1.000", "", ""),
                      "figures without a description in the line '02-Apr-2023 100.00 1.000'"},
+        // Tax lines never print brackets for a sign: a bracketed figure does not read there.
+        RowFaultCase{row("", "*** STT Paid ***", "(0.50)", ""),
+                     "unreadable tax amount '(0.50)' in the line '*** STT Paid *** (0.50)'"},
         RowFaultCase{row("", "Purchase", "100.00", "1.000", "", ""),
                      "figures without a date in the line 'Purchase 100.00 1.000'"},
         RowFaultCase{row("", "*** Mismatch ***", "5.00", ""),
@@ -439,15 +445,17 @@ INSTANTIATE_TEST_SUITE_P(
         RowFaultCase{row("", "*** TDS ***", "", "1.000"),
                      "figures on a line that is no row and no tax in the line '*** TDS *** 1.000'"}));
 
-TEST(TransactionBlock, ATaxBannerNeedsARowAbove) {
+TEST(TransactionBlock, ATaxLineNeedsARowAbove) {
   auto columns = find_transaction_columns(table_heading());
   RowLevel level;
   std::string warnings;
-  auto result = parse_transaction_block(holding_with_opening("0"), {row("", "*** TDS on IDCW ***", "12.50", "")},
-                                        columns, level, warnings);
-  ASSERT_FALSE(result.ok());
-  EXPECT_NE(result.error().text.find("a tax line with no row above it in the line '*** TDS on IDCW *** 12.50'"),
-            std::string::npos);
+  for (const char* tax : {"*** TDS on IDCW ***", "*** Stamp Duty ***"}) {
+    auto result =
+        parse_transaction_block(holding_with_opening("0"), {row("", tax, "12.50", "")}, columns, level, warnings);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.error().text.find(std::string("a tax line with no row above it in the line '") + tax + " 12.50'"),
+              std::string::npos);
+  }
 }
 
 TEST(TransactionColumns, AWordStaysInTheColumnThatHoldsItsMiddle) {
