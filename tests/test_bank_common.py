@@ -110,6 +110,22 @@ def test_row_without_a_date_or_with_a_signed_amount_is_named(name, fmt, message)
     assert str(caught.value) == "Parse Error: " + message
 
 
+@pytest.mark.parametrize("name, fmt, message", [
+    # the column heading printed otherwise than the reader knows: no table opens, and
+    # every row was lost under "passed"
+    ("hdfc_no_table_heading.xls", "ba-hdfc", "HDFC account statement row 19"),
+    ("icici_no_table_heading.xls", "ba-icici", "ICICI Bank account statement row 8"),
+    ("axis_no_table_heading.xls", "ba-axis", "Axis Bank account statement row 20"),
+    ("bob_no_table_heading.xls", "ba-bob", "Bank of Baroda account statement row 13"),
+])
+def test_dated_row_under_a_heading_that_opens_no_table_is_named(name, fmt, message):
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse(name, fmt=fmt)
+    assert caught.value.kind == "parse_error"
+    assert str(caught.value) == (
+        f"Parse Error: {message}: a dated row with an amount, but no transaction table heading opens a table")
+
+
 @pytest.mark.parametrize("name, rows, zero_row, narration, balance, day", [
     ("hdfc_zero_row.xls", 4, 1, "CHQ BOOK ISSUED-25 LEAVES", 9750.0, "2024-04-01"),
     ("bob_zero_row.xls", 4, 1, "SMS CHARGES WAIVED", 19550.0, "2024-10-02"),

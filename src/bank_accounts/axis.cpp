@@ -79,6 +79,7 @@ struct Walk {
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
   RecentDate recent_date;
+  std::optional<std::size_t> row_under_no_table;  // the first, by the spreadsheet's numbering
 };
 
 std::optional<TransactionMode> mode_from_particulars(std::string_view particulars) {
@@ -136,6 +137,15 @@ void read_header_row(Walk& walk, const Regex& title, std::size_t index, RowTexts
   if (index >= kFirstAddressRow && index <= kLastAddressRow && !first.starts_with("Joint Holder")) {
     walk.address_lines.emplace_back(first);
   }
+}
+
+// A header-region row that the table's columns would make a transaction: a
+// date and an amount in their places.
+bool reads_as_transaction(Walk& walk, RowTexts& row) {
+  if (row.size() < kTransactionWidth) return false;
+  if (!prints_amount(row, kDebit) && !prints_amount(row, kCredit) && !prints_amount(row, kBalance)) return false;
+  if (date_of_date_cell(row.cell(kTranDate))) return true;
+  return !row[kTranDate].empty() && walk.recent_date.read(row[kTranDate], date_from_day_first_text).has_value();
 }
 
 // The branch named on the "BRANCH ADDRESS - ..." line below the table.
@@ -301,6 +311,9 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
     if (row.size() == 0) continue;
     if (!walk.in_table) {
       read_header_row(walk, title, index, row);
+      if (!walk.in_table && !walk.row_under_no_table && reads_as_transaction(walk, row)) {
+        walk.row_under_no_table = sheet_row_number(*sheet, index);
+      }
       continue;
     }
     VENRA_TRY(const RowOutcome outcome, read_table_row(walk, *sheet, index, row));
@@ -312,6 +325,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
     return ParseError::invalid_format(
         "Not an Axis Bank account statement: no SRL NO transaction table and no account number");
   }
+  // A statement whose heading never opened the table would lose every row.
+  if (!walk.in_table && walk.row_under_no_table) return row_under_no_table(kStatement, *walk.row_under_no_table);
 
   ValidationReport report;
   VENRA_TRY(DerivedBalances balances, check_derived_closing(walk.transactions, report));

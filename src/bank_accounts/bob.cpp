@@ -77,6 +77,7 @@ struct Walk {
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
   RecentDate recent_date;
+  std::optional<std::size_t> row_under_no_table;  // the first, by the spreadsheet's numbering
 };
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
@@ -259,6 +260,16 @@ void read_row_by_position(Walk& walk, std::size_t index, std::string_view lead, 
   }
 }
 
+// A row above the table that its columns would make a transaction: a date
+// in column A and an amount in its place.
+bool reads_as_transaction(Walk& walk, std::span<const Cell> row, std::string_view lead, RowTexts& texts) {
+  const bool prints_amount = parse_bob_amount(cell(texts, kDebit)) || parse_bob_amount(cell(texts, kCredit)) ||
+                             parse_bob_balance(cell(texts, kBalance));
+  if (!prints_amount) return false;
+  if (!row.empty() && date_of_date_cell(row[0])) return true;
+  return !lead.empty() && walk.recent_date.read(lead.substr(0, lead.find(' ')), parse_bob_date).has_value();
+}
+
 // The row outside the table is the header's; inside it the row ends as a
 // transaction, furniture (the repeated heading, page markers, the closing note,
 // blank rows and text printing neither date nor figure) or a parse_error naming it.
@@ -268,7 +279,12 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
     walk.in_table = true;
     return RowOutcome::furniture;
   }
-  if (!walk.in_table) return RowOutcome::furniture;
+  if (!walk.in_table) {
+    if (!walk.row_under_no_table && reads_as_transaction(walk, row, lead, texts)) {
+      walk.row_under_no_table = sheet_row_number(sheet, index);
+    }
+    return RowOutcome::furniture;
+  }
   if (lead.find("This is computer-generated") != std::string_view::npos ||
       lead.find("Page") != std::string_view::npos) {
     return RowOutcome::furniture;
@@ -369,6 +385,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
     return ParseError::invalid_format(
         "Not a Bank of Baroda account statement: no TRAN DATE transaction table and no account number");
   }
+  // A statement whose heading never opened the table would lose every row.
+  if (!walk.in_table && walk.row_under_no_table) return row_under_no_table(kStatement, *walk.row_under_no_table);
   put_oldest_first(walk.transactions);
   // Every transaction's timestamp is the midnight of a printed date.
   if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);

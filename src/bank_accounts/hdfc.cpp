@@ -101,6 +101,7 @@ struct Walk {
   std::vector<std::string> date_only_paths;
   std::optional<Decimal> opening, total_debits, total_credits, closing;
   RecentDate recent_date;
+  std::optional<std::size_t> row_under_no_table;  // the first, by the spreadsheet's numbering
 };
 
 void collect_heading_row(Walk& walk, std::size_t index, std::span<const std::string_view> texts) {
@@ -141,6 +142,17 @@ void read_generated_on(Walk& walk, std::span<const Cell> row, std::span<const st
 // The "Date | Narration | ..." row that opens the table.
 bool is_table_heading(RowTexts& texts) {
   return texts[kDate] == "Date" && texts.size() >= kTableWidth && texts[kNarration] == "Narration";
+}
+
+// A row outside the table that its columns would make a transaction: a date
+// and an amount in their places.
+bool reads_as_transaction(Walk& walk, RowTexts& texts) {
+  if (texts.size() < kTableWidth) return false;
+  if (!prints_amount(texts, kWithdrawal) && !prints_amount(texts, kDeposit) && !prints_amount(texts, kBalance)) {
+    return false;
+  }
+  if (date_of_date_cell(texts.cell(kDate))) return true;
+  return !texts[kDate].empty() && walk.recent_date.read(texts[kDate], parse_hdfc_date).has_value();
 }
 
 // A table row the walk has not already named as furniture.
@@ -261,7 +273,14 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     } else if (walk.in_table) {
       if (first.find("Opening Balance") != std::string_view::npos || texts.size() < kTableWidth) continue;
       VENRA_CHECK(read_transaction_row(walk, sheet, index, texts));
+    } else if (!walk.row_under_no_table && reads_as_transaction(walk, texts)) {
+      walk.row_under_no_table = sheet_row_number(sheet, index);
     }
+  }
+  // Rows between a closed table and the next heading are passed over; a
+  // statement whose heading never opened a table would lose every row.
+  if (!walk.saw_table_heading && walk.row_under_no_table) {
+    return row_under_no_table(kStatement, *walk.row_under_no_table);
   }
   // Every transaction's timestamp is the midnight of a printed date.
   if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);

@@ -49,6 +49,7 @@ struct Walk {
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
   RecentDate recent_date;
+  std::optional<std::size_t> row_under_no_table;  // the first, by the spreadsheet's numbering
 };
 
 std::optional<TransactionMode> mode_from_remarks(std::string_view remarks) {
@@ -107,6 +108,20 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
   return RowOutcome::transaction;
 }
 
+// A row above the table that its columns would make a transaction: a date
+// and an amount in their places.
+bool reads_as_transaction(Walk& walk, RowTexts& row) {
+  if (row.size() < kTransactionWidth) return false;
+  if (!prints_amount(row, kWithdrawal) && !prints_amount(row, kDeposit) && !prints_amount(row, kBalance)) {
+    return false;
+  }
+  for (const std::size_t column : {kDate, kValueDate}) {
+    if (date_of_date_cell(row.cell(column))) return true;
+    if (!row[column].empty() && walk.recent_date.read(row[column], date_from_day_first_text)) return true;
+  }
+  return false;
+}
+
 // One row inside the table.
 Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   if (row[0].starts_with(kLegend)) return RowOutcome::table_end;
@@ -142,7 +157,12 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       walk.in_table = true;
       continue;
     }
-    if (!walk.in_table) continue;
+    if (!walk.in_table) {
+      if (!walk.row_under_no_table && reads_as_transaction(walk, row)) {
+        walk.row_under_no_table = sheet_row_number(sheet, index);
+      }
+      continue;
+    }
     VENRA_TRY(const RowOutcome outcome, read_table_row(walk, sheet, index, row));
     if (outcome == RowOutcome::table_end) break;
   }
@@ -164,6 +184,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& cont
     return ParseError::invalid_format(
         "Not an ICICI Bank account statement: no S No. transaction table and no Account Number row");
   }
+  // A statement whose heading never opened the table would lose every row.
+  if (!walk.in_table && walk.row_under_no_table) return row_under_no_table(kStatement, *walk.row_under_no_table);
 
   auto& transactions = walk.transactions;
   VENRA_TRY(bool reordered, order_transactions(transactions));

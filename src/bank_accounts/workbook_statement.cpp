@@ -41,6 +41,17 @@ Result<Decimal> amount_column_cell(std::string_view statement, std::size_t row_n
   return amount;
 }
 
+bool prints_amount(RowTexts& texts, std::size_t column) {
+  const Cell& cell = texts.cell(column);
+  if (cell.is_empty()) return false;
+  return number_cell_decimal(cell).has_value() || parse_decimal_without_commas(texts[column]).has_value();
+}
+
+ParseError row_under_no_table(std::string_view statement, std::size_t row_number) {
+  return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) +
+                                 ": a dated row with an amount, but no transaction table heading opens a table");
+}
+
 ParseError missing_transaction_date(std::string_view statement, std::size_t row_number) {
   return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) +
                                  ": no transaction date beside its figures");

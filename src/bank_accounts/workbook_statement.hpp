@@ -95,6 +95,16 @@ bool prints_figure(RowTexts& texts, std::size_t column);
 Result<Decimal> amount_column_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
                                    std::size_t column, bool dated);
 
+// Whether money cell `column` holds an amount that reads (a number cell, or
+// text that reads as one with its thousands commas).
+bool prints_amount(RowTexts& texts, std::size_t column);
+
+// The parse_error of a row that, read by the table's columns, prints a date
+// and an amount while no transaction table ever opened: the statement heads
+// its table otherwise than the reader knows, and every row would be lost
+// under "passed". It names the first such row.
+ParseError row_under_no_table(std::string_view statement, std::size_t row_number);
+
 // The parse_error of a row that prints figures but leaves its transaction
 // date cell empty, naming the statement and the row as the spreadsheet
 // numbers it; kept without a date it would carry a made-up one.
