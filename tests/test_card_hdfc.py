@@ -163,10 +163,10 @@ def test_refusals(data, kind, message):
 def test_bare_statement_has_no_period_and_no_checks():
     make = maker()
     rows = [["Alternate Account Number: 1"], ["Account Summary"], ["Opening Bal", "Credits", "Debits", "Charges"],
-            ["1,000.00", "0.00", "0.00", "0.00"]]
+            ["Rewards Program Points Summary"]]
     doc = parse_bytes(make.xls_bytes(rows), "cc-hdfc")
     data = doc["data"]
-    # A figures row of four cells is not the account summary.
+    # A heading under the titles is no figures row.
     assert data["summary"] == {"venra": {"ownerCreditBreakdown": {}, "ownerDebitBreakdown": {}, "rewardPrograms": []}}
     assert data["transactions"] == {"transaction": [], "venra": {}}
     assert data["profile"]["holders"]["holder"] == [{"name": ""}]
@@ -219,6 +219,31 @@ def test_tampered_and_unread_summary_figures(row, cell, text, overall, unread):
     rows = [list(r) for r in make.HDFC_MARKED]
     rows[row][cell] = text
     summary_figures_outcome(parse_bytes(make.xls_bytes(rows), "cc-hdfc"), overall, unread)
+
+
+# Beside a blank "Total Dues" the account summary's figures are read under
+# their titles, so a tampered one still fails; a points figure that does not
+# read is named.
+@pytest.mark.parametrize("row, cell, text, overall, unread", [
+    (None, None, None, "passed", None),
+    (18, 1, "Rs. 1,000.00", "failed", None),
+    (18, 3, None, "passed", None),
+    (28, 4, "2,300 pts", "warning", "Reward Points Summary '2,300 pts'"),
+])
+def test_account_summary_with_a_blank_figure_and_unread_points(row, cell, text, overall, unread):
+    if row is None:
+        doc = parse("hdfc_card_blank_figures.xls")
+    else:
+        make = maker()
+        rows = [list(r) for r in make.HDFC_BLANK_FIGURES]
+        rows[row][cell] = text
+        doc = parse_bytes(make.xls_bytes(rows), "cc-hdfc")
+    found = checks(doc)
+    assert doc["validation"]["overall"] == overall
+    assert {"closing_balance_match", "txn_credits_match", "owner_credits_match"} <= set(found)
+    assert (found["unread_summary_figures"]["note"] if unread else None) == (unread and "not read: " + unread)
+    if unread:
+        assert "reward_points_closing_match" not in found
 
 
 @pytest.mark.parametrize("heading, message", [

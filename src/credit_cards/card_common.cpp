@@ -163,15 +163,21 @@ std::optional<Decimal> UnreadFigures::read(std::string_view label, std::string_v
   text = trim(text);
   printed = printed.empty() ? text : trim(printed);
   auto value = text.empty() ? std::nullopt : parse_card_figure(text);
-  auto noted = std::find_if(unread_.begin(), unread_.end(), [&](const auto& entry) { return entry.first == label; });
   if (value || text.empty()) {
-    if (noted != unread_.end()) unread_.erase(noted);
-  } else if (noted != unread_.end()) {
-    noted->second = std::string(printed);
+    std::erase_if(unread_, [&](const auto& entry) { return entry.first == label; });
   } else {
-    unread_.emplace_back(std::string(label), std::string(printed));
+    note(label, printed);
   }
   return value;
+}
+
+void UnreadFigures::note(std::string_view label, std::string_view printed) {
+  auto noted = std::find_if(unread_.begin(), unread_.end(), [&](const auto& entry) { return entry.first == label; });
+  if (noted != unread_.end()) {
+    noted->second = std::string(trim(printed));
+  } else {
+    unread_.emplace_back(std::string(label), std::string(trim(printed)));
+  }
 }
 
 bool UnreadFigures::unread(std::string_view label) const {

@@ -107,6 +107,8 @@ class UnreadFigures {
   // note, as it replaces the figure. A reader that cleans the text first
   // passes the cell as `printed`, so that the note shows what the user sees.
   std::optional<Decimal> read(std::string_view label, std::string_view text, std::string_view printed = {});
+  // Notes a figure printed as `printed` that its reader could not read.
+  void note(std::string_view label, std::string_view printed);
   // Whether the figure of `label` was printed and did not read.
   bool unread(std::string_view label) const;
   // Adds the named check when any figure did not read.

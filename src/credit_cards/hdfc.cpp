@@ -12,6 +12,7 @@
 // rows are read as their non-empty cells and columns are found by their
 // titles.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -151,6 +152,7 @@ struct Walk {
   // Rows whose figures stand in a row further down, waiting for it: the
   // sheet is read once, top to bottom, without keeping its rows.
   bool opening_figures_next = false;
+  std::vector<std::size_t> opening_title_columns;  // of the "Opening Bal" row's titles
   std::map<std::size_t, PastDuesTitles> past_dues_titles;  // by the column of "Overlimit"
   std::optional<std::size_t> past_dues_row;                // the titles row the amounts came from
   UnreadFigures figures;
@@ -287,14 +289,35 @@ void read_name_value(Walk& walk, const Row& row) {
   }
 }
 
-// The "Opening Bal" row's figures stand in the row under it.
+// The "Opening Bal" row's figures stand in the row under it, one under each
+// title. Five figures are read in order. A row with a figure left blank is
+// read by the titles' columns, so that the figures it does print are still
+// checked; it is the figures row only when one of them reads.
 void read_opening_figures(Walk& walk, const Row& figures) {
   walk.opening_figures_next = false;
-  if (figures.size() < 5) return;
-  walk.extension.openingBalance = walk.figures.read("Opening Bal", figures[0].text);
-  walk.extension.paymentCredit = walk.figures.read("Payment/ Credits", figures[1].text);
-  walk.extension.purchasesDebits = walk.figures.read("Purchase/ Debits", figures[2].text);
-  walk.summary.financeCharges = walk.figures.read("Finance Charges", figures[3].text);
+  std::array<std::string_view, 4> texts{};
+  if (figures.size() >= 5) {
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = figures[i].text;
+  } else {
+    bool any_figure = false;
+    for (std::size_t i = 0; i < texts.size() && i < walk.opening_title_columns.size(); ++i) {
+      texts[i] = text_in_column(figures, walk.opening_title_columns[i]);
+      any_figure = any_figure || parse_card_figure(trim(texts[i]));
+    }
+    if (!any_figure) return;
+  }
+  walk.extension.openingBalance = walk.figures.read("Opening Bal", texts[0]);
+  walk.extension.paymentCredit = walk.figures.read("Payment/ Credits", texts[1]);
+  walk.extension.purchasesDebits = walk.figures.read("Purchase/ Debits", texts[2]);
+  walk.summary.financeCharges = walk.figures.read("Finance Charges", texts[3]);
+}
+
+// The titles over the account summary's figures, by column.
+void note_opening_titles(Walk& walk, const Row& row) {
+  walk.opening_figures_next = row.front().text == "Opening Bal";
+  if (!walk.opening_figures_next) return;
+  walk.opening_title_columns.clear();
+  for (const auto& cell : row) walk.opening_title_columns.push_back(cell.column);
 }
 
 std::optional<LocalDateTime> transaction_datetime(const RowCell* date_cell) {
@@ -347,13 +370,25 @@ Status read_transaction(Walk& walk, const Row& row, std::size_t row_number) {
   return {};
 }
 
+// The titles row reads no count; a row of five or more cells that reads
+// some counts and not others is the points row with a figure that did not
+// read, and is named rather than passed over with its checks. The first
+// points row, read or named, is the summary's.
 void read_reward_points(Walk& walk, const Row& row) {
-  if (walk.extension.rewardPointsSummary || row.size() < 5) return;
+  constexpr std::string_view kPointsRow = "Reward Points Summary";
+  if (walk.extension.rewardPointsSummary || walk.figures.unread(kPointsRow) || row.size() < 5) return;
   std::vector<std::int32_t> values;
+  const RowCell* unread = nullptr;
   for (const auto& cell : row) {
-    auto value = parse_int_without_commas(cell.text);
-    if (!value) return;
-    values.push_back(*value);
+    if (auto value = parse_int_without_commas(cell.text)) {
+      values.push_back(*value);
+    } else if (!unread) {
+      unread = &cell;
+    }
+  }
+  if (unread) {
+    if (!values.empty()) walk.figures.note(kPointsRow, unread->text);
+    return;
   }
   RewardPointsSummary points;
   points.openingBalance = values[0];
@@ -433,7 +468,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
         note_past_dues_titles(walk, row, index);
         read_name_value(walk, row);
         break;
-      case Section::account_summary: walk.opening_figures_next = row.front().text == "Opening Bal"; break;
+      case Section::account_summary: note_opening_titles(walk, row); break;
       case Section::transactions: break;  // a heading without the columns, above
       case Section::reward_points: read_reward_points(walk, row); break;
       case Section::reward_programs: read_reward_program(walk, row); break;
