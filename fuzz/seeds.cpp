@@ -2,7 +2,7 @@
 // opens it, so that the fuzzer starts from the readers' whole paths rather
 // than from password and detection refusals.
 //
-//   venra_fuzz_seeds FAMILY SEED_DIR [-p PASSWORD]... FILE...
+//   venra_fuzz_seeds FAMILY SEED_DIR [-p PASSWORD]... [--detection-only] FILE...
 //                                              FAMILY: workbook pdf csv
 //
 // A file is handed over with the first password that opens it (none for a
@@ -10,7 +10,9 @@
 // password the family does not list is written into the seed. It goes once to
 // detection, under the name that hints at the format found, and once stated
 // as that format in the rebit schema; a file that no format claims goes to
-// detection only.
+// detection only, and so does every file with --detection-only (a file made
+// to reach a cap, whose second run would cost the fuzzer many seconds and
+// stop where the first did).
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -87,8 +89,8 @@ Seed opened_with(const Family& family, std::string_view password) {
   return seed;
 }
 
-bool write_seeds(const Family& family, std::span<const std::string_view> passwords, const std::string& seed_dir,
-                 const std::string& path) {
+bool write_seeds(const Family& family, std::span<const std::string_view> passwords, bool detection_only,
+                 const std::string& seed_dir, const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (!in.good() && !in.eof()) {
@@ -116,7 +118,7 @@ bool write_seeds(const Family& family, std::span<const std::string_view> passwor
   Seed detection = opened;
   if (detected.ok()) detection.trailer.filename = hinting_name(family, detected.value().format);
   if (!write_seed(stem + ".detected", family, file, detection)) return false;
-  if (!detected.ok()) return true;
+  if (!detected.ok() || detection_only) return true;
   const std::string_view format = venra::format_id_text(detected.value().format);
   Seed stated = opened;
   stated.trailer.format = trailer_index(family.formats, format);
@@ -128,7 +130,7 @@ bool write_seeds(const Family& family, std::span<const std::string_view> passwor
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s FAMILY SEED_DIR [-p PASSWORD]... FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FAMILY SEED_DIR [-p PASSWORD]... [--detection-only] FILE...\n", argv[0]);
     return 2;
   }
   const std::string_view family_name = argv[1];
@@ -148,7 +150,9 @@ int main(int argc, char** argv) {
       passwords.emplace_back(argv[arg + 1]);
     }
   }
+  const bool detection_only = arg < argc && std::string_view(argv[arg]) == "--detection-only";
+  if (detection_only) ++arg;
   bool written = true;
-  for (; arg < argc; ++arg) written = write_seeds(*family, passwords, argv[2], argv[arg]) && written;
+  for (; arg < argc; ++arg) written = write_seeds(*family, passwords, detection_only, argv[2], argv[arg]) && written;
   return written ? 0 : 1;
 }

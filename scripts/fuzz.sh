@@ -66,10 +66,14 @@ for family in "${families[@]}"; do
   findings=build/fuzz/findings/$family
   rm -rf "$seeds"
   mkdir -p "$seeds" "$corpus" "$findings"
-  # Each fixture once for every call that opens it (fuzz/seeds.cpp).
+  # Each fixture once for every call that opens it (fuzz/seeds.cpp); one made
+  # to reach a cap takes many seconds a run here, and is seeded once.
   for pattern in $(seed_patterns "$family"); do
-    find tests/fixtures -name "$pattern" -print0
-  done | xargs -0 build/fuzz/venra_fuzz_seeds "$family" "$seeds" "${password_args[@]}"
+    find tests/fixtures -name "$pattern" -not -path "*/hostile/*" -print0
+  done | xargs -0 -r build/fuzz/venra_fuzz_seeds "$family" "$seeds" "${password_args[@]}"
+  for pattern in $(seed_patterns "$family"); do
+    find tests/fixtures -name "$pattern" -path "*/hostile/*" -print0
+  done | xargs -0 -r build/fuzz/venra_fuzz_seeds "$family" "$seeds" --detection-only
   echo "== fuzzing $family for ${seconds}s ($(ls "$seeds" | wc -l) seeds)"
   # Coverage and the sanitizers make an input run up to twenty times slower
   # than the release build: a crafted input that ends there within its 2 s
