@@ -77,10 +77,10 @@ for family in "${families[@]}"; do
   echo "== fuzzing $family for ${seconds}s ($(ls "$seeds" | wc -l) seeds)"
   # Coverage and the sanitizers make an input run up to twenty times slower
   # than the release build: a crafted input that ends there within its 2 s
-  # bound may take 40 s here, and the hostile fixtures take up to 16 s on a
-  # busy machine (30 s on one loaded to four times its cores). 60 s still
-  # tells a hang from that. No single allocation may pass the 512 MB bound.
-  if ! "build/fuzz/fuzz_$family" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -malloc_limit_mb=512 \
+  # bound may take 40 s here, and a hostile fixture took 56 s on a machine
+  # loaded to three times its cores. 120 s still tells a hang from that. No
+  # single allocation may pass the 512 MB bound.
+  if ! "build/fuzz/fuzz_$family" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2560 -malloc_limit_mb=512 \
        -dict="fuzz/$family.dict" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "$seeds" \
        > "build/fuzz/$family.log" 2>&1; then
     tail -n 60 "build/fuzz/$family.log"
