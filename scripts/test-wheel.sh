@@ -30,7 +30,8 @@ echo "CPythons found: $(echo "$found" | awk '{printf "%s.%s.%s ", $1, $2, $3}')"
 
 # The machine's copies of the five libraries; in a private mount namespace an
 # empty file is bound over each, so the loader can find none of them.
-hidden=$(ldconfig -p | awk '$NF ~ /\/lib(qpdf|re2|zip|pugixml|utf8proc)\.so/ {print $NF}' | xargs -r realpath | sort -u)
+ldconfig=$(command -v ldconfig || echo /sbin/ldconfig)
+hidden=$("$ldconfig" -p | awk '$NF ~ /\/lib(qpdf|re2|zip|pugixml|utf8proc)\.so/ {print $NF}' | xargs -r realpath | sort -u)
 [ -n "$hidden" ] || { echo "the system libraries to hide were not found"; exit 1; }
 : > "$work/empty"
 hide='for f in $HIDDEN; do mount --bind "$EMPTY" "$f"; done
