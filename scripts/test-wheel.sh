@@ -56,3 +56,6 @@ done
 # The checkers go into the newest environment, at the versions the tests use.
 "$env/bin/python" -m pip install -q --disable-pip-version-check $(grep -E '^(mypy|basedpyright)==' requirements-test.txt)
 "$env/bin/python" tests/wheel/check_types.py "$work"
+# The environments hold 400 MB, most of it pyright's Node.js; they are kept
+# only when a check failed.
+rm -rf "$work"
