@@ -272,3 +272,26 @@ def test_invalid_utf8_in_a_cell_is_mended_not_raised():
     document = parse("axis_card_invalid_utf8.xlsx", filename=MAIN)
     narrations = [t["narration"] for t in document["data"]["transactions"]["transaction"]]
     assert "AMA\ufffdZON" in narrations
+
+
+# Summary labels in any case and spacing are read, so a tampered total still
+# fails its check rather than leaving it out.
+@pytest.mark.parametrize("name, rows, row, cell, text", [
+    ("axis_card_label_case.xlsx", "AXIS_LABEL_CASE", 1, 3, "Total  Payment Due (Rs.)\nRs. 4,650.00 Cr"),
+    ("icici_card_label_case.xls", None, None, None, "INR 3,865.50 Cr"),
+    ("hdfc_card_label_case.xls", "HDFC_LABEL_CASE", 11, 2, "Rs. 700.00"),
+])
+def test_summary_labels_in_any_case(name, rows, row, cell, text):
+    make = maker()
+    doc = parse(name)
+    assert doc["validation"]["overall"] == "passed" and checks(doc)["closing_balance_match"]["passed"]
+    if rows is None:
+        pairs = [list(r) for r in make.ICICI_LABEL_CASE_PAIRS]
+        pairs[3][0] = (pairs[3][0][0], text)
+        data = make.xls_bytes(make.icici_form(pairs, make.ICICI_CREDIT_BALANCE_TABLE))
+    else:
+        tampered = [list(r) for r in getattr(make, rows)]
+        tampered[row][cell] = text
+        data = (make.xlsx_bytes if name.endswith(".xlsx") else make.xls_bytes)(tampered)
+    doc = parse_bytes(data, doc["format"])
+    assert doc["validation"]["overall"] == "failed" and not checks(doc)["closing_balance_match"]["passed"]

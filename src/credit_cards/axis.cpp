@@ -159,21 +159,27 @@ void read_summary_cell(const Patterns& patterns, Walk& walk, std::string_view te
   if (brk == std::string_view::npos) return;
   const std::string_view label = trim(text.substr(0, brk));
   const std::string_view value = trim(text.substr(brk + 1));
-  static constexpr std::array<std::string_view, 5> kLabels = {"Credit Limit", "Opening Balance", "Payment Due Date",
-                                                              "Total Payment Due", "Minimum Payment Due"};
-  if (std::find(kLabels.begin(), kLabels.end(), label) != kLabels.end()) walk.recognised = true;
-  if (label == "Credit Limit") {
+  // A figure's label is read as a person reads it, in any case and spacing:
+  // one left unknown would leave the figure, and the check on it, out
+  // unnamed. The due date keeps its label as the issuer prints it.
+  const std::string key = label.size() <= 64 ? heading_as_read(label) : std::string();
+  static constexpr std::array<std::string_view, 4> kFigureLabels = {"credit limit", "opening balance",
+                                                                    "total payment due", "minimum payment due"};
+  if (label == "Payment Due Date" || std::find(kFigureLabels.begin(), kFigureLabels.end(), key) != kFigureLabels.end()) {
+    walk.recognised = true;
+  }
+  if (key == "credit limit") {
     walk.credit_limit = walk.figures.read(label, value);
-  } else if (label == "Opening Balance") {
+  } else if (key == "opening balance") {
     walk.opening_balance = walk.figures.read(label, value);
   } else if (label == "Payment Due Date") {
     walk.due_date = parse_axis_date(patterns, value);
     if (walk.due_date) {
       if (auto statement = add_days(*walk.due_date, -kDaysFromStatementToDue)) walk.statement_date = statement;
     }
-  } else if (label == "Total Payment Due") {
+  } else if (key == "total payment due") {
     walk.total_due = walk.figures.read(label, value);
-  } else if (label == "Minimum Payment Due") {
+  } else if (key == "minimum payment due") {
     walk.minimum_due = walk.figures.read(label, value);
   }
 }

@@ -314,7 +314,7 @@ void read_opening_figures(Walk& walk, const Row& figures) {
 
 // The titles over the account summary's figures, by column.
 void note_opening_titles(Walk& walk, const Row& row) {
-  walk.opening_figures_next = row.front().text == "Opening Bal";
+  walk.opening_figures_next = heading_as_read(std::string_view(row.front().text).substr(0, 64)).starts_with("opening bal");
   if (!walk.opening_figures_next) return;
   walk.opening_title_columns.clear();
   for (const auto& cell : row) walk.opening_title_columns.push_back(cell.column);

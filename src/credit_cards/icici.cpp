@@ -430,25 +430,29 @@ void read_pair(WorkbookState& state, std::string_view label_cell, std::string_vi
     if (!value && !state.figures.unread(label)) value = Decimal{};
     return value;
   };
+  // A figure's label is read as a person reads it, in any case and spacing:
+  // one left unknown would leave the figure, and the check on it, out
+  // unnamed. Names and dates keep their labels as the issuer prints them.
+  const std::string key = label.size() <= 64 ? heading_as_read(label) : std::string();
   if (label == "Statement Date") {
     state.statement_date = date();
   } else if (label == "Card Holder Name") {
     state.holder_name = std::string(value);
-  } else if (label == "Previous Balance") {
+  } else if (key == "previous balance") {
     state.opening = amount_or_zero();
-  } else if (label == "Payments and Other Credits") {
+  } else if (key == "payments and other credits") {
     state.credits = amount_or_zero();
-  } else if (label == "Purchases and Other Charges") {
+  } else if (key == "purchases and other charges") {
     state.debits = amount_or_zero();
-  } else if (label == "Total Amount Due") {
+  } else if (key == "total amount due") {
     state.total_due = amount_or_zero();
-  } else if (label == "Minimum Amount Due") {
+  } else if (key == "minimum amount due") {
     state.minimum_due = amount_or_zero();
-  } else if (label == "Total Credit Limit") {
+  } else if (key == "total credit limit") {
     state.credit_limit = amount();
-  } else if (label == "Available Credit Limit") {
+  } else if (key == "available credit limit") {
     state.available_credit = amount();
-  } else if (label == "Total Cash Limit") {
+  } else if (key == "total cash limit") {
     state.cash_limit = amount();
   } else if (label == "Payment Due Date") {
     state.due_date = date();
@@ -458,7 +462,7 @@ void read_pair(WorkbookState& state, std::string_view label_cell, std::string_vi
       state.period_end = parse_day_first_date(value.substr(to + 4));
       state.period_split = true;
     }
-  } else if (label.size() <= 64 && heading_as_read(label) == "transaction date") {
+  } else if (key == "transaction date") {
     state.in_table = true;
   } else {
     return;
