@@ -312,6 +312,10 @@ BLUECHIP = ("consolidated account statement, Axis Bluechip Fund - Regular Growth
         # Read as nothing, the amount used to become 0 under "passed".
         ("cas_amount_letter_o.pdf", "unreadable Amount '4,99O.75' in the line "
                                     "'10-May-2024 Purchase - Instalment 4/12 4,99O.75 109.870 45.5060 1,222.215'"),
+        # The closing line's market value used to become 0 on the holding.
+        ("cas_closing_value_letter_o.pdf", "unreadable Market Value '56,39O.12' in the closing line "
+                                           "'Closing Unit Balance: 922.215 NAV on 31-Mar-2025: INR 47.1234 "
+                                           "Total Cost Value: 45,000.00 Market Value on 31-Mar-2025: INR 56,39O.12'"),
         # Without a heading no row could be placed, and none was read under "passed".
         ("cas_no_heading_row.pdf", "a dated row that no column heading places in the line "
                                    "'10-Apr-2024 Purchase - Instalment 3/12 4,999.75 112.345 44.5035 1,112.345'"),

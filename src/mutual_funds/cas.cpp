@@ -368,6 +368,15 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   }
   std::move(transactions.begin(), transactions.end(), std::back_inserter(transactions_));
 
+  // A closing figure printed beside its label must read: a misprinted NAV,
+  // cost or market value is refused by name, never taken for 0.
+  auto closing_figure = [&](std::string_view label, std::string_view text) -> Result<Decimal> {
+    std::optional<Decimal> value = figure(text);
+    if (value) return *value;
+    return ParseError::parse_error("consolidated account statement, " + scheme_label(holding) + ": unreadable " +
+                                   std::string(label) + " '" + std::string(text) + "' in the closing line '" +
+                                   std::string(closing_text) + "'");
+  };
   std::optional<Decimal> closing_units;
   std::vector<std::string> tokens = white_space_pieces(closing_text);
   std::vector<std::string> lower;
@@ -380,7 +389,7 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
       holding.units = closing_units.value_or(Decimal());
       holding.closingUnits = holding.units;
     } else if (lower[i] == "value:" && i > 0 && lower[i - 1] == "cost" && has_next && holding.venra) {
-      holding.venra->totalInvested = figure(tokens[i + 1]).value_or(Decimal());
+      VENRA_TRY(holding.venra->totalInvested, closing_figure("Total Cost Value", tokens[i + 1]));
     } else if (lower[i] == "nav" && i + 2 < tokens.size() && lower[i + 1] == "on" && holding.venra) {
       std::string date;
       for (char c : tokens[i + 2]) {
@@ -388,16 +397,17 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
       }
       holding.venra->navDate = year_month_day(normalize_date_text(date));
     } else if (lower[i] == "inr" && has_next) {
-      Decimal value = figure(tokens[i + 1]).value_or(Decimal());
       // "NAV on 31-Dec-2024: INR 45.67" and "Market Value on 31-Dec-2024: INR 56,390.12".
       for (std::size_t back = 1; back <= 4 && back <= i; ++back) {
         const std::string& label = lower[i - back];
         if (label == "nav") {
+          VENRA_TRY(Decimal value, closing_figure("NAV", tokens[i + 1]));
           holding.rate = value;
           holding.nav = value;
           break;
         }
         if (label == "market") {
+          VENRA_TRY(Decimal value, closing_figure("Market Value", tokens[i + 1]));
           if (holding.venra) {
             holding.venra->currentValue = value;
             VENRA_TRY(holding.venra->unrealizedPl, value.sub(holding.venra->totalInvested));

@@ -168,7 +168,8 @@ struct CasResult {
 
 // The record and its finished report from the statement's page lines, with
 // the balance warnings written to standard error. Fails (parse_error) on a
-// scheme's line that parse_transaction_block refuses, and when a sum leaves
+// scheme's line that parse_transaction_block refuses, on a NAV, cost or market
+// value that a closing line prints but that does not read, and when a sum leaves
 // the decimal range.
 Result<CasResult> parse_cas_lines(std::vector<std::vector<PlacedTextLine>> pages,
                                   std::optional<std::string_view> filename);

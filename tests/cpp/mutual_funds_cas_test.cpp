@@ -687,6 +687,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingUnits,
                                            ClosingCase{"", "120.000", true},
                                            ClosingCase{"", "113.000", false}));
 
+// A closing figure printed beside its label must read; one the line does not
+// print at all leaves the holding's figure at zero.
+struct ClosingFigureCase {
+  std::string closing_line;
+  std::string unreadable;  // the error's text after the scheme, or empty when the line reads
+};
+
+class ClosingFigures : public ::testing::TestWithParam<ClosingFigureCase> {};
+
+TEST_P(ClosingFigures, AMisprintedFigureIsNamed) {
+  auto result = parse_cas_lines({{
+      table_heading(),
+      text_line("Folio No: 1/1"),
+      text_line("X1-Axis Growth Fund ISIN: INF846K01164"),
+      text_line("Opening Unit Balance: 10.000"),
+      text_line(GetParam().closing_line),
+  }}, std::nullopt);
+  if (GetParam().unreadable.empty()) {
+    ASSERT_TRUE(result.ok());
+    const MutualFundHolding& holding = result.value().account.summary->investment.holdings.holding.at(0);
+    EXPECT_EQ(holding.venra->totalInvested, Decimal());
+    return;
+  }
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, ErrorKind::parse_error);
+  EXPECT_EQ(result.error().text, "consolidated account statement, Axis Growth Fund (ISIN INF846K01164) in folio 1/1: " +
+                                     GetParam().unreadable + " in the closing line '" + GetParam().closing_line + "'");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosingFigures,
+    ::testing::Values(
+        ClosingFigureCase{"Closing Unit Balance: 10.000 NAV on 31-Mar-2025: INR 1O.0000", "unreadable NAV '1O.0000'"},
+        ClosingFigureCase{"Closing Unit Balance: 10.000 Total Cost Value: 1,0O0.00", "unreadable Total Cost Value '1,0O0.00'"},
+        ClosingFigureCase{"Closing Unit Balance: 10.000 Market Value on 31-Mar-2025: INR 100.0O",
+                          "unreadable Market Value '100.0O'"},
+        ClosingFigureCase{"Closing Unit Balance: 10.000 Market Value on 31-Mar-2025: INR 100.00 Total Cost Value:", ""}));
+
 // A scheme whose closing line is missing: the next scheme's heading closes it,
 // each keeps its own rows, and the missing line fails a check naming the scheme.
 TEST(CasWalk, ANewSchemeHeadingClosesASchemeWithoutItsClosingLine) {
