@@ -497,6 +497,19 @@ def test_cut_statement_fixture_and_whole_statement_without_a_final_line_end(quar
     assert venra.parse(whole, **{"as": "is-ibkr"})["data"] == quarter["data"]
 
 
+def test_a_cut_on_a_line_end_before_a_trade_total_is_refused():
+    # Every record left is whole; the EUR trades end in a Total row, the USD ones have lost theirs.
+    error = parse_error(lambda: read("broker/U7654321_cut_before_trade_total.csv"))
+    assert str(error) == ("Parse Error: IBKR activity statement line 20 (Trades): no Total row follows this trade, "
+                          "where the statement ends its other trades in one; the statement is cut short")
+    # A forex block's Total row before the stock trades asks for theirs too; a statement printing none is read.
+    stocks = trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10")
+    forex_total = "Trades,Total,,Forex,USD,,,,,,0,0\n"
+    assert read_text(HEAD + forex_total + stocks + "Trades,Total,,Stocks,USD,,,,,,-10,-1\n")["data"] == \
+        read_text(HEAD + stocks)["data"]
+    assert "line 3 (Trades): no Total row follows" in str(parse_error(lambda: read_text(HEAD + forex_total + stocks)))
+
+
 @pytest.mark.parametrize("name, checks_made", [
     ("broker/U1122334_split.csv", []),
     ("broker/U1122334_split_mtm.csv", [

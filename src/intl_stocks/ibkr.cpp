@@ -327,6 +327,11 @@ struct Tables {
   SectionColumns trade_columns{"Trades", trades::kColumns};
   SectionColumns corporate_action_columns{corporate_actions::kSection, corporate_actions::kColumns};
 
+  // Where the last stock trade taken and the last Trades "Total" row stand:
+  // a statement that closes its trades with Total rows closes every block.
+  std::size_t last_stock_trade_line = 0;
+  std::size_t last_trade_total_line = 0;
+
   // The first account a row names in an "Account" column, and its line.
   std::string row_account;
   std::size_t row_account_line = 0;
@@ -530,6 +535,7 @@ Status read_trade_row(Tables& tables, const Record& record) {
   row.price = price;
   row.charges = charges;
   tables.trades[std::string(symbol)].push_back(std::move(row));
+  tables.last_stock_trade_line = record.line;
   return {};
 }
 
@@ -600,6 +606,8 @@ Status read_record(Tables& tables, const Record& record) {
     else if (section == corporate_actions::kSection) return read_corporate_action_row(tables, record);
   } else if (kind == "Total" && section == "Open Positions") {
     return read_position_total(tables, record);
+  } else if (kind == "Total" && section == "Trades") {
+    tables.last_trade_total_line = record.line;
   }
   return {};
 }
@@ -610,6 +618,11 @@ Status read_record(Tables& tables, const Record& record) {
 // and a row of a section the reader takes is cut unless it runs on past the
 // last field taken from it. A statement saved without a final line end whose
 // last row is whole is still read.
+//
+// A cut that falls on a line end leaves only whole records. A statement that
+// prints Total rows in Trades ends each block of trades in one, so a trade
+// left after the last of them was cut from its own; a statement printing no
+// Total row there gives nothing to tell such a cut by.
 bool may_be_cut(Tables& tables, const Record& record) {
   if (record.size() < 3) {
     return std::any_of(record.fields.begin(), record.fields.end(),
@@ -888,6 +901,11 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
     return ParseError::parse_error("IBKR activity statement line " + std::to_string(last_line) +
                                    ": the file ends inside this record, with no line end after it; the statement "
                                    "is cut short");
+  }
+  if (tables.last_trade_total_line != 0 && tables.last_stock_trade_line > tables.last_trade_total_line) {
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(tables.last_stock_trade_line) +
+                                   " (Trades): no Total row follows this trade, where the statement ends its other "
+                                   "trades in one; the statement is cut short");
   }
 
   VENRA_TRY(Merged merged, merge_by_instrument(tables));
