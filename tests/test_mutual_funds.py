@@ -355,6 +355,13 @@ def test_faults_read_whole(main_doc):
     assert (rows[1]["narration"], rows[1]["amount"]) == ("Purchase Systematic Investment Plan Inst 4/12", 4999.75)
     assert rows[2:] == transactions_of(main_doc)[2:]
 
+    # Its last word stands in the Amount column a word gap before the amount: the amount used to be unreadable.
+    doc = parse("cas_description_words_in_amount.pdf")
+    rows = transactions_of(doc)
+    assert (rows[1]["narration"], rows[1]["amount"]) == ("Purchase Systematic Investment Plan Inst 4/12 NACH", 4999.75)
+    assert rows[2:] == transactions_of(main_doc)[2:]
+    assert doc["validation"]["overall"] == "passed"
+
     # The name crosses x = 200 at word gaps; it used to be cut at "Subrahm".
     doc = parse("cas_long_investor_name.pdf")
     assert doc["data"]["profile"]["holders"]["holder"][0]["name"] == "Venkatasubramanian Ramakrishnan Subrahmanyam"

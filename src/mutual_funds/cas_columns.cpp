@@ -126,15 +126,40 @@ RowCells split_row_by_columns(const std::vector<PositionedChar>& glyphs, const s
   // running long must not lend its last letter to the Amount column, where it
   // would stand for the figure, nor a wide figure lend its first digit to the
   // description.
+  // The Amount column is wide, since amounts are; a description's last words
+  // may stand in it a word gap before the amount. A word there that is no
+  // figure and that another word follows in the column goes on the
+  // description; two figures there stay together, and do not read.
   std::vector<std::vector<const PositionedChar*>> taken(columns.size());
+  std::vector<const PositionedChar*> amount_word;  // the last word placed in the Amount column
+  auto column_of = [&](CasColumn name) -> std::vector<const PositionedChar*>* {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].name == name) return &taken[i];
+    }
+    return nullptr;
+  };
+  std::vector<const PositionedChar*>* amount_column = column_of(CasColumn::Amount);
+  std::vector<const PositionedChar*>* description_column = column_of(CasColumn::Transaction);
+  auto word_text = [](const std::vector<const PositionedChar*>& word) {
+    std::string text;
+    for (const PositionedChar* glyph : word) text += glyph->text;
+    return text;
+  };
   for (std::size_t first = 0; first < visible.size();) {
     std::size_t last = first;
     while (last + 1 < visible.size() && visible[last + 1]->x0 - visible[last]->x1 <= kWordGap) ++last;
     const double middle = (visible[first]->x0 + visible[last]->x1) * 0.5;
+    std::vector<const PositionedChar*> word(visible.begin() + static_cast<std::ptrdiff_t>(first),
+                                            visible.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (columns[i].start <= middle && middle < columns[i].end) {
-        taken[i].insert(taken[i].end(), visible.begin() + static_cast<std::ptrdiff_t>(first),
-                        visible.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        if (&taken[i] == amount_column && description_column && !amount_word.empty() &&
+            !parse_amount_cell(word_text(amount_word))) {
+          amount_column->resize(amount_column->size() - amount_word.size());
+          description_column->insert(description_column->end(), amount_word.begin(), amount_word.end());
+        }
+        taken[i].insert(taken[i].end(), word.begin(), word.end());
+        if (&taken[i] == amount_column) amount_word = word;
         break;
       }
     }

@@ -458,16 +458,37 @@ TEST(TransactionBlock, ATaxLineNeedsARowAbove) {
   }
 }
 
-TEST(TransactionColumns, AWordStaysInTheColumnThatHoldsItsMiddle) {
+// Where a description runs long, its words stay whole on the description and
+// the Amount column keeps the figure alone; the Amount column starts at 275.
+struct WordPlacementCase {
+  std::vector<Cell> cells;
+  std::string description;
+  std::string amount;
+};
+
+class WordPlacement : public ::testing::TestWithParam<WordPlacementCase> {};
+
+TEST_P(WordPlacement, AWordStaysInTheColumnThatHoldsItsMiddle) {
   auto columns = find_transaction_columns(table_heading());
-  // The description's last word crosses into the Amount column (from 275) by two glyphs, which
-  // read glyph by glyph would make the amount 12.
-  RowCells cells = split_row_by_columns(
-      line_of({{40, "01-Apr-2023"}, {100, "Purchase Systematic Investment SIP-12"}, right(340, "5,000.00")}).chars,
-      *columns);
-  EXPECT_EQ(cells.text(CasColumn::Transaction), "Purchase Systematic Investment SIP-12");
-  EXPECT_EQ(cells.text(CasColumn::Amount), "5,000.00");
+  RowCells cells = split_row_by_columns(line_of(GetParam().cells).chars, *columns);
+  EXPECT_EQ(cells.text(CasColumn::Transaction), GetParam().description);
+  EXPECT_EQ(cells.text(CasColumn::Amount), GetParam().amount);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WordPlacement,
+    ::testing::Values(
+        // The last word crosses into the column by two glyphs: read glyph by glyph the amount was 12.
+        WordPlacementCase{{{40, "01-Apr-2023"}, {100, "Purchase Systematic Investment SIP-12"}, right(340, "5,000.00")},
+                          "Purchase Systematic Investment SIP-12", "5,000.00"},
+        // A word standing wholly in the column, a word gap before the amount, was an unreadable amount.
+        WordPlacementCase{{{40, "01-Apr-2023"}, {100, "Purchase SIP 4/12"}, {277, "NACH"}, right(340, "500.00")},
+                          "Purchase SIP 4/12 NACH", "500.00"},
+        // Two figures in the column are no amount: they stay together and do not read.
+        WordPlacementCase{{{40, "01-Apr-2023"}, {100, "Purchase"}, {276, "100.00"}, right(340, "500.00")}, "Purchase",
+                          "100.00 500.00"},
+        // A lone word is the Amount cell, read or refused there.
+        WordPlacementCase{{{40, "01-Apr-2023"}, {100, "Purchase"}, right(340, "5,0O0.00")}, "Purchase", "5,0O0.00"}));
 
 TEST(TransactionBlock, RunningBalanceOverflowIsAnError) {
   auto columns = find_transaction_columns(table_heading());
