@@ -148,6 +148,16 @@ def child(case):
     data = pathlib.Path(case["path"]).read_bytes()
     call = lambda: venra.parse(data, case.get("password"), case["filename"], None, case["format"])  # noqa: E731
     out = {}
+    if case["kind"] == "once":
+        # One parse and one pickle.loads of its result and nothing else between
+        # them that calls a builtin by tuple and keywords, so that a counter
+        # toggled on those two calls (bench_large's instruction counts) sees
+        # them and what importing did, which a run with "none" counts alone.
+        if case.get("none"):
+            return
+        blob = pickle.dumps(call(), protocol=pickle.HIGHEST_PROTOCOL)
+        pickle.loads(blob)
+        return
     if case["kind"] == "second":
         call()
         out["second_ms"] = best_ms(call, case["runs"])

@@ -2,7 +2,7 @@
 statements whole, and how time and memory per row there compare with a
 10,000-row statement of the same format.
 
-    PYTHONPATH=build/rel python3 bench/bench_large.py [--runs 2] [--only ba-sbi,is-ibkr]
+    PYTHONPATH=build/rel python3 bench/bench_large.py [--runs 2] [--only ba-sbi,is-ibkr] [--instructions]
 
 The statements are laid out by the other benches' builders (bench_sbi's plain
 writer for the locked SBI statement, bench_card_csv, bench_broker through
@@ -18,17 +18,29 @@ large parse cannot reuse is faulted in afresh, which on a busy virtual
 machine is most of what a larger input adds. The time per row less each of
 the two is judged beside the raw figure.
 
+With --instructions, each size is also parsed once under callgrind (valgrind
+must be installed; minutes for the largest): the instructions of venra's
+parse call and of pickle.loads of its result, per row. Instruction counts do
+not move with the machine's load or its page faults, so they say whether the
+work per row grows where the times cannot: the parse call's figure is judged
+beside the others.
+
 The goals, each printed met / not met at the end:
   - the largest statement reads whole (every row in the record) and "passed";
   - its time per row within 15 % of the 10,000-row statement's: raw, less
-    Python's own making of the result, and less the page faults;
+    Python's own making of the result, and less the page faults (and with
+    --instructions, the parse call's instructions per row);
   - its peak memory beyond the returned dict at most twice the file plus 100 MB.
 """
 
 import argparse
+import json
 import os
 import pathlib
+import re
+import subprocess
 import sys
+import tempfile
 
 BENCH = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(BENCH))
@@ -71,14 +83,41 @@ def cached(fmt, build, rows, suffix):
     return path
 
 
+def instructions(case):
+    """The instructions of the parse call and of pickle.loads of its result,
+    in one run of bench_formats' child under callgrind. Collection is toggled
+    on the two calls only: the parse is entered through cfunction_call (a
+    builtin taking a tuple and keywords), pickle.loads through _pickle_loads.
+    Importing calls builtins that way too: a run that only imports counts
+    those, and they are taken off."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "callgrind.out")
+        subprocess.run(["valgrind", "--tool=callgrind", "--collect-atstart=no", "--toggle-collect=cfunction_call",
+                        "--toggle-collect=_pickle_loads", f"--callgrind-out-file={out}", sys.executable,
+                        bench_formats.__file__, "--child", json.dumps(dict(case, kind="once"))],
+                       capture_output=True, check=True)
+        annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
+                                   capture_output=True, text=True, check=True).stdout
+
+    def count(pattern):
+        found = re.search(r"^\s*([\d,]+) .*" + pattern, annotated, re.M)
+        return int(found[1].replace(",", "")) if found else 0
+
+    loads = count(r":_pickle_loads\b")
+    imports = 0 if case.get("none") else instructions(dict(case, none=True))[0]
+    return count("PROGRAM TOTALS") - loads - imports, loads
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=2, help="runs of the largest size; the 10,000 rows get 7")
     parser.add_argument("--only", default="")
+    parser.add_argument("--instructions", action="store_true", help="also count each parse's instructions (callgrind)")
     args = parser.parse_args()
     only = set(filter(None, args.only.split(",")))
 
     goals = []
+    counted = []
     fault_ms = bench_formats.run_child({"kind": "fault-cost"})["fault_ms"]
     print(f"a fresh page costs {1000 * fault_ms:.2f} us to fault in and give back on this machine")
     print(f"{'format':<10} {'rows':>7} {'file MB':>8} {'parse s':>8} {'us/row':>8} {'python s':>9} {'less py':>8} "
@@ -86,7 +125,7 @@ def main():
     for fmt, filename, password, build, largest in CASES:
         if only and fmt not in only:
             continue
-        per_row, less_python, less_faults = {}, {}, {}
+        per_row, less_python, less_faults, parse_instructions = {}, {}, {}, {}
         for rows in (10_000, largest):
             path = cached(fmt, build, rows, os.path.splitext(filename)[1])
             got = bench_formats.run_child({"kind": "grow", "format": fmt, "path": str(path), "filename": filename,
@@ -102,6 +141,11 @@ def main():
                   f"{1000 * (got['parse_ms'] - got['python_ms']) / got['rows']:8.2f} {got['faults']:8.0f} "
                   f"{1000 * (got['parse_ms'] - got['faults'] * fault_ms) / got['rows']:8.2f} {got['peak_added'] / MB:8.1f} "
                   f"{got['dict_bytes'] / MB:8.1f} {beyond / MB:8.1f}  {got['validation']}")
+            if args.instructions:
+                parse, loads = instructions({"format": fmt, "path": str(path), "filename": filename,
+                                             "password": password})
+                parse_instructions[rows] = parse / got["rows"]
+                counted.append((fmt, got["rows"], parse / got["rows"], loads / got["rows"]))
             per_row[rows] = got["parse_ms"] / got["rows"]
             less_python[rows] = (got["parse_ms"] - got["python_ms"]) / got["rows"]
             less_faults[rows] = (got["parse_ms"] - got["faults"] * fault_ms) / got["rows"]
@@ -119,6 +163,16 @@ def main():
             goals.append((fmt, "less python", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
             growth = less_faults[largest] / less_faults[10_000]
             goals.append((fmt, "less faults", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
+            if parse_instructions:
+                growth = parse_instructions[largest] / parse_instructions[10_000]
+                goals.append((fmt, "instructions", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
+
+    if counted:
+        print()
+        print("instructions per row (callgrind): venra's parse call, and Python's own making of its result")
+        print(f"{'format':<10} {'rows':>7} {'parse':>9} {'pickle.loads':>13}")
+        for fmt, rows, parse, loads in counted:
+            print(f"{fmt:<10} {rows:>7} {parse:9.0f} {loads:13.0f}")
 
     print()
     print("goals")
