@@ -324,6 +324,18 @@ def test_dated_line_whose_amounts_do_not_read_is_an_error(fixture_bytes):
     assert str(error) == "Parse Error: Unreadable amounts in line: 02/04/2024 02/04/2024 100.00 - 9,800.00"
 
 
+@pytest.mark.parametrize("name, line", [
+    # no dates: the line starts in the description column, where it was taken for narration
+    ("sbi_undated_row.pdf", "TO TRANSFER-B 100.00 - 9,800.00"),
+    # dates printed d/m/yyyy: the line was passed over
+    ("sbi_short_date_row.pdf", "2/4/2024 2/4/2024 TO TRANSFER-B 100.00 - 9,800.00"),
+])
+def test_row_without_a_readable_date_is_named(fixture_bytes, name, line):
+    error = parse_error(fixture_bytes, "sbi/" + name)
+    assert error.kind == "parse_error"
+    assert str(error) == "Parse Error: No readable transaction date in line: " + line
+
+
 def test_amount_with_a_minus_sign_is_an_error(fixture_bytes):
     # The column says which way the money went; "-100.00" under Debit leaves it a guess.
     error = parse_error(fixture_bytes, "sbi/sbi_signed_amount.pdf")

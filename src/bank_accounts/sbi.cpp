@@ -90,6 +90,9 @@ constexpr std::string_view kFileNameDatePattern = R"((\d{2})(\d{2})(\d{4})_(\d{2
 // line still opens a row, which then fails to read and is named.
 constexpr std::string_view kDatedLinePattern = R"(^\d{2}/\d{2}/\d{4})";
 constexpr std::string_view kTransactionLinePattern = R"(^(\d{2}/\d{2}/\d{4})\s+(\d{2}/\d{2}/\d{4}))";
+// A row's debit, credit and balance at the end of its line ("2,300.00 - 1,47,205.25").
+constexpr std::string_view kMoneyColumnsPattern =
+    R"((?:^|\s)(?:-|-?[\d,]+\.\d{2})\s+(?:-|-?[\d,]+\.\d{2})\s+[\d,]+\.\d{2}(?:CR|DR|Cr|Dr)?$)";
 constexpr std::string_view kStatementDatePattern = R"(Date of Statement\s*:\s*(\d{2}-\d{2}-\d{4}))";
 constexpr std::string_view kPeriodPattern =  // letters in any case
     R"(Statement From\s*:\s*(\d{2}-\d{2}-\d{4})\s*to\s*(\d{2}-\d{2}-\d{4}))";
@@ -189,6 +192,11 @@ struct StatementLine {
 
 bool in_description_column(const StatementLine& line) {
   return line.x0 > kContinuationFrom && line.x0 < kContinuationTo;
+}
+
+bool prints_money_columns(std::string_view line) {
+  static const Regex money_columns(kMoneyColumnsPattern);
+  return money_columns.is_match(line);
 }
 
 // Runs of consecutive lines, split where the vertical gap exceeds kBlockGap.
@@ -489,6 +497,7 @@ TableMarker SbiStatementReader::table_marker(const StatementLine& line) const {
 
 // Every table line ends in one outcome: a dated line opens a transaction (a
 // row whose money columns print "-" twice is a debit of 0) or is the
+// parse_error naming it; an undated line that prints a row's money is the
 // parse_error naming it; a line in the description column continues a row's
 // narration; anything else (a blank, the stacked heading's "No.") is
 // furniture. The markers and footers never reach here (read_line). Lines
@@ -508,6 +517,11 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
         dated_seen = true;
       }
       continue;
+    }
+    // The money of a row whose date is missing or printed otherwise than dd/mm/yyyy:
+    // passed over, or taken into the narration above, the row would vanish.
+    if (prints_money_columns(line->text)) {
+      return ParseError::parse_error("No readable transaction date in line: " + std::string(line->text));
     }
     if (!in_description_column(*line)) continue;
     Fragment fragment{std::string(line->text), line->y0};
