@@ -93,6 +93,43 @@ def test_cells_follow_the_file_size(last_row, padded, refused):
         assert unrecognized(data) == "Unrecognized statement format (zip file)"
 
 
+def shared_text_rows(rows, padded):
+    """A workbook whose one sheet repeats one shared string of 1,000 bytes in
+    `rows` rows, so that its cells' texts hold about a kilobyte a row, with an
+    unused part of `padded` bytes."""
+    rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    data = corner_cells(1, padded)
+    out = io.BytesIO()
+    with zipfile.ZipFile(io.BytesIO(data)) as source, zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+        for item in source.infolist():
+            text = source.read(item)
+            if item.filename == "xl/_rels/workbook.xml.rels":
+                text = text.replace(b"</Relationships>", f'<Relationship Id="rId2" Type="{rels}/sharedStrings" '
+                                                         'Target="sharedStrings.xml"/></Relationships>'.encode())
+            elif item.filename == "xl/worksheets/sheet1.xml":
+                cells = "".join(f'<row r="{r}"><c r="A{r}" t="s"><v>0</v></c></row>' for r in range(1, rows + 1))
+                text = f'<?xml version="1.0"?><worksheet xmlns="{main}"><sheetData>{cells}</sheetData></worksheet>'
+            archive.writestr(item, text)
+        archive.writestr("xl/sharedStrings.xml", f'<?xml version="1.0"?><sst xmlns="{main}"><si><t>{"x" * 1000}'
+                                                 '</t></si></sst>')
+    return out.getvalue()
+
+
+@pytest.mark.parametrize("rows, padded, refused", [
+    (140_000, 0, True),
+    # Texts take a quarter of a byte of file or more: 40 MiB hold 160 MiB.
+    (140_000, 40 * MIB, False),
+])
+def test_texts_follow_the_file_size(rows, padded, refused):
+    message = unrecognized(shared_text_rows(rows, padded))
+    if refused:
+        assert message == ("Unrecognized statement format (zip file): Failed to open workbook: the texts of sheet "
+                           '"Sheet1" hold more than 128 MiB')
+    else:
+        assert message == "Unrecognized statement format (zip file)"
+
+
 @pytest.mark.parametrize("data, reason", [
     (b"%PDF-1.7\nnothing more", "Failed to load PDF: "),
     (b"PK\x03\x04" + b"\x00" * 64, "Failed to open workbook: "),

@@ -289,9 +289,9 @@ TEST(SheetBuilderRange, EarlierSheetsLeaveTheirShareOfTheWorkbookCaps) {
   const Case cases[] = {
       {{kWorkbookCells.floor - 1, 0}, Cell(2.0),
        "Failed to open workbook: the used ranges of its sheets hold more than 2000000 cells"},
-      {{0, kMaxWorkbookTextBytes - 1}, Cell(std::string("ab")),
+      {{0, kWorkbookTextBytes.floor - 1}, Cell(std::string("ab")),
        "Failed to open workbook: the texts of its sheets hold more than 128 MiB"},
-      {{0, kMaxWorkbookTextBytes - 1}, Cell::viewing(CellKind::text, "ab"),
+      {{0, kWorkbookTextBytes.floor - 1}, Cell::viewing(CellKind::text, "ab"),
        "Failed to open workbook: the texts of its sheets hold more than 128 MiB"},
   };
   for (const Case& c : cases) {

@@ -115,9 +115,9 @@ bool SheetBuilder::can_hold(CellPosition first, CellPosition last) const {
   return over_ == Over::none && earlier_.cells + area <= earlier_.max_cells;
 }
 
-KindError text_limit_error(std::string_view sheet_name) {
+KindError text_limit_error(std::string_view sheet_name, std::uint64_t max_text_bytes) {
   return KindError::limit("Failed to open workbook: the texts of sheet \"" + std::string(sheet_name) +
-                          "\" hold more than " + std::to_string(kMaxSheetTextBytes >> 20) + " MiB");
+                          "\" hold more than " + std::to_string(max_text_bytes >> 20) + " MiB");
 }
 
 KindError range_limit_error(std::string_view sheet_name, std::uint64_t max_cells) {
@@ -127,9 +127,9 @@ KindError range_limit_error(std::string_view sheet_name, std::uint64_t max_cells
 
 namespace {
 
-KindError workbook_text_limit_error() {
+KindError workbook_text_limit_error(std::uint64_t max_text_bytes) {
   return KindError::limit("Failed to open workbook: the texts of its sheets hold more than " +
-                          std::to_string(kMaxWorkbookTextBytes >> 20) + " MiB");
+                          std::to_string(max_text_bytes >> 20) + " MiB");
 }
 
 KindError workbook_range_limit_error(std::uint64_t max_cells) {
@@ -142,18 +142,18 @@ KindError workbook_range_limit_error(std::uint64_t max_cells) {
 KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
   switch (over_) {
     case Over::sheet_text:
-      return text_limit_error(name_);
+      return text_limit_error(name_, earlier_.max_text_bytes);
     case Over::sheet_range:
       return range_limit_error(name_, earlier_.max_cells);
     case Over::workbook_text:
-      return workbook_text_limit_error();
+      return workbook_text_limit_error(earlier_.max_text_bytes);
     case Over::workbook_range:
       return workbook_range_limit_error(earlier_.max_cells);
     case Over::none:
       break;
   }
   totals.text_bytes += text_bytes_;
-  if (totals.text_bytes > kMaxWorkbookTextBytes) return workbook_text_limit_error();
+  if (totals.text_bytes > totals.max_text_bytes) return workbook_text_limit_error(totals.max_text_bytes);
   Sheet sheet;
   sheet.name = std::move(name_);
   sheet.texts = std::move(texts_);

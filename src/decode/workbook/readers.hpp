@@ -31,9 +31,12 @@ inline constexpr SizeBound kWorkbookCells{2'000'000, 1u << 20, 32'000'000};
 // may inflate a part to 128 MiB.
 inline constexpr SizeBound kPartBytes{128ull << 20, 32ull << 20, 1024ull << 20};
 // Cell texts are copies: one long shared string referenced by every cell of a
-// sheet would otherwise multiply a small file into gigabytes.
-inline constexpr std::uint64_t kMaxSheetTextBytes = 128ull << 20;
-inline constexpr std::uint64_t kMaxWorkbookTextBytes = 128ull << 20;
+// sheet would otherwise multiply a small file into gigabytes. They follow the
+// stored bytes too: a year of UPI remarks spelt once in the shared strings
+// makes a sheet at its row limit hold some 130 MB of texts from a 55 MB file,
+// while a crafted file can copy no more than four times its size. Any
+// workbook may hold 128 MiB of texts, one sheet or all together.
+inline constexpr SizeBound kWorkbookTextBytes{128ull << 20, 4ull << 20, 512ull << 20};
 // No spreadsheet cell holds more characters than this; space runs of an ods
 // paragraph expand no further.
 inline constexpr std::size_t kMaxCellTextSpaces = 32767;
@@ -67,6 +70,9 @@ struct WorkbookTotals {
   // The most cells of used ranges, in one sheet and in all together: each
   // reader sets it for its file's stored bytes.
   std::uint64_t max_cells = kWorkbookCells.floor;
+  // The most bytes of text cells, in one sheet and in all together, set
+  // alike.
+  std::uint64_t max_text_bytes = kWorkbookTextBytes.floor;
 };
 
 class CellTexts {
@@ -158,8 +164,9 @@ class SheetBuilder {
   bool add_anywhere(std::uint32_t row, std::uint32_t col, const Cell& cell);
   bool admit_text(std::size_t text_bytes) {
     text_bytes_ += text_bytes;
-    if (text_bytes_ <= kMaxSheetTextBytes && earlier_.text_bytes + text_bytes_ <= kMaxWorkbookTextBytes) return true;
-    refuse(text_bytes_ > kMaxSheetTextBytes ? Over::sheet_text : Over::workbook_text);
+    const std::uint64_t most = earlier_.max_text_bytes;
+    if (text_bytes_ <= most && earlier_.text_bytes + text_bytes_ <= most) return true;
+    refuse(text_bytes_ > most ? Over::sheet_text : Over::workbook_text);
     return false;
   }
   bool admit(std::uint32_t row, std::uint32_t col, std::size_t text_bytes);
@@ -181,7 +188,7 @@ class SheetBuilder {
 // The limit error of a sheet whose range (of more than `max_cells`) or texts
 // went over their caps.
 KindError range_limit_error(std::string_view sheet_name, std::uint64_t max_cells);
-KindError text_limit_error(std::string_view sheet_name);
+KindError text_limit_error(std::string_view sheet_name, std::uint64_t max_text_bytes);
 
 // The date decision. Built-in format ids are those every writer shares;
 // a format code is a date when a date or time token stands outside quoted
