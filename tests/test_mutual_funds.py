@@ -331,10 +331,15 @@ def failed_checks(doc):
             for c in doc["validation"]["summary_level"]["declared"]["checks"] if not c["passed"]]
 
 
-def test_closing_units_the_rows_do_not_reach_fail_the_scheme():
-    doc = parse("cas_closing_units_off.pdf")
+@pytest.mark.parametrize("name, closing", [
+    ("cas_closing_units_off.pdf", 929.215),
+    # One in the last place: the closing line repeats the last row's balance, so this is no rounding.
+    ("cas_closing_units_off_last_place.pdf", 922.216),
+])
+def test_closing_units_the_rows_do_not_reach_fail_the_scheme(name, closing):
+    doc = parse(name)
     assert doc["validation"]["overall"] == "failed"
-    assert failed_checks(doc) == [("inf846k01164_closing_units_match", 929.215, 922.215,
+    assert failed_checks(doc) == [("inf846k01164_closing_units_match", closing, 922.215,
                                    "scheme: " + BLUECHIP.split(", ", 1)[1])]
 
 

@@ -139,11 +139,17 @@ std::string closing_units_check_name(const MutualFundHolding& holding) {
   return check_name("_closing_units_match", key.empty() ? "scheme" : key);
 }
 
-// The closing units must be the balance the rows leave: as the running
-// balance carries it, or, where a row's printed balance broke the chain (a
-// row failure already), as the rows' units add up from the opening balance.
+// The closing units must be the balance the rows leave. Where the last row
+// printed it, the closing line prints the same figure, to the last place; else
+// as the running balance carries it, or, where a row's printed balance broke
+// the chain (a row failure already), as the rows' units add up from the
+// opening balance.
 Result<ValidationCheck> closing_units_check(const MutualFundHolding& holding, const Decimal& closing,
                                            const SchemeRows& rows) {
+  if (rows.last_printed_balance) {
+    return compared_check(closing_units_check_name(holding), closing, *rows.last_printed_balance, Decimal(),
+                          "scheme: " + scheme_label(holding));
+  }
   Decimal reference = rows.running_balance;
   VENRA_TRY(Decimal off_running, closing.sub(rows.running_balance));
   VENRA_TRY(Decimal off_total, closing.sub(rows.units_total));

@@ -100,6 +100,10 @@ struct SchemeRows {
   // as the opening balance plus every row's units, which ignores them.
   Decimal running_balance;
   Decimal units_total;
+  // The unit balance the last row printed, when no later row moved units
+  // without printing one and every printed balance kept the chain: the
+  // closing line prints that same figure.
+  std::optional<Decimal> last_printed_balance;
 };
 
 // The transactions of one scheme's lines, in row order. Tax lines set the

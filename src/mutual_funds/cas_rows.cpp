@@ -203,6 +203,8 @@ Result<SchemeRows> parse_transaction_block(
   const Decimal tolerance = unit_balance_tolerance();
   Decimal balance = holding.venra ? holding.venra->openingBalance : Decimal();
   Decimal units_total = balance;
+  std::optional<Decimal> last_printed_balance;
+  bool chain_broken = false;
   std::vector<MutualFundTransaction> transactions;
 
   auto line_error = [&](std::string_view what, std::string_view line_text) {
@@ -300,8 +302,10 @@ Result<SchemeRows> parse_transaction_block(
     if (units) {
       VENRA_TRY(balance, balance.add(*units));
       VENRA_TRY(units_total, units_total.add(*units));
+      last_printed_balance = printed_balance;
     }
     if (!printed_balance) continue;
+    last_printed_balance = printed_balance;
     const std::uint64_t index = row_level.checked_rows++;
     VENRA_TRY(Decimal difference, balance.sub(*printed_balance));
     if (difference.abs() <= tolerance) continue;
@@ -312,8 +316,10 @@ Result<SchemeRows> parse_transaction_block(
     row_level.failed_rows.push_back(RowFailure{index, *transactions.back().narration, balance, *printed_balance, difference});
     row_level.passed = false;
     balance = *printed_balance;
+    chain_broken = true;
   }
-  return SchemeRows{std::move(transactions), balance, units_total};
+  if (chain_broken) last_printed_balance.reset();
+  return SchemeRows{std::move(transactions), balance, units_total, last_printed_balance};
 }
 
 }  // namespace venra

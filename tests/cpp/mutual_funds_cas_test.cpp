@@ -670,9 +670,10 @@ TEST(CasWalk, FundHouseChecksFollowTheSummary) {
   EXPECT_TRUE(result.report.summary_level.derived.checks.empty());
 }
 
-// The closing line's units against the balance the rows leave, within the
-// unit balance's rounding; a row whose printed balance broke the chain lets
-// either the printed or the added-up balance stand.
+// The closing line's units against the last row's printed balance, exactly;
+// without one, against the balance the rows leave within the unit balance's
+// rounding; a row whose printed balance broke the chain lets either the
+// printed or the added-up balance stand.
 struct ClosingCase {
   std::string last_printed_balance;
   std::string closing_units;
@@ -700,7 +701,8 @@ TEST_P(ClosingUnits, MatchTheBalanceTheRowsLeave) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosingUnits,
                          ::testing::Values(ClosingCase{"120.000", "120.000", true},
-                                           ClosingCase{"120.000", "120.004", true},
+                                           // The last row prints the figure the closing line repeats.
+                                           ClosingCase{"120.000", "120.001", false},
                                            ClosingCase{"120.000", "127.000", false},
                                            ClosingCase{"120.000", "120.010", false},
                                            ClosingCase{"120.010", "120.010", true},  // as printed
