@@ -331,8 +331,6 @@ def test_trade_rows_taken_and_left():
             + trade_row("XYZ", "2024-01-02, 10:00:00", "5", "-50", fee="0")
             + trade_row("XYZ", "2024-01-03, 10:00:00", "-2", "20", fee="-20")  # nothing changed hands
             + trade_row("XYZ", "2024-01-04, 10:00:00", "0", "7", fee="-1")     # no units: a sell of none
-            + trade_row("", "2024-01-05, 10:00:00", "1", "-10")
-            + 'Trades,Data,Order,Stocks,USD,XYZ,,1,10,10,-10,-1\n'
             + "Trades,Data,Order\n")                                           # recognised, too short to read
     rows = read_text(text)["data"]["transactions"]["transaction"]
     assert [(r["type"], r["units"], r["tradeValue"], r["totalCharge"]) for r in rows] == [
@@ -508,6 +506,17 @@ def test_a_cut_on_a_line_end_before_a_trade_total_is_refused():
     assert read_text(HEAD + forex_total + stocks + "Trades,Total,,Stocks,USD,,,,,,-10,-1\n")["data"] == \
         read_text(HEAD + stocks)["data"]
     assert "line 3 (Trades): no Total row follows" in str(parse_error(lambda: read_text(HEAD + forex_total + stocks)))
+
+
+@pytest.mark.parametrize("name, missing", [
+    ("broker/U1122334_order_without_symbol.csv", "Symbol"),
+    ("broker/U1122334_order_without_time.csv", "Date/Time"),
+])
+def test_a_stock_order_missing_its_symbol_or_time_is_refused(name, missing):
+    # Passed over, its sale would vanish from a statement that still reads "passed".
+    error = parse_error(lambda: read(name))
+    assert (error.kind, str(error)) == (
+        "parse_error", f"Parse Error: IBKR activity statement line 15 (Trades): a stock order prints no {missing}")
 
 
 @pytest.mark.parametrize("name, checks_made", [

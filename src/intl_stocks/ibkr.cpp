@@ -512,7 +512,13 @@ Status read_trade_row(Tables& tables, const Record& record) {
   if (discriminator != "Order" || category != kStocks) return {};
   VENRA_TRY(const std::string_view symbol, record.text(columns, kSymbol));
   VENRA_TRY(const std::string_view date_text, record.text(columns, kDateTime));
-  if (symbol.empty() || date_text.empty()) return {};
+  // An order without the symbol it moved or the time it was made cannot be
+  // filed, and passing it over would drop its units from every check.
+  const std::string_view missing = trim(symbol).empty() ? "Symbol" : trim(date_text).empty() ? "Date/Time" : "";
+  if (!missing.empty()) {
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(record.line) +
+                                   " (Trades): a stock order prints no " + std::string(missing));
+  }
   VENRA_TRY(const Decimal quantity, record.figure(columns, kQuantity));
   VENRA_TRY(const Decimal price, record.figure(columns, kPrice));
   VENRA_TRY(const Decimal proceeds, record.figure(columns, kProceeds));
