@@ -1,6 +1,7 @@
 #include "base/csv.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/text.hpp"
 
@@ -9,6 +10,20 @@ namespace venra {
 CsvReader::CsvReader(std::string_view text, std::string_view what)
     : text_(text), what_(what), max_records_(kCsvRecords.for_input(text.size())) {
   if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+}
+
+std::size_t CsvReader::most_records_left() const {
+  const char* at = text_.data() + std::min(pos_, text_.size());
+  const char* const end = text_.data() + text_.size();
+  const auto next = [end](const char* from, char wanted) {
+    if (from == end) return static_cast<const char*>(nullptr);
+    return static_cast<const char*>(std::memchr(from, wanted, static_cast<std::size_t>(end - from)));
+  };
+  // Line breaks as the lines are counted: LF, CRLF, and a CR alone.
+  std::size_t breaks = 0;
+  for (const char* lf = next(at, '\n'); lf != nullptr; lf = next(lf + 1, '\n')) ++breaks;
+  for (const char* cr = next(at, '\r'); cr != nullptr; cr = next(cr + 1, '\r')) breaks += cr + 1 == end || cr[1] != '\n';
+  return std::min(breaks + 1, max_records_ - std::min(records_, max_records_));
 }
 
 ParseError CsvReader::fault(std::size_t line, std::string_view problem) {

@@ -52,6 +52,11 @@ class CsvReader {
   // that a reader can name the line of a row it refuses.
   std::size_t line() const { return record_line_; }
 
+  // The most records the rest of the text can give: one a line, within the
+  // bound above. A reader keeping one row per record reserves this once, so
+  // that a long export's rows are not moved into fresh pages at each doubling.
+  std::size_t most_records_left() const;
+
  private:
   ParseError fault(std::size_t line, std::string_view problem);
   Status read_field(std::string& field);

@@ -168,9 +168,10 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
   // An export may name a card again further down (a page break repeats its heading);
   // the rows under it are that card's, not the last new card's.
   std::optional<std::string> current_card;
-  std::vector<CardTransaction> transactions;
   bool table_ended = false;
   CsvReader records = read_csv_records(text);
+  std::vector<CardTransaction> transactions;
+  transactions.reserve(records.most_records_left());
   for (;;) {
     VENRA_TRY(const CsvRecord* next, records.next());
     if (!next) break;

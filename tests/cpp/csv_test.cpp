@@ -117,6 +117,17 @@ TEST(CsvReader, LineOfEachRecordCountsBreaksInsideQuotes) {
   EXPECT_EQ(lines, (std::vector<std::size_t>{1, 2, 6, 7, 8}));
 }
 
+// Room made from the count must cover every record still to come, counting
+// breaks as the lines are counted, and never pass the records bound.
+TEST(CsvReader, MostRecordsLeftCoversWhatFollows) {
+  CsvReader reader("a\r\n\"b\nc\r\nd\rx\",e\rf\n\ng", "test CSV");
+  EXPECT_EQ(reader.most_records_left(), 8u);  // 7 breaks; the quoted ones cannot be told apart unread
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(reader.next().ok());
+  EXPECT_EQ(reader.most_records_left(), 2u);  // "\ng" after "f": an empty record and "g"
+  EXPECT_EQ(CsvReader("", "test CSV").most_records_left(), 1u);
+  EXPECT_EQ(CsvReader(std::string(200'000, '\n'), "test CSV").most_records_left(), 75'000u);
+}
+
 TEST(CsvReader, FieldAtTheBoundIsRead) {
   const std::string field(kMaxCsvFieldBytes, 'x');
   EXPECT_EQ(read_all("\"" + field + "\"," + field), std::make_pair(Records{{field, field}}, std::string()));
