@@ -180,10 +180,15 @@ std::string to_upper(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     // Statements are mostly ASCII, whose upper case needs no table; the
-    // fingerprints upper-case a whole page on every call.
-    if (const char c = text[i]; static_cast<unsigned char>(c) < 0x80) {
-      out.push_back(ascii_upper(c));
-      ++i;
+    // fingerprints upper-case a whole page on every call, so a run of it is
+    // taken at once.
+    std::size_t ascii_end = i;
+    while (ascii_end < text.size() && static_cast<unsigned char>(text[ascii_end]) < 0x80) ++ascii_end;
+    if (ascii_end > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (ascii_end - i));
+      std::transform(text.begin() + i, text.begin() + ascii_end, out.begin() + at, ascii_upper);
+      i = ascii_end;
       continue;
     }
     const Decoded d = decode_at(text, i);
@@ -249,7 +254,9 @@ std::string collapse_whitespace(std::string_view text) {
   out.reserve(text.size());
   bool pending_blank = false;
   for (std::size_t i = 0; i < text.size();) {
-    const Decoded d = decode_at(text, i);
+    // An ASCII byte is a whole character, and nearly every byte is one.
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const Decoded d = byte < 0x80 ? Decoded{byte, 1, Utf8Status::valid} : decode_at(text, i);
     if (d.valid() && is_white_space(d.code_point)) {
       pending_blank = !out.empty();
       i += d.length;
@@ -257,7 +264,11 @@ std::string collapse_whitespace(std::string_view text) {
     }
     if (pending_blank) out.push_back(' ');
     pending_blank = false;
-    out.append(text.substr(i, d.length));
+    if (d.length == 1) {
+      out.push_back(text[i]);
+    } else {
+      out.append(text.substr(i, d.length));
+    }
     i += d.length;
   }
   return out;

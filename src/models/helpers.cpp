@@ -41,7 +41,11 @@ std::vector<std::size_t> character_starts(std::string_view text) {
 
 std::optional<std::string> strip_honorific(std::string_view name) {
   const std::string_view trimmed = trim(name);
-  std::string upper(trimmed);
+  // Only a title's length of the name is ever compared; a reader passes
+  // every line of a page through here, however long.
+  constexpr std::size_t kLongestTitle =
+      std::max_element(kTitles.begin(), kTitles.end(), [](auto a, auto b) { return a.size() < b.size(); })->size();
+  std::string upper(trimmed.substr(0, kLongestTitle));
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

@@ -10,6 +10,9 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
+// The bytes of a literal string that mean more than themselves.
+bool is_literal_string_special(unsigned char c) { return c == '(' || c == ')' || c == '\\' || c == '\r'; }
+
 bool is_number_start(unsigned char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
 // Lenient like viewers are: "--5" is -5 and a second point ends the number.
@@ -32,32 +35,44 @@ double parse_number(std::string_view text) {
 
 }  // namespace
 
-void ContentLexer::skip_space() {
-  while (pos_ < data_.size()) {
-    const auto c = static_cast<unsigned char>(data_[pos_]);
+// Called for every token: kept inline in next(), and walking pointers so
+// that nothing but the byte and its class is read per byte.
+inline void ContentLexer::skip_space() {
+  const char* at = data_.data() + pos_;
+  const char* const end = data_.data() + data_.size();
+  while (at != end) {
+    const auto c = static_cast<unsigned char>(*at);
     if (is_pdf_space(c)) {
-      ++pos_;
+      ++at;
     } else if (c == '%') {
-      while (pos_ < data_.size() && data_[pos_] != '\n' && data_[pos_] != '\r') ++pos_;
+      while (at != end && *at != '\n' && *at != '\r') ++at;
     } else {
       break;
     }
   }
+  pos_ = static_cast<std::size_t>(at - data_.data());
 }
 
-std::string_view ContentLexer::read_regular() {
-  const std::size_t start = pos_;
-  while (pos_ < data_.size()) {
-    if (ends_pdf_word(static_cast<unsigned char>(data_[pos_]))) break;
-    ++pos_;
-  }
-  return data_.substr(start, pos_ - start);
+inline std::string_view ContentLexer::read_regular() {
+  const char* const start = data_.data() + pos_;
+  const char* const end = data_.data() + data_.size();
+  const char* at = start;
+  while (at != end && !ends_pdf_word(static_cast<unsigned char>(*at))) ++at;
+  pos_ = static_cast<std::size_t>(at - data_.data());
+  return std::string_view(start, static_cast<std::size_t>(at - start));
 }
 
 void ContentLexer::read_literal_string() {
   string_.clear();
   int depth = 1;
   while (pos_ < data_.size()) {
+    // Most of a string is bytes that stand for themselves: copied a run at
+    // a time.
+    std::size_t plain = pos_;
+    while (plain < data_.size() && !is_literal_string_special(static_cast<unsigned char>(data_[plain]))) ++plain;
+    string_.append(data_.data() + pos_, plain - pos_);
+    pos_ = plain;
+    if (pos_ == data_.size()) return;
     char c = data_[pos_++];
     if (c == '(') {
       ++depth;

@@ -187,18 +187,23 @@ class Interpreter {
     }
   }
 
+  // Every operator passes here, so the common case is kept to the two
+  // comparisons and the failure is made apart.
   Result<void, ExtractionFailure> count_operators(std::size_t count) {
     operators_ += count;
     all_operators_ += count;
+    if (operators_ <= limits_.max_operators_per_page && all_operators_ <= limits_.max_operators) [[likely]] {
+      return {};
+    }
+    return operator_limit_failure();
+  }
+
+  ExtractionFailure operator_limit_failure() const {
     if (operators_ > limits_.max_operators_per_page) {
       return ExtractionFailure{"a page has more than " + std::to_string(limits_.max_operators_per_page) +
                                " operators"};
     }
-    if (all_operators_ > limits_.max_operators) {
-      return ExtractionFailure{"the document has more than " + std::to_string(limits_.max_operators) +
-                               " operators"};
-    }
-    return {};
+    return ExtractionFailure{"the document has more than " + std::to_string(limits_.max_operators) + " operators"};
   }
 
   double number(const std::vector<Operand>& operands, std::size_t from_end) const {
@@ -500,6 +505,12 @@ class Interpreter {
     std::optional<std::string> over;
     // The outermost replacement wins: it stands for everything inside it.
     auto replacing = std::find_if(marked_.begin(), marked_.end(), [](const auto& m) { return m.replaces; });
+    // Inside one string the glyphs move only the text matrix's origin, so
+    // the rest of each glyph's matrix is worked out once for the string, by
+    // the same products that the whole matrices would give.
+    const Matrix& ctm = gs_.ctm;
+    const Matrix to_page = tm_ * ctm;
+    Matrix rendering = Matrix{scale, 0, 0, 1, 0, gs_.rise} * to_page;
     font->for_each_glyph(bytes, [&](const PdfFont::Glyph& glyph) {
       if (over) return;
       if (++page_glyphs_ > limits_.max_glyphs_per_page) {
@@ -518,17 +529,20 @@ class Interpreter {
                " MiB of text";
         return;
       }
-      const Matrix to_page = tm_ * gs_.ctm;
-      Matrix placement{scale, 0, 0, 1, 0, gs_.rise};
+      double origin_x = 0, origin_y = gs_.rise;
       if (vertical) {
-        placement.e = -font->vertical_origin_x(glyph.width) * size;
-        placement.f = gs_.rise - font->vertical_origin_y() * size;
+        origin_x = -font->vertical_origin_x(glyph.width) * size;
+        origin_y = gs_.rise - font->vertical_origin_y() * size;
       }
+      const double to_page_e = tm_.e * ctm.a + tm_.f * ctm.c + ctm.e;
+      const double to_page_f = tm_.e * ctm.b + tm_.f * ctm.d + ctm.f;
+      rendering.e = origin_x * to_page.a + origin_y * to_page.c + to_page_e;
+      rendering.f = origin_x * to_page.b + origin_y * to_page.d + to_page_f;
       if (replacing != marked_.end()) {
-        device_->add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, replacing->text);
+        device_->add_glyph(rendering, glyph.width, gs_.char_spacing, size, replacing->text);
         replacing->text.clear();
       } else {
-        device_->add_glyph(placement * to_page, glyph.width, gs_.char_spacing, size, glyph.text);
+        device_->add_glyph(rendering, glyph.width, gs_.char_spacing, size, glyph.text);
       }
       // Word spacing applies to the single-byte code 32 only.
       const double spacing = gs_.char_spacing + (glyph.bytes == 1 && glyph.code == 32 ? gs_.word_spacing : 0);
@@ -765,23 +779,12 @@ void PageTextDevice::add_glyph(const Matrix& m, double width, double, double siz
 
 namespace {
 
-// Every single-byte ASCII text a glyph can have, so that the common glyph
-// takes no room in a page's store.
-constexpr std::array<char, 128> kAsciiBytes = [] {
-  std::array<char, 128> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
-  return bytes;
-}();
-
 constexpr std::size_t kTextBlockBytes = 16 * 1024;
 
 }  // namespace
 
-std::string_view GlyphTextStore::keep(std::string_view text) {
+std::string_view GlyphTextStore::copy(std::string_view text) {
   if (text.empty()) return {};
-  if (text.size() == 1 && static_cast<unsigned char>(text[0]) < kAsciiBytes.size()) {
-    return std::string_view(&kAsciiBytes[static_cast<unsigned char>(text[0])], 1);
-  }
   if (capacity_ - used_ < text.size()) {
     capacity_ = std::max(kTextBlockBytes, text.size());
     blocks_.push_back(std::make_unique<char[]>(capacity_));
@@ -808,36 +811,28 @@ Result<void, DecodeError> PdfExtraction::count_text_lines(std::size_t count) {
 }
 
 void PositionedTextDevice::start_page(double llx, double lly, double urx, double ury) {
+  // A document's pages mostly hold about as many glyphs as the page before:
+  // the list starts with room for that many instead of growing to it.
   current_glyphs.clear();
-  current_flags.clear();
+  current_glyphs.reserve(previous_page_glyphs);
+  current_line_starts.clear();
   current_texts = GlyphTextStore();
   pending_line_start = true;
   flip = Matrix{1, 0, 0, -1, 0, ury - lly};
 }
 
-void PositionedTextDevice::add_glyph(const Matrix& m, double width, double, double size, std::string_view text) {
-  PositionedChar glyph;
-  glyph.x0 = m.e * flip.a + m.f * flip.c + flip.e;
-  glyph.y0 = m.e * flip.b + m.f * flip.d + flip.f;
-  glyph.x1 = glyph.x0 + std::abs(size * (width * m.a));
-  glyph.y1 = glyph.y0 + std::abs(size * m.d);
-  // Written so that a value that is not a number makes the glyph not upright.
-  glyph.upright = std::abs(m.b) <= 0.5 && std::abs(m.c) <= 0.5;
-  glyph.text = current_texts.keep(text);
-  current_glyphs.push_back(glyph);
-  current_flags.push_back(pending_line_start);
-  pending_line_start = false;
-}
-
 void PositionedTextDevice::finish_page() {
+  previous_page_glyphs = current_glyphs.size();
+  std::vector<bool> flags(current_glyphs.size());
+  for (std::size_t index : current_line_starts) flags[index] = true;
   // The page's lists move out whole; a page of millions of glyphs is never
   // held twice.
   pages.push_back(std::move(current_glyphs));
   pages.back().shrink_to_fit();
-  line_starts.push_back(std::move(current_flags));
+  line_starts.push_back(std::move(flags));
   texts.push_back(std::move(current_texts));
   current_glyphs.clear();
-  current_flags.clear();
+  current_line_starts.clear();
   current_texts = GlyphTextStore();
 }
 

@@ -3,6 +3,8 @@
 // reports every glyph with its rendering matrix to a TextDevice.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -191,9 +193,23 @@ class TeeDevice final : public TextDevice {
 // for as long as the store lives, moves included.
 class GlyphTextStore {
  public:
-  std::string_view keep(std::string_view text);
+  std::string_view keep(std::string_view text) {
+    // The common glyph, a single ASCII byte, takes no room in the store.
+    if (text.size() == 1 && static_cast<unsigned char>(text[0]) < kAsciiBytes.size()) {
+      return std::string_view(&kAsciiBytes[static_cast<unsigned char>(text[0])], 1);
+    }
+    return copy(text);
+  }
 
  private:
+  static constexpr std::array<char, 128> kAsciiBytes = [] {
+    std::array<char, 128> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+    return bytes;
+  }();
+
+  std::string_view copy(std::string_view text);
+
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = 0;      // in the last block
   std::size_t capacity_ = 0;  // of the last block
@@ -253,10 +269,29 @@ class PositionedTextDevice final : public TextDevice {
   std::vector<std::vector<bool>> line_starts;
   std::vector<GlyphTextStore> texts;
   std::vector<PositionedChar> current_glyphs;
-  std::vector<bool> current_flags;
+  std::vector<std::size_t> current_line_starts;  // indices into current_glyphs
   GlyphTextStore current_texts;
+  std::size_t previous_page_glyphs = 0;
   Matrix flip;
   bool pending_line_start = true;
 };
+
+// Here rather than in the .cpp so that a device that hands its glyphs on to
+// this one makes one call a glyph, not two.
+inline void PositionedTextDevice::add_glyph(const Matrix& m, double width, double, double size,
+                                            std::string_view text) {
+  if (pending_line_start) {
+    current_line_starts.push_back(current_glyphs.size());
+    pending_line_start = false;
+  }
+  PositionedChar& glyph = current_glyphs.emplace_back();
+  glyph.x0 = m.e * flip.a + m.f * flip.c + flip.e;
+  glyph.y0 = m.e * flip.b + m.f * flip.d + flip.f;
+  glyph.x1 = glyph.x0 + std::abs(size * (width * m.a));
+  glyph.y1 = glyph.y0 + std::abs(size * m.d);
+  // Written so that a value that is not a number makes the glyph not upright.
+  glyph.upright = std::abs(m.b) <= 0.5 && std::abs(m.c) <= 0.5;
+  glyph.text = current_texts.keep(text);
+}
 
 }  // namespace venra

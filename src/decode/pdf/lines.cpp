@@ -64,7 +64,7 @@ bool reading_order_less(const PositionedChar& a, const PositionedChar& b) {
   return a.x0 < b.x0;
 }
 
-std::string trim_white_space(const std::string& text) {
+std::string trim_white_space(std::string text) {
   std::size_t begin = 0, end = text.size();
   // Walk code points from the front, then from the back.
   while (begin < end) {
@@ -83,7 +83,9 @@ std::string trim_white_space(const std::string& text) {
     if (length <= 0 || !is_white_space(static_cast<char32_t>(cp))) break;
     end = start;
   }
-  return text.substr(begin, end - begin);
+  text.erase(end);
+  text.erase(0, begin);
+  return text;
 }
 
 template <class Emit>
@@ -138,15 +140,21 @@ std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
   constexpr double kRoundingShare = 0.02;
   std::string text;
   if (glyphs.empty()) return text;
+  // Room for a byte and a blank a glyph: most glyphs are one ASCII byte.
+  text.reserve(2 * glyphs.size());
   double previous_end = glyphs.front().x0;
   for (const PositionedChar& glyph : glyphs) {
     // The gap is measured against the height of the glyph after it.
     const double threshold = kWordGapShare * std::abs(glyph.y1 - glyph.y0);
     if (glyph.x0 - previous_end >= threshold * (1 - kRoundingShare)) text.push_back(' ');
-    text += glyph.text;
+    if (glyph.text.size() == 1) {
+      text.push_back(glyph.text.front());
+    } else {
+      text += glyph.text;
+    }
     previous_end = glyph.x1;
   }
-  return trim_white_space(text);
+  return trim_white_space(std::move(text));
 }
 
 std::vector<TextLine> group_text_lines(const std::vector<PositionedChar>& glyphs, double tolerance) {
