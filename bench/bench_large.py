@@ -26,7 +26,7 @@ work per row grows where the times cannot: the parse call's figure is judged
 beside the others.
 
 The goals, each printed met / not met at the end:
-  - the largest statement reads whole (every row in the record) and "passed";
+  - each large statement reads whole (every row in the record) and "passed";
   - its time per row within 15 % of the 10,000-row statement's: raw, less
     Python's own making of the result, and less the page faults (and with
     --instructions, the parse call's instructions per row);
@@ -51,6 +51,7 @@ import bench_sbi  # noqa: E402
 MB = 1024 * 1024
 CACHE = pathlib.Path("/tmp/venra-bench")
 XLS_LAST_ROW = 65536  # an xls sheet's last row
+XLSX_LAST_ROW = 1_048_576  # an xlsx sheet's
 
 
 def hdfc_xls_rows(rows):
@@ -63,15 +64,23 @@ def hdfc_xls_rows(rows):
     return banks.hdfc_statement(fx, rows)
 
 
+def icici_xlsx_rows(rows):
+    """The ICICI workbook of `rows` transactions, or at the sheet's row limit for None."""
+    if rows is None:
+        furniture = len(bench_formats.script("banks/make_bank_statements.py").icici_rows([]))
+        rows = XLSX_LAST_ROW - furniture
+    return bench_formats.icici_bank_xlsx(rows)
+
+
 # format, file name, password, the builder of `rows` rows (None: at the format's
-# limit), the largest size, a unit for the report.
+# limit), the large sizes, each judged beside 10,000 rows.
 CASES = [
     ("ba-sbi", "AccountStatement_01012025_103015.pdf", bench_sbi.fixtures.PASSWORD, bench_sbi.merchant_statement,
-     200_000),
-    ("cc-icici", "CCStatement.csv", None, bench_formats.icici_card_csv, 250_000),
-    ("is-ibkr", "U1234567_20240101_20241231.csv", None, bench_formats.broker_csv, 250_000),
-    ("ba-hdfc", "Acct_Statement_XXXXXXXX6789_15042024.xls", None, hdfc_xls_rows, None),
-    ("ba-icici", "OpTransactionHistory05-05-2024.xlsx", None, bench_formats.icici_bank_xlsx, 300_000),
+     (200_000,)),
+    ("cc-icici", "CCStatement.csv", None, bench_formats.icici_card_csv, (250_000,)),
+    ("is-ibkr", "U1234567_20240101_20241231.csv", None, bench_formats.broker_csv, (250_000,)),
+    ("ba-hdfc", "Acct_Statement_XXXXXXXX6789_15042024.xls", None, hdfc_xls_rows, (None,)),
+    ("ba-icici", "OpTransactionHistory05-05-2024.xlsx", None, icici_xlsx_rows, (300_000, None)),
 ]
 
 
@@ -122,18 +131,18 @@ def main():
     print(f"a fresh page costs {1000 * fault_ms:.2f} us to fault in and give back on this machine")
     print(f"{'format':<10} {'rows':>7} {'file MB':>8} {'parse s':>8} {'us/row':>8} {'python s':>9} {'less py':>8} "
           f"{'faults':>8} {'less pf':>8} {'peak MB':>8} {'dict MB':>8} {'beyond':>8}  outcome")
-    for fmt, filename, password, build, largest in CASES:
+    for fmt, filename, password, build, sizes in CASES:
         if only and fmt not in only:
             continue
         per_row, less_python, less_faults, parse_instructions = {}, {}, {}, {}
-        for rows in (10_000, largest):
+        for rows in (10_000, *sizes):
             path = cached(fmt, build, rows, os.path.splitext(filename)[1])
             got = bench_formats.run_child({"kind": "grow", "format": fmt, "path": str(path), "filename": filename,
                                            "password": password, "runs": 7 if rows == 10_000 else args.runs})
             size = os.path.getsize(path)
             if "error" in got:
                 print(f"{fmt:<10} {rows or 'limit':>7} {size / MB:8.2f} {got['error']}")
-                goals.append((fmt, "reads whole", f"{got['error'][:100]}", False))
+                goals.append((f"{fmt} {rows or 'limit'}", "reads whole", f"{got['error'][:100]}", False))
                 break
             beyond = got["peak_added"] - got["dict_bytes"]
             print(f"{fmt:<10} {got['rows']:>7} {size / MB:8.2f} {got['parse_ms'] / 1000:8.2f} "
@@ -149,23 +158,23 @@ def main():
             per_row[rows] = got["parse_ms"] / got["rows"]
             less_python[rows] = (got["parse_ms"] - got["python_ms"]) / got["rows"]
             less_faults[rows] = (got["parse_ms"] - got["faults"] * fault_ms) / got["rows"]
-            if rows == largest:
-                expected = largest or got["rows"]
-                goals.append((fmt, "reads whole", f"{got['rows']} rows, {got['validation']}",
+            if rows != 10_000:
+                expected = rows or got["rows"]
+                label = f"{fmt} {rows or 'limit'}"
+                goals.append((label, "reads whole", f"{got['rows']} rows, {got['validation']}",
                               got["rows"] >= expected and got["validation"] == "passed"))
                 limit = 2 * size + 100 * MB
-                goals.append((fmt, "memory", f"beyond dict {beyond / MB:.1f} MB <= {limit / MB:.1f} MB",
+                goals.append((label, "memory", f"beyond dict {beyond / MB:.1f} MB <= {limit / MB:.1f} MB",
                               beyond <= limit))
-        if len(per_row) == 2:
-            growth = per_row[largest] / per_row[10_000]
-            goals.append((fmt, "time/row", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
-            growth = less_python[largest] / less_python[10_000]
-            goals.append((fmt, "less python", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
-            growth = less_faults[largest] / less_faults[10_000]
-            goals.append((fmt, "less faults", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
-            if parse_instructions:
-                growth = parse_instructions[largest] / parse_instructions[10_000]
-                goals.append((fmt, "instructions", f"{growth:.2f}x of the 10,000-row statement's", growth <= 1.15))
+        for rows in sizes:
+            if rows not in per_row or 10_000 not in per_row:
+                continue
+            for goal, figures in (("time/row", per_row), ("less python", less_python), ("less faults", less_faults),
+                                  ("instructions", parse_instructions)):
+                if rows in figures:
+                    growth = figures[rows] / figures[10_000]
+                    goals.append((f"{fmt} {rows or 'limit'}", goal, f"{growth:.2f}x of the 10,000-row statement's",
+                                  growth <= 1.15))
 
     if counted:
         print()
@@ -177,7 +186,7 @@ def main():
     print()
     print("goals")
     for fmt, goal, figures, met in goals:
-        print(f"  {fmt:<10} {goal:<12} {figures:<60} {'met' if met else 'NOT met'}")
+        print(f"  {fmt:<16} {goal:<12} {figures:<60} {'met' if met else 'NOT met'}")
 
 
 if __name__ == "__main__":
