@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "decode/workbook/readers.hpp"
 #include "decode/workbook/workbook.hpp"
 
 namespace venra {
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
                                            "office_gnm.xlsx", "office_lo.ods", "office_gnm.ods", "office1904_lo.xls",
                                            "office1904_gnm.xls", "office_gnm_dual.xls", "office1904_lo.xlsx", "office1904_gnm.xlsx",
                                            "office1904_lo.ods", "java_poi.xls", "java_jxl.xls", "perl_writeexcel.xls",
-                                           "perl_writeexcel1904.xls", "ruby_spreadsheet.xls"),
+                                           "perl_writeexcel1904.xls", "ruby_spreadsheet.xls", "token_kinds.xlsx"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name) {
@@ -145,6 +146,74 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, WorkbookFixture,
                            }
                            return name;
                          });
+
+// Every cell as one line: where it stands, its kind and its text.
+std::vector<std::string> cells_of(const Workbook& workbook) {
+  std::vector<std::string> out;
+  for (const Sheet& sheet : workbook.sheets) {
+    out.push_back("sheet " + sheet.name);
+    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
+      const auto row = sheet.row(r);
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        if (row[c].is_empty()) continue;
+        out.push_back(std::to_string(sheet.start.row + r) + "," + std::to_string(sheet.start.col + c) + " " +
+                      coarse_kind(row[c]) + " " + cell_text(row[c]));
+      }
+    }
+  }
+  return out;
+}
+
+// The sheets and shared strings are scanned through a window: a window of
+// any size, down to a byte, reads the workbook a whole part does.
+TEST(WorkbookXlsx, AnyWindowReadsTheSameWorkbook) {
+  for (const char* name : {"token_kinds.xlsx", "hand.xlsx", "kinds_openpyxl.xlsx", "kinds_xlsxwriter.xlsx",
+                           "office_lo.xlsx", "office_gnm.xlsx"}) {
+    const std::string bytes = read_file(fixture_path(name));
+    auto whole = open_xlsx(bytes);
+    ASSERT_TRUE(whole.ok()) << name;
+    const auto expected = cells_of(whole.value());
+    for (std::size_t chunk : {1, 2, 3, 7, 64, 4096}) {
+      auto windowed = open_xlsx(bytes, chunk);
+      ASSERT_TRUE(windowed.ok()) << name << ", window " << chunk;
+      EXPECT_EQ(cells_of(windowed.value()), expected) << name << ", window " << chunk;
+    }
+  }
+}
+
+// A part whose stream turns out damaged only after its cells (a wrong
+// checksum is found at its end) is left out as an unreadable part always
+// was: the sheet is not read from bytes that failed their check, and the
+// shared strings are not used.
+TEST(WorkbookXlsx, PartDamagedPastItsCellsIsLeftOut) {
+  const std::string original = read_file(fixture_path("token_kinds.xlsx"));
+  // Flips the checksum of one part in its local header and in the central
+  // directory.
+  auto with_bad_checksum = [&](std::string_view part) {
+    std::string bytes = original;
+    for (const std::string_view signature : {std::string_view("PK\x03\x04", 4), std::string_view("PK\x01\x02", 4)}) {
+      const std::size_t crc_at = signature[2] == 3 ? 14 : 16, name_at = signature[2] == 3 ? 30 : 46;
+      const std::size_t name_length_at = signature[2] == 3 ? 26 : 28;
+      for (std::size_t at = bytes.find(signature); at != std::string::npos; at = bytes.find(signature, at + 4)) {
+        const std::size_t length = static_cast<unsigned char>(bytes[at + name_length_at]) |
+                                   static_cast<unsigned char>(bytes[at + name_length_at + 1]) << 8;
+        if (std::string_view(bytes).substr(at + name_at, length) == part) bytes[at + crc_at] ^= 0x5A;
+      }
+    }
+    return bytes;
+  };
+  auto no_sheet = open_xlsx(with_bad_checksum("xl/worksheets/sheet1.xml"), 64);
+  ASSERT_TRUE(no_sheet.ok());
+  EXPECT_TRUE(no_sheet->sheets.empty());
+
+  auto no_strings = open_xlsx(with_bad_checksum("xl/sharedStrings.xml"), 64);
+  ASSERT_TRUE(no_strings.ok());
+  ASSERT_EQ(no_strings->sheets.size(), 1u);
+  const auto cells = cells_of(no_strings.value());
+  EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](const std::string& c) { return c.starts_with("0,"); }), 0)
+      << "the first row holds shared strings only";
+  EXPECT_NE(std::find(cells.begin(), cells.end(), "1,0 number 1234.5"), cells.end());
+}
 
 TEST(WorkbookDates, SystemAndDurationFollowTheFile) {
   auto xls = open_workbook(read_file(fixture_path("kinds1904.xls")));

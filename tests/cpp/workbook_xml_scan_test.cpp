@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "decode/workbook/xml_scan.hpp"
 
 namespace venra {
@@ -56,6 +61,59 @@ TEST(XmlScanner, UnfinishedMarkupEndsTheWalk) {
     XmlScanner scanner(xml);
     int tokens = 0;
     while (scanner.next() != XmlScanner::Token::eof) ASSERT_LT(++tokens, 4) << xml;
+  }
+}
+
+// Every token as one line, with everything a reader may ask of it.
+std::vector<std::string> tokens_of(XmlScanner& scanner) {
+  std::vector<std::string> out;
+  for (auto token = scanner.next(); token != XmlScanner::Token::eof; token = scanner.next()) {
+    std::string line = std::to_string(static_cast<int>(token)) + " ";
+    if (token == XmlScanner::Token::text) {
+      line += (scanner.cdata() ? "cdata " : "text ") + std::string(scanner.text());
+    } else {
+      line += std::string(scanner.qualified_name()) + (scanner.self_closing() ? "/" : "");
+      scanner.each_attribute([&](std::string_view key, std::string_view value) {
+        line += " " + std::string(key) + "=" + std::string(value);
+      });
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// A source handing out `doc` in pieces: the first of `first` bytes, then
+// pieces of `piece`, never more than the scanner asks for.
+XmlScanner::Source pieces(const std::string& doc, std::size_t first, std::size_t piece) {
+  return [&doc, first, piece, at = std::size_t{0}](char* out, std::size_t room) mutable {
+    const std::size_t n = std::min({room, doc.size() - at, at == 0 ? first : piece});
+    std::memcpy(out, doc.data() + at, n);
+    at += n;
+    return n;
+  };
+}
+
+// A document scanned through a window sees the tokens of the same document
+// held whole, wherever the pieces end: inside a name, a quoted '>', a
+// comment's or CDATA's closing, an entity reference, a UTF-8 sequence, or a
+// text run longer than the window, and at the end of an unfinished document.
+TEST(XmlScanner, AWindowSeesTheTokensOfTheWholeDocument) {
+  const std::string long_run(300, 'n');
+  const std::vector<std::string> documents = {
+      "<?xml version=\"1.0\"?>\n<!-- a <c> -- > comment --><x:row r='2' note=\"a>b\" q='\">'>"
+      "<x:c r=\"A2\" t=\"s\"/><t><![CDATA[<raw> ]] &amp;]]></t><v>caf\xC3\xA9 &amp; &#x20B9;</v>"
+      "<!DOCTYPE x><is>" + long_run + "</is></x:row>tail",
+      "<a b=\"never closed>", "<a><!-- open comment", "<a><![CDATA[ open", "<a><b", "<a>text only",
+  };
+  for (const std::string& doc : documents) {
+    XmlScanner whole(doc);
+    const auto expected = tokens_of(whole);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+      for (std::size_t first = 1; first <= doc.size(); ++first) {
+        XmlScanner windowed(pieces(doc, first, chunk), chunk);
+        ASSERT_EQ(tokens_of(windowed), expected) << "chunk " << chunk << ", first piece " << first << ": " << doc;
+      }
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <pugixml.hpp>
+#include <utility>
 
 #include "base/text.hpp"
 #include "decode/workbook/readers.hpp"
@@ -332,37 +333,108 @@ bool ZipPackage::has(std::string_view name) const {
   return zip_name_locate(impl_->archive, std::string(name).c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
-KindResult<std::optional<std::string>> ZipPackage::read(std::string_view name) const {
+namespace {
+
+// What read() of a whole part has always asked of the library at a time: a
+// part read in pieces asks the same, so that where a damaged stream or the
+// cap stops it cannot depend on how a reader takes it in.
+constexpr std::size_t kInflatePiece = 1 << 16;
+
+KindError part_limit_error(std::string_view name, std::uint64_t max_bytes) {
+  return KindError::limit("Failed to open workbook: part \"" + std::string(name) + "\" inflates to more than " +
+                          std::to_string(max_bytes >> 20) + " MiB");
+}
+
+}  // namespace
+
+std::optional<ZipPackage::Part> ZipPackage::open_part(std::string_view name) const {
   const zip_int64_t index = zip_name_locate(impl_->archive, std::string(name).c_str(), ZIP_FL_NOCASE);
-  if (index < 0) return std::optional<std::string>{};
+  if (index < 0) return std::nullopt;
   zip_stat_t stat;
   zip_stat_init(&stat);
-  std::string out;
+  std::uint64_t declared = 0;
   if (zip_stat_index(impl_->archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
       (stat.valid & ZIP_STAT_SIZE)) {
-    // The declared size only sizes the first allocation, which the system
-    // backs with memory only where it is written; it is not trusted. A part
-    // read whole then grows without copying itself over.
-    out.reserve(static_cast<std::size_t>(std::min<zip_uint64_t>(stat.size, impl_->max_part_bytes)));
+    declared = std::min<std::uint64_t>(stat.size, impl_->max_part_bytes);
   }
   zip_file_t* file = zip_fopen_index(impl_->archive, static_cast<zip_uint64_t>(index), 0);
-  if (!file) return std::optional<std::string>{};
-  char buffer[1 << 16];
-  while (true) {
-    const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-    if (n < 0) {
-      zip_fclose(file);
-      return std::optional<std::string>{};
-    }
-    if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > impl_->max_part_bytes) {
-      zip_fclose(file);
-      return KindError::limit("Failed to open workbook: part \"" + std::string(name) + "\" inflates to more than " +
-                              std::to_string(impl_->max_part_bytes >> 20) + " MiB");
-    }
-    out.append(buffer, static_cast<std::size_t>(n));
+  if (!file) return std::nullopt;
+  return Part(file, std::string(name), impl_->max_part_bytes, declared);
+}
+
+ZipPackage::Part::Part(Part&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      name_(std::move(other.name_)),
+      max_bytes_(other.max_bytes_),
+      declared_bytes_(other.declared_bytes_),
+      read_bytes_(other.read_bytes_),
+      end_(other.end_) {}
+
+ZipPackage::Part& ZipPackage::Part::operator=(Part&& other) noexcept {
+  if (this != &other) {
+    close();
+    file_ = std::exchange(other.file_, nullptr);
+    name_ = std::move(other.name_);
+    max_bytes_ = other.max_bytes_;
+    declared_bytes_ = other.declared_bytes_;
+    read_bytes_ = other.read_bytes_;
+    end_ = other.end_;
   }
-  zip_fclose(file);
+  return *this;
+}
+
+ZipPackage::Part::~Part() { close(); }
+
+void ZipPackage::Part::close() {
+  if (file_) zip_fclose(static_cast<zip_file_t*>(std::exchange(file_, nullptr)));
+}
+
+std::size_t ZipPackage::Part::read(char* out, std::size_t room) {
+  std::size_t filled = 0;
+  while (end_ == End::open && filled < room) {
+    const std::size_t want = std::min(room - filled, kInflatePiece);
+    const zip_int64_t n = zip_fread(static_cast<zip_file_t*>(file_), out + filled, want);
+    if (n > 0 && read_bytes_ + static_cast<std::uint64_t>(n) <= max_bytes_) {
+      read_bytes_ += static_cast<std::uint64_t>(n);
+      filled += static_cast<std::size_t>(n);
+      continue;
+    }
+    end_ = n == 0 ? End::whole : n < 0 ? End::damaged : End::over_limit;
+    close();
+  }
+  // Bytes before a damaged piece or the cap are no document to go on with.
+  return end_ == End::damaged || end_ == End::over_limit ? 0 : filled;
+}
+
+KindResult<bool> ZipPackage::Part::finish() {
+  char scratch[kInflatePiece];
+  while (read(scratch, sizeof scratch) != 0) {
+  }
+  close();
+  switch (end_) {
+    case End::over_limit:
+      return part_limit_error(name_, max_bytes_);
+    case End::damaged:
+      return false;
+    case End::open:
+    case End::whole:
+      break;
+  }
+  return true;
+}
+
+KindResult<std::optional<std::string>> ZipPackage::read(std::string_view name) const {
+  auto part = open_part(name);
+  if (!part) return std::optional<std::string>{};
+  std::string out;
+  // The declared size only sizes the first allocation, which the system
+  // backs with memory only where it is written; it is not trusted. A part
+  // read whole then grows without copying itself over.
+  out.reserve(static_cast<std::size_t>(part->declared_bytes()));
+  char buffer[kInflatePiece];
+  while (const std::size_t n = part->read(buffer, sizeof buffer)) out.append(buffer, n);
+  VENRA_TRY(const bool whole, part->finish());
+  if (!whole) return std::optional<std::string>{};
   return std::optional<std::string>{std::move(out)};
 }
 

@@ -60,6 +60,9 @@ using KindResult = Result<T, KindError>;
 KindResult<Workbook> open_xls(std::string_view bytes);
 // xlsx and xlsb share the ZIP package; each refuses the other's parts.
 KindResult<Workbook> open_xlsx(std::string_view bytes);
+// As above, with the sheets and the shared strings scanned `chunk_bytes` of
+// XML at a time: any size reads the same workbook.
+KindResult<Workbook> open_xlsx(std::string_view bytes, std::size_t chunk_bytes);
 KindResult<Workbook> open_xlsb(std::string_view bytes);
 KindResult<Workbook> open_ods(std::string_view bytes);
 
@@ -243,8 +246,9 @@ inline std::size_t ascii_length(const unsigned char* data, std::size_t count) {
   return i;
 }
 
-// A ZIP package read from memory. Parts are read whole, each bounded by
-// kPartBytes for the package's size whatever its header claims.
+// A ZIP package read from memory. Parts are read whole or a piece at a time,
+// each bounded by kPartBytes for the package's size whatever its header
+// claims.
 class ZipPackage {
  public:
   static std::optional<ZipPackage> open(std::string_view bytes);
@@ -256,6 +260,42 @@ class ZipPackage {
   // The part's bytes; none when it is missing or unreadable, a limit error
   // when it inflates beyond the cap.
   KindResult<std::optional<std::string>> read(std::string_view name) const;
+
+  // One part inflated a piece at a time, for the parts a long sheet makes
+  // large: held whole, a sheet at its row limit would cost hundreds of MB
+  // beside its cells. It must not outlive its package.
+  class Part {
+   public:
+    Part(Part&&) noexcept;
+    Part& operator=(Part&&) noexcept;
+    ~Part();
+    // Up to `room` more bytes of the part into `out`; 0 at its end, and from
+    // the first piece that is damaged or would take the part past the cap.
+    std::size_t read(char* out, std::size_t room);
+    // Reads what is left and says how the part ended, as read() of the
+    // whole part would have: true when it inflated whole, false when it was
+    // unreadable, a limit error when it inflates beyond the cap. A reader
+    // that stopped early so ends as one that read it all.
+    KindResult<bool> finish();
+    // The size the part's header declares, at most the cap: no more than the
+    // part can inflate to, and not trusted beyond that.
+    std::uint64_t declared_bytes() const { return declared_bytes_; }
+
+   private:
+    friend class ZipPackage;
+    enum class End : std::uint8_t { open, whole, damaged, over_limit };
+    Part(void* file, std::string name, std::uint64_t max_bytes, std::uint64_t declared_bytes)
+        : file_(file), name_(std::move(name)), max_bytes_(max_bytes), declared_bytes_(declared_bytes) {}
+    void close();
+
+    void* file_ = nullptr;  // the library's open file
+    std::string name_;
+    std::uint64_t max_bytes_ = 0, declared_bytes_ = 0, read_bytes_ = 0;
+    End end_ = End::open;
+  };
+  // The part ready to read; none when it is missing or cannot be opened,
+  // which read() treats as missing too.
+  std::optional<Part> open_part(std::string_view name) const;
 
  private:
   struct Impl;

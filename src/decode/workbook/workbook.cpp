@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 
 #include "base/text.hpp"
@@ -340,7 +341,7 @@ std::string workbook_head_text(const Workbook& workbook, std::size_t rows) {
 
 Result<Workbook, DecodeError> open_workbook(std::string_view bytes) {
   using Opener = KindResult<Workbook> (*)(std::string_view);
-  for (Opener open : {&open_xls, &open_xlsx, &open_xlsb, &open_ods}) {
+  for (Opener open : std::initializer_list<Opener>{&open_xls, &open_xlsx, &open_xlsb, &open_ods}) {
     auto result = open(bytes);
     if (result.ok()) return std::move(result).value();
     if (result.error().over_limit) return DecodeError::not_this_kind(std::move(result).error().text);

@@ -102,6 +102,30 @@ bool parse_reference(std::string_view ref, std::uint32_t& row, std::uint32_t& co
 
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
+// The window a sheet or the shared strings are scanned through: a multiple
+// of the pieces a part inflates in, and small beside the cells, whereas a
+// sheet at its row limit spells hundreds of MB of XML.
+constexpr std::size_t kPartChunkBytes = 256u << 10;
+
+XmlScanner scan_part(ZipPackage::Part& part, std::size_t chunk_bytes) {
+  return XmlScanner([&part](char* out, std::size_t room) { return part.read(out, room); }, chunk_bytes);
+}
+
+// What a cell's "t" attribute says it holds, taken from the tag at once: by
+// the cell's end the tag may have left the scanner's window.
+enum class CellType : std::uint8_t { number, shared, formula_text, boolean, error, date, inline_text, unknown };
+
+CellType cell_type(std::optional<std::string_view> t) {
+  if (!t || *t == "n") return CellType::number;
+  if (*t == "s") return CellType::shared;
+  if (*t == "str") return CellType::formula_text;
+  if (*t == "b") return CellType::boolean;
+  if (*t == "e") return CellType::error;
+  if (*t == "d") return CellType::date;
+  if (*t == "inlineStr") return CellType::inline_text;
+  return CellType::unknown;
+}
+
 struct Styles {
   std::vector<FormatKind> xf_kinds;
   FormatKind kind(std::uint32_t xf) const { return xf < xf_kinds.size() ? xf_kinds[xf] : FormatKind::plain; }
@@ -160,34 +184,40 @@ std::string scan_string_item(XmlScanner& scanner, std::string_view item) {
   return unescape_ooxml(raw);
 }
 
-// Each item once, in the store the sheets' cells view.
-std::vector<std::string_view> read_shared_strings(std::string_view xml, CellTexts& texts) {
+// Each item once, in the store the sheets' cells view; none when the part is
+// unreadable, as when it is missing.
+KindResult<std::vector<std::string_view>> read_shared_strings(ZipPackage::Part& part, CellTexts& texts,
+                                                              std::size_t chunk_bytes) {
   std::vector<std::string_view> strings;
-  XmlScanner scanner(xml);
+  XmlScanner scanner = scan_part(part, chunk_bytes);
   for (auto token = scanner.next(); token != XmlScanner::Token::eof; token = scanner.next()) {
     if (token != XmlScanner::Token::start || scanner.name() != "si") continue;
     strings.push_back(scanner.self_closing() ? std::string_view() : texts.keep(scan_string_item(scanner, "si")));
   }
+  VENRA_TRY(const bool whole, part.finish());
+  if (!whole) strings.clear();
   return strings;
 }
 
 KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
                              const std::vector<std::string_view>& strings, const std::shared_ptr<CellTexts>& texts,
-                             const Styles& styles, DateSystem system, WorkbookTotals& totals) {
-  VENRA_TRY(auto data, package.read(ref.part));
-  if (!data) return not_xlsx("missing sheet part");
+                             const Styles& styles, DateSystem system, WorkbookTotals& totals,
+                             std::size_t chunk_bytes) {
+  auto part = package.open_part(ref.part);
+  if (!part) return not_xlsx("missing sheet part");
   SheetBuilder builder(ref.name, totals, texts);
-  XmlScanner scanner(*data);
+  XmlScanner scanner = scan_part(*part, chunk_bytes);
   bool in_sheet_data = false;
   std::uint32_t next_row = 0, row_index = 0, next_col = 0;
   // The cell being read.
   std::uint32_t cell_row = 0, cell_col = 0, cell_style = 0;
-  std::string_view cell_type;
-  // A value is nearly always one run of plain ASCII digits, read where it
-  // stands; anything else is decoded into value_text.
+  CellType type = CellType::number;
+  // A value is nearly always "<v>plain</v></c>", read where it stands in
+  // value_view; one read token by token is decoded into value_text, since
+  // its runs leave the window as the scanner moves on.
   std::string value_text;
   std::string_view value_view;
-  bool value_decoded = false;
+  bool value_in_place = false;
   bool has_value = false, in_value = false, has_inline = false;
   std::string inline_text;
 
@@ -195,15 +225,8 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
     if (token == XmlScanner::Token::text) {
       if (!in_value) continue;
       const std::string_view raw = scanner.text();
-      if (!value_decoded && value_view.empty() && !scanner.cdata() && is_plain_ascii(raw)) {
-        value_view = raw;
-        continue;
-      }
-      if (!value_decoded) {
-        value_text.assign(value_view);
-        value_decoded = true;
-      }
-      append_xml_text(value_text, raw, scanner.cdata());
+      if (!scanner.cdata() && is_plain_ascii(raw)) value_text += raw;
+      else append_xml_text(value_text, raw, scanner.cdata());
       continue;
     }
     const std::string_view name = scanner.name();
@@ -219,7 +242,11 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
         std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
         if (colon != std::string_view::npos && parse_reference(ref.substr(0, colon), r0, c0) &&
             parse_reference(ref.substr(colon + 1), r1, c1) && r1 >= r0 && c1 >= c0) {
-          builder.expect({r0, c0}, {r1, c1}, data->size());
+          // The part's declared size, at most the cap, stands for the cell
+          // data: the part is not held to be measured, and a header that
+          // overstates it claims no larger a grid than a part inflating to
+          // the cap could.
+          builder.expect({r0, c0}, {r1, c1}, part->declared_bytes());
         }
       }
       in_sheet_data = name == "sheetData";
@@ -238,12 +265,12 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
       cell_row = row_index;
       cell_col = next_col;
       // One pass over the attributes; the first of each name counts.
-      std::optional<std::string_view> r, type, style;
+      std::optional<std::string_view> r, type_text, style;
       scanner.each_attribute([&](std::string_view key, std::string_view value) {
         const std::string_view local = local_name(key);
         if (local.size() != 1) return;
         if (local == "r" && !r) r = value;
-        else if (local == "t" && !type) type = value;
+        else if (local == "t" && !type_text) type_text = value;
         else if (local == "s" && !style) style = value;
       });
       if (r) {
@@ -254,16 +281,15 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
         }
       }
       next_col = cell_col + 1;
-      cell_type = type.value_or("n");
+      type = cell_type(type_text);
       cell_style = 0;
       if (style) parse_uint(*style, cell_style);
       has_value = has_inline = in_value = false;
       value_text.clear();
-      value_view = {};
-      value_decoded = false;
+      value_in_place = false;
       if (!scanner.self_closing()) {
         // Nearly every cell is "<v>plain</v></c>": read it here rather than
-        // token by token.
+        // token by token, when the window holds it whole.
         const std::string_view rest = scanner.rest();
         if (!rest.starts_with("<v>")) continue;
         const auto run_end = rest.find('<', 3);
@@ -272,6 +298,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
         if (!is_plain_ascii(run)) continue;
         has_value = true;
         value_view = run;
+        value_in_place = true;
         scanner.skip(run_end + 8);
       }
       // A cell read whole, or a self-closing cell, which carries formatting
@@ -294,37 +321,55 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
     Cell cell;
     std::optional<std::string_view> text;
     std::string unescaped;
-    if (cell_type == "inlineStr") {
+    if (type == CellType::inline_text) {
       if (has_inline) text = inline_text;
     } else if (has_value) {
-      const std::string_view value = value_decoded ? std::string_view(value_text) : value_view;
-      if (cell_type == "n") {
-        double number = 0;
-        if (parse_double(value, number)) cell = number_cell(number, styles.kind(cell_style), system);
-      } else if (cell_type == "s") {
-        std::uint32_t index = 0;
-        if (parse_uint(value, index) && index < strings.size()) cell = Cell::viewing(CellKind::text, strings[index]);
-      } else if (cell_type == "str") {
-        unescaped = unescape_ooxml(value);
-        text = unescaped;
-      } else if (cell_type == "b") {
-        cell = Cell(value == "1" || value == "true");
-      } else if (cell_type == "e") {
-        if (auto error = error_from_text(value)) cell = Cell(*error);
-      } else if (cell_type == "d") {
-        cell = Cell(IsoDateTime{std::string(value)});
+      const std::string_view value = value_in_place ? value_view : std::string_view(value_text);
+      switch (type) {
+        case CellType::number: {
+          double number = 0;
+          if (parse_double(value, number)) cell = number_cell(number, styles.kind(cell_style), system);
+          break;
+        }
+        case CellType::shared: {
+          std::uint32_t index = 0;
+          if (parse_uint(value, index) && index < strings.size()) cell = Cell::viewing(CellKind::text, strings[index]);
+          break;
+        }
+        case CellType::formula_text:
+          unescaped = unescape_ooxml(value);
+          text = unescaped;
+          break;
+        case CellType::boolean:
+          cell = Cell(value == "1" || value == "true");
+          break;
+        case CellType::error:
+          if (auto error = error_from_text(value)) cell = Cell(*error);
+          break;
+        case CellType::date:
+          cell = Cell(IsoDateTime{std::string(value)});
+          break;
+        case CellType::inline_text:
+        case CellType::unknown:
+          break;
       }
     }
     const bool placed = text ? builder.add_text(cell_row, cell_col, *text) : builder.add(cell_row, cell_col, cell);
     if (!placed) break;  // finish() names the cap
     has_value = has_inline = in_value = false;
   }
+  // A sheet whose part turns out damaged or too large past where its cells
+  // stopped ends as if it had been read whole first.
+  VENRA_TRY(const bool whole, part->finish());
+  if (!whole) return not_xlsx("missing sheet part");
   return builder.finish(totals);
 }
 
 }  // namespace
 
-KindResult<Workbook> open_xlsx(std::string_view bytes) {
+KindResult<Workbook> open_xlsx(std::string_view bytes) { return open_xlsx(bytes, kPartChunkBytes); }
+
+KindResult<Workbook> open_xlsx(std::string_view bytes, std::size_t chunk_bytes) {
   auto package = ZipPackage::open(bytes);
   if (!package) return not_xlsx("not a ZIP package");
   std::string workbook_part = main_document_part(*package).value_or("xl/workbook.xml");
@@ -362,8 +407,9 @@ KindResult<Workbook> open_xlsx(std::string_view bytes) {
   auto texts = std::make_shared<CellTexts>();
   std::vector<std::string_view> strings;
   if (!strings_part.empty()) {
-    VENRA_TRY(auto data, package->read(strings_part));
-    if (data) strings = read_shared_strings(*data, *texts);
+    if (auto part = package->open_part(strings_part)) {
+      VENRA_TRY(strings, read_shared_strings(*part, *texts, chunk_bytes));
+    }
   }
   Styles styles;
   if (!styles_part.empty()) {
@@ -375,7 +421,7 @@ KindResult<Workbook> open_xlsx(std::string_view bytes) {
   WorkbookTotals totals{.max_cells = kWorkbookCells.for_input(bytes.size()),
                         .max_text_bytes = kWorkbookTextBytes.for_input(bytes.size())};
   for (const SheetRef& ref : refs) {
-    auto sheet = read_sheet(*package, ref, strings, texts, styles, system, totals);
+    auto sheet = read_sheet(*package, ref, strings, texts, styles, system, totals, chunk_bytes);
     if (sheet.ok()) {
       workbook.sheets.push_back(std::move(sheet).value());
     } else if (sheet.error().over_limit) {

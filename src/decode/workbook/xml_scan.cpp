@@ -1,7 +1,9 @@
 #include "decode/workbook/xml_scan.hpp"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/text.hpp"
 
@@ -35,10 +37,37 @@ void append_text_lossy(std::string& out, std::string_view bytes) {
 
 }  // namespace
 
+bool XmlScanner::refill() {
+  if (!source_ || source_ended_) return false;
+  const std::size_t unread = xml_.size() - pos_;
+  if (unread && pos_) std::memmove(window_.get(), xml_.data() + pos_, unread);
+  // A token longer than a chunk takes as much again each time, so that one
+  // read again after every refill costs its length a few times over, not
+  // its length times the chunks it spans.
+  const std::size_t room = (std::max(unread, chunk_bytes_) + chunk_bytes_ - 1) / chunk_bytes_ * chunk_bytes_;
+  if (unread + room > window_bytes_) {
+    // Widened in place where the system can remap it: a crafted token of
+    // hundreds of MB is then held once, not once more while it is copied.
+    char* wider = static_cast<char*>(std::realloc(window_.get(), unread + room));
+    if (!wider) throw std::bad_alloc();
+    (void)window_.release();
+    window_.reset(wider);
+    window_bytes_ = unread + room;
+  }
+  const std::size_t added = std::min(source_(window_.get() + unread, room), room);
+  xml_ = {window_.get(), unread + added};
+  pos_ = 0;
+  source_ended_ = added == 0;
+  return added != 0;
+}
+
 XmlScanner::Token XmlScanner::next() {
-  while (pos_ < xml_.size()) {
+  // Each `break` below is a token that runs past the input: with more to
+  // come it is read again from its start.
+  while (pos_ < xml_.size() || refill()) {
     if (xml_[pos_] != '<') {
       const auto lt = xml_.find('<', pos_);
+      if (lt == std::string_view::npos && refill()) continue;
       text_ = xml_.substr(pos_, lt == std::string_view::npos ? std::string_view::npos : lt - pos_);
       cdata_ = false;
       pos_ = lt == std::string_view::npos ? xml_.size() : lt;
@@ -49,7 +78,10 @@ XmlScanner::Token XmlScanner::next() {
     const bool markup = rest.size() > 1 && (rest[1] == '!' || rest[1] == '?');
     if (markup && rest.starts_with("<![CDATA[")) {
       const auto close = rest.find("]]>");
-      if (close == std::string_view::npos) break;
+      if (close == std::string_view::npos) {
+        if (refill()) continue;
+        break;
+      }
       text_ = rest.substr(9, close - 9);
       cdata_ = true;
       pos_ += close + 3;
@@ -57,18 +89,27 @@ XmlScanner::Token XmlScanner::next() {
     }
     if (markup && rest.starts_with("<!--")) {
       const auto close = rest.find("-->");
-      if (close == std::string_view::npos) break;
+      if (close == std::string_view::npos) {
+        if (refill()) continue;
+        break;
+      }
       pos_ += close + 3;
       continue;
     }
     if (markup) {
       const auto close = rest.find('>');
-      if (close == std::string_view::npos) break;
+      if (close == std::string_view::npos) {
+        if (refill()) continue;
+        break;
+      }
       pos_ += close + 1;
       continue;
     }
     const auto close = find_tag_end(rest);
-    if (close == std::string_view::npos) break;
+    if (close == std::string_view::npos) {
+      if (refill()) continue;
+      break;
+    }
     std::string_view tag = rest.substr(1, close - 1);
     pos_ += close + 1;
     const bool end = !tag.empty() && tag.front() == '/';
