@@ -158,7 +158,13 @@ def child(case):
         blob = pickle.dumps(call(), protocol=pickle.HIGHEST_PROTOCOL)
         pickle.loads(blob)
         return
-    if case["kind"] == "second":
+    if case["kind"] == "open":
+        # Detection alone decodes the container (a workbook's every sheet) and
+        # reads no statement: the peak it adds is the decoder's own.
+        before = resident_bytes()
+        venra.detect(data, case.get("password"), case["filename"])
+        out["open_peak"] = peak_resident_bytes() - before
+    elif case["kind"] == "second":
         call()
         out["second_ms"] = best_ms(call, case["runs"])
     else:

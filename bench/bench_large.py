@@ -9,7 +9,9 @@ writer for the locked SBI statement, bench_card_csv, bench_broker through
 bench_formats, bench_banks for the workbooks) and kept under /tmp/venra-bench,
 since the largest take minutes to make. Each size is parsed in fresh child
 processes by bench_formats' child: the least thread time of the runs, and the
-peak resident set the first parse adds beyond the dict it returns. Beside
+peak resident set the first parse adds beyond the dict it returns, and
+apart from it the peak that detection alone adds ("open MB": the decoded
+container, a workbook's every sheet, before any statement is read). Beside
 each parse, in turns with it, Python's own making of the same result
 (pickle.loads of it), which any reader returning those objects pays and which
 on its own grows faster than the rows; and the page faults of each parse, at
@@ -130,7 +132,7 @@ def main():
     fault_ms = bench_formats.run_child({"kind": "fault-cost"})["fault_ms"]
     print(f"a fresh page costs {1000 * fault_ms:.2f} us to fault in and give back on this machine")
     print(f"{'format':<10} {'rows':>7} {'file MB':>8} {'parse s':>8} {'us/row':>8} {'python s':>9} {'less py':>8} "
-          f"{'faults':>8} {'less pf':>8} {'peak MB':>8} {'dict MB':>8} {'beyond':>8}  outcome")
+          f"{'faults':>8} {'less pf':>8} {'peak MB':>8} {'dict MB':>8} {'beyond':>8} {'open MB':>8}  outcome")
     for fmt, filename, password, build, sizes in CASES:
         if only and fmt not in only:
             continue
@@ -140,6 +142,8 @@ def main():
             got = bench_formats.run_child({"kind": "grow", "format": fmt, "path": str(path), "filename": filename,
                                            "password": password, "runs": 7 if rows == 10_000 else args.runs})
             size = os.path.getsize(path)
+            opened = bench_formats.run_child({"kind": "open", "format": fmt, "path": str(path), "filename": filename,
+                                              "password": password})
             if "error" in got:
                 print(f"{fmt:<10} {rows or 'limit':>7} {size / MB:8.2f} {got['error']}")
                 goals.append((f"{fmt} {rows or 'limit'}", "reads whole", f"{got['error'][:100]}", False))
@@ -149,7 +153,8 @@ def main():
                   f"{1000 * got['parse_ms'] / got['rows']:8.2f} {got['python_ms'] / 1000:9.2f} "
                   f"{1000 * (got['parse_ms'] - got['python_ms']) / got['rows']:8.2f} {got['faults']:8.0f} "
                   f"{1000 * (got['parse_ms'] - got['faults'] * fault_ms) / got['rows']:8.2f} {got['peak_added'] / MB:8.1f} "
-                  f"{got['dict_bytes'] / MB:8.1f} {beyond / MB:8.1f}  {got['validation']}")
+                  f"{got['dict_bytes'] / MB:8.1f} {beyond / MB:8.1f} {opened.get('open_peak', 0) / MB:8.1f}  "
+                  f"{got['validation']}")
             if args.instructions:
                 parse, loads = instructions({"format": fmt, "path": str(path), "filename": filename,
                                              "password": password})
