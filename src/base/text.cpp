@@ -257,7 +257,8 @@ std::string collapse_whitespace(std::string_view text) {
     // An ASCII byte is a whole character, and nearly every byte is one.
     const auto byte = static_cast<unsigned char>(text[i]);
     const Decoded d = byte < 0x80 ? Decoded{byte, 1, Utf8Status::valid} : decode_at(text, i);
-    if (d.valid() && is_white_space(d.code_point)) {
+    const bool blank = byte < 0x80 ? is_ascii_blank(byte) : d.valid() && is_white_space(d.code_point);
+    if (blank) {
       pending_blank = !out.empty();
       i += d.length;
       continue;

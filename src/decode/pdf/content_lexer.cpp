@@ -134,42 +134,45 @@ ContentToken ContentLexer::next() {
     skip_space();
     if (pos_ >= data_.size()) return {};
     const auto c = static_cast<unsigned char>(data_[pos_]);
-    switch (c) {
-      case '(':
-        ++pos_;
-        read_literal_string();
-        return {Kind::string, 0, string_};
-      case '<':
-        if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<') {
-          pos_ += 2;
-          return {Kind::dict_open, 0, {}};
-        }
-        ++pos_;
-        read_hex_string();
-        return {Kind::string, 0, string_};
-      case '>':
-        if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '>') {
-          pos_ += 2;
-          return {Kind::dict_close, 0, {}};
-        }
-        ++pos_;
-        continue;
-      case '[':
-        ++pos_;
-        return {Kind::array_open, 0, {}};
-      case ']':
-        ++pos_;
-        return {Kind::array_close, 0, {}};
-      case '{':
-      case '}':
-      case ')':
-        ++pos_;
-        continue;
-      case '/':
-        ++pos_;
-        return {Kind::name, 0, read_regular()};
-      default:
-        break;
+    // Numbers and operators, most of any stream, go straight to their word.
+    if (is_pdf_delimiter(c)) {
+      switch (c) {
+        case '(':
+          ++pos_;
+          read_literal_string();
+          return {Kind::string, 0, string_};
+        case '<':
+          if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<') {
+            pos_ += 2;
+            return {Kind::dict_open, 0, {}};
+          }
+          ++pos_;
+          read_hex_string();
+          return {Kind::string, 0, string_};
+        case '>':
+          if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '>') {
+            pos_ += 2;
+            return {Kind::dict_close, 0, {}};
+          }
+          ++pos_;
+          continue;
+        case '[':
+          ++pos_;
+          return {Kind::array_open, 0, {}};
+        case ']':
+          ++pos_;
+          return {Kind::array_close, 0, {}};
+        case '{':
+        case '}':
+        case ')':
+          ++pos_;
+          continue;
+        case '/':
+          ++pos_;
+          return {Kind::name, 0, read_regular()};
+        default:
+          break;
+      }
     }
     const std::string_view word = read_regular();
     if (is_number_start(c)) return {Kind::number, parse_number(word), word};

@@ -826,9 +826,9 @@ void PositionedTextDevice::finish_page() {
   std::vector<bool> flags(current_glyphs.size());
   for (std::size_t index : current_line_starts) flags[index] = true;
   // The page's lists move out whole; a page of millions of glyphs is never
-  // held twice.
+  // held twice. Room left over beyond an eighth of the page is given back.
   pages.push_back(std::move(current_glyphs));
-  pages.back().shrink_to_fit();
+  if (pages.back().capacity() - pages.back().size() > pages.back().size() / 8) pages.back().shrink_to_fit();
   line_starts.push_back(std::move(flags));
   texts.push_back(std::move(current_texts));
   current_glyphs.clear();

@@ -284,14 +284,12 @@ inline void PositionedTextDevice::add_glyph(const Matrix& m, double width, doubl
     current_line_starts.push_back(current_glyphs.size());
     pending_line_start = false;
   }
-  PositionedChar& glyph = current_glyphs.emplace_back();
-  glyph.x0 = m.e * flip.a + m.f * flip.c + flip.e;
-  glyph.y0 = m.e * flip.b + m.f * flip.d + flip.f;
-  glyph.x1 = glyph.x0 + std::abs(size * (width * m.a));
-  glyph.y1 = glyph.y0 + std::abs(size * m.d);
+  const double x0 = m.e * flip.a + m.f * flip.c + flip.e;
+  const double y0 = m.e * flip.b + m.f * flip.d + flip.f;
   // Written so that a value that is not a number makes the glyph not upright.
-  glyph.upright = std::abs(m.b) <= 0.5 && std::abs(m.c) <= 0.5;
-  glyph.text = current_texts.keep(text);
+  const bool upright = std::abs(m.b) <= 0.5 && std::abs(m.c) <= 0.5;
+  current_glyphs.push_back({current_texts.keep(text), x0, y0, x0 + std::abs(size * (width * m.a)),
+                            y0 + std::abs(size * m.d), upright});
 }
 
 }  // namespace venra

@@ -140,20 +140,25 @@ std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
   constexpr double kRoundingShare = 0.02;
   std::string text;
   if (glyphs.empty()) return text;
-  // Room for a byte and a blank a glyph: most glyphs are one ASCII byte.
-  text.reserve(2 * glyphs.size());
+  // Written through a pointer into room made beforehand (a blank and its
+  // text a glyph), since every glyph of a page passes here.
+  std::size_t room = 0;
+  for (const PositionedChar& glyph : glyphs) room += 1 + glyph.text.size();
+  text.resize(room);
+  char* out = text.data();
   double previous_end = glyphs.front().x0;
   for (const PositionedChar& glyph : glyphs) {
     // The gap is measured against the height of the glyph after it.
     const double threshold = kWordGapShare * std::abs(glyph.y1 - glyph.y0);
-    if (glyph.x0 - previous_end >= threshold * (1 - kRoundingShare)) text.push_back(' ');
+    if (glyph.x0 - previous_end >= threshold * (1 - kRoundingShare)) *out++ = ' ';
     if (glyph.text.size() == 1) {
-      text.push_back(glyph.text.front());
+      *out++ = glyph.text.front();
     } else {
-      text += glyph.text;
+      out = std::copy(glyph.text.begin(), glyph.text.end(), out);
     }
     previous_end = glyph.x1;
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return trim_white_space(std::move(text));
 }
 
