@@ -117,5 +117,30 @@ TEST(XmlScanner, AWindowSeesTheTokensOfTheWholeDocument) {
   }
 }
 
+// Markup damaged anywhere, by the characters that open, close or quote a
+// token, still scans to the same tokens through a window as whole: where a
+// token is cut short, both see the same end.
+TEST(XmlScanner, AWindowSeesTheTokensOfADamagedDocument) {
+  const std::string original =
+      "<?xml version=\"1.0\"?><!-- c --><row r='2' note=\"a>b\"><c r=\"A2\" t=\"s\"><v>12</v></c>"
+      "<t><![CDATA[<raw>]]></t><is><t>a &amp; b</t></is></row>";
+  constexpr char kMarks[] = {'<', '>', '"', '\'', ']', '-', '!', '?', '/', '&'};
+  std::uint32_t seed = 2024;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string doc = original;
+    if (trial % 4 == 0) doc.resize(next() % doc.size());
+    for (int k = 0; k < 1 + trial % 4 && !doc.empty(); ++k) doc[next() % doc.size()] = kMarks[next() % sizeof kMarks];
+    if (doc.empty()) continue;
+    XmlScanner whole(doc);
+    const auto expected = tokens_of(whole);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{5}}) {
+      const std::size_t first = 1 + next() % doc.size();
+      XmlScanner windowed(pieces(doc, first, chunk), chunk);
+      ASSERT_EQ(tokens_of(windowed), expected) << "chunk " << chunk << ", first piece " << first << ": " << doc;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace venra
