@@ -62,8 +62,18 @@ inline std::string_view ContentLexer::read_regular() {
   return std::string_view(start, static_cast<std::size_t>(at - start));
 }
 
-void ContentLexer::read_literal_string() {
-  string_.clear();
+std::string_view ContentLexer::read_literal_string() {
+  // Most strings hold no escape, nested parenthesis or line end: their bytes
+  // are the string, and are handed out where they stand.
+  std::size_t special = pos_;
+  while (special < data_.size() && !is_literal_string_special(static_cast<unsigned char>(data_[special]))) ++special;
+  if (special < data_.size() && data_[special] == ')') {
+    const std::string_view string = data_.substr(pos_, special - pos_);
+    pos_ = special + 1;
+    return string;
+  }
+  string_.assign(data_.substr(pos_, special - pos_));
+  pos_ = special;
   int depth = 1;
   while (pos_ < data_.size()) {
     // Most of a string is bytes that stand for themselves: copied a run at
@@ -72,12 +82,12 @@ void ContentLexer::read_literal_string() {
     while (plain < data_.size() && !is_literal_string_special(static_cast<unsigned char>(data_[plain]))) ++plain;
     string_.append(data_.data() + pos_, plain - pos_);
     pos_ = plain;
-    if (pos_ == data_.size()) return;
+    if (pos_ == data_.size()) return string_;
     char c = data_[pos_++];
     if (c == '(') {
       ++depth;
     } else if (c == ')') {
-      if (--depth == 0) return;
+      if (--depth == 0) return string_;
     } else if (c == '\r') {
       // An end of line inside a string reads as one line feed.
       if (pos_ < data_.size() && data_[pos_] == '\n') ++pos_;
@@ -108,6 +118,7 @@ void ContentLexer::read_literal_string() {
     }
     string_.push_back(c);
   }
+  return string_;
 }
 
 void ContentLexer::read_hex_string() {
@@ -139,8 +150,7 @@ ContentToken ContentLexer::next() {
       switch (c) {
         case '(':
           ++pos_;
-          read_literal_string();
-          return {Kind::string, 0, string_};
+          return {Kind::string, 0, read_literal_string()};
         case '<':
           if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<') {
             pos_ += 2;

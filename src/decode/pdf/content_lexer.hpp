@@ -15,8 +15,9 @@ struct ContentToken {
   Kind kind = Kind::end;
   double number = 0;
   // name: the name without "/" (raw, "#xx" escapes left in); keyword: the
-  // word; string: the decoded bytes, which live in the lexer's string buffer
-  // until the next string token is read.
+  // word; string: the decoded bytes, valid until the next string token is
+  // read (in the lexer's string buffer, or the content itself when nothing
+  // in the string needed decoding).
   std::string_view text;
 };
 
@@ -35,7 +36,7 @@ class ContentLexer {
  private:
   void skip_space();
   std::string_view read_regular();
-  void read_literal_string();
+  std::string_view read_literal_string();
   void read_hex_string();
 
   std::string_view data_;

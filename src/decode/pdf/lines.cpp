@@ -64,7 +64,7 @@ bool reading_order_less(const PositionedChar& a, const PositionedChar& b) {
   return a.x0 < b.x0;
 }
 
-std::string trim_white_space(std::string text) {
+void trim_white_space(std::string& text) {
   std::size_t begin = 0, end = text.size();
   // Walk code points from the front, then from the back.
   while (begin < end) {
@@ -85,7 +85,6 @@ std::string trim_white_space(std::string text) {
   }
   text.erase(end);
   text.erase(0, begin);
-  return text;
 }
 
 template <class Emit>
@@ -159,7 +158,8 @@ std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
     previous_end = glyph.x1;
   }
   text.resize(static_cast<std::size_t>(out - text.data()));
-  return trim_white_space(std::move(text));
+  trim_white_space(text);
+  return text;
 }
 
 std::vector<TextLine> group_text_lines(const std::vector<PositionedChar>& glyphs, double tolerance) {
