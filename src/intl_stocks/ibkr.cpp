@@ -514,7 +514,7 @@ Status read_trade_row(Tables& tables, const Record& record) {
   VENRA_TRY(const std::string_view date_text, record.text(columns, kDateTime));
   // An order without the symbol it moved or the time it was made cannot be
   // filed, and passing it over would drop its units from every check.
-  const std::string_view missing = trim(symbol).empty() ? "Symbol" : trim(date_text).empty() ? "Date/Time" : "";
+  const std::string_view missing = symbol.empty() ? "Symbol" : date_text.empty() ? "Date/Time" : "";
   if (!missing.empty()) {
     return ParseError::parse_error("IBKR activity statement line " + std::to_string(record.line) +
                                    " (Trades): a stock order prints no " + std::string(missing));
