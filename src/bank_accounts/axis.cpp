@@ -139,15 +139,6 @@ void read_header_row(Walk& walk, const Regex& title, std::size_t index, RowTexts
   }
 }
 
-// A header-region row that the table's columns would make a transaction: a
-// date and an amount in their places.
-bool reads_as_transaction(Walk& walk, RowTexts& row) {
-  if (row.size() < kTransactionWidth) return false;
-  if (!prints_amount(row, kDebit) && !prints_amount(row, kCredit) && !prints_amount(row, kBalance)) return false;
-  if (date_of_date_cell(row.cell(kTranDate))) return true;
-  return !row[kTranDate].empty() && walk.recent_date.read(row[kTranDate], date_from_day_first_text).has_value();
-}
-
 // The branch named on the "BRANCH ADDRESS - ..." line below the table.
 void read_branch_address(Walk& walk, std::string_view first) {
   if (!first.starts_with(kBranchAddressLabel)) return;
@@ -311,7 +302,9 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
     if (row.size() == 0) continue;
     if (!walk.in_table) {
       read_header_row(walk, title, index, row);
-      if (!walk.in_table && !walk.row_under_no_table && reads_as_transaction(walk, row)) {
+      if (!walk.in_table && !walk.row_under_no_table &&
+          reads_as_transaction(walk.recent_date, row, kTransactionWidth, {kTranDate}, {kDebit, kCredit, kBalance},
+                               date_from_day_first_text)) {
         walk.row_under_no_table = sheet_row_number(*sheet, index);
       }
       continue;

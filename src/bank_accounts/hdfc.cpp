@@ -144,17 +144,6 @@ bool is_table_heading(RowTexts& texts) {
   return texts[kDate] == "Date" && texts.size() >= kTableWidth && texts[kNarration] == "Narration";
 }
 
-// A row outside the table that its columns would make a transaction: a date
-// and an amount in their places.
-bool reads_as_transaction(Walk& walk, RowTexts& texts) {
-  if (texts.size() < kTableWidth) return false;
-  if (!prints_amount(texts, kWithdrawal) && !prints_amount(texts, kDeposit) && !prints_amount(texts, kBalance)) {
-    return false;
-  }
-  if (date_of_date_cell(texts.cell(kDate))) return true;
-  return !texts[kDate].empty() && walk.recent_date.read(texts[kDate], parse_hdfc_date).has_value();
-}
-
 // A table row the walk has not already named as furniture.
 Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& texts) {
   // The texts come trimmed; trimming them again here was a tenth of the row's cost.
@@ -273,7 +262,9 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     } else if (walk.in_table) {
       if (first.find("Opening Balance") != std::string_view::npos || texts.size() < kTableWidth) continue;
       VENRA_CHECK(read_transaction_row(walk, sheet, index, texts));
-    } else if (!walk.row_under_no_table && reads_as_transaction(walk, texts)) {
+    } else if (!walk.row_under_no_table &&
+               reads_as_transaction(walk.recent_date, texts, kTableWidth, {kDate}, {kWithdrawal, kDeposit, kBalance},
+                                    parse_hdfc_date)) {
       walk.row_under_no_table = sheet_row_number(sheet, index);
     }
   }

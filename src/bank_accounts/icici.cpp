@@ -108,20 +108,6 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
   return RowOutcome::transaction;
 }
 
-// A row above the table that its columns would make a transaction: a date
-// and an amount in their places.
-bool reads_as_transaction(Walk& walk, RowTexts& row) {
-  if (row.size() < kTransactionWidth) return false;
-  if (!prints_amount(row, kWithdrawal) && !prints_amount(row, kDeposit) && !prints_amount(row, kBalance)) {
-    return false;
-  }
-  for (const std::size_t column : {kDate, kValueDate}) {
-    if (date_of_date_cell(row.cell(column))) return true;
-    if (!row[column].empty() && walk.recent_date.read(row[column], date_from_day_first_text)) return true;
-  }
-  return false;
-}
-
 // One row inside the table.
 Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   if (row[0].starts_with(kLegend)) return RowOutcome::table_end;
@@ -158,7 +144,9 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       continue;
     }
     if (!walk.in_table) {
-      if (!walk.row_under_no_table && reads_as_transaction(walk, row)) {
+      if (!walk.row_under_no_table &&
+          reads_as_transaction(walk.recent_date, row, kTransactionWidth, {kDate, kValueDate},
+                               {kWithdrawal, kDeposit, kBalance}, date_from_day_first_text)) {
         walk.row_under_no_table = sheet_row_number(sheet, index);
       }
       continue;

@@ -4,7 +4,9 @@
 // metadata, and the derived closing-balance check.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +133,26 @@ class RecentDate {
   LastAnswer<std::string, std::optional<Date>> dates_;
   LastAnswer<Date, std::optional<UtcDateTime>> midnights_;
 };
+
+// Whether a row outside the table would be a transaction read by the
+// table's columns: `width` cells or more, an amount in one of
+// `amount_columns`, and a date in one of `date_columns` (a date cell, or text
+// that `read_date` reads). The first such row is named when no table opens.
+template <class ReadDate>
+bool reads_as_transaction(RecentDate& recent_date, RowTexts& row, std::size_t width,
+                          std::initializer_list<std::size_t> date_columns,
+                          std::initializer_list<std::size_t> amount_columns, ReadDate&& read_date) {
+  if (row.size() < width) return false;
+  if (std::none_of(amount_columns.begin(), amount_columns.end(),
+                   [&](std::size_t column) { return prints_amount(row, column); })) {
+    return false;
+  }
+  for (const std::size_t column : date_columns) {
+    if (date_of_date_cell(row.cell(column))) return true;
+    if (!row[column].empty() && recent_date.read(row[column], read_date)) return true;
+  }
+  return false;
+}
 
 // A date cell whose text starts with a digit holds a date, read or not ("31-06-2024"):
 // its row's money cells are checked like a dated row's, so that a row whose date

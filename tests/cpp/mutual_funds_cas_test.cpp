@@ -674,6 +674,16 @@ TEST(CasWalk, FundHouseChecksFollowTheSummary) {
 // without one, against the balance the rows leave within the unit balance's
 // rounding; a row whose printed balance broke the chain lets either the
 // printed or the added-up balance stand.
+// The heading, one folio and one scheme opened with `opening` units: what a
+// scheme's closing line is read against.
+std::vector<PlacedTextLine> one_open_scheme(std::string opening, std::vector<PlacedTextLine> after) {
+  std::vector<PlacedTextLine> lines = {table_heading(), text_line("Folio No: 1/1"),
+                                       text_line("X1-Axis Growth Fund ISIN: INF846K01164"),
+                                       text_line("Opening Unit Balance: " + std::move(opening))};
+  for (PlacedTextLine& line : after) lines.push_back(std::move(line));
+  return lines;
+}
+
 struct ClosingCase {
   std::string last_printed_balance;
   std::string closing_units;
@@ -683,15 +693,11 @@ struct ClosingCase {
 class ClosingUnits : public ::testing::TestWithParam<ClosingCase> {};
 
 TEST_P(ClosingUnits, MatchTheBalanceTheRowsLeave) {
-  CasResult result = walk({{
-      table_heading(),
-      text_line("Folio No: 1/1"),
-      text_line("X1-Axis Growth Fund ISIN: INF846K01164"),
-      text_line("Opening Unit Balance: 100.000"),
-      row("01-Apr-2024", "Purchase", "100.00", "10.000", "10.0000", "110.000"),
-      row("02-Apr-2024", "Purchase", "100.00", "10.000", "10.0000", GetParam().last_printed_balance),
-      text_line("Closing Unit Balance: " + GetParam().closing_units + " NAV on 31-Mar-2025: INR 10.0000"),
-  }});
+  CasResult result = walk({one_open_scheme(
+      "100.000",
+      {row("01-Apr-2024", "Purchase", "100.00", "10.000", "10.0000", "110.000"),
+       row("02-Apr-2024", "Purchase", "100.00", "10.000", "10.0000", GetParam().last_printed_balance),
+       text_line("Closing Unit Balance: " + GetParam().closing_units + " NAV on 31-Mar-2025: INR 10.0000")})});
   const auto& checks = result.report.summary_level.declared.checks;
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0].name, "inf846k01164_closing_units_match");
@@ -720,13 +726,7 @@ struct ClosingFigureCase {
 class ClosingFigures : public ::testing::TestWithParam<ClosingFigureCase> {};
 
 TEST_P(ClosingFigures, AMisprintedFigureIsNamed) {
-  auto result = parse_cas_lines({{
-      table_heading(),
-      text_line("Folio No: 1/1"),
-      text_line("X1-Axis Growth Fund ISIN: INF846K01164"),
-      text_line("Opening Unit Balance: 10.000"),
-      text_line(GetParam().closing_line),
-  }}, std::nullopt);
+  auto result = parse_cas_lines({one_open_scheme("10.000", {text_line(GetParam().closing_line)})}, std::nullopt);
   if (GetParam().unreadable.empty()) {
     ASSERT_TRUE(result.ok());
     const MutualFundHolding& holding = result.value().account.summary->investment.holdings.holding.at(0);

@@ -62,26 +62,26 @@ inline std::string_view ContentLexer::read_regular() {
   return std::string_view(start, static_cast<std::size_t>(at - start));
 }
 
+std::size_t ContentLexer::plain_run_end(std::size_t from) const {
+  while (from < data_.size() && !is_literal_string_special(static_cast<unsigned char>(data_[from]))) ++from;
+  return from;
+}
+
 std::string_view ContentLexer::read_literal_string() {
   // Most strings hold no escape, nested parenthesis or line end: their bytes
   // are the string, and are handed out where they stand.
-  std::size_t special = pos_;
-  while (special < data_.size() && !is_literal_string_special(static_cast<unsigned char>(data_[special]))) ++special;
+  const std::size_t special = plain_run_end(pos_);
   if (special < data_.size() && data_[special] == ')') {
     const std::string_view string = data_.substr(pos_, special - pos_);
     pos_ = special + 1;
     return string;
   }
-  string_.assign(data_.substr(pos_, special - pos_));
-  pos_ = special;
+  string_.clear();
   int depth = 1;
-  while (pos_ < data_.size()) {
-    // Most of a string is bytes that stand for themselves: copied a run at
-    // a time.
-    std::size_t plain = pos_;
-    while (plain < data_.size() && !is_literal_string_special(static_cast<unsigned char>(data_[plain]))) ++plain;
-    string_.append(data_.data() + pos_, plain - pos_);
-    pos_ = plain;
+  for (std::size_t plain_end = special;; plain_end = plain_run_end(pos_)) {
+    // Bytes that stand for themselves are copied a run at a time.
+    string_.append(data_.data() + pos_, plain_end - pos_);
+    pos_ = plain_end;
     if (pos_ == data_.size()) return string_;
     char c = data_[pos_++];
     if (c == '(') {
@@ -118,7 +118,6 @@ std::string_view ContentLexer::read_literal_string() {
     }
     string_.push_back(c);
   }
-  return string_;
 }
 
 void ContentLexer::read_hex_string() {

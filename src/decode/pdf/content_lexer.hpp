@@ -36,6 +36,9 @@ class ContentLexer {
  private:
   void skip_space();
   std::string_view read_regular();
+  // Where the run of literal-string bytes from `from` that stand for
+  // themselves ends.
+  std::size_t plain_run_end(std::size_t from) const;
   std::string_view read_literal_string();
   void read_hex_string();
 

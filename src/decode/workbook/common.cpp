@@ -362,45 +362,20 @@ std::optional<ZipPackage::Part> ZipPackage::open_part(std::string_view name) con
   return Part(file, std::string(name), impl_->max_part_bytes, declared);
 }
 
-ZipPackage::Part::Part(Part&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
-      name_(std::move(other.name_)),
-      max_bytes_(other.max_bytes_),
-      declared_bytes_(other.declared_bytes_),
-      read_bytes_(other.read_bytes_),
-      end_(other.end_) {}
-
-ZipPackage::Part& ZipPackage::Part::operator=(Part&& other) noexcept {
-  if (this != &other) {
-    close();
-    file_ = std::exchange(other.file_, nullptr);
-    name_ = std::move(other.name_);
-    max_bytes_ = other.max_bytes_;
-    declared_bytes_ = other.declared_bytes_;
-    read_bytes_ = other.read_bytes_;
-    end_ = other.end_;
-  }
-  return *this;
-}
-
-ZipPackage::Part::~Part() { close(); }
-
-void ZipPackage::Part::close() {
-  if (file_) zip_fclose(static_cast<zip_file_t*>(std::exchange(file_, nullptr)));
-}
+void ZipPackage::Part::Close::operator()(void* file) const { zip_fclose(static_cast<zip_file_t*>(file)); }
 
 std::size_t ZipPackage::Part::read(char* out, std::size_t room) {
   std::size_t filled = 0;
   while (end_ == End::open && filled < room) {
     const std::size_t want = std::min(room - filled, kInflatePiece);
-    const zip_int64_t n = zip_fread(static_cast<zip_file_t*>(file_), out + filled, want);
+    const zip_int64_t n = zip_fread(static_cast<zip_file_t*>(file_.get()), out + filled, want);
     if (n > 0 && read_bytes_ + static_cast<std::uint64_t>(n) <= max_bytes_) {
       read_bytes_ += static_cast<std::uint64_t>(n);
       filled += static_cast<std::size_t>(n);
       continue;
     }
     end_ = n == 0 ? End::whole : n < 0 ? End::damaged : End::over_limit;
-    close();
+    file_.reset();
   }
   // Bytes before a damaged piece or the cap are no document to go on with.
   return end_ == End::damaged || end_ == End::over_limit ? 0 : filled;
@@ -410,7 +385,6 @@ KindResult<bool> ZipPackage::Part::finish() {
   char scratch[kInflatePiece];
   while (read(scratch, sizeof scratch) != 0) {
   }
-  close();
   switch (end_) {
     case End::over_limit:
       return part_limit_error(name_, max_bytes_);

@@ -73,14 +73,11 @@ struct CellStart {
 class ContentReader {
  public:
   ContentReader(XmlScanner& scanner, Names names, std::uint64_t stored_bytes)
-      : scanner_(scanner),
-        n_(std::move(names)),
-        max_cells_(kWorkbookCells.for_input(stored_bytes)),
-        max_text_bytes_(kWorkbookTextBytes.for_input(stored_bytes)) {}
+      : scanner_(scanner), n_(std::move(names)), caps_(WorkbookTotals::for_input(stored_bytes)) {}
 
   KindResult<Workbook> read() {
     Workbook workbook;
-    WorkbookTotals totals{.max_cells = max_cells_, .max_text_bytes = max_text_bytes_};
+    WorkbookTotals totals = caps_;
     bool in_spreadsheet = false;
     for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
       if (token != XmlScanner::Token::start) continue;
@@ -145,11 +142,11 @@ class ContentReader {
       if (!value.is_empty()) {
         // A repeated value is expanded; the range and text caps bound how far.
         if (col > kLastPosition || start.span - 1 > kLastPosition - col ||
-            values_.size() + start.span > max_cells_) {
+            values_.size() + start.span > caps_.max_cells) {
           return false;
         }
         values_text_bytes += (value.kind() == CellKind::text ? value.text().size() : 0) * start.span;
-        if (values_text_bytes > max_text_bytes_) return false;
+        if (values_text_bytes > caps_.max_text_bytes) return false;
         for (std::uint64_t k = 0; k < start.span; ++k) {
           values_.emplace_back(static_cast<std::uint32_t>(col + k), value);
         }
@@ -247,8 +244,7 @@ class ContentReader {
 
   XmlScanner& scanner_;
   Names n_;
-  std::uint64_t max_cells_;  // of the used ranges: a row cannot hold more
-  std::uint64_t max_text_bytes_;
+  WorkbookTotals caps_;  // the file's caps, nothing counted: a row cannot hold more
   std::vector<std::pair<std::uint32_t, Cell>> values_;
 };
 

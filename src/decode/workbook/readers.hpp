@@ -76,6 +76,12 @@ struct WorkbookTotals {
   // The most bytes of text cells, in one sheet and in all together, set
   // alike.
   std::uint64_t max_text_bytes = kWorkbookTextBytes.floor;
+
+  // Nothing read yet, under the caps of a file of `stored_bytes`.
+  static WorkbookTotals for_input(std::uint64_t stored_bytes) {
+    return {.max_cells = kWorkbookCells.for_input(stored_bytes),
+            .max_text_bytes = kWorkbookTextBytes.for_input(stored_bytes)};
+  }
 };
 
 class CellTexts {
@@ -266,9 +272,6 @@ class ZipPackage {
   // beside its cells. It must not outlive its package.
   class Part {
    public:
-    Part(Part&&) noexcept;
-    Part& operator=(Part&&) noexcept;
-    ~Part();
     // Up to `room` more bytes of the part into `out`; 0 at its end, and from
     // the first piece that is damaged or would take the part past the cap.
     std::size_t read(char* out, std::size_t room);
@@ -284,11 +287,13 @@ class ZipPackage {
    private:
     friend class ZipPackage;
     enum class End : std::uint8_t { open, whole, damaged, over_limit };
+    struct Close {
+      void operator()(void* file) const;
+    };
     Part(void* file, std::string name, std::uint64_t max_bytes, std::uint64_t declared_bytes)
         : file_(file), name_(std::move(name)), max_bytes_(max_bytes), declared_bytes_(declared_bytes) {}
-    void close();
 
-    void* file_ = nullptr;  // the library's open file
+    std::unique_ptr<void, Close> file_;  // the library's open file, until the part ends
     std::string name_;
     std::uint64_t max_bytes_ = 0, declared_bytes_ = 0, read_bytes_ = 0;
     End end_ = End::open;

@@ -775,8 +775,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
 KindResult<Workbook> BiffWorkbook::read() {
   VENRA_CHECK(read_globals());
   Workbook workbook;
-  WorkbookTotals totals{.max_cells = kWorkbookCells.for_input(stream_.size()),
-                        .max_text_bytes = kWorkbookTextBytes.for_input(stream_.size())};
+  WorkbookTotals totals = WorkbookTotals::for_input(stream_.size());
   for (const SheetEntry& entry : sheets_) {
     auto sheet = read_sheet(entry, totals);
     if (sheet.ok()) {

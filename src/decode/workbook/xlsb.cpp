@@ -271,8 +271,7 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
   }
 
   Workbook workbook;
-  WorkbookTotals totals{.max_cells = kWorkbookCells.for_input(bytes.size()),
-                        .max_text_bytes = kWorkbookTextBytes.for_input(bytes.size())};
+  WorkbookTotals totals = WorkbookTotals::for_input(bytes.size());
   for (auto& [name, id] : sheet_ids) {
     for (const auto& rel : relationships) {
       if (rel.id != id || !rel.type.ends_with("/worksheet")) continue;

@@ -418,8 +418,7 @@ KindResult<Workbook> open_xlsx(std::string_view bytes, std::size_t chunk_bytes) 
   }
 
   Workbook workbook;
-  WorkbookTotals totals{.max_cells = kWorkbookCells.for_input(bytes.size()),
-                        .max_text_bytes = kWorkbookTextBytes.for_input(bytes.size())};
+  WorkbookTotals totals = WorkbookTotals::for_input(bytes.size());
   for (const SheetRef& ref : refs) {
     auto sheet = read_sheet(*package, ref, strings, texts, styles, system, totals, chunk_bytes);
     if (sheet.ok()) {
