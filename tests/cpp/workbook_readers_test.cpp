@@ -292,6 +292,16 @@ TEST(WorkbookRefusals, PartInflatingBeyondTheCapDoesNotOpen) {
             "Failed to open workbook: part \"xl/worksheets/sheet1.xml\" inflates to more than 128 MiB");
 }
 
+TEST(WorkbookRefusals, PartCompressedByAForeignMethodIsRefusedUninflated) {
+  // bzip2 packs 129 MiB of white space into a few kilobytes and takes
+  // seconds to unpack them; the method alone refuses it.
+  auto opened = open_workbook(read_file(fixture_path("bzip2_bomb.xlsx")));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text,
+            "Failed to open workbook: part \"xl/worksheets/sheet1.xml\" is compressed by method 12, which no "
+            "spreadsheet writer uses");
+}
+
 TEST(WorkbookRefusals, LoopingSectorChainIsRefused) {
   std::string bytes = read_file(fixture_path("biff5_cp1251.xls"));
   auto u32_at = [&](std::size_t at) {

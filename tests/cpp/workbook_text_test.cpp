@@ -38,7 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{Cell(-0.05), "-0.05", "negative hundredths below one"},
         TextCase{Cell(99850.5), "99850.5", "a trailing zero is dropped"},
         TextCase{Cell(1e6), "1000000", "whole amount"},
-        TextCase{Cell(0.1 + 0.2), "0.30000000000000004", "near hundredths is not hundredths"},
+        TextCase{Cell(0.1 + 0.2), "0.3", "a sum's binary noise shows as the hundredths the sheet shows"},
+        TextCase{Cell(92069.26000000001), "92069.26", "a formula's balance, one unit off"},
+        TextCase{Cell(285200.20999999996), "285200.21", "noise below the figure"},
+        TextCase{Cell(-7515.049999999999), "-7515.05", "noise on a negative figure"},
+        TextCase{Cell(0.30000000000000165), "0.30000000000000165", "further off than noise: as stored"},
+        TextCase{Cell(12.345), "12.345", "thousandths are no noise"},
         TextCase{Cell(1099511627776.25), "1099511627776.25", "beyond the hundredths range"},
         TextCase{Cell(std::numeric_limits<double>::quiet_NaN()), "NaN", "not-a-number"},
         TextCase{Cell(-std::numeric_limits<double>::infinity()), "-inf", "negative infinity"},
@@ -86,7 +91,7 @@ TEST(FloatText, AmountsAgreeWithTheShortestRoundTrip) {
 TEST(NumberCellDecimal, AgreesWithParsingTheDisplayText) {
   std::vector<Cell> cells;
   for (const double value : amount_like_values()) cells.emplace_back(value);
-  for (const double odd : {-0.0, 0.1 + 0.2, 1e-7, 0.005, 1099511627775.99, 1099511627776.0, 9007199254740993.0,
+  for (const double odd : {-0.0, 0.1 + 0.2, 92069.26000000001, 285200.20999999996, 1e-7, 0.005, 1099511627775.99, 1099511627776.0, 9007199254740993.0,
                            1e21, 1e30, 1e300, 5e-324, std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::infinity()}) {
     cells.emplace_back(odd);
@@ -121,7 +126,7 @@ TEST(NumberCellDecimal, LeavesTheRestToTheText) {
     const char* why;
   };
   const Case cases[] = {
-      {Cell(0.1 + 0.2), "near hundredths is not hundredths"},
+      {Cell(0.30000000000000165), "near hundredths, but further off than noise"},
       {Cell(0.005), "thousandths"},
       {Cell(1099511627776.25), "beyond the hundredths range"},
       {Cell(1e30), "beyond the decimal range: an unreadable amount, as before"},

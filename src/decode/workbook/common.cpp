@@ -308,25 +308,40 @@ ZipPackage::ZipPackage(ZipPackage&&) noexcept = default;
 ZipPackage& ZipPackage::operator=(ZipPackage&&) noexcept = default;
 ZipPackage::~ZipPackage() = default;
 
-std::optional<ZipPackage> ZipPackage::open(std::string_view bytes) {
-  if (bytes.size() < 4 || bytes.substr(0, 2) != "PK") return std::nullopt;
+KindResult<std::optional<ZipPackage>> ZipPackage::open(std::string_view bytes) {
+  if (bytes.size() < 4 || bytes.substr(0, 2) != "PK") return std::optional<ZipPackage>{};
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   if (!source) {
     zip_error_fini(&error);
-    return std::nullopt;
+    return std::optional<ZipPackage>{};
   }
   zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
   zip_error_fini(&error);
   if (!archive) {
     zip_source_free(source);
-    return std::nullopt;
+    return std::optional<ZipPackage>{};
   }
   auto impl = std::make_unique<Impl>();
   impl->archive = archive;
   impl->max_part_bytes = kPartBytes.for_input(bytes.size());
-  return ZipPackage(std::move(impl));
+  // Spreadsheet writers store or deflate their parts. Any other method is
+  // refused before a byte is inflated: bzip2 and its kin spend seconds on a
+  // few kilobytes built to expand, before the size cap could stop them.
+  const zip_int64_t entries = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_METHOD)) {
+      continue;
+    }
+    if (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE) continue;
+    const std::string name = (stat.valid & ZIP_STAT_NAME) && stat.name ? stat.name : "#" + std::to_string(i);
+    return KindError::limit("Failed to open workbook: part \"" + name + "\" is compressed by method " +
+                            std::to_string(stat.comp_method) + ", which no spreadsheet writer uses");
+  }
+  return std::optional<ZipPackage>(ZipPackage(std::move(impl)));
 }
 
 bool ZipPackage::has(std::string_view name) const {

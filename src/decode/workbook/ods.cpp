@@ -251,7 +251,7 @@ class ContentReader {
 }  // namespace
 
 KindResult<Workbook> open_ods(std::string_view bytes) {
-  auto package = ZipPackage::open(bytes);
+  VENRA_TRY(auto package, ZipPackage::open(bytes));
   if (!package) return not_ods("not a ZIP package");
   VENRA_TRY(auto mimetype, package->read("mimetype"));
   if (mimetype && mimetype->find("opendocument.spreadsheet") == std::string::npos) {

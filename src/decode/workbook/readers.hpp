@@ -257,7 +257,10 @@ inline std::size_t ascii_length(const unsigned char* data, std::size_t count) {
 // claims.
 class ZipPackage {
  public:
-  static std::optional<ZipPackage> open(std::string_view bytes);
+  // None when the bytes are no ZIP package; a limit error when a part is
+  // compressed by any method but stored or deflate, which no spreadsheet
+  // writer uses and a crafted file can make costly to inflate.
+  static KindResult<std::optional<ZipPackage>> open(std::string_view bytes);
   ZipPackage(ZipPackage&&) noexcept;
   ZipPackage& operator=(ZipPackage&&) noexcept;
   ~ZipPackage();

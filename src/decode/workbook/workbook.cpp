@@ -91,17 +91,35 @@ std::string clean_text(const Cell& cell) {
   return std::string(trim(remove_nul_chars(cell_text(cell))));
 }
 
+// How far, in units of the last place, a double may stray from a whole
+// number of hundredths and still be that number. A sheet that computes its
+// balances by formulas stores the sum's binary rounding (92069.26000000001
+// for a cell that shows 92,069.26); a sum of a few figures strays a unit or
+// two, while a figure of three or more places lies thousands of units away.
+constexpr std::uint64_t kNoiseUnits = 4;
+
+std::uint64_t units_apart(double a, double b) {
+  std::int64_t ia, ib;
+  std::memcpy(&ia, &a, sizeof a);
+  std::memcpy(&ib, &b, sizeof b);
+  return ia > ib ? static_cast<std::uint64_t>(ia - ib) : static_cast<std::uint64_t>(ib - ia);
+}
+
 // Amounts are most of the floats a statement holds. When the value is the
 // double nearest to a whole number of hundredths, that number of hundredths
 // is its shortest round-trip form: below 2^40 doubles lie far closer together
 // than a hundredth, so no other decimal of two places or fewer reads back as
 // the same double. Writing it directly spares the general shortest-digits
-// search. Zero is left to that search for the sign of -0.
+// search. A value a few units off that double is the noise of arithmetic on
+// it and shows as it too, as the spreadsheet shows it. Zero is left to the
+// search for the sign of -0.
 std::optional<std::int64_t> hundredths_of(double value) {
   constexpr double kBelow = 1099511627776.0;  // 2^40
   if (!(value != 0.0 && std::fabs(value) < kBelow)) return std::nullopt;
   const double scaled = std::nearbyint(value * 100.0);
-  if (scaled / 100.0 != value) return std::nullopt;
+  const double nearest = scaled / 100.0;
+  // Same signs only: the bit patterns of doubles of one sign count their units.
+  if (nearest != value && (scaled == 0.0 || units_apart(nearest, value) > kNoiseUnits)) return std::nullopt;
   return static_cast<std::int64_t>(scaled);
 }
 

@@ -184,7 +184,9 @@ Result<const Workbook*, DecodeError> cached_workbook(ParseContext& context);
 
 // The display text: integers and floats as plain decimals (floats in their
 // shortest round-trip form, never in exponent form, whole values without a
-// point, "-0", "NaN", "inf", "-inf"); a date-time as its serial number by the
+// point, "-0", "NaN", "inf", "-inf"; a float within a few units in the last
+// place of a whole number of hundredths, the noise of a formula's binary
+// arithmetic, as those hundredths); a date-time as its serial number by the
 // same rule; texts unchanged; "true"/"false"; "#N/A" and the other error
 // codes; the empty text for an empty cell.
 std::string cell_text(const Cell& cell);
@@ -195,7 +197,8 @@ std::string float_text(double value);
 // The decimal that parse_decimal_text makes of the cell's display text, read
 // from the value itself where that is sure to agree: integer cells, zero, and
 // number cells holding the double nearest to a whole number of hundredths
-// below 2^40 in magnitude, which is what amounts are. None for any other cell
+// below 2^40 in magnitude, or within a few units of it, which is what amounts
+// are. None for any other cell
 // (texts, dates, other floats, NaN): the caller reads those through their
 // text, as before. Readers of long statements take their money this way
 // rather than writing each figure out only to parse it back.

@@ -217,7 +217,7 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
 }  // namespace
 
 KindResult<Workbook> open_xlsb(std::string_view bytes) {
-  auto package = ZipPackage::open(bytes);
+  VENRA_TRY(auto package, ZipPackage::open(bytes));
   if (!package) return not_xlsb("not a ZIP package");
   const std::string workbook_part = main_document_part(*package).value_or("xl/workbook.bin");
   if (!workbook_part.ends_with(".bin")) return not_xlsb("main part is not binary");

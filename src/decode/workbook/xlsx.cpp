@@ -370,7 +370,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
 KindResult<Workbook> open_xlsx(std::string_view bytes) { return open_xlsx(bytes, kPartChunkBytes); }
 
 KindResult<Workbook> open_xlsx(std::string_view bytes, std::size_t chunk_bytes) {
-  auto package = ZipPackage::open(bytes);
+  VENRA_TRY(auto package, ZipPackage::open(bytes));
   if (!package) return not_xlsx("not a ZIP package");
   std::string workbook_part = main_document_part(*package).value_or("xl/workbook.xml");
   if (!workbook_part.ends_with(".xml")) return not_xlsx("main part is not XML");

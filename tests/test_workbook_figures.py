@@ -1,0 +1,21 @@
+"""Workbook statements read as a person sees them: each figure at the
+precision the sheet shows, a blank balance as no balance, and only the sheets
+a person can see."""
+
+import pytest
+
+from bank_statements import parse
+
+
+def balances(document):
+    return [t.get("currentBalance") for t in document["data"]["transactions"]["transaction"]]
+
+
+def test_formula_noise_reads_as_the_figures_the_sheet_shows():
+    # The balances were computed in doubles (-0.1 + 0.2 = 0.1 with noise,
+    # 92069.66 stored as 92069.65999999997): each reads as the paise shown.
+    document = parse("hdfc_formula_balances.xls")
+    assert balances(document) == [-0.1, 0.1, -7514.85, 92069.66]
+    assert document["validation"]["row_level"] == {"checked_rows": 4, "failed_rows": [], "passed": True}
+    assert document["validation"]["overall"] == "passed"
+    assert document["data"]["summary"]["currentBalance"] == 92069.66
