@@ -317,11 +317,61 @@ def test_row_moving_no_money_is_a_debit_of_zero(fixture_bytes):
     assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 7
 
 
-def test_dated_line_whose_amounts_do_not_read_is_an_error(fixture_bytes):
-    # The second row prints neither narration nor reference: five pieces, no cell to trust.
-    error = parse_error(fixture_bytes, "sbi/sbi_short_dated_line.pdf")
+# Money cells are read where they stand under the Debit, Credit and Balance headings.
+@pytest.mark.parametrize(
+    "name, rows",
+    [
+        # the second row prints neither narration nor reference: five pieces
+        ("sbi_short_dated_line.pdf",
+         [("TO TRANSFER-A", "DEBIT", 100.0, 9900.0), ("", "DEBIT", 100.0, 9800.0),
+          ("TO TRANSFER-C", "DEBIT", 100.0, 9700.0)]),
+        # "500.00 DR": a blank before the balance's mark, in the table and the summary; one-line heading
+        ("sbi_spaced_marks.pdf",
+         [("TO TRANSFER INB IMPS/411111111111", "DEBIT", 1500.0, -500.0), ("BY TRANSFER", "CREDIT", 3000.0, 2500.0),
+          ("DEBIT-ACH/HOME LOAN EMI", "DEBIT", 2500.0, 0.0)]),
+        # money cells a row leaves empty printed blank, not "-"; a cheque book issued leaves both blank
+        ("sbi_blank_cells.pdf",
+         [("TO TRANSFER INB IMPS/411111111111", "DEBIT", 500.0, 9500.0),
+          ("BY TRANSFER-NEFT*HDFC0000001*", "CREDIT", 85000.0, 94500.0),
+          ("CHQ BOOK ISSUE- 25 LEAVES", "DEBIT", 0.0, 94500.0), ("", "DEBIT", 100.0, 94400.0),
+          ("", "CREDIT", 250.0, 94650.0), ("TO CLEARING- 000123", "DEBIT", 12000.0, 82650.0)]),
+    ],
+)
+def test_table_shapes_other_statements_print(fixture_bytes, name, rows):
+    doc = parse(fixture_bytes, "sbi/" + name)
+    txns = doc["data"]["transactions"]["transaction"]
+    assert [(t["narration"], t["type"], t["amount"], t["currentBalance"]) for t in txns] == rows
+    report = doc["validation"]
+    assert report["overall"] == "passed" and report["row_level"]["checked_rows"] == len(rows)
+    assert len(report["summary_level"]["declared"]["checks"]) == 7
+
+
+# The same statement drawn as other writers draw it reads the same.
+@pytest.mark.parametrize(
+    "name",
+    [
+        "sbi_watermark.pdf",        # a diagonal stamp across the rows
+        "sbi_margin_note.pdf",      # a note set along the margin beside the rows
+        "sbi_reversed_stream.pdf",  # every glyph painted on its own, the page's last first
+    ],
+)
+def test_statement_drawn_other_ways(fixture_bytes, main_doc, name):
+    doc = parse(fixture_bytes, "sbi/" + name, **{"as": "ba-sbi"})
+    want = main_doc["data"]["transactions"]["transaction"][:20]
+    got = doc["data"]["transactions"]["transaction"]
+    assert [(t["narration"], t["type"], t["amount"]) for t in got] == [
+        (t["narration"], t["type"], t["amount"]) for t in want]
+    assert doc["data"]["maskedAccNumber"] == "00XXXXXXXXXXX8901"
+    assert doc["data"]["profile"]["holders"]["holder"][0]["name"] == "RAHUL KUMAR SHARMA"
+    assert doc["validation"]["overall"] == "passed" and doc["validation"]["row_level"]["checked_rows"] == 20
+
+
+def test_page_printing_figures_no_table_reads_is_named(fixture_bytes):
+    # After the summary, a page lists linked deposits in a table of its own.
+    error = parse_error(fixture_bytes, "sbi/sbi_unread_figures.pdf")
     assert error.kind == "parse_error"
-    assert str(error) == "Parse Error: Unreadable amounts in line: 02/04/2024 02/04/2024 100.00 - 9,800.00"
+    assert str(error) == ("Parse Error: Figures that no table reads on page 2, in line: "
+                          "Deposit No. 4455 Principal 50,000.00 Rate 7.10 Maturity 01-04-2025")
 
 
 @pytest.mark.parametrize("name, line", [

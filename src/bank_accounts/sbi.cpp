@@ -71,6 +71,8 @@ constexpr std::string_view kLabelLinePattern = R"(^[A-Za-z][A-Za-z ./]*\s:)";
 // Table markers.
 constexpr std::array<std::string_view, 2> kTableClosers = {"Statement Summary", "Closing Balance"};
 constexpr std::string_view kBalanceHeading = "Balance";
+constexpr std::string_view kDebitHeading = "Debit";
+constexpr std::string_view kCreditHeading = "Credit";
 constexpr std::size_t kHeadingLimit = 10;  // a stacked heading prints "Balance" on a line of its own
 // Headings printed on one baseline ("Txn Date Value Date Description ... Debit Credit Balance"),
 // or on two lines with "Balance" on the upper one beside the other money columns.
@@ -83,7 +85,9 @@ constexpr double kContinuationFrom = 120.0;
 constexpr double kContinuationTo = 150.0;
 // Transaction date, value date, description, then debit, credit and balance.
 constexpr std::size_t kDatedLineMinimumPieces = 6;
-constexpr std::string_view kEmptyCell = "-";  // a debit or credit cell the row leaves empty
+constexpr std::string_view kEmptyCell = "-";  // a debit or credit cell the row leaves empty, unless left blank
+// Some producers set a balance's mark apart from its figure ("24,653.17 CR").
+constexpr std::array<std::string_view, 2> kBalanceMarks = {"CR", "DR"};
 
 constexpr std::string_view kFileNameDatePattern = R"((\d{2})(\d{2})(\d{4})_(\d{2})(\d{2})(\d{2}))";
 // A date column too narrow for its date runs it into the value date; such a
@@ -92,12 +96,16 @@ constexpr std::string_view kDatedLinePattern = R"(^\d{2}/\d{2}/\d{4})";
 constexpr std::string_view kTransactionLinePattern = R"(^(\d{2}/\d{2}/\d{4})\s+(\d{2}/\d{2}/\d{4}))";
 // A row's debit, credit and balance at the end of its line ("2,300.00 - 1,47,205.25").
 constexpr std::string_view kMoneyColumnsPattern =
-    R"((?:^|\s)(?:-|-?[\d,]+\.\d{2})\s+(?:-|-?[\d,]+\.\d{2})\s+[\d,]+\.\d{2}(?:CR|DR|Cr|Dr)?$)";
+    R"((?:^|\s)(?:-|-?[\d,]+\.\d{2})\s+(?:-|-?[\d,]+\.\d{2})\s+[\d,]+\.\d{2}(?:\s?(?:CR|DR|Cr|Dr))?$)";
+// A figure with paise, wherever it stands in a line.
+constexpr std::string_view kFigurePattern = R"(\d\.\d\d(?:\D|$))";
+// "Label : value" on the account header, a figure perhaps among its values.
+constexpr std::string_view kHeaderFactPattern = R"(^[^:\d]*[A-Za-z][^:\d]*:)";
 constexpr std::string_view kStatementDatePattern = R"(Date of Statement\s*:\s*(\d{2}-\d{2}-\d{4}))";
 constexpr std::string_view kPeriodPattern =  // letters in any case
     R"(Statement From\s*:\s*(\d{2}-\d{2}-\d{4})\s*to\s*(\d{2}-\d{2}-\d{4}))";
 constexpr std::string_view kSummaryRowPattern =  // markers in any case
-    R"(^([\d,.]+C?R?D?R?)\s+(\d+)\s+(\d+)\s+([\d,.]+)\s+([\d,.]+)\s+([\d,.]+C?R?D?R?)$)";
+    R"(^([\d,.]+\s?C?R?D?R?)\s+(\d+)\s+(\d+)\s+([\d,.]+)\s+([\d,.]+)\s+([\d,.]+\s?C?R?D?R?)$)";
 constexpr std::size_t kSummaryRowMinimumLength = 31;
 
 constexpr std::string_view kTableDateFormat = "%d/%m/%Y";
@@ -184,11 +192,31 @@ std::string_view after_label(std::string_view line, std::string_view label) {
 // leftmost glyph, and whether it opens a table row.
 struct StatementLine {
   std::string_view text;
+  std::span<const PositionedChar> glyphs;  // by x0
   double x0 = 0.0;
   double y0 = 0.0;
   bool has_glyphs = false;
   bool dated = false;  // its first word, in the date column, is a date
 };
+
+// Where the money columns stand, from their headings: each column reaches
+// halfway to the heading beside it, and the debit column as far to the left
+// of its heading. A cell is the words whose middle stands in its column, so
+// that a cell left blank is seen as blank.
+struct MoneyColumns {
+  double debit_from = 0.0;
+  double credit_from = 0.0;
+  double balance_from = 0.0;
+};
+
+// The middles of the money headings met in one row block.
+struct MoneyHeadings {
+  std::optional<double> debit;
+  std::optional<double> credit;
+  std::optional<double> balance;
+};
+
+double middle(const LineWord& word) { return (word.x0 + word.x1) / 2; }
 
 bool in_description_column(const StatementLine& line) {
   return line.x0 > kContinuationFrom && line.x0 < kContinuationTo;
@@ -215,10 +243,15 @@ std::vector<std::span<const StatementLine>> row_blocks(const std::vector<Stateme
 // ---- Amounts -----------------------------------------------------------------
 
 // The table and summary print amounts with Indian digit grouping and, on
-// balances, a "CR" or "DR" suffix, which some producers write "Cr" or "dr".
-// The sign is the caller's business.
+// balances, a "CR" or "DR" suffix, which some producers write "Cr" or "dr"
+// or set apart by a blank. The sign is the caller's business.
 std::optional<Decimal> parse_sbi_amount(std::string_view text) {
-  return parse_decimal_text(remove_all(remove_all(to_upper(strip_commas(text)), "CR"), "DR"));
+  return parse_decimal_text(remove_all(remove_all(remove_all(to_upper(strip_commas(text)), "CR"), "DR"), " "));
+}
+
+bool is_balance_mark(std::string_view word) {
+  const std::string upper = to_upper(word);
+  return std::find(kBalanceMarks.begin(), kBalanceMarks.end(), upper) != kBalanceMarks.end();
 }
 
 // A balance marked "DR" is owed to the bank: negative.
@@ -237,6 +270,8 @@ struct Patterns {
   Regex period{kPeriodPattern, /*case_insensitive=*/true};
   Regex summary_row{kSummaryRowPattern, /*case_insensitive=*/true};
   Regex label_line{kLabelLinePattern};
+  Regex figure{kFigurePattern};
+  Regex header_fact{kHeaderFactPattern};
 };
 
 enum class TableMarker : std::uint8_t { none, heading, closer, footer };
@@ -245,6 +280,15 @@ enum class TableMarker : std::uint8_t { none, heading, closer, footer };
 struct Fragment {
   std::string text;
   double y;
+};
+
+// A dated line's cells: its own piece of narration, then debit, credit and
+// balance as printed ("-" or blank where a row leaves one empty).
+struct RowCells {
+  std::string description;
+  std::string debit;
+  std::string credit;
+  std::string balance;
 };
 
 // The transaction being read: its dated line has been read, and narration
@@ -264,6 +308,8 @@ class SbiStatementReader {
  public:
   StatementLine statement_line(const TextLine& line) const;
   void read_file_name_date(std::string_view filename);
+  // Call before the page's first block; pages count from 1.
+  void start_page(std::size_t page_number) { page_number_ = page_number; }
   // Call before the block's lines go through read_line.
   void start_block(std::span<const StatementLine> block);
   // True when the line belongs to the transaction table.
@@ -277,11 +323,15 @@ class SbiStatementReader {
  private:
   void read_statement_date(std::string_view line);
   void read_period(std::string_view line);
-  void read_summary_row(std::string_view line);
+  bool read_summary_row(std::string_view line);
   bool read_account_number(std::string_view line);
   void read_header_label(std::string_view line);
   void read_holder_and_address(std::string_view line, bool left_line, bool heading);
   TableMarker table_marker(const StatementLine& line) const;
+  void note_money_headings(const StatementLine& line);
+  bool reaches_money_columns(const StatementLine& line) const;
+  Result<RowCells> row_cells(const StatementLine& line) const;
+  ParseError unread_figures(std::string_view line) const;
   Status open_row(const StatementLine& line);
   void end_block_fragments();
   void close_row();
@@ -311,8 +361,13 @@ class SbiStatementReader {
   std::optional<Decimal> stated_total_credits_;
 
   // Transaction table.
+  std::size_t page_number_ = 0;
   bool table_open_ = false;
   bool block_dated_ = false;
+  MoneyHeadings block_headings_;
+  // Known once a heading names all three money columns; until then a dated
+  // line's last three pieces are its money cells.
+  std::optional<MoneyColumns> money_columns_;
   std::optional<OpenRow> open_row_;
   std::vector<DepositTransaction> transactions_;
   // Rows printing a figure, not "-", in the debit and in the credit column:
@@ -323,7 +378,7 @@ class SbiStatementReader {
 };
 
 StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
-  StatementLine out{trim(line.text)};
+  StatementLine out{trim(line.text), line.chars};
   if (!line.chars.empty()) {
     out.x0 = line.chars.front().x0;
     out.y0 = line.chars.front().y0;
@@ -336,6 +391,7 @@ StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
 
 void SbiStatementReader::start_block(std::span<const StatementLine> block) {
   block_dated_ = std::any_of(block.begin(), block.end(), [](const StatementLine& line) { return line.dated; });
+  block_headings_ = {};
 }
 
 // The bank's download names end in the time of the download:
@@ -367,16 +423,26 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
     read_statement_date(text);
     read_period(text);
   }
-  read_summary_row(text);
+  const bool summary_row = read_summary_row(text);
   bool account_line = !narration && read_account_number(text) && !line.dated && !in_description_column(line);
   bool left_line = line.x0 < kLeftColumnLimit || !line.has_glyphs;
-  if (!narration) read_header_label(text);
+  if (!narration) {
+    read_header_label(text);
+    note_money_headings(line);
+  }
   TableMarker marker = table_marker(line);
   read_holder_and_address(text, left_line, marker == TableMarker::heading);
   switch (marker) {
-    case TableMarker::heading:
+    case TableMarker::heading: {
       table_open_ = true;
+      const MoneyHeadings& at = block_headings_;
+      money_columns_.reset();
+      if (at.debit && at.credit && at.balance && *at.debit < *at.credit && *at.credit < *at.balance) {
+        money_columns_ = MoneyColumns{*at.debit - (*at.credit - *at.debit) / 2, (*at.debit + *at.credit) / 2,
+                                      (*at.credit + *at.balance) / 2};
+      }
       return false;
+    }
     case TableMarker::closer:
       table_open_ = false;
       return false;
@@ -390,7 +456,44 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
   if (!table_open_ && line.dated && patterns_.transaction_line.is_match(text)) {
     return ParseError::parse_error("No table heading above line: " + std::string(text));
   }
-  return table_open_ && !account_line;
+  if (table_open_ && !account_line) return true;
+  // Outside the table a figure belongs to the account header ("Clear
+  // Balance : 3,22,365.70CR") or to the summary row (one too short to be read
+  // is a new account's row of zeros); one printed anywhere else is read by
+  // nothing, and passing it over would hide what it stands for.
+  if (patterns_.figure.is_match(text) && !patterns_.header_fact.is_match(text) && !summary_row &&
+      !patterns_.summary_row.is_match(text)) {
+    return unread_figures(text);
+  }
+  return false;
+}
+
+ParseError SbiStatementReader::unread_figures(std::string_view line) const {
+  return ParseError::parse_error("Figures that no table reads on page " + std::to_string(page_number_) +
+                                 ", in line: " + std::string(line));
+}
+
+// The money headings of the table ("Debit", "Credit", "Balance"), wherever
+// the heading prints them: on one baseline, or "Balance" on a line of its own.
+void SbiStatementReader::note_money_headings(const StatementLine& line) {
+  if (!contains(line.text, kDebitHeading) && !contains(line.text, kCreditHeading) &&
+      !contains(line.text, kBalanceHeading)) {
+    return;
+  }
+  for (const LineWord& word : line_words(line.glyphs)) {
+    if (word.text == kDebitHeading) block_headings_.debit = middle(word);
+    if (word.text == kCreditHeading) block_headings_.credit = middle(word);
+    if (word.text == kBalanceHeading) block_headings_.balance = middle(word);
+  }
+}
+
+// An undated line reaching into the money columns prints a row's money.
+bool SbiStatementReader::reaches_money_columns(const StatementLine& line) const {
+  if (!money_columns_) return false;
+  for (const LineWord& word : line_words(line.glyphs)) {
+    if (middle(word) >= money_columns_->debit_from && patterns_.figure.is_match(word.text)) return true;
+  }
+  return false;
 }
 
 void SbiStatementReader::read_statement_date(std::string_view line) {
@@ -412,18 +515,19 @@ void SbiStatementReader::read_period(std::string_view line) {
 
 // "25,000.00CR 39 21 1,64,682.30 4,62,048.00 3,22,365.70CR": opening balance,
 // number of debits and of credits, their totals, closing balance.
-void SbiStatementReader::read_summary_row(std::string_view line) {
-  if (line.size() < kSummaryRowMinimumLength) return;
+bool SbiStatementReader::read_summary_row(std::string_view line) {
+  if (line.size() < kSummaryRowMinimumLength) return false;
   std::string upper = to_upper(line);
-  if (!(contains(upper, "CR") || contains(upper, "DR"))) return;
+  if (!(contains(upper, "CR") || contains(upper, "DR"))) return false;
   auto match = patterns_.summary_row.find(line);
-  if (!match) return;
+  if (!match) return false;
   if (auto v = parse_sbi_balance(match->str(1))) summary_opening_ = v;
   if (auto v = parse_ascii_digits<std::uint64_t>(match->str(2))) stated_debit_count_ = v;
   if (auto v = parse_ascii_digits<std::uint64_t>(match->str(3))) stated_credit_count_ = v;
   if (auto v = parse_sbi_amount(match->str(4))) stated_total_debits_ = v;
   if (auto v = parse_sbi_amount(match->str(5))) stated_total_credits_ = v;
   if (auto v = parse_sbi_balance(match->str(6))) summary_closing_ = v;
+  return true;
 }
 
 // "Account Number : 00000012345678901 (SAVINGS)". The line also repeats at
@@ -496,11 +600,11 @@ TableMarker SbiStatementReader::table_marker(const StatementLine& line) const {
 }
 
 // Every table line ends in one outcome: a dated line opens a transaction (a
-// row whose money columns print "-" twice is a debit of 0) or is the
-// parse_error naming it; an undated line that prints a row's money is the
+// row whose money columns print "-" or nothing twice is a debit of 0) or is
+// the parse_error naming it; an undated line that prints a row's money is the
 // parse_error naming it; a line in the description column continues a row's
-// narration; anything else (a blank, the stacked heading's "No.") is
-// furniture. The markers and footers never reach here (read_line). Lines
+// narration; any other line printing a figure is the parse_error naming it;
+// anything else (a blank, the stacked heading's "No.") is furniture. The markers and footers never reach here (read_line). Lines
 // printed above a block's first dated line belong to that row; lines after a
 // dated line continue it, and a block without one continues the row above.
 Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const> lines) {
@@ -520,10 +624,13 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
     }
     // The money of a row whose date is missing or printed otherwise than dd/mm/yyyy:
     // passed over, or taken into the narration above, the row would vanish.
-    if (prints_money_columns(line->text)) {
+    if (prints_money_columns(line->text) || reaches_money_columns(*line)) {
       return ParseError::parse_error("No readable transaction date in line: " + std::string(line->text));
     }
-    if (!in_description_column(*line)) continue;
+    if (!in_description_column(*line)) {
+      if (patterns_.figure.is_match(line->text)) return unread_figures(line->text);
+      continue;
+    }
     Fragment fragment{std::string(line->text), line->y0};
     if (dated_seen) {
       open_row_->block_fragments.push_back(std::move(fragment));
@@ -560,16 +667,13 @@ Status SbiStatementReader::open_row(const StatementLine& line) {
   std::optional<UtcDateTime> timestamp = date ? ist_midnight(*date) : std::nullopt;
   if (!timestamp) return ParseError::parse_error("Unreadable transaction date in line: " + line_text);
 
-  std::vector<std::string> pieces = white_space_pieces(line.text);
-  std::size_t n = pieces.size();
-  if (n < kDatedLineMinimumPieces) return ParseError::parse_error("Unreadable amounts in line: " + line_text);
-  const std::string& debit_text = pieces[n - 3];
-  const std::string& credit_text = pieces[n - 2];
-  auto debit = parse_sbi_amount(debit_text);
-  auto credit = parse_sbi_amount(credit_text);
+  VENRA_TRY(RowCells cells, row_cells(line));
+  auto debit = parse_sbi_amount(cells.debit);
+  auto credit = parse_sbi_amount(cells.credit);
   // A "DR" balance is an overdraft, as in the summary row.
-  auto balance = parse_sbi_balance(pieces[n - 1]);
-  bool amounts_read = balance && (debit || debit_text == kEmptyCell) && (credit || credit_text == kEmptyCell);
+  auto balance = parse_sbi_balance(cells.balance);
+  auto empty_cell = [](std::string_view cell) { return cell.empty() || cell == kEmptyCell; };
+  bool amounts_read = balance && (debit || empty_cell(cells.debit)) && (credit || empty_cell(cells.credit));
   if (!amounts_read) return ParseError::parse_error("Unreadable amounts in line: " + line_text);
   // The column gives the direction; a minus sign in it would leave the row's direction a guess.
   if ((debit && debit->is_negative()) || (credit && credit->is_negative())) {
@@ -590,10 +694,8 @@ Status SbiStatementReader::open_row(const StatementLine& line) {
   transaction.transactionTimestamp = timestamp;
   transaction.valueDate = parse_date(match->str(2), kTableDateFormat);
 
-  std::string middle = pieces[2];
-  for (std::size_t i = 3; i + 4 <= n; ++i) middle += " " + pieces[i];
-  if (middle != "-") {
-    std::string_view description = middle;
+  if (cells.description != "-") {
+    std::string_view description = cells.description;
     while (description.ends_with('-')) description.remove_suffix(1);
     description = trim(description);
     if (!description.empty()) row.block_fragments.push_back({std::string(description), line.y0});
@@ -601,6 +703,42 @@ Status SbiStatementReader::open_row(const StatementLine& line) {
   open_row_ = std::move(row);
   add_date_only_path(date_only_paths_, kTransactionTimestampPath);
   return {};
+}
+
+// The cells of a dated line: by where they stand under the money headings
+// once a heading has placed them; before that, the last three pieces of the
+// line, which then needs at least six.
+Result<RowCells> SbiStatementReader::row_cells(const StatementLine& line) const {
+  RowCells cells;
+  auto append = [](std::string& cell, std::string_view word) {
+    if (!cell.empty()) cell += ' ';
+    cell += word;
+  };
+  if (money_columns_) {
+    std::vector<LineWord> words = line_words(line.glyphs);
+    // The first two words are the dates.
+    for (std::size_t i = std::min<std::size_t>(2, words.size()); i < words.size(); ++i) {
+      const double at = middle(words[i]);
+      std::string& cell = at < money_columns_->debit_from    ? cells.description
+                          : at < money_columns_->credit_from  ? cells.debit
+                          : at < money_columns_->balance_from ? cells.credit
+                                                              : cells.balance;
+      append(cell, words[i].text);
+    }
+    return cells;
+  }
+  std::vector<std::string> pieces = white_space_pieces(line.text);
+  if (pieces.size() >= 2 && is_balance_mark(pieces.back())) {
+    pieces[pieces.size() - 2] += " " + pieces.back();
+    pieces.pop_back();
+  }
+  const std::size_t n = pieces.size();
+  if (n < kDatedLineMinimumPieces) return ParseError::parse_error("Unreadable amounts in line: " + std::string(line.text));
+  for (std::size_t i = 2; i + 3 < n; ++i) append(cells.description, pieces[i]);
+  cells.debit = pieces[n - 3];
+  cells.credit = pieces[n - 2];
+  cells.balance = pieces[n - 1];
+  return cells;
 }
 
 void SbiStatementReader::close_row() {
@@ -756,22 +894,25 @@ std::size_t count_labels(std::string_view text, std::span<const std::string_view
 
 // Reads each page as soon as it is extracted and lets its glyphs go, so that a
 // merchant's year of thousands of pages is never held whole. The first two
-// pages wait for the gate. A fault met while reading is kept and the rest of
-// the pages are only extracted: a page that cannot be extracted is reported
-// first, as it is when the document is extracted before it is read.
+// pages wait, as lines, for the gate. A fault met while reading is kept and
+// the rest of the pages are only extracted: a page that cannot be extracted
+// is reported first, as it is when the document is extracted before it is read.
 class SbiPageReader {
  public:
-  SbiPageReader(PdfDocument& document, PdfExtraction& extraction, SbiStatementReader& reader)
-      : document_(document), extraction_(extraction), reader_(reader) {}
+  SbiPageReader(PdfExtraction& extraction, SbiStatementReader& reader) : extraction_(extraction), reader_(reader) {}
 
   // Called by the extraction with each page, in order. Its calls are inside
   // the walk, which would report a thrown error as the page's; it is kept
   // for finish to throw again.
   void page_extracted(std::size_t page) {
     try {
+      if (failed_) {
+        extraction_.release_page(page);
+        return;
+      }
+      waiting_.push_back(placed_lines(page));
       if (!admitted_ && page + 1 >= kGatePages) decide_gate();
-      if (!admitted_) return;  // the gate's pages wait for the gate
-      for (; next_page_ <= page; ++next_page_) read_page(next_page_);
+      if (admitted_) read_waiting_pages();
     } catch (...) {
       thrown_ = std::current_exception();
     }
@@ -780,10 +921,10 @@ class SbiPageReader {
   Status finish(Result<void, DecodeError> extracted) {
     if (!extracted.ok()) return to_parse_error(extracted.error());
     if (thrown_) std::rethrow_exception(thrown_);
-    if (!admitted_) {
+    if (!admitted_ && !failed_) {
       // A document shorter than the gate.
       decide_gate();
-      for (; next_page_ < extraction_.pages.size(); ++next_page_) read_page(next_page_);
+      read_waiting_pages();
     }
     if (failed_) return *failed_;
     return {};
@@ -792,36 +933,47 @@ class SbiPageReader {
  private:
   static constexpr std::size_t kGatePages = 2;
 
-  // Labels may be split over several glyph runs, so the gate's pages are
-  // searched as one text, glyphs joined as painted. A producer that paints no
-  // space glyphs leaves no label whole in that text; the page text that the
-  // fingerprint reads then serves, so that a statement detected as this one
-  // is never refused here.
+  // The page's lines as a person sees them: grouped by where the glyphs
+  // stand, whatever order the page paints them in, and without the text that
+  // is not upright.
+  std::vector<TextLine> placed_lines(std::size_t page) {
+    std::vector<TextLine> lines = group_text_lines(keep_upright_chars(extraction_.pages[page]), kLineTolerance);
+    extraction_.release_page(page);
+    return lines;
+  }
+
+  // Labels are looked for in the lines of the gate's pages, so that a label
+  // split over glyph runs, painted in any order or without blank glyphs still
+  // reads whole.
   void decide_gate() {
     std::string head;
-    for (std::size_t page = 0; page < extraction_.pages.size() && page < kGatePages; ++page) {
-      for (const PositionedChar& glyph : extraction_.pages[page]) head += glyph.text;
+    for (const std::vector<TextLine>& page : waiting_) {
+      for (const TextLine& line : page) {
+        head += line.text;
+        head += '\n';
+      }
     }
     admitted_ = true;
-    if (count_labels(head, kGateLabels) < kGateMinimumLabels &&
-        count_labels(to_upper(cached_pdf_text(document_)), kFingerprintLabels) < kGateMinimumLabels) {
+    if (count_labels(head, kGateLabels) < kGateMinimumLabels) {
       failed_ = ParseError::invalid_format("Not a State Bank of India statement: no account header found");
+      waiting_.clear();
     }
   }
 
-  void read_page(std::size_t page) {
-    if (!failed_) {
-      if (Status read = read_lines(page); !read.ok()) failed_ = std::move(read).error();
+  void read_waiting_pages() {
+    for (std::vector<TextLine>& lines : waiting_) {
+      if (failed_) break;
+      if (Status read = read_lines(lines); !read.ok()) failed_ = std::move(read).error();
+      ++next_page_;
     }
-    extraction_.release_page(page);
+    waiting_.clear();
   }
 
-  Status read_lines(std::size_t page) {
-    std::vector<TextLine> grouped = group_text_lines(extraction_.pages[page], kLineTolerance);
-    extraction_.release_page(page);
+  Status read_lines(const std::vector<TextLine>& grouped) {
     if (auto counted = extraction_.count_text_lines(grouped.size()); !counted.ok()) {
       return to_parse_error(counted.error());
     }
+    reader_.start_page(next_page_ + 1);
     std::vector<StatementLine> lines;
     lines.reserve(grouped.size());
     for (const TextLine& line : grouped) lines.push_back(reader_.statement_line(line));
@@ -838,9 +990,9 @@ class SbiPageReader {
     return {};
   }
 
-  PdfDocument& document_;
   PdfExtraction& extraction_;
   SbiStatementReader& reader_;
+  std::vector<std::vector<TextLine>> waiting_;  // pages grouped and not yet read
   std::optional<bool> admitted_;  // decided once the gate's pages are in
   std::size_t next_page_ = 0;     // the first page not yet read
   std::optional<ParseError> failed_;
@@ -868,7 +1020,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_sbi(ParseContext& contex
   ValidationReport report;
   if (filename) reader.read_file_name_date(*filename);
   PdfExtraction extraction;
-  SbiPageReader pages(**document, extraction, reader);
+  SbiPageReader pages(extraction, reader);
   auto extracted = extract_pdf_pages(**document, extraction, [&](std::size_t page) { pages.page_extracted(page); });
   VENRA_CHECK(pages.finish(std::move(extracted)));
 

@@ -769,15 +769,6 @@ class CasPageReader {
 
 }  // namespace
 
-std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs) {
-  std::vector<PositionedChar> upright;
-  upright.reserve(static_cast<std::size_t>(
-      std::count_if(glyphs.begin(), glyphs.end(), [](const PositionedChar& glyph) { return glyph.upright; })));
-  std::copy_if(glyphs.begin(), glyphs.end(), std::back_inserter(upright),
-               [](const PositionedChar& glyph) { return glyph.upright; });
-  return upright;
-}
-
 Result<CasResult> parse_cas_lines(std::vector<std::vector<PlacedTextLine>> pages,
                                   std::optional<std::string_view> filename) {
   CasWalk walk;

@@ -158,10 +158,6 @@ MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view a
 
 // ---- The statement walk ------------------------------------------------------
 
-// The glyphs of a page that stand upright; rotated and sheared text (stamps,
-// watermarks) would scatter over the table lines.
-std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs);
-
 struct CasResult {
   MutualFundsAccount account;
   ValidationReport report;

@@ -871,13 +871,5 @@ TEST(CasWalk, NothingReadGivesTheBareRecord) {
   EXPECT_FALSE(result.holds_statement) << "the entry refuses such a document rather than pass an empty record";
 }
 
-TEST(UprightGlyphs, RotatedGlyphsAreDropped) {
-  std::vector<PositionedChar> glyphs = glyphs_of({{40, "ab"}}, 100);
-  glyphs[0].upright = false;
-  auto kept = keep_upright_chars(glyphs);
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].text, "b");
-}
-
 }  // namespace
 }  // namespace venra

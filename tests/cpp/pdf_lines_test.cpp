@@ -96,6 +96,44 @@ TEST(TextLineGrouping, ValuesThatAreNoNumberNeitherCrashNorJoin) {
   EXPECT_EQ(order, "cab");
 }
 
+TEST(LineWords, AreTheLinesPiecesWithTheirPlaces) {
+  struct Case {
+    std::vector<PositionedChar> glyphs;
+    std::vector<std::string> words;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{glyph("1", 10, 0), glyph(".", 15, 0), glyph(" ", 20, 0), glyph("C", 25, 0), glyph("R", 30, 0)},
+       {"1.", "CR"},
+       "a blank glyph parts words"},
+      {{glyph("A", 10, 0), glyph("B", 17.6, 0)}, {"A", "B"}, "a gap as wide as a blank parts them too"},
+      {{glyph("A", 10, 0), glyph("B", 15, 0)}, {"AB"}, "touching glyphs make one word"},
+      {{glyph("a b", 10, 0, 15), glyph("c", 25, 0)}, {"a", "bc"}, "a blank inside a glyph's text"},
+      {{glyph(" ", 10, 0), glyph(" ", 15, 0)}, {}, "blanks alone make no word"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words;
+    for (const LineWord& word : line_words(c.glyphs)) words.push_back(word.text);
+    EXPECT_EQ(words, c.words) << c.why;
+    // The words are the pieces of the line's text.
+    std::string joined;
+    for (const std::string& word : c.words) joined += (joined.empty() ? "" : " ") + word;
+    EXPECT_EQ(join_glyph_words(c.glyphs), joined) << c.why;
+  }
+  const auto words = line_words(std::vector<PositionedChar>{glyph("A", 10, 0), glyph("B", 14, 0, 8), glyph("C", 40, 0)});
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ((std::pair{words[0].x0, words[0].x1}), (std::pair{10.0, 22.0}));
+  EXPECT_EQ((std::pair{words[1].x0, words[1].x1}), (std::pair{40.0, 45.0}));
+}
+
+TEST(UprightGlyphs, RotatedGlyphsAreDropped) {
+  std::vector<PositionedChar> glyphs = {glyph("a", 10, 0), glyph("b", 15, 0)};
+  glyphs[0].upright = false;
+  auto kept = keep_upright_chars(glyphs);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].text, "b");
+}
+
 TEST(InsertionSortByX, IsStableAndMovesOnlyOnStrictlyLess) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<PositionedChar> items = {glyph("30", 30, 0), glyph("10a", 10, 0), glyph("20", 20, 0),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <iterator>
 #include <numeric>
 
 #include <utf8proc.h>
@@ -129,14 +130,20 @@ void group(const std::vector<PositionedChar>& glyphs, double tolerance, Emit emi
   if (!line.empty()) close();
 }
 
+// A serif face's blank is exactly a quarter of its size, so words painted
+// without blank glyphs stand just that far apart, a hair either way after
+// the producer's arithmetic: such a gap must read the same every time.
+bool word_gap_before(const PositionedChar& glyph, double previous_end) {
+  constexpr double kWordGapShare = 0.25;
+  constexpr double kRoundingShare = 0.02;
+  // The gap is measured against the height of the glyph after it.
+  const double threshold = kWordGapShare * std::abs(glyph.y1 - glyph.y0);
+  return glyph.x0 - previous_end >= threshold * (1 - kRoundingShare);
+}
+
 }  // namespace
 
 std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
-  // A serif face's blank is exactly a quarter of its size, so words painted
-  // without blank glyphs stand just that far apart, a hair either way after
-  // the producer's arithmetic: such a gap must read the same every time.
-  constexpr double kWordGapShare = 0.25;
-  constexpr double kRoundingShare = 0.02;
   std::string text;
   if (glyphs.empty()) return text;
   // Written through a pointer into room made beforehand (a blank and its
@@ -147,9 +154,7 @@ std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
   char* out = text.data();
   double previous_end = glyphs.front().x0;
   for (const PositionedChar& glyph : glyphs) {
-    // The gap is measured against the height of the glyph after it.
-    const double threshold = kWordGapShare * std::abs(glyph.y1 - glyph.y0);
-    if (glyph.x0 - previous_end >= threshold * (1 - kRoundingShare)) *out++ = ' ';
+    if (word_gap_before(glyph, previous_end)) *out++ = ' ';
     if (glyph.text.size() == 1) {
       *out++ = glyph.text.front();
     } else {
@@ -160,6 +165,42 @@ std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
   text.resize(static_cast<std::size_t>(out - text.data()));
   trim_white_space(text);
   return text;
+}
+
+std::vector<LineWord> line_words(std::span<const PositionedChar> glyphs) {
+  std::vector<LineWord> words;
+  if (glyphs.empty()) return words;
+  bool open = false;
+  double previous_end = glyphs.front().x0;
+  for (const PositionedChar& glyph : glyphs) {
+    if (word_gap_before(glyph, previous_end)) open = false;
+    previous_end = glyph.x1;
+    // A glyph's text may hold blanks of its own, even between two letters.
+    const std::string_view text = glyph.text;
+    if (trim_start(text).size() < text.size()) open = false;
+    bool first = true;
+    for (std::string& piece : white_space_pieces(text)) {
+      if (!open || !first) {
+        words.push_back({std::move(piece), glyph.x0, glyph.x1});
+      } else {
+        words.back().text += piece;
+        words.back().x1 = std::max(words.back().x1, glyph.x1);
+      }
+      open = true;
+      first = false;
+    }
+    if (trim_end(text).size() < text.size()) open = false;
+  }
+  return words;
+}
+
+std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs) {
+  std::vector<PositionedChar> upright;
+  upright.reserve(static_cast<std::size_t>(
+      std::count_if(glyphs.begin(), glyphs.end(), [](const PositionedChar& glyph) { return glyph.upright; })));
+  std::copy_if(glyphs.begin(), glyphs.end(), std::back_inserter(upright),
+               [](const PositionedChar& glyph) { return glyph.upright; });
+  return upright;
 }
 
 std::vector<TextLine> group_text_lines(const std::vector<PositionedChar>& glyphs, double tolerance) {

@@ -39,6 +39,24 @@ std::vector<PlacedTextLine> group_placed_text_lines(const std::vector<Positioned
 // glyphs stay apart.
 std::string join_glyph_words(std::span<const PositionedChar> glyphs);
 
+// A word of a line and the span it covers on the page.
+struct LineWord {
+  std::string text;
+  double x0 = 0;  // its first glyph's left edge
+  double x1 = 0;  // the largest right edge of its glyphs
+};
+
+// The words of glyphs in left-to-right order, split where join_glyph_words
+// writes a blank (a blank glyph or a visible gap), so that the words are the
+// pieces of the line's text and each knows where it stands.
+std::vector<LineWord> line_words(std::span<const PositionedChar> glyphs);
+
+// The glyphs of a page that stand upright. Rotated and sheared text (a
+// watermark across the page, a note set along the margin, a stamp) is no
+// part of a statement's lines, and grouped with them would break into its
+// rows and words.
+std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs);
+
 // Orders positioned items (anything with a left x) by that x, stably: an item
 // moves before another only when its x is strictly less, so equal x and x
 // that are not a number keep their order. Only the pointers move.
