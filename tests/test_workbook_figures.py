@@ -19,3 +19,21 @@ def test_formula_noise_reads_as_the_figures_the_sheet_shows():
     assert document["validation"]["row_level"] == {"checked_rows": 4, "failed_rows": [], "passed": True}
     assert document["validation"]["overall"] == "passed"
     assert document["data"]["summary"]["currentBalance"] == 92069.66
+
+
+@pytest.mark.parametrize("name, fmt, rows, holder", [
+    # The hidden first sheet holds another holder's two rows: never read,
+    # whether the format is detected or stated.
+    ("hdfc_hidden_first_sheet.xls", None, 8, "ANIL KUMAR SHARMA"),
+    ("hdfc_hidden_first_sheet.xls", "ba-hdfc", 8, "ANIL KUMAR SHARMA"),
+    # A visible notes sheet in front carries none of the statement's headings:
+    # the statement behind it is detected and read.
+    ("icici_notes_sheet_first.xls", None, 7, "ANIL KUMAR SHARMA"),
+    ("icici_notes_sheet_first.xls", "ba-icici", 7, "ANIL KUMAR SHARMA"),
+])
+def test_the_sheet_a_person_sees_is_read(name, fmt, rows, holder):
+    document = parse(name, fmt)
+    assert document["detection"]["confidence"] == ("stated" if fmt else "strong")
+    assert len(document["data"]["transactions"]["transaction"]) == rows
+    assert document["data"]["profile"]["holders"]["holder"][0]["name"] == holder
+    assert document["validation"]["overall"] == "passed"

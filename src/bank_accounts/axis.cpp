@@ -278,10 +278,20 @@ Status check_printed_figures(const Walk& walk, ValidationReport& report) {
   return {};
 }
 
+// The headings by which this statement's sheet is known, and how surely.
+Fingerprint axis_headings(std::string_view head) {
+  const auto has = [&](std::string_view needle) { return head.find(needle) != std::string::npos; };
+  if (has("CUSTOMER ID :-") || has("IFSC CODE :-") || has("JOINT HOLDER :-")) {
+    return Fingerprint::strong("axis-bank-labels");
+  }
+  if (has("SRL NO")) return Fingerprint::weak("axis-bank-columns");
+  return Fingerprint::none();
+}
+
 }  // namespace
 
 Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& context, const ParseInput& input) {
-  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  VENRA_TRY(const Sheet* sheet, statement_sheet(context, kBankHeadRows, axis_headings));
   DepositMetadata metadata;
   metadata.institutionName = std::string(kInstitution);
   Walk walk;
@@ -361,14 +371,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
 }
 
 Fingerprint fingerprint_bank_account_axis(ParseContext& context) {
-  const auto head = bank_head_text(context);
-  if (!head) return Fingerprint::none();
-  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
-  if (has("CUSTOMER ID :-") || has("IFSC CODE :-") || has("JOINT HOLDER :-")) {
-    return Fingerprint::strong("axis-bank-labels");
-  }
-  if (has("SRL NO")) return Fingerprint::weak("axis-bank-columns");
-  return Fingerprint::none();
+  return statement_fingerprint(context, kBankHeadRows, axis_headings);
 }
 
 }  // namespace venra

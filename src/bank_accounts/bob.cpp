@@ -359,10 +359,21 @@ std::string clean_address(std::string_view address) {
   return replace_all(single, " ,", ",");
 }
 
+// The headings by which this statement's sheet is known, and how surely.
+Fingerprint bob_headings(std::string_view head) {
+  const auto has = [&](std::string_view needle) { return head.find(needle) != std::string::npos; };
+  if (has("STATEMENT OF TRANSACTIONS IN") || has("BANK OF BARODA")) return Fingerprint::strong("bob-statement-title");
+  // "ACCOUNT NO:" with its colon, as this statement labels it: an Axis Bank
+  // statement also has a "Tran Date" column and "Account No -" in its title.
+  if (has("TRAN DATE") && (has("HOLDER NAME") || has("ACCOUNT NO:"))) return Fingerprint::strong("bob-header");
+  if (has("THIS IS COMPUTER-GENERATED") || has("MICR CODE")) return Fingerprint::weak("bob-fields");
+  return Fingerprint::none();
+}
+
 }  // namespace
 
 Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& context, const ParseInput&) {
-  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  VENRA_TRY(const Sheet* sheet, statement_sheet(context, kBankHeadRows, bob_headings));
   static const Regex title(kTitlePattern);
   Walk walk;
   // At most a transaction a row: one allocation instead of a copy of every row at each doubling.
@@ -434,15 +445,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
 }
 
 Fingerprint fingerprint_bank_account_bob(ParseContext& context) {
-  const auto head = bank_head_text(context);
-  if (!head) return Fingerprint::none();
-  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
-  if (has("STATEMENT OF TRANSACTIONS IN") || has("BANK OF BARODA")) return Fingerprint::strong("bob-statement-title");
-  // "ACCOUNT NO:" with its colon, as this statement labels it: an Axis Bank
-  // statement also has a "Tran Date" column and "Account No -" in its title.
-  if (has("TRAN DATE") && (has("HOLDER NAME") || has("ACCOUNT NO:"))) return Fingerprint::strong("bob-header");
-  if (has("THIS IS COMPUTER-GENERATED") || has("MICR CODE")) return Fingerprint::weak("bob-fields");
-  return Fingerprint::none();
+  return statement_fingerprint(context, kBankHeadRows, bob_headings);
 }
 
 }  // namespace venra

@@ -366,10 +366,21 @@ Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& re
   return {};
 }
 
+// The headings by which this statement's sheet is known, and how surely.
+Fingerprint hdfc_headings(std::string_view head) {
+  if (head.find("HDFC BANK LTD") != std::string::npos || head.find("CHQ./REF.NO.") != std::string::npos) {
+    return Fingerprint::strong("hdfc-bank-header");
+  }
+  if (head.find("A/C OPEN DATE") != std::string::npos || head.find("ACCOUNT BRANCH :") != std::string::npos) {
+    return Fingerprint::weak("hdfc-bank-fields");
+  }
+  return Fingerprint::none();
+}
+
 }  // namespace
 
 Result<ReaderOutput<DepositAccount>> parse_bank_account_hdfc(ParseContext& context, const ParseInput&) {
-  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  VENRA_TRY(const Sheet* sheet, statement_sheet(context, kBankHeadRows, hdfc_headings));
   Walk walk;
   VENRA_CHECK(walk_rows(walk, *sheet));
 
@@ -399,15 +410,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_hdfc(ParseContext& conte
 }
 
 Fingerprint fingerprint_bank_account_hdfc(ParseContext& context) {
-  const auto head = bank_head_text(context);
-  if (!head) return Fingerprint::none();
-  if (head->find("HDFC BANK LTD") != std::string::npos || head->find("CHQ./REF.NO.") != std::string::npos) {
-    return Fingerprint::strong("hdfc-bank-header");
-  }
-  if (head->find("A/C OPEN DATE") != std::string::npos || head->find("ACCOUNT BRANCH :") != std::string::npos) {
-    return Fingerprint::weak("hdfc-bank-fields");
-  }
-  return Fingerprint::none();
+  return statement_fingerprint(context, kBankHeadRows, hdfc_headings);
 }
 
 }  // namespace venra

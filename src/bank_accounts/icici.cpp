@@ -157,10 +157,22 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   return {};
 }
 
+// The headings by which this statement's sheet is known, and how surely.
+Fingerprint icici_headings(std::string_view head) {
+  const auto has = [&](std::string_view needle) { return head.find(needle) != std::string::npos; };
+  if (has("DETAILED STATEMENT") || has("LEGENDS USED IN ACCOUNT STATEMENT")) {
+    return Fingerprint::strong("icici-bank-title");
+  }
+  if ((has("DEPOSIT AMOUNT") || has("WITHDRAWAL AMOUNT")) && has("S NO.")) {
+    return Fingerprint::weak("icici-bank-columns");
+  }
+  return Fingerprint::none();
+}
+
 }  // namespace
 
 Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& context, const ParseInput& input) {
-  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  VENRA_TRY(const Sheet* sheet, statement_sheet(context, kBankHeadRows, icici_headings));
   DepositMetadata metadata;
   metadata.institutionName = std::string(kInstitution);
   Walk walk;
@@ -210,16 +222,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& cont
 }
 
 Fingerprint fingerprint_bank_account_icici(ParseContext& context) {
-  const auto head = bank_head_text(context);
-  if (!head) return Fingerprint::none();
-  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
-  if (has("DETAILED STATEMENT") || has("LEGENDS USED IN ACCOUNT STATEMENT")) {
-    return Fingerprint::strong("icici-bank-title");
-  }
-  if ((has("DEPOSIT AMOUNT") || has("WITHDRAWAL AMOUNT")) && has("S NO.")) {
-    return Fingerprint::weak("icici-bank-columns");
-  }
-  return Fingerprint::none();
+  return statement_fingerprint(context, kBankHeadRows, icici_headings);
 }
 
 }  // namespace venra

@@ -27,14 +27,8 @@ namespace venra {
 inline constexpr std::string_view kTransactionTimestampPath = "transactions.transaction.transactionTimestamp";
 inline constexpr std::string_view kGeneratedDatePath = "venra.generatedDate";
 
-// The bank fingerprints look at this many rows of the first sheet.
+// The bank fingerprints look at this many rows of a sheet.
 inline constexpr std::size_t kBankHeadRows = 40;
-
-// The upper-cased head text of the first 40 rows, or none when the workbook
-// does not open (a fingerprint then answers no match).
-inline std::optional<std::string> bank_head_text(ParseContext& context) {
-  return statement_head_text(context, kBankHeadRows);
-}
 
 // Sets the metadata's generated date from the file name, marked derived and
 // date-only, when the name carries one; a statement that prints no generation

@@ -386,10 +386,18 @@ Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
   return {};
 }
 
+// The headings by which this statement's sheet is known, and how surely.
+Fingerprint axis_card_headings(std::string_view head) {
+  const auto has = [&](std::string_view needle) { return head.find(needle) != std::string::npos; };
+  if (has("SELECTED STATEMENT MONTH") || has("CREDIT CARD NUMBER:")) return Fingerprint::strong("axis-card-header");
+  if (has("PAYMENT SUMMARY") && has("DEBIT/CREDIT")) return Fingerprint::weak("axis-card-columns");
+  return Fingerprint::none();
+}
+
 }  // namespace
 
 Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& context, const ParseInput& input) {
-  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  VENRA_TRY(const Sheet* sheet, statement_sheet(context, kCardHeadRows, axis_card_headings));
   static const Patterns patterns;
   CardMetadata metadata;
   metadata.institutionName = std::string(kInstitution);
@@ -480,12 +488,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
 }
 
 Fingerprint fingerprint_credit_card_axis(ParseContext& context) {
-  const auto head = card_head_text(context);
-  if (!head) return Fingerprint::none();
-  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
-  if (has("SELECTED STATEMENT MONTH") || has("CREDIT CARD NUMBER:")) return Fingerprint::strong("axis-card-header");
-  if (has("PAYMENT SUMMARY") && has("DEBIT/CREDIT")) return Fingerprint::weak("axis-card-columns");
-  return Fingerprint::none();
+  return statement_fingerprint(context, kCardHeadRows, axis_card_headings);
 }
 
 }  // namespace venra

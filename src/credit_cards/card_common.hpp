@@ -25,15 +25,8 @@ inline constexpr std::string_view kCardGeneratedDatePath = "venra.generatedDate"
 inline constexpr std::string_view kCardTxnDatePath = "transactions.transaction.txnDate";
 inline constexpr std::string_view kCardValueDatePath = "transactions.transaction.valueDate";
 
-// The card fingerprints look at this many rows of the first sheet.
+// The card fingerprints look at this many rows of a sheet.
 inline constexpr std::size_t kCardHeadRows = 60;
-
-// The upper-cased head text of the first 60 rows, or none when the workbook
-// does not open (a fingerprint then answers no match and the reader reports
-// the view's error itself).
-inline std::optional<std::string> card_head_text(ParseContext& context) {
-  return statement_head_text(context, kCardHeadRows);
-}
 
 // The first day of the month-long period that ends on `statement_date`: one
 // calendar month back (clamped to a shorter month's last day), then one day

@@ -595,10 +595,17 @@ CreditCardAccount finish(Walk& walk, ValidationReport& report) {
   return account;
 }
 
+// The headings by which this statement's sheet is known, and how surely.
+Fingerprint hdfc_card_headings(std::string_view head) {
+  if (head.find("PRIMARY / ADDON CUSTOMER NAME") != std::string::npos) return Fingerprint::strong("hdfc-card-columns");
+  if (head.find("ALTERNATE ACCOUNT NUMBER:") != std::string::npos) return Fingerprint::weak("hdfc-card-aan");
+  return Fingerprint::none();
+}
+
 }  // namespace
 
 Result<ReaderOutput<CreditCardAccount>> parse_credit_card_hdfc(ParseContext& context, const ParseInput& input) {
-  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  VENRA_TRY(const Sheet* sheet, statement_sheet(context, kCardHeadRows, hdfc_card_headings));
   if (fingerprint_credit_card_hdfc(context).strength == Strength::no) {
     return ParseError::invalid_format("Not an HDFC credit card statement: no HDFC card headings");
   }
@@ -615,11 +622,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_hdfc(ParseContext& con
 }
 
 Fingerprint fingerprint_credit_card_hdfc(ParseContext& context) {
-  const auto head = card_head_text(context);
-  if (!head) return Fingerprint::none();
-  if (head->find("PRIMARY / ADDON CUSTOMER NAME") != std::string::npos) return Fingerprint::strong("hdfc-card-columns");
-  if (head->find("ALTERNATE ACCOUNT NUMBER:") != std::string::npos) return Fingerprint::weak("hdfc-card-aan");
-  return Fingerprint::none();
+  return statement_fingerprint(context, kCardHeadRows, hdfc_card_headings);
 }
 
 }  // namespace venra

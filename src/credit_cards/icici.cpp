@@ -616,9 +616,20 @@ void note_row_before_table(WorkbookState& state, std::span<const Cell> row, cons
       kWorkbookStatement, row_number, cell_date ? format_date(*cell_date) : std::string(first), amount_text);
 }
 
+// The headings by which this statement's sheet is known, and how surely.
+Fingerprint icici_card_headings(std::string_view head) {
+  const auto has = [&](std::string_view needle) { return head.find(needle) != std::string::npos; };
+  // Only labels that this issuer alone prints count: other issuers print
+  // "Payment Due Date" too, and their narrations may name this bank.
+  const bool own_labels = has("CARD HOLDER NAME") || has("TOTAL CREDIT LIMIT");
+  if (own_labels && has("ICICI BANK")) return Fingerprint::strong("icici-card-summary");
+  if (own_labels) return Fingerprint::weak("icici-card-fields");
+  return Fingerprint::none();
+}
+
 Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseContext& context,
                                                                          std::optional<std::string_view> filename) {
-  VENRA_TRY(const Sheet* sheet, first_workbook_sheet(context));
+  VENRA_TRY(const Sheet* sheet, statement_sheet(context, kCardHeadRows, icici_card_headings));
   WorkbookState state;
   CreditCardAccount account;
   CardMetadata metadata;
@@ -693,15 +704,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
 }
 
 Fingerprint fingerprint_icici_workbook(ParseContext& context) {
-  const auto head = card_head_text(context);
-  if (!head) return Fingerprint::none();
-  const auto has = [&](std::string_view needle) { return head->find(needle) != std::string::npos; };
-  // Only labels that this issuer alone prints count: other issuers print
-  // "Payment Due Date" too, and their narrations may name this bank.
-  const bool own_labels = has("CARD HOLDER NAME") || has("TOTAL CREDIT LIMIT");
-  if (own_labels && has("ICICI BANK")) return Fingerprint::strong("icici-card-summary");
-  if (own_labels) return Fingerprint::weak("icici-card-fields");
-  return Fingerprint::none();
+  return statement_fingerprint(context, kCardHeadRows, icici_card_headings);
 }
 
 }  // namespace

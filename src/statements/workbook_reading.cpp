@@ -7,17 +7,43 @@
 
 namespace venra {
 
-Result<const Sheet*> first_workbook_sheet(ParseContext& context) {
+namespace {
+
+struct StatementSheet {
+  const Sheet* sheet = nullptr;  // none when no sheet is visible
+  Fingerprint fingerprint;
+};
+
+StatementSheet find_statement_sheet(const Workbook& workbook, std::size_t rows, HeadingsMatch match) {
+  StatementSheet first;
+  for (const Sheet& sheet : workbook.sheets) {
+    if (sheet.hidden) continue;
+    const Fingerprint fingerprint = match(sheet_head_text(sheet, rows));
+    if (!first.sheet) {
+      first = {&sheet, fingerprint};
+      if (fingerprint.strength != Strength::no) break;
+    } else if (fingerprint.strength != Strength::no) {
+      return {&sheet, fingerprint};
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+Result<const Sheet*> statement_sheet(ParseContext& context, std::size_t rows, HeadingsMatch match) {
   auto workbook = cached_workbook(context);
   if (!workbook.ok()) return to_parse_error(workbook.error());
   if (workbook.value()->sheets.empty()) return ParseError::invalid_format("No sheets found in workbook");
-  return &workbook.value()->sheets.front();
+  const StatementSheet found = find_statement_sheet(*workbook.value(), rows, match);
+  if (!found.sheet) return ParseError::invalid_format("No visible sheet in workbook");
+  return found.sheet;
 }
 
-std::optional<std::string> statement_head_text(ParseContext& context, std::size_t rows) {
+Fingerprint statement_fingerprint(ParseContext& context, std::size_t rows, HeadingsMatch match) {
   auto workbook = cached_workbook(context);
-  if (!workbook.ok()) return std::nullopt;
-  return workbook_head_text(*workbook.value(), rows);
+  if (!workbook.ok()) return Fingerprint::none();
+  return find_statement_sheet(*workbook.value(), rows, match).fingerprint;
 }
 
 std::optional<LocalDateTime> datetime_of_serial(double serial, DateSystem system) {

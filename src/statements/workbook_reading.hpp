@@ -1,5 +1,5 @@
 // What every workbook statement reader shares, bank account and card alike:
-// getting at the first sheet and its head text, dates from real date cells,
+// finding the sheet that holds the statement, dates from real date cells,
 // money cells, the generated date a file name carries, and naming a row the
 // reader could not read.
 #pragma once
@@ -12,20 +12,31 @@
 #include "base/dates.hpp"
 #include "base/decimal.hpp"
 #include "decode/workbook/workbook.hpp"
+#include "detect/detection.hpp"
 #include "error/error.hpp"
 #include "pipeline/context.hpp"
 
 namespace venra {
 
-// The first sheet of the call's workbook. A workbook that does not open passes
-// the view's error on (invalid_format, parse_error, password kinds); one
-// without sheets is invalid_format "No sheets found in workbook".
-Result<const Sheet*> first_workbook_sheet(ParseContext& context);
+// What a format's fingerprint looks for in the head text of a sheet (its
+// first rows' cleaned cell texts, upper-cased, one a line): the headings by
+// which the format's statement is known, and how surely they tell it.
+using HeadingsMatch = Fingerprint (*)(std::string_view head);
 
-// The upper-cased head text of the first `rows` rows of the first sheet, or
-// none when the workbook does not open (a fingerprint then answers no match
-// and the reader reports the view's error itself).
-std::optional<std::string> statement_head_text(ParseContext& context, std::size_t rows);
+// The sheet a person reads as the statement: the first visible sheet, or,
+// when the head of its first `rows` rows carries none of the format's
+// headings and a later visible sheet's does (a notes sheet in front of the
+// statement), the first such sheet. A hidden sheet is never read: it is not
+// what the holder sees. A workbook that does not open passes the view's error
+// on (invalid_format, parse_error, password kinds); one without sheets is
+// invalid_format "No sheets found in workbook", one whose every sheet is
+// hidden "No visible sheet in workbook".
+Result<const Sheet*> statement_sheet(ParseContext& context, std::size_t rows, HeadingsMatch match);
+
+// The format's fingerprint: `match` on the head of the sheet statement_sheet
+// reads. No match when the workbook does not open (the reader then reports
+// the view's error itself) or has no visible sheet.
+Fingerprint statement_fingerprint(ParseContext& context, std::size_t rows, HeadingsMatch match);
 
 // The date and time a date cell holds: a spreadsheet serial number in either
 // date system, or an OpenDocument ISO date-time text. None for any other cell,

@@ -258,6 +258,26 @@ TEST(WorkbookDates, OfficeSuitesDateSystemAndDurations) {
   }
 }
 
+TEST(WorkbookSheets, HiddenSheetsAreMarkedAndLeftOutOfTheHead) {
+  // Each kind states visibility its own way: a BOUNDSHEET's low bits, a
+  // sheet element's state, the first field of a sheet entry record, a table
+  // style that does not display. The xlsb's visible sheet holds 0.1.
+  const std::pair<const char*, const char*> cases[] = {{"hidden_first.xls", "SHOWN\n"},
+                                                       {"hidden_first.xlsx", "SHOWN\n"},
+                                                       {"hidden_first.xlsb", "0.1\n"},
+                                                       {"hidden_first.ods", "SHOWN\n"}};
+  for (const auto& [name, head] : cases) {
+    SCOPED_TRACE(name);
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_TRUE(opened.ok()) << opened.error().text;
+    const Workbook& workbook = opened.value();
+    ASSERT_EQ(workbook.sheets.size(), 2u);
+    EXPECT_TRUE(workbook.sheets[0].hidden);
+    EXPECT_FALSE(workbook.sheets[1].hidden);
+    EXPECT_EQ(workbook_head_text(workbook, 40), head);
+  }
+}
+
 TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
   // Password-protected files: the office suite's RC4-encrypted xls and its ods
   // whose parts are encrypted inside an ordinary package, and an xlsx whose

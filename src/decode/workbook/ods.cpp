@@ -1,6 +1,7 @@
 // The ods reader: content.xml of an OpenDocument spreadsheet package, read
 // in one forward pass.
 #include <charconv>
+#include <set>
 
 #include "decode/workbook/readers.hpp"
 #include "decode/workbook/xml_scan.hpp"
@@ -14,6 +15,7 @@ constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:of
 constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
 constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 constexpr std::string_view kCalcExtNs = "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
+constexpr std::string_view kStyleNs = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
 
 // The qualified names this reader looks for, spelled with the prefixes the
 // document binds: writers mostly use "table:" and "office:", but a writer
@@ -21,10 +23,10 @@ constexpr std::string_view kCalcExtNs = "urn:org:documentfoundation:names:experi
 struct Names {
   std::string spreadsheet, table, table_name, row, cell, covered_cell, rows_repeated, columns_repeated, value_type,
       value, date_value, time_value, boolean_value, string_value, error_type, p, s, s_count, tab, line_break,
-      annotation;
+      annotation, style, style_name, style_family, table_properties, display, table_style_name;
 
   static Names bound_in(const XmlScanner& root) {
-    std::string office = "office", table = "table", text = "text", calcext = "calcext";
+    std::string office = "office", table = "table", text = "text", calcext = "calcext", style = "style";
     root.each_attribute([&](std::string_view name, std::string_view uri) {
       if (!name.starts_with("xmlns:")) return;
       const std::string prefix(name.substr(6));
@@ -32,6 +34,7 @@ struct Names {
       if (uri == kTableNs) table = prefix;
       if (uri == kTextNs) text = prefix;
       if (uri == kCalcExtNs) calcext = prefix;
+      if (uri == kStyleNs) style = prefix;
     });
     auto q = [](const std::string& prefix, const char* local) { return prefix + ":" + local; };
     return Names{q(office, "spreadsheet"), q(table, "table"), q(table, "name"), q(table, "table-row"),
@@ -39,7 +42,9 @@ struct Names {
                  q(table, "number-columns-repeated"), q(office, "value-type"), q(office, "value"),
                  q(office, "date-value"), q(office, "time-value"), q(office, "boolean-value"),
                  q(office, "string-value"), q(calcext, "value-type"), q(text, "p"), q(text, "s"), q(text, "c"),
-                 q(text, "tab"), q(text, "line-break"), q(office, "annotation")};
+                 q(text, "tab"), q(text, "line-break"), q(office, "annotation"), q(style, "style"),
+                 q(style, "name"), q(style, "family"), q(style, "table-properties"), q(table, "display"),
+                 q(table, "style-name")};
   }
 };
 
@@ -79,19 +84,33 @@ class ContentReader {
     Workbook workbook;
     WorkbookTotals totals = caps_;
     bool in_spreadsheet = false;
+    // A table is hidden by its style: the automatic styles ahead of the body
+    // name the table styles whose properties say display="false".
+    std::string table_style;
+    std::set<std::string, std::less<>> hidden_styles;
     for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
       if (token != XmlScanner::Token::start) continue;
       const std::string_view name = scanner_.qualified_name();
-      if (name == n_.spreadsheet) {
+      if (name == n_.style) {
+        const bool of_tables = scanner_.qualified_attribute(n_.style_family).value_or("") == "table";
+        table_style = of_tables ? decoded(scanner_.qualified_attribute(n_.style_name).value_or("")) : std::string();
+      } else if (name == n_.table_properties) {
+        if (!table_style.empty() && scanner_.qualified_attribute(n_.display).value_or("") == "false") {
+          hidden_styles.insert(table_style);
+        }
+      } else if (name == n_.spreadsheet) {
         in_spreadsheet = true;
       } else if (in_spreadsheet && name == n_.table) {
         const std::string table_name = decoded(scanner_.qualified_attribute(n_.table_name).value_or(""));
+        const std::string style = decoded(scanner_.qualified_attribute(n_.table_style_name).value_or(""));
+        const bool hidden = !style.empty() && hidden_styles.contains(style);
         SheetBuilder builder(table_name, totals);
         const bool read_whole = scanner_.self_closing() || read_table(builder);
         auto sheet = builder.finish(totals);
         if (sheet.ok() && !read_whole) return range_limit_error(table_name, totals.max_cells);
         if (!sheet.ok()) return std::move(sheet).error();
         workbook.sheets.push_back(std::move(sheet).value());
+        workbook.sheets.back().hidden = hidden;
       }
     }
     if (!in_spreadsheet) return not_ods("no spreadsheet body");

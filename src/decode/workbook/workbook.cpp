@@ -342,8 +342,13 @@ std::span<const std::string_view> RowTexts::all() {
 }
 
 std::string workbook_head_text(const Workbook& workbook, std::size_t rows) {
-  if (workbook.sheets.empty()) return {};
-  const Sheet& sheet = workbook.sheets.front();
+  for (const Sheet& sheet : workbook.sheets) {
+    if (!sheet.hidden) return sheet_head_text(sheet, rows);
+  }
+  return {};
+}
+
+std::string sheet_head_text(const Sheet& sheet, std::size_t rows) {
   std::string out;
   const std::size_t count = std::min(rows, sheet.row_count());
   for (std::size_t r = 0; r < count; ++r) {

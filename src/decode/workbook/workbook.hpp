@@ -144,6 +144,9 @@ struct CellPosition {
 
 struct Sheet {
   std::string name;
+  // Hidden by the workbook (hidden or very hidden): no one looking at the
+  // file sees it, so no statement is read from it.
+  bool hidden = false;
   CellPosition start;  // top-left of the used range, 0-based
   CellPosition end;    // bottom-right, inclusive
   std::vector<Cell> cells;  // row-major; empty when no cell holds a value
@@ -252,9 +255,12 @@ class RowTexts {
   std::uint32_t rows_started_ = 0;
 };
 
-// The first `rows` rows of the first sheet, one cleaned non-empty cell text
-// per line (each followed by "\n"), upper-cased; the fingerprints search their
-// headings in it. Empty when there is no sheet.
+// The first `rows` rows of the sheet, one cleaned non-empty cell text per
+// line (each followed by "\n"), upper-cased; the fingerprints search their
+// headings in it.
+std::string sheet_head_text(const Sheet& sheet, std::size_t rows);
+// sheet_head_text of the first sheet that is not hidden; empty when there is
+// none.
 std::string workbook_head_text(const Workbook& workbook, std::size_t rows);
 
 }  // namespace venra

@@ -471,6 +471,7 @@ class CodePage {
 struct SheetEntry {
   std::string name;
   std::uint32_t offset;
+  bool hidden;
 };
 
 class BiffWorkbook {
@@ -641,7 +642,9 @@ KindResult<void> BiffWorkbook::read_globals() {
           if (n < 7 + count) break;
           name = byte_string(d + 7, count);
         }
-        if (type == 0) sheets_.push_back({std::move(name), offset});  // charts and macro sheets hold no cells
+        // Charts and macro sheets hold no cells. The low bits of the byte
+        // before the type say hidden (1) or very hidden (2).
+        if (type == 0) sheets_.push_back({std::move(name), offset, (d[4] & 0x03) != 0});
         break;
       }
       default: break;
@@ -780,6 +783,7 @@ KindResult<Workbook> BiffWorkbook::read() {
     auto sheet = read_sheet(entry, totals);
     if (sheet.ok()) {
       workbook.sheets.push_back(std::move(sheet).value());
+      workbook.sheets.back().hidden = entry.hidden;
     } else if (sheet.error().over_limit) {
       return std::move(sheet).error();
     }

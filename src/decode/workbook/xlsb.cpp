@@ -225,7 +225,11 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
   if (!workbook_data) return not_xlsb("no workbook part");
 
   DateSystem system = DateSystem::from_1900;
-  std::vector<std::pair<std::string, std::string>> sheet_ids;  // name, relationship id
+  struct SheetEntry {
+    std::string name, id;  // id: the relationship's
+    bool hidden;
+  };
+  std::vector<SheetEntry> sheet_entries;
   {
     Records records(*workbook_data);
     std::uint32_t type;
@@ -235,9 +239,13 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
         std::uint32_t flags = 0;
         if (body.u32(0, flags) && (flags & 1)) system = DateSystem::from_1904;
       } else if (type == kSheetEntry) {
+        // The visibility first: 0 visible, 1 hidden, 2 very hidden.
+        std::uint32_t state = 0;
         std::size_t at = 8;
         std::string id, name;
-        if (body.wide_string(at, id) && body.wide_string(at, name)) sheet_ids.emplace_back(std::move(name), std::move(id));
+        if (body.u32(0, state) && body.wide_string(at, id) && body.wide_string(at, name)) {
+          sheet_entries.push_back({std::move(name), std::move(id), state != 0});
+        }
       }
     }
   }
@@ -272,7 +280,7 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
 
   Workbook workbook;
   WorkbookTotals totals = WorkbookTotals::for_input(bytes.size());
-  for (auto& [name, id] : sheet_ids) {
+  for (auto& [name, id, hidden] : sheet_entries) {
     for (const auto& rel : relationships) {
       if (rel.id != id || !rel.type.ends_with("/worksheet")) continue;
       VENRA_TRY(auto data, package->read(rel.target));
@@ -280,6 +288,7 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
       auto sheet = read_sheet(*data, name, strings, texts, styles, system, totals);
       if (sheet.ok()) {
         workbook.sheets.push_back(std::move(sheet).value());
+        workbook.sheets.back().hidden = hidden;
       } else if (sheet.error().over_limit) {
         return std::move(sheet).error();
       }

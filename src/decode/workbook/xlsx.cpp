@@ -159,6 +159,7 @@ Styles read_styles(std::string& data) {
 
 struct SheetRef {
   std::string name, part;
+  bool hidden;
 };
 
 // Reads the text of one string item (<si> or <is>) whose start tag was just
@@ -399,8 +400,10 @@ KindResult<Workbook> open_xlsx(std::string_view bytes, std::size_t chunk_bytes) 
     const char* id = attribute(sheet, "id");
     const char* name = attribute(sheet, "name");
     if (!id || !name) continue;
+    const char* state = attribute(sheet, "state");
+    const bool hidden = state && (std::string_view(state) == "hidden" || std::string_view(state) == "veryHidden");
     for (const auto& rel : relationships) {
-      if (rel.id == id && rel.type.ends_with("/worksheet")) refs.push_back({name, rel.target});
+      if (rel.id == id && rel.type.ends_with("/worksheet")) refs.push_back({name, rel.target, hidden});
     }
   }
 
@@ -423,6 +426,7 @@ KindResult<Workbook> open_xlsx(std::string_view bytes, std::size_t chunk_bytes) 
     auto sheet = read_sheet(*package, ref, strings, texts, styles, system, totals, chunk_bytes);
     if (sheet.ok()) {
       workbook.sheets.push_back(std::move(sheet).value());
+      workbook.sheets.back().hidden = ref.hidden;
     } else if (sheet.error().over_limit) {
       return std::move(sheet).error();
     }
