@@ -385,3 +385,51 @@ def test_faults_read_whole(main_doc):
         "venra": {"units": 0.0, "fees": 0.0, "transactionCategory": "TDS_TAX", "folioNo": "7654321/01"},
     }
     assert doc["validation"]["overall"] == "passed"
+
+
+# ---- Layouts a little apart from the usual (fixtures/mutual_funds/make_cas_layouts.py) ----
+
+def without_folios(items):
+    return [{k: v for k, v in item.items() if k != "folioNo"} for item in items]
+
+
+@pytest.mark.parametrize("name, summary", [
+    # Cost and market value wrapped onto the line below: every scheme used to get 0 for both, under "passed".
+    ("cas_closing_figures_wrapped.pdf", False),
+    # "Closing Unit Balance :" used to close no scheme: "failed" with no holdings, or refused without a summary.
+    ("cas_labels_blank_before_colon.pdf", True),
+    ("cas_labels_blank_before_colon_no_summary.pdf", False),
+    # "Amount (INR)" and "NAV (INR)" used to move every figure one column along.
+    ("cas_headings_with_units.pdf", True),
+    # The folio's "(contd.)" banner used to open a new folio and drop the open scheme.
+    ("cas_folio_banner_continued.pdf", True),
+    # "Grand Total" used to leave the summary open over the next fund house.
+    ("cas_summary_grand_total.pdf", True),
+])
+def test_layouts_read_as_the_usual_statement(name, summary, main_doc):
+    doc = parse(name)
+    assert holdings_of(doc) == holdings_of(main_doc)
+    assert transactions_of(doc) == transactions_of(main_doc)
+    assert doc["validation"]["overall"] == "passed"
+    if summary:
+        assert doc["validation"] == main_doc["validation"]
+
+
+def test_folio_numbers_are_read_whole():
+    # "10007010 / 11" and "10007010 / 12" used to become one folio "10007010".
+    doc = parse("cas_folio_blanks_around_slash.pdf")
+    folios = [h["folioNo"] for h in holdings_of(doc)]
+    assert folios[2:4] == ["10007010 / 11", "10007010 / 12"]
+    assert {t["venra"]["folioNo"] for t in transactions_of(doc)} >= {"10007010 / 11", "10007010 / 12"}
+    assert doc["validation"]["overall"] == "passed"
+
+
+def test_information_lines_go_on_the_narration_above(main_doc):
+    # Their figures stand inside their own text; such lines used to be refused.
+    doc = parse("cas_information_lines.pdf")
+    rows, usual = transactions_of(doc), transactions_of(main_doc)
+    sip = next(i for i, r in enumerate(usual) if r["narration"] == "Purchase SIP through NACH")
+    assert rows[sip]["narration"] == ("Purchase SIP through NACH *** SIP Registered 5,000.00 p.m. instalment 12/60 *** "
+                                      "Registered SIP: 05-Jan-2024 to 05-Dec-2028, 5,000.00")
+    assert rows[:sip] + rows[sip + 1:] == usual[:sip] + usual[sip + 1:]
+    assert doc["validation"] == main_doc["validation"]

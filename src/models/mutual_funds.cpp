@@ -109,9 +109,9 @@ void write_fields(ObjectWriter& out, const MutualFundsProfile& p) { out.put("hol
 
 void write_fields(ObjectWriter& out, const MutualFundHoldingExtension& e) {
   out.put_if("schemeName", e.schemeName)
-      .put("totalInvested", e.totalInvested)
-      .put("currentValue", e.currentValue)
-      .put("unrealizedPl", e.unrealizedPl)
+      .put_if("totalInvested", e.totalInvested)
+      .put_if("currentValue", e.currentValue)
+      .put_if("unrealizedPl", e.unrealizedPl)
       .put("periodBuyUnits", e.periodBuyUnits)
       .put("periodSellUnits", e.periodSellUnits)
       .put("periodBuyCount", e.periodBuyCount)

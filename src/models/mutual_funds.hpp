@@ -135,9 +135,10 @@ struct MutualFundsProfile {
 
 struct MutualFundHoldingExtension {
   std::optional<std::string> schemeName;
-  Decimal totalInvested;
-  Decimal currentValue;
-  Decimal unrealizedPl;
+  // Absent when the statement prints no such closing figure.
+  std::optional<Decimal> totalInvested;
+  std::optional<Decimal> currentValue;
+  std::optional<Decimal> unrealizedPl;
   Decimal periodBuyUnits;
   Decimal periodSellUnits;
   std::uint32_t periodBuyCount = 0;

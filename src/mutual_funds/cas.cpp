@@ -55,18 +55,23 @@ constexpr std::string_view kEmailLabelPattern = R"((?i)Email\s*Id\s*:)";
 constexpr std::string_view kMobilePattern = R"((?i)Mobile\s*:\s*([+\d]+))";
 constexpr std::string_view kOfficePhonePattern = R"((?i)^\s*Phone\s+Off\s*:)";
 constexpr std::string_view kPeriodDatePattern = R"(^\d{2}-\S{3}-\d{4})";
-constexpr std::string_view kFolioPattern = R"((?i)Folio\s+No\s*:\s*([a-zA-Z0-9/\-]+))";
+// The whole number as printed, blanks around its slash or dash included:
+// "10007010 / 11" and "10007010 / 12" are two folios.
+constexpr std::string_view kFolioPattern =
+    R"((?i)Folio\s*No\s*:\s*([a-zA-Z0-9/\-]+(?:\s*[/\-]\s*[a-zA-Z0-9/\-]+)*))";
 constexpr std::string_view kPanPattern = R"((?i)PAN\s*:\s*([A-Z]{5}\d{4}[A-Z]))";
 constexpr std::string_view kKycPattern = R"((?i)KYC\s*:\s*(\S+(?:\s+OK)?))";
 constexpr std::string_view kPanKycPattern = R"((?i)PAN\s*:\s*(OK))";
 
 constexpr std::string_view kPortfolioSummaryLine = "portfolio summary";
 constexpr std::array<std::string_view, 3> kFundHouseEndings = {" mutual fund", " mf", " fund house"};
-constexpr std::string_view kOpeningBalanceLine = "opening unit balance:";
-constexpr std::string_view kClosingBalanceLine = "closing unit balance:";
+constexpr std::string_view kOpeningBalanceLabel = "opening unit balance";
+constexpr std::string_view kClosingBalanceLabel = "closing unit balance";
 constexpr std::string_view kFolioLine = "folio no";
+// The closing figures may wrap onto the line under the closing line.
+constexpr std::array<std::string_view, 2> kClosingValueLabels = {"cost value", "market value"};
 
-constexpr std::string_view kTotalRow = "total ";
+constexpr std::array<std::string_view, 2> kTotalRows = {"total ", "grand total "};
 constexpr std::string_view kTotalKey = "TOTAL_PORTFOLIO";
 constexpr std::array<std::string_view, 4> kFundHouseWords = {"mutual", "fund", "mf", "amc"};
 
@@ -80,6 +85,38 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
 std::optional<Decimal> figure(std::string_view token) { return parse_decimal_without_commas(token); }
 
 std::optional<Date> year_month_day(std::string_view text) { return parse_date(text, "%Y-%m-%d"); }
+
+// The labels of a closing line with one blank after each colon and none
+// before it, however the statement spaced them: "Balance :922.215" reads as
+// "Balance: 922.215".
+std::string tight_colons(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != ':') {
+      out += text[at];
+      continue;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += ": ";
+    while (at + 1 < text.size() && text[at + 1] == ' ') ++at;
+  }
+  return std::string(trim(out));
+}
+
+// Blanks around a folio number's slash are the printer's, not the number's.
+bool same_folio(std::string_view a, std::string_view b) {
+  auto next = [](std::string_view text, std::size_t& at) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at < text.size() ? text[at++] : '\0';
+  };
+  std::size_t i = 0, j = 0;
+  for (;;) {
+    const char x = next(a, i), y = next(b, j);
+    if (x != y) return false;
+    if (x == '\0') return true;
+  }
+}
 
 // The glyphs of a line that belong to the investor block: those starting left
 // of the notice beside it, and then those that go on from them at word gaps,
@@ -187,6 +224,19 @@ struct InScheme {
 };
 using CasState = std::variant<Idle, PortfolioSummary, InFolio, InScheme>;
 
+// The figures a scheme's closing lines printed so far.
+struct ClosingFigures {
+  bool nav = false;
+  bool cost = false;
+  bool value = false;
+};
+
+// A filed holding whose closing line left figures to the line under it.
+struct OpenClosing {
+  std::size_t holding;  // in the walk's holdings
+  ClosingFigures found;
+};
+
 struct FundHouseTotals {
   Decimal invested;
   Decimal value;
@@ -231,6 +281,8 @@ class CasWalk {
   Status read_folio_line(std::string_view text, const RegexMatch& folio);
   void open_scheme(const PlacedTextLine& line, std::string_view text);
   Status close_scheme(std::string_view closing_text);
+  Status read_closing_figures(MutualFundHolding& holding, std::string_view line_text, ClosingFigures& found);
+  Status finish_closing();
   Status close_without_closing_line(std::vector<std::string>* next_heading);
   std::size_t next_heading_start(const std::vector<PlacedTextLine>& rows) const;
   bool read_summary_row(std::string_view text, std::string_view lower);
@@ -245,6 +297,8 @@ class CasWalk {
   std::optional<std::string> period_start_, period_end_;
   std::string fund_house_;
   std::optional<std::string> fund_house_in_scheme_;  // on the line before, inside a scheme
+  std::string folio_fund_house_;                     // the fund house the open folio is listed under
+  std::optional<OpenClosing> open_closing_;
   std::optional<std::string> holder_pan_, kyc_, pan_kyc_;
   CasState state_ = Idle{};
   std::vector<MutualFundHolding> holdings_;
@@ -313,6 +367,16 @@ void CasWalk::read_statement_period(std::string_view text, std::string_view lowe
 
 Status CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) {
   std::string number(trim(folio.str(1)));
+  // A continuation page repeats the open folio's line ("Folio No: 1234567/89
+  // (contd.)") under the same fund house: the folio, and its open scheme, go on.
+  const std::string* open_folio = nullptr;
+  if (const auto* scheme = std::get_if<InScheme>(&state_); scheme && scheme->holding.folioNo) {
+    open_folio = &*scheme->holding.folioNo;
+  } else if (const auto* in_folio = std::get_if<InFolio>(&state_)) {
+    open_folio = &in_folio->folio;
+  }
+  if (open_folio && same_folio(*open_folio, number) && fund_house_ == folio_fund_house_) return {};
+  folio_fund_house_ = fund_house_;
   if (!holder_pan_) {
     if (auto pan = patterns_.pan.find(text)) holder_pan_ = std::string(pan->str(1));
   }
@@ -326,11 +390,11 @@ Status CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) 
 void CasWalk::open_scheme(const PlacedTextLine& line, std::string_view text) {
   InFolio& folio = std::get<InFolio>(state_);
   MutualFundHolding holding = parse_scheme_header(folio.folio, fund_house_, folio.header_lines);
-  std::vector<std::string> tokens = white_space_pieces(text);
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (to_lower(tokens[i]) != "balance:") continue;
-    if (auto opening = figure(tokens[i + 1]); opening && holding.venra) holding.venra->openingBalance = *opening;
-    break;
+  if (auto rest = after_label(text, kOpeningBalanceLabel)) {
+    std::vector<std::string> tokens = white_space_pieces(*rest);
+    if (!tokens.empty()) {
+      if (auto opening = figure(tokens.front()); opening && holding.venra) holding.venra->openingBalance = *opening;
+    }
   }
   if (holding.venra) {
     holding.venra->kyc = kyc_;
@@ -374,28 +438,52 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   }
   std::move(transactions.begin(), transactions.end(), std::back_inserter(transactions_));
 
-  // A closing figure printed beside its label must read: a misprinted NAV,
-  // cost or market value is refused by name, never taken for 0.
+  std::optional<Decimal> closing_units;
+  if (auto rest = after_label(closing_text, kClosingBalanceLabel)) {
+    std::vector<std::string> tokens = white_space_pieces(*rest);
+    if (!tokens.empty()) closing_units = figure(tokens.front());
+  }
+  holding.units = closing_units.value_or(Decimal());
+  holding.closingUnits = holding.units;
+  ClosingFigures found;
+  VENRA_CHECK(read_closing_figures(holding, closing_text, found));
+
+  if (closing_units) {
+    VENRA_CHECK(add_check(report_, closing_units_check(holding, *closing_units, rows)));
+  } else {
+    report_.summary_level.pending_checks.push_back(unchecked_closing_units(
+        holding, rows.running_balance, "the closing line prints no readable unit balance"));
+  }
+
+  std::string folio = holding.folioNo.value_or("");
+  holdings_.push_back(std::move(holding));
+  state_ = InFolio{std::move(folio), {}};
+  open_closing_ = OpenClosing{holdings_.size() - 1, found};
+  if (found.nav && found.cost && found.value) return finish_closing();
+  return {};
+}
+
+// The NAV, cost value and market value a closing line prints, into the
+// holding. A figure printed beside its label must read: a misprinted one is
+// refused by name, never taken for 0.
+Status CasWalk::read_closing_figures(MutualFundHolding& holding, std::string_view line_text,
+                                     ClosingFigures& found) {
   auto closing_figure = [&](std::string_view label, std::string_view text) -> Result<Decimal> {
     std::optional<Decimal> value = figure(text);
     if (value) return *value;
     return ParseError::parse_error("consolidated account statement, " + scheme_label(holding) + ": unreadable " +
                                    std::string(label) + " '" + std::string(text) + "' in the closing line '" +
-                                   std::string(closing_text) + "'");
+                                   std::string(line_text) + "'");
   };
-  std::optional<Decimal> closing_units;
-  std::vector<std::string> tokens = white_space_pieces(closing_text);
+  std::vector<std::string> tokens = white_space_pieces(tight_colons(line_text));
   std::vector<std::string> lower;
   lower.reserve(tokens.size());
   for (const std::string& token : tokens) lower.push_back(to_lower(token));
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const bool has_next = i + 1 < tokens.size();
-    if (lower[i] == "balance:" && has_next) {
-      closing_units = figure(tokens[i + 1]);
-      holding.units = closing_units.value_or(Decimal());
-      holding.closingUnits = holding.units;
-    } else if (lower[i] == "value:" && i > 0 && lower[i - 1] == "cost" && has_next && holding.venra) {
+    if (lower[i] == "value:" && i > 0 && lower[i - 1] == "cost" && has_next && holding.venra) {
       VENRA_TRY(holding.venra->totalInvested, closing_figure("Total Cost Value", tokens[i + 1]));
+      found.cost = true;
     } else if (lower[i] == "nav" && i + 2 < tokens.size() && lower[i + 1] == "on" && holding.venra) {
       std::string date;
       for (char c : tokens[i + 2]) {
@@ -410,30 +498,50 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
           VENRA_TRY(Decimal value, closing_figure("NAV", tokens[i + 1]));
           holding.rate = value;
           holding.nav = value;
+          found.nav = true;
           break;
         }
         if (label == "market") {
           VENRA_TRY(Decimal value, closing_figure("Market Value", tokens[i + 1]));
-          if (holding.venra) {
-            holding.venra->currentValue = value;
-            VENRA_TRY(holding.venra->unrealizedPl, value.sub(holding.venra->totalInvested));
-          }
+          if (holding.venra) holding.venra->currentValue = value;
+          found.value = true;
           break;
         }
       }
     }
   }
+  return {};
+}
 
-  if (closing_units) {
-    VENRA_CHECK(add_check(report_, closing_units_check(holding, *closing_units, rows)));
-  } else {
-    report_.summary_level.pending_checks.push_back(unchecked_closing_units(
-        holding, rows.running_balance, "the closing line prints no readable unit balance"));
+// The scheme's closing figures are all in: the unrealised gain follows from
+// them, and each figure no closing line printed is named in a failed check,
+// its field left out rather than taken for 0.
+Status CasWalk::finish_closing() {
+  if (!open_closing_) return {};
+  const OpenClosing closing = *std::exchange(open_closing_, std::nullopt);
+  MutualFundHolding& holding = holdings_[closing.holding];
+  if (!holding.venra) return {};
+  MutualFundHoldingExtension& extension = *holding.venra;
+  if (extension.totalInvested && extension.currentValue) {
+    VENRA_TRY(extension.unrealizedPl, extension.currentValue->sub(*extension.totalInvested));
   }
-
-  std::string folio = holding.folioNo.value_or("");
-  holdings_.push_back(std::move(holding));
-  state_ = InFolio{std::move(folio), {}};
+  std::string missing;
+  for (const auto& [printed, label] : {std::pair{closing.found.nav, "NAV"},
+                                       std::pair{closing.found.cost, "Total Cost Value"},
+                                       std::pair{closing.found.value, "Market Value"}}) {
+    if (printed) continue;
+    missing += missing.empty() ? "no " : ", no ";
+    missing += label;
+  }
+  if (missing.empty()) return {};
+  std::string key = holding.isin.value_or("");
+  if (key.empty() && extension.schemeName) key = *extension.schemeName;
+  ValidationCheck check;
+  check.name = check_name("_closing_figures_printed", key.empty() ? "scheme" : key);
+  check.passed = false;
+  check.source = CheckSource::declared;
+  check.note = "scheme: " + scheme_label(holding) + " (the closing lines print " + missing + ")";
+  report_.summary_level.pending_checks.push_back(std::move(check));
   return {};
 }
 
@@ -497,7 +605,7 @@ bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
     cost = figure(tokens[tokens.size() - 2]);
     value = figure(tokens.back());
   }
-  if (lower.size() >= kTotalRow.size() && lower.starts_with(kTotalRow)) {
+  if (std::any_of(kTotalRows.begin(), kTotalRows.end(), [&](std::string_view row) { return lower.starts_with(row); })) {
     if (cost && value) declared_totals_[std::string(kTotalKey)] = {*cost, *value};
     return true;
   }
@@ -524,8 +632,8 @@ Status CasWalk::fund_house_checks() {
   for (const MutualFundHolding& holding : holdings_) {
     FundHouseTotals& totals = computed[holding.amc.value_or("")];
     if (!holding.venra) continue;
-    VENRA_TRY(totals.invested, totals.invested.add(holding.venra->totalInvested));
-    VENRA_TRY(totals.value, totals.value.add(holding.venra->currentValue));
+    VENRA_TRY(totals.invested, totals.invested.add(holding.venra->totalInvested.value_or(Decimal())));
+    VENRA_TRY(totals.value, totals.value.add(holding.venra->currentValue.value_or(Decimal())));
   }
   Decimal invested_sum, value_sum;
   for (const auto& [name, declared] : declared_totals_) {
@@ -574,6 +682,14 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   std::string_view text = spaced;
   if (text.empty()) return {};
   std::string lower = to_lower(text);
+  if (open_closing_) {
+    if (contains_any(lower, kClosingValueLabels) && !after_label(text, kOpeningBalanceLabel) &&
+        !after_label(text, kClosingBalanceLabel)) {
+      VENRA_CHECK(read_closing_figures(holdings_[open_closing_->holding], text, open_closing_->found));
+      return finish_closing();
+    }
+    VENRA_CHECK(finish_closing());
+  }
 
   if (!period_start_) read_statement_period(text, lower);
   if (lower == kPortfolioSummaryLine) {
@@ -601,15 +717,15 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   if (std::holds_alternative<PortfolioSummary>(state_)) {
     if (read_summary_row(text, lower)) state_ = Idle{};
   } else if (auto* folio = std::get_if<InFolio>(&state_)) {
-    if (lower.starts_with(kOpeningBalanceLine)) {
+    if (after_label(text, kOpeningBalanceLabel)) {
       open_scheme(line, text);
     } else if (!is_column_heading && !is_page_furniture(row_patterns_, lower, text)) {
       // A page may turn inside a scheme's heading; what the new page repeats is no part of it.
       folio->header_lines.emplace_back(text);
     }
   } else if (auto* scheme = std::get_if<InScheme>(&state_)) {
-    if (lower.starts_with(kClosingBalanceLine)) return close_scheme(text);
-    if (lower.starts_with(kOpeningBalanceLine)) {
+    if (after_label(text, kClosingBalanceLabel)) return close_scheme(text);
+    if (after_label(text, kOpeningBalanceLabel)) {
       // The scheme before printed no closing line; this opening line starts the next.
       std::vector<std::string> heading;
       std::string folio_number = scheme->holding.folioNo.value_or("");
@@ -639,6 +755,7 @@ void CasWalk::write_warnings() {
 }
 
 Result<CasResult> CasWalk::finish() {
+  VENRA_CHECK(finish_closing());
   VENRA_CHECK(close_without_closing_line(nullptr));
   const bool holds_statement = !holdings_.empty() || !declared_totals_.empty();
   if (!investor_.name.empty()) {
@@ -654,8 +771,9 @@ Result<CasResult> CasWalk::finish() {
     MutualFundsSummary& summary = account_.summary.emplace();
     for (const MutualFundHolding& holding : holdings_) {
       if (!holding.venra) continue;
-      VENRA_TRY(summary.investmentValue, summary.investmentValue.add(holding.venra->totalInvested));
-      VENRA_TRY(summary.currentValue, summary.currentValue.add(holding.venra->currentValue));
+      VENRA_TRY(summary.investmentValue,
+                summary.investmentValue.add(holding.venra->totalInvested.value_or(Decimal())));
+      VENRA_TRY(summary.currentValue, summary.currentValue.add(holding.venra->currentValue.value_or(Decimal())));
     }
     summary.investment.holdings.holding = std::move(holdings_);
   }

@@ -79,6 +79,12 @@ const TransactionRowPatterns& transaction_row_patterns();
 // heading or continues a row's description.
 bool is_page_furniture(const TransactionRowPatterns& patterns, std::string_view lower_line, std::string_view description);
 
+// The rest of a line that begins with `label` (lower-case words, one blank
+// between them), the label matched in any case and with blanks either side
+// of its colon: "Closing Unit Balance : 922.215". None when the line does not
+// begin with the label and its colon.
+std::optional<std::string_view> after_label(std::string_view text, std::string_view label);
+
 // The first token of a figure cell, commas dropped and brackets read as a
 // minus sign; nothing when it is no number.
 std::optional<Decimal> parse_amount_cell(std::string_view text);

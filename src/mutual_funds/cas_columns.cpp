@@ -4,6 +4,7 @@
 // right-aligned under their headings while the description runs free, so the
 // right edges of the figure headings bound the columns, and the Amount column
 // reaches a fixed distance left of its heading's right edge.
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -30,25 +31,45 @@ struct HeadingCell {
 bool is_blank(std::string_view text) { return trim(text).empty(); }
 
 // The heading row's glyphs cut at blanks and at gaps wider than kHeadingGap.
+// A unit printed with its heading, "Amount (INR)" or "NAV(INR)", belongs to
+// it: the figures stand right-aligned under the whole heading, so the unit
+// widens its cell and the cell keeps the heading's name.
 std::vector<HeadingCell> heading_cells(const std::vector<PositionedChar>& glyphs) {
   std::vector<HeadingCell> cells;
   std::optional<HeadingCell> open;
   double last_right = 0;
+  bool unit_of_last = false;  // the open cell is a bracketed unit one blank after a heading
+  bool after_blank = false;
   auto close = [&] {
-    if (open && !open->text.empty()) cells.push_back(std::move(*open));
+    if (open && !open->text.empty()) {
+      if (unit_of_last) {
+        cells.back().end = open->end;
+      } else {
+        if (auto bracket = open->text.find('('); bracket != std::string::npos && bracket > 0 &&
+                                                  open->text.ends_with(')')) {
+          open->text.resize(bracket);
+        }
+        cells.push_back(std::move(*open));
+      }
+    }
     open.reset();
+    unit_of_last = false;
   };
   for (const PositionedChar& glyph : glyphs) {
     if (is_blank(glyph.text)) {
       close();
+      after_blank = true;
       continue;
     }
     if (open && glyph.x0 - last_right > kHeadingGap) close();
     if (!open) {
+      unit_of_last = after_blank && !cells.empty() && glyph.text.starts_with('(') &&
+                     glyph.x0 - last_right <= std::abs(glyph.y1 - glyph.y0);
       open = HeadingCell{std::string(glyph.text), glyph.x0, glyph.x1};
     } else {
       open->text += glyph.text;
     }
+    after_blank = false;
     last_right = glyph.x1;
     open->end = glyph.x1;
   }

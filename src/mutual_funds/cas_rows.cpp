@@ -5,6 +5,7 @@
 // charge of its own; and page headings repeat wherever the table crosses a
 // page. Every row prints the unit balance after it, which the units of the
 // rows must reproduce.
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -23,7 +24,11 @@ using Direction = MutualFundTransactionType;
 constexpr std::string_view kRowDatePattern = R"(^\d{2}-\S{3}-\d{4})";
 constexpr std::array<std::string_view, 3> kTaxMarkers = {"*** Stamp Duty ***", "*** STT ***", "*** STT Paid ***"};
 constexpr std::string_view kTaxBanner = "***";
-constexpr std::string_view kOpeningLine = "opening unit balance:";
+constexpr std::string_view kOpeningLabel = "opening unit balance";
+// An information line's words follow one another at word gaps, figures and
+// all; a figure printed in a column of the table stands further off than
+// this share of a glyph's height from the text before it.
+constexpr double kTextGapShare = 1.0;
 
 // Descriptions come with words run together where the statement's layout
 // dropped the blank: "PurchaseSIP", "Redemption(Online)", "Instalment1".
@@ -88,6 +93,23 @@ bool is_tax_line(std::string_view text) {
 
 std::optional<Date> row_date(std::string_view text) { return parse_date(normalize_date_text(text), "%Y-%m-%d"); }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the line's words, from the first that stands in the description
+// column on, run at word gaps to the line's end: an information line such as
+// "*** SIP Registered 5,000.00 p.m. instalment 12/60 ***", whose figures are
+// part of its text, not the table's.
+bool runs_as_text(const PlacedTextLine& line, const std::vector<TransactionColumn>& columns) {
+  const double description_start = columns[1].start;
+  const PositionedChar* previous = nullptr;  // a line's glyphs stand left to right
+  for (const PositionedChar& glyph : line.chars) {
+    if (trim(glyph.text).empty() || !((glyph.x0 + glyph.x1) * 0.5 >= description_start)) continue;
+    if (previous && !(glyph.x0 - previous->x1 <= kTextGapShare * std::abs(glyph.y1 - glyph.y0))) return false;
+    previous = &glyph;
+  }
+  return previous != nullptr;
+}
+
 MutualFundTransaction make_transaction(const MutualFundHolding& holding, std::string description,
                                        const CasClassification& kind, const Decimal& amount,
                                        const std::optional<Decimal>& units, const std::optional<Decimal>& price,
@@ -121,6 +143,17 @@ TransactionRowPatterns::TransactionRowPatterns()
 const TransactionRowPatterns& transaction_row_patterns() {
   static const TransactionRowPatterns patterns;
   return patterns;
+}
+
+std::optional<std::string_view> after_label(std::string_view text, std::string_view label) {
+  text = trim(text);
+  if (text.size() < label.size()) return std::nullopt;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (ascii_lower(text[i]) != label[i]) return std::nullopt;
+  }
+  std::string_view rest = trim_start(text.substr(label.size()));
+  if (!rest.starts_with(':')) return std::nullopt;
+  return trim(rest.substr(1));
 }
 
 bool is_page_furniture(const TransactionRowPatterns& patterns, std::string_view lower_line, std::string_view description) {
@@ -235,7 +268,7 @@ Result<SchemeRows> parse_transaction_block(
     // Wide word spacing doubles the blanks of a line's text; the markers are matched word by word.
     const std::string spaced = collapse_whitespace(line.text);
     const std::string lower_line = to_lower(spaced);
-    if (lower_line.starts_with(kOpeningLine)) continue;
+    if (after_label(spaced, kOpeningLabel)) continue;
     if (!columns) {
       if (is_tax_line(spaced)) return line_error("a tax line that no column heading places", spaced);
       if (patterns.row_date.is_match(trim(spaced)) && !is_page_furniture(patterns, lower_line, spaced)) {
@@ -265,6 +298,15 @@ Result<SchemeRows> parse_transaction_block(
           description.size() >= 3 && (description.starts_with(kTaxBanner) || description.ends_with(kTaxBanner));
       // Banners such as "*** Address Updated ***" carry no figures and belong to no row.
       if (is_banner && !has_figure) continue;
+      // "Registered SIP: 05-Jan-2024 to 05-Dec-2028, 5,000.00": its figures
+      // are words of its own text, which goes on the narration above.
+      if (has_figure && runs_as_text(line, *columns)) {
+        if (transactions.empty()) return line_error("an information line with no row above it", spaced);
+        std::string& narration = *transactions.back().narration;
+        narration += ' ';
+        narration += clean_description(patterns, trim(spaced));
+        continue;
+      }
       if (is_banner) {
         // "*** TDS on IDCW *** 12.50" under a payout: a charge of its own, on the row's day.
         VENRA_TRY(auto amount, figure_of(cells, CasColumn::Amount, "Amount", spaced));

@@ -214,6 +214,17 @@ TEST(TransactionColumns, HeadingEdgesPlaceTheColumns) {
   auto twice = find_transaction_columns(
       line_of({{40, "Date"}, {100, "Transaction"}, right(300, "Amount"), right(340, "Amount"), right(395, "Units")}));
   EXPECT_EQ(twice->at(2).end, 343);
+  // A unit printed with its heading widens it: the figures stand under the whole heading.
+  for (const PlacedTextLine& line :
+       {line_of({{40, "Date"}, {100, "Transaction"}, right(340, "Amount (INR)"), right(395, "Units"),
+                 right(455, "NAV (INR)")}),
+        line_of({{40, "Date"}, {100, "Transaction"}, right(340, "Amount(INR)"), right(395, "Units"),
+                 right(455, "NAV(INR)")})}) {
+    auto units = find_transaction_columns(line);
+    ASSERT_TRUE(units) << line.text;
+    EXPECT_EQ(units->at(2).end, 343) << line.text;
+    EXPECT_EQ(units->at(4).end, 458) << line.text;
+  }
 }
 
 TEST(TransactionColumns, LinesThatAreNoHeading) {
@@ -445,6 +456,26 @@ INSTANTIATE_TEST_SUITE_P(
         RowFaultCase{row("", "*** TDS ***", "", "1.000"),
                      "figures on a line that is no row and no tax in the line '*** TDS *** 1.000'"}));
 
+// An undated line whose figures are words of its own text goes on the
+// narration above; one whose figure stands apart in a column is refused.
+TEST(TransactionBlock, InformationLinesJoinTheNarrationAbove) {
+  auto columns = find_transaction_columns(table_heading());
+  RowLevel level;
+  std::string warnings;
+  const PlacedTextLine purchase = row("01-Apr-2023", "Purchase", "100.00", "1.000", "100.0000", "1.000");
+  const PlacedTextLine information =
+      line_of({{100, "*** SIP Registered 5,000.00 p.m. instalment 12/60 and more ***"}});
+  auto read = parse_transaction_block(holding_with_opening("0"), {purchase, information}, columns, level, warnings);
+  ASSERT_TRUE(read.ok());
+  ASSERT_EQ(read.value().transactions.size(), 1u);
+  EXPECT_EQ(read.value().transactions[0].narration,
+            "Purchase *** SIP Registered 5,000.00 p.m. instalment 12/60 and more ***");
+
+  auto alone = parse_transaction_block(holding_with_opening("0"), {information}, columns, level, warnings);
+  ASSERT_FALSE(alone.ok());
+  EXPECT_NE(alone.error().text.find("an information line with no row above it"), std::string::npos);
+}
+
 TEST(TransactionBlock, ATaxLineNeedsARowAbove) {
   auto columns = find_transaction_columns(table_heading());
   RowLevel level;
@@ -619,14 +650,15 @@ TEST(CasWalk, FoliosSchemesAndClosingFigures) {
   const MutualFundHolding& second = holdings[1];
   EXPECT_EQ(second.venra->schemeName, "Axis Liquid Fund") << "header lines restart after a closing line";
   EXPECT_EQ(second.venra->currentValue, dec("10.00"));
-  EXPECT_EQ(second.venra->unrealizedPl, dec("10.00")) << "market value read before the cost value";
+  EXPECT_EQ(second.venra->unrealizedPl, dec("2.00")) << "market value read before the cost value";
   EXPECT_EQ(second.venra->totalInvested, dec("8.00"));
 
   const MutualFundHolding& third = holdings[2];
   EXPECT_EQ(third.folioNo, "333/3");
   EXPECT_EQ(third.venra->kyc, "OK") << "a folio line without KYC keeps the earlier status";
   EXPECT_EQ(third.venra->openingBalance, Decimal());
-  EXPECT_EQ(third.venra->currentValue, Decimal()) << "INR five tokens after Market is not read";
+  EXPECT_FALSE(third.venra->currentValue) << "INR five tokens after Market is not read";
+  EXPECT_FALSE(third.venra->totalInvested) << "a figure the closing line does not print is left out";
   EXPECT_EQ(third.venra->schemeName, "Axis Small Cap Fund") << "a heading row is no part of the header lines";
 
   ASSERT_TRUE(account.transactions);
@@ -646,26 +678,33 @@ TEST(CasWalk, FundHouseChecksFollowTheSummary) {
   for (const auto& check : checks) names.push_back(check.name);
   EXPECT_EQ(names, (std::vector<std::string>{
                        "inf846k01164_closing_units_match", "axis_liquid_fund_closing_units_match",
-                       "axis_never_closed_fund_closing_units_match", "axis_small_cap_fund_closing_units_match",
+                       "axis_liquid_fund_closing_figures_printed", "axis_never_closed_fund_closing_units_match",
+                       "axis_small_cap_fund_closing_units_match", "axis_small_cap_fund_closing_figures_printed",
                        "axis_mutual_fund_invested_match", "axis_mutual_fund_value_match",
                        "zeta_mutual_fund_invested_match", "overall_invested_match", "overall_value_match"}));
   EXPECT_TRUE(checks[0].passed);
   EXPECT_EQ(checks[0].note, "scheme: Axis Growth Fund (ISIN INF846K01164) in folio 111/1");
   EXPECT_TRUE(checks[1].passed);
-  // The scheme cut off by a folio line fails its check, which names it.
+  // A closing figure no closing line prints is named, never taken for 0.
   EXPECT_FALSE(checks[2].passed);
-  EXPECT_FALSE(checks[2].declared);
-  EXPECT_EQ(checks[2].computed, dec("2.000"));
-  EXPECT_EQ(checks[2].note, "scheme: Axis Never Closed Fund in folio 222/2 (no closing unit balance line)");
-  EXPECT_FALSE(checks[3].passed) << "an opening balance that does not read leaves 0 against 2 closing units";
+  EXPECT_EQ(checks[2].note, "scheme: Axis Liquid Fund in folio 111/1 (the closing lines print no NAV)");
+  // The scheme cut off by a folio line fails its check, which names it.
+  EXPECT_FALSE(checks[3].passed);
+  EXPECT_FALSE(checks[3].declared);
+  EXPECT_EQ(checks[3].computed, dec("2.000"));
+  EXPECT_EQ(checks[3].note, "scheme: Axis Never Closed Fund in folio 222/2 (no closing unit balance line)");
+  EXPECT_FALSE(checks[4].passed) << "an opening balance that does not read leaves 0 against 2 closing units";
+  EXPECT_EQ(checks[5].note,
+            "scheme: Axis Small Cap Fund in folio 333/3 (the closing lines print no NAV, no Total Cost Value, no "
+            "Market Value)");
   // Axis: 50,000.00 printed against 49,999.00 + 8.00 read.
-  EXPECT_FALSE(checks[4].passed);
-  EXPECT_EQ(checks[4].delta, dec("-7.00"));
-  EXPECT_EQ(checks[4].note, "amc: Axis Mutual Fund");
-  EXPECT_EQ(checks[6].note, "amc: Zeta Mutual Fund (no parsed schemes found)");
-  EXPECT_EQ(checks[6].delta, dec("1000.00"));
-  EXPECT_EQ(checks[6].computed, Decimal());
-  EXPECT_EQ(checks[7].computed, dec("50007.00")) << "the overall sums cover matched fund houses only";
+  EXPECT_FALSE(checks[6].passed);
+  EXPECT_EQ(checks[6].delta, dec("-7.00"));
+  EXPECT_EQ(checks[6].note, "amc: Axis Mutual Fund");
+  EXPECT_EQ(checks[8].note, "amc: Zeta Mutual Fund (no parsed schemes found)");
+  EXPECT_EQ(checks[8].delta, dec("1000.00"));
+  EXPECT_EQ(checks[8].computed, Decimal());
+  EXPECT_EQ(checks[9].computed, dec("50007.00")) << "the overall sums cover matched fund houses only";
   EXPECT_EQ(result.report.overall, ValidationStatus::failed);
   EXPECT_TRUE(result.report.summary_level.derived.checks.empty());
 }
@@ -697,7 +736,8 @@ TEST_P(ClosingUnits, MatchTheBalanceTheRowsLeave) {
       "100.000",
       {row("01-Apr-2024", "Purchase", "100.00", "10.000", "10.0000", "110.000"),
        row("02-Apr-2024", "Purchase", "100.00", "10.000", "10.0000", GetParam().last_printed_balance),
-       text_line("Closing Unit Balance: " + GetParam().closing_units + " NAV on 31-Mar-2025: INR 10.0000")})});
+       text_line("Closing Unit Balance: " + GetParam().closing_units +
+                 " NAV on 31-Mar-2025: INR 10.0000 Total Cost Value: 200.00 Market Value on 31-Mar-2025: INR 1,200.00")})});
   const auto& checks = result.report.summary_level.declared.checks;
   ASSERT_EQ(checks.size(), 1u);
   EXPECT_EQ(checks[0].name, "inf846k01164_closing_units_match");
@@ -717,7 +757,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingUnits,
                                            ClosingCase{"", "113.000", false}));
 
 // A closing figure printed beside its label must read; one the line does not
-// print at all leaves the holding's figure at zero.
+// print at all is left out.
 struct ClosingFigureCase {
   std::string closing_line;
   std::string unreadable;  // the error's text after the scheme, or empty when the line reads
@@ -730,7 +770,7 @@ TEST_P(ClosingFigures, AMisprintedFigureIsNamed) {
   if (GetParam().unreadable.empty()) {
     ASSERT_TRUE(result.ok());
     const MutualFundHolding& holding = result.value().account.summary->investment.holdings.holding.at(0);
-    EXPECT_EQ(holding.venra->totalInvested, Decimal());
+    EXPECT_FALSE(holding.venra->totalInvested);
     return;
   }
   ASSERT_FALSE(result.ok());
@@ -764,7 +804,8 @@ TEST(CasWalk, ANewSchemeHeadingClosesASchemeWithoutItsClosingLine) {
       text_line("Registrar : KFINTECH"),
       text_line("Opening Unit Balance: 5.000"),
       row("02-Apr-2024", "Purchase", "100.00", "1.000", "100.0000", "6.000"),
-      text_line("Closing Unit Balance: 6.000 NAV on 31-Mar-2025: INR 100.0000"),
+      text_line("Closing Unit Balance: 6.000 NAV on 31-Mar-2025: INR 100.0000 Total Cost Value: 600.00 "
+                "Market Value on 31-Mar-2025: INR 600.00"),
   }});
   const auto& holdings = result.account.summary->investment.holdings.holding;
   ASSERT_EQ(holdings.size(), 1u) << "the scheme without closing figures is not filed";
@@ -824,6 +865,67 @@ TEST(CasWalk, HeadingsOverPageBreaksAndFundHousesInsideSchemes) {
   EXPECT_EQ(holdings[2].amc, "HDFC Mutual Fund") << "after a scheme cut off, a fund house directly above a folio counts";
 }
 
+TEST(CasLabels, MatchInAnyCaseAndSpacingAroundTheColon) {
+  for (const char* line : {"Closing Unit Balance: 1.000", "closing unit balance :1.000", "CLOSING UNIT BALANCE  :  1.000",
+                           "Closing Unit Balance:1.000"}) {
+    EXPECT_EQ(after_label(line, "closing unit balance"), "1.000") << line;
+  }
+  for (const char* line : {"Closing Unit Balance 1.000", "Closing Units Balance: 1.000", "Unit Balance: 1.000"}) {
+    EXPECT_FALSE(after_label(line, "closing unit balance")) << line;
+  }
+}
+
+// Cost and market value wrapped onto the line under the closing line are
+// read from there; a figure no closing line prints is left out and named.
+TEST(CasWalk, ClosingFiguresOnTheLineBelow) {
+  const std::string closing = "Closing Unit Balance : 10.000 NAV on 31-Mar-2025 : INR 10.0000";
+  CasResult result = walk({one_open_scheme("10.000", {text_line(closing),
+                                                      text_line("Total Cost Value : 90.00 Market Value on "
+                                                                "31-Mar-2025 : INR 100.00"),
+                                                      text_line("X2-Axis Liquid Fund"),
+                                                      text_line("Opening Unit Balance: 10.000"),
+                                                      text_line(closing)})});
+  const auto& holdings = result.account.summary->investment.holdings.holding;
+  ASSERT_EQ(holdings.size(), 2u);
+  EXPECT_EQ(holdings[0].venra->totalInvested, dec("90.00"));
+  EXPECT_EQ(holdings[0].venra->currentValue, dec("100.00"));
+  EXPECT_EQ(holdings[0].venra->unrealizedPl, dec("10.00"));
+  EXPECT_EQ(holdings[0].nav, dec("10.0000"));
+  EXPECT_EQ(holdings[1].venra->schemeName, "Axis Liquid Fund") << "the figures line is no part of the next heading";
+  EXPECT_FALSE(holdings[1].venra->totalInvested);
+  EXPECT_FALSE(holdings[1].venra->currentValue);
+  EXPECT_FALSE(holdings[1].venra->unrealizedPl);
+  const auto& checks = result.report.summary_level.declared.checks;
+  ASSERT_EQ(checks.size(), 3u);
+  EXPECT_TRUE(checks[0].passed && checks[1].passed);
+  EXPECT_EQ(checks[2].name, "axis_liquid_fund_closing_figures_printed");
+  EXPECT_FALSE(checks[2].passed);
+  EXPECT_EQ(checks[2].note,
+            "scheme: Axis Liquid Fund in folio 1/1 (the closing lines print no Total Cost Value, no Market Value)");
+}
+
+// A folio line that repeats the open folio under the same fund house goes on
+// with it; the same number after another fund house's name is a new folio.
+TEST(CasWalk, AFolioBannerRepeatedOnAContinuationPageContinuesIt) {
+  const std::string closing = "Closing Unit Balance: 2.000 NAV on 31-Mar-2025: INR 10.0000 Total Cost Value: 20.00 "
+                              "Market Value on 31-Mar-2025: INR 20.00";
+  CasResult result = walk({{table_heading(), text_line("Axis Mutual Fund"), text_line("Folio No: 10007010 / 11"),
+                            text_line("X1-Axis Growth Fund"), text_line("Opening Unit Balance: 0.000"),
+                            row("01-Apr-2024", "Purchase", "10.00", "1.000", "10.0000", "1.000")},
+                           {text_line("Folio No: 10007010/11 (contd.)"), table_heading(),
+                            row("02-Apr-2024", "Purchase", "10.00", "1.000", "10.0000", "2.000"), text_line(closing),
+                            text_line("HDFC Mutual Fund"), text_line("Folio No: 10007010 / 11"),
+                            text_line("H1-HDFC Liquid Fund"), text_line("Opening Unit Balance: 2.000"),
+                            text_line(closing)}});
+  const auto& holdings = result.account.summary->investment.holdings.holding;
+  ASSERT_EQ(holdings.size(), 2u);
+  EXPECT_EQ(holdings[0].folioNo, "10007010 / 11") << "the number as printed";
+  EXPECT_EQ(result.account.transactions->transaction.size(), 2u);
+  EXPECT_EQ(holdings[1].amc, "HDFC Mutual Fund");
+  EXPECT_EQ(holdings[1].venra->schemeName, "HDFC Liquid Fund");
+  EXPECT_EQ(result.report.overall, ValidationStatus::passed);
+}
+
 TEST(CasWalk, ASchemeOpenAtTheEndFails) {
   CasResult result = walk({{text_line("Folio No: 1/1"), text_line("X1-Axis Fund"), text_line("Opening Unit Balance: 1")}});
   EXPECT_FALSE(result.account.summary);
@@ -848,7 +950,8 @@ TEST_P(SummaryTolerance, ADifferenceOfOneRupeeStillMatches) {
       text_line("Axis Mutual Fund"),
       text_line("Folio No: 1/1"),
       text_line("Opening Unit Balance: 1"),
-      text_line("Closing Unit Balance: 1 Total Cost Value: " + GetParam().cost + " Market Value: INR 10.00"),
+      text_line("Closing Unit Balance: 1 NAV on 31-Mar-2025: INR 10.0000 Total Cost Value: " + GetParam().cost +
+                " Market Value: INR 10.00"),
   }});
   const auto& checks = result.report.summary_level.declared.checks;
   ASSERT_EQ(checks.size(), 3u) << "the scheme's closing units, then the fund house's two: a two-token total row "
