@@ -264,6 +264,8 @@ def test_fingerprint_lines(text, reason):
 
 @pytest.mark.parametrize("row, start, end, generated", [
     ('Statement,Data,Period,"January 1, 2024 - March 31, 2024"\n', "2024-01-01", "2024-03-31", None),
+    # One day's statement: the day is both ends. Both used to be lost under "passed".
+    ('Statement,Data,Period,"March 31, 2025"\n', "2025-03-31", "2025-03-31", None),
     # A dash inside each date splits it into more than two ends: neither is read.
     ("Statement,Data,Period,2024-01-01 - 2024-03-31\n", None, None, None),
     ('Statement,Data,WhenGenerated,"2024-04-01, 10:15:30 EDT"\n', None, None, "2024-04-01T14:15:30Z"),
@@ -534,6 +536,15 @@ def test_split_units_count_toward_the_opening(name, checks_made):
     found = [(c["name"], c["declared"], c["computed"], c.get("note")) for c in checks(document).values()]
     assert found[:-2] == checks_made
     assert document["validation"]["overall"] == "passed"
+
+
+def test_a_one_day_statement_keeps_its_day_as_both_ends():
+    # "Period: June 30, 2024" alone used to leave both dates out under "passed".
+    one_day, month = read("broker/U1122334_20240630.csv"), read("broker/U1122334_split.csv")
+    block = one_day["data"]["transactions"]
+    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-06-30"), ist_midnight("2024-06-30"))
+    assert one_day["data"]["summary"] == month["data"]["summary"]
+    assert one_day["validation"] == month["validation"]
 
 
 CORPORATE_HEADER = ("Corporate Actions,Header,Asset Category,Currency,Report Date,Date/Time,Description,Quantity,"

@@ -398,11 +398,12 @@ void read_statement_row(Tables& tables, const Record& record) {
   if (name == "WhenGenerated") {
     tables.generated = ibkr_datetime(trim(value));
   } else if (name == "Period") {
-    // "January 1, 2024 - March 31, 2024"
+    // "January 1, 2024 - March 31, 2024"; a statement of one day prints
+    // that day alone, both its start and its end.
     const auto ends = split_at(value, '-');
-    if (ends.size() == 2) {
-      tables.period_start = ibkr_date(trim(ends[0]));
-      tables.period_end = ibkr_date(trim(ends[1]));
+    if (ends.size() == 1 || ends.size() == 2) {
+      tables.period_start = ibkr_date(trim(ends.front()));
+      tables.period_end = ibkr_date(trim(ends.back()));
     }
   }
 }
