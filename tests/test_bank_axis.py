@@ -86,6 +86,8 @@ def test_altered_printed_figure_fails_its_check(name, check, declared, computed)
 @pytest.mark.parametrize("name", [
     "axis_repeated_heading.xls",  # a page marker and the column heading again inside the table
     "axis_figure_labels.xls",     # opening, totals and closing labelled under other columns, in other case
+    "axis_value_date_column.xls",  # an export with a Value Date column the reader does not read
+    "axis_without_sol.xls",       # an export without the SOL column
 ])
 def test_statement_laid_out_otherwise_reads_like_the_main_one(main, name):
     document = parse(name, filename=MAIN)
@@ -105,3 +107,8 @@ def test_broken_balance_with_joint_holder():
 def test_date_cells_read_like_date_texts(main):
     document = parse("axis_date_cells.xls", filename=MAIN)
     assert document["data"] == main["data"]
+
+
+def test_branch_comes_from_the_first_table_row_that_prints_one():
+    # No branch address line; a row printing only its SOL stands above the first transaction.
+    assert parse("axis_branch_row.xls")["data"]["summary"]["branch"] == "0456"

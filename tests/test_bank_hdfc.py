@@ -1,5 +1,7 @@
 import pytest
 
+import venra
+
 from bank_statements import checks, failed_rows, ist_midnight, parse, utc_seconds
 
 
@@ -64,15 +66,16 @@ def test_summary_block_checks_pass(main):
     validation = main["validation"]
     assert validation["overall"] == "passed"
     assert list(checks(main, "declared")) == [
-        "total_debits_match", "total_credits_match", "opening_balance_match", "closing_balance_match"]
+        "total_debits_match", "total_credits_match", "opening_balance_match", "closing_balance_match",
+        "txn_debits_count_match", "txn_credits_count_match", "summary_arithmetic_match"]
     assert all(c["passed"] and "delta" not in c for c in checks(main, "declared").values())
     assert checks(main, "declared")["total_debits_match"]["declared"] == 21984.56
     assert validation["row_level"] == {"passed": True, "checked_rows": 8, "failed_rows": []}
 
 
 @pytest.mark.parametrize("name, overall, failing, rows", [
-    # A printed debit total exactly 1.00 off already fails.
-    ("hdfc_summary_mismatch.xls", "failed", {"total_debits_match": 1.0}, []),
+    # A printed debit total exactly 1.00 off already fails, and the summary's own sum with it.
+    ("hdfc_summary_mismatch.xls", "failed", {"total_debits_match": 1.0, "summary_arithmetic_match": 1.0}, []),
     # One short balance: its row fails, and so does the next, replayed from the printed figure.
     ("hdfc_broken_balance.xls", "warning", {},
      [(2, "63515.44", "63415.44", "100.00"), (3, "58415.44", "58515.44", "-100.00")]),
@@ -112,7 +115,7 @@ def test_table_state_through_page_breaks():
     assert [r["narration"] for r in rows] == ["NEFT DR-ONE", "NEFT CR-TWO", "NEFT DR-THREE"]
     assert document["data"]["venra"]["generatedDate"] == utc_seconds("2024-04-16T03:30:00Z")
     assert document["validation"]["overall"] == "passed"
-    assert len(checks(document, "declared")) == 4
+    assert len(checks(document, "declared")) == 7
 
 
 def test_heading_repeated_inside_the_table_is_furniture(main):
@@ -142,3 +145,35 @@ def test_short_dates_read_day_first(main):
     assert [r["transactionTimestamp"] for r in rows] == [
         ist_midnight("2024-04-01"), ist_midnight("2024-04-02"), ist_midnight("2024-04-03")]
     assert rows == main["data"]["transactions"]["transaction"][:3]
+
+
+@pytest.mark.parametrize("name", [
+    # the table one column to the right of a title in A1
+    "hdfc_shifted_table.xls",
+    # "Deposit Amt." printed before "Withdrawal Amt."
+    "hdfc_swapped_amounts.xls",
+])
+def test_columns_are_read_by_their_headings(main, name):
+    document = parse(name, filename=MAIN)
+    assert document["data"]["transactions"] == main["data"]["transactions"]
+    assert document["validation"] == main["validation"]
+
+
+def test_heading_row_without_a_needed_column_is_refused():
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse("hdfc_no_balance_heading.xls")
+    assert caught.value.kind == "parse_error"
+    assert str(caught.value).endswith("HDFC account statement row 17: the table heading has no 'Closing Balance' column")
+
+
+@pytest.mark.parametrize("name, failing", [
+    # Dr Count one above the debit rows
+    ("hdfc_count_mismatch.xls", {"txn_debits_count_match": 1.0}),
+    # no rows, and a closing 2,000.00 above the opening with no debits or credits printed
+    ("hdfc_empty_bad_arithmetic.xls", {"summary_arithmetic_match": 2000.0}),
+])
+def test_printed_counts_and_summary_sum_are_checked(name, failing):
+    document = parse(name)
+    assert document["validation"]["overall"] == "failed"
+    declared = checks(document, "declared")
+    assert {n: c["delta"] for n, c in declared.items() if not c["passed"]} == failing

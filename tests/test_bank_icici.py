@@ -1,5 +1,7 @@
 import pytest
 
+import venra
+
 from bank_statements import checks, failed_rows, ist_midnight, parse, utc_seconds
 
 
@@ -79,3 +81,20 @@ def test_rows_with_an_empty_value_date_or_serial_number_are_transactions(main):
     rows = document["data"]["transactions"]["transaction"]
     assert rows == main["data"]["transactions"]["transaction"][:3]
     assert document["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("name", [
+    "icici_posted_date_column.xls",  # an extra "Transaction Posted Date" column
+    "icici_repeated_block.xls",      # the account block and heading again at the top of a page
+])
+def test_statement_laid_out_otherwise_reads_like_the_main_one(main, name):
+    document = parse(name, filename=MAIN)
+    assert document["data"] == main["data"]
+    assert document["validation"] == main["validation"]
+
+
+def test_second_account_in_one_sheet_is_refused():
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse("icici_two_accounts.xls")
+    assert caught.value.kind == "parse_error"
+    assert "000109876543" in str(caught.value) and "000101234567" in str(caught.value)

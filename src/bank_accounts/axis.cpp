@@ -12,6 +12,7 @@
 // column left of the money. A later page repeats the column heading.
 // "Legend :" or the "BRANCH ADDRESS - ..." line closes the table. The
 // download is named after the day it was made (dd-mm-yyyy).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "models/balance.hpp"
 #include "models/helpers.hpp"
 #include "models/report.hpp"
+#include "statements/column_headings.hpp"
 
 namespace venra {
 namespace {
@@ -46,16 +48,15 @@ constexpr std::size_t kLastAddressRow = 5;
 constexpr std::string_view kTitlePattern = R"(Account No\s*-\s*(\d+).*?From\s*:\s*([\d-]+)\s*To\s*:\s*([\d-]+))";
 
 // The transaction table.
-constexpr std::string_view kTableHeading = "SRL NO";
-constexpr std::size_t kTableHeadingWidth = 8;
-constexpr std::size_t kTranDate = 1;
-constexpr std::size_t kChequeNo = 2;     // "CHQNO"
-constexpr std::size_t kParticulars = 3;
-constexpr std::size_t kDebit = 4;        // "DR"
-constexpr std::size_t kCredit = 5;       // "CR"
-constexpr std::size_t kBalance = 6;      // "BAL"
-constexpr std::size_t kBranchCell = 7;   // "SOL"
-constexpr std::size_t kTransactionWidth = 7;
+// The transaction table's columns, by the headings it prints; "SRL NO" makes
+// a row its heading. Some exports leave SOL out, others add a Value Date.
+enum Column : std::size_t { kSerial, kTranDate, kChequeNo, kParticulars, kDebit, kCredit, kBalance, kBranch };
+const TableHeadings& table_headings() {
+  static const TableHeadings headings({{"SRL NO"}, {"Tran Date"}, {"CHQNO", {}, false}, {"PARTICULARS"}, {"DR"},
+                                       {"CR"}, {"BAL"}, {"SOL", {}, false}},
+                                      1);
+  return headings;
+}
 
 // The statement's own figures, labelled in cell 0 or in PARTICULARS.
 constexpr std::string_view kOpeningLabel = "OPENING BALANCE";
@@ -74,6 +75,7 @@ struct Walk {
   std::optional<Date> start_date, end_date;
   std::vector<std::string> address_lines;
   bool in_table = false;
+  std::optional<TableHeadings::Places> columns;  // from the heading row
   std::string branch;
   std::optional<Decimal> opening, total_debits, total_credits, closing;
   std::vector<DepositTransaction> transactions;
@@ -119,24 +121,27 @@ bool read_label(Walk& walk, std::string_view first) {
   return true;
 }
 
-void read_header_row(Walk& walk, const Regex& title, std::size_t index, RowTexts& row) {
+Status read_header_row(Walk& walk, const Regex& title, std::size_t index, std::size_t row_number, RowTexts& row) {
   const std::string_view first = row[0];
-  if (first.empty() || read_label(walk, first)) return;
-  if (first.starts_with(kTitleLabel)) {
+  if (!first.empty() && read_label(walk, first)) return {};
+  if (!first.empty() && first.starts_with(kTitleLabel)) {
     if (auto match = title.find(first)) {
       walk.account_number = std::string(match->str(1));
       walk.start_date = parse_date(match->str(2), "%d-%m-%Y");
       walk.end_date = parse_date(match->str(3), "%d-%m-%Y");
     }
-    return;
+    return {};
   }
-  if (first == kTableHeading && row.size() >= kTableHeadingWidth) {
+  if (table_headings().heads(row.size(), [&](std::size_t i) { return row[i]; })) {
+    VENRA_TRY(walk.columns, table_headings().places(kStatement, row_number, row.size(),
+                                                    [&](std::size_t i) { return row[i]; }));
     walk.in_table = true;
-    return;
+    return {};
   }
-  if (index >= kFirstAddressRow && index <= kLastAddressRow && !first.starts_with("Joint Holder")) {
+  if (index >= kFirstAddressRow && index <= kLastAddressRow && !first.empty() && !first.starts_with("Joint Holder")) {
     walk.address_lines.emplace_back(first);
   }
+  return {};
 }
 
 // The branch named on the "BRANCH ADDRESS - ..." line below the table.
@@ -155,18 +160,17 @@ void read_branch_address(Walk& walk, std::string_view first) {
 // A row that prints a date or a figure and is none of the statement's own figure lines.
 Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row,
                                         bool prints_figures) {
-  // Taken before the row is judged: a refused row can still name the branch.
-  if (row.size() > kBranchCell && walk.branch.empty()) walk.branch = row[kBranchCell];
-  const std::string_view date_text = row[kTranDate];
-  std::optional<Date> date = date_of_date_cell(row.cell(kTranDate));
+  const TableHeadings::Places& at = *walk.columns;
+  const std::string_view date_text = row[at[kTranDate]];
+  std::optional<Date> date = date_of_date_cell(row.cell(at[kTranDate]));
   if (!date && !date_text.empty()) date = walk.recent_date.read(date_text, date_from_day_first_text);
   // On a row with a date, read or not, a figure that does not read is no blank: a first row
   // dropped for it would even move the opening balance taken from the rows.
   const bool dated = date || looks_dated(date_text);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal debit, amount_column_cell(kStatement, row_number, row, kDebit, dated));
-  VENRA_TRY(const Decimal credit, amount_column_cell(kStatement, row_number, row, kCredit, dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, kBalance, dated));
+  VENRA_TRY(const Decimal debit, amount_column_cell(kStatement, row_number, row, at[kDebit], dated));
+  VENRA_TRY(const Decimal credit, amount_column_cell(kStatement, row_number, row, at[kCredit], dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, at[kBalance], dated));
   if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
   if (!date && !prints_figures) return RowOutcome::furniture;  // a text that is no date, and no figure
   if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
@@ -180,12 +184,13 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
     transaction.type = TransactionType::CREDIT;
     transaction.amount = credit;
   }
-  const std::string_view reference = row[kChequeNo];
-  transaction.mode = mode_from_particulars(row[kParticulars]);
+  const auto reference_column = at.optional(kChequeNo);
+  const std::string_view reference = reference_column ? row[*reference_column] : std::string_view{};
+  transaction.mode = mode_from_particulars(row[at[kParticulars]]);
   transaction.currentBalance = balance;
   transaction.transactionTimestamp = walk.recent_date.midnight(*date);
   transaction.valueDate = date;
-  transaction.narration = row[kParticulars];
+  transaction.narration = row[at[kParticulars]];
   if (!reference.empty() && reference != "-") transaction.reference.emplace(reference);
   walk.transactions.push_back(std::move(transaction));
   return RowOutcome::transaction;
@@ -194,8 +199,10 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
 // The label of an opening, totals or closing line, or empty for any other row.
 // Downloads and re-saved sheets put it under any column left of the money, in
 // capitals or not, some with a colon after it.
-std::string_view figure_label(RowTexts& row) {
-  for (std::size_t column = 0; column < kDebit; ++column) {
+std::string_view figure_label(const Walk& walk, RowTexts& row) {
+  const TableHeadings::Places& at = *walk.columns;
+  const std::size_t money = std::min(at[kDebit], at[kCredit]);
+  for (std::size_t column = 0; column < money; ++column) {
     std::string_view text = row[column];
     if (text.ends_with(':')) text = trim(text.substr(0, text.size() - 1));
     // Upper-cased only when as long as a label: a narration is not copied for it.
@@ -220,11 +227,12 @@ Result<std::optional<Decimal>> printed_figure(const Sheet& sheet, std::size_t in
 }
 
 Status read_figure_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row, std::string_view label) {
+  const TableHeadings::Places& at = *walk.columns;
   if (label == kTotalsLabel) {
-    VENRA_TRY(walk.total_debits, printed_figure(sheet, index, row, kDebit));
-    VENRA_TRY(walk.total_credits, printed_figure(sheet, index, row, kCredit));
+    VENRA_TRY(walk.total_debits, printed_figure(sheet, index, row, at[kDebit]));
+    VENRA_TRY(walk.total_credits, printed_figure(sheet, index, row, at[kCredit]));
   } else {
-    VENRA_TRY(auto balance, printed_figure(sheet, index, row, kBalance));
+    VENRA_TRY(auto balance, printed_figure(sheet, index, row, at[kBalance]));
     (label == kOpeningLabel ? walk.opening : walk.closing) = balance;
   }
   return {};
@@ -232,22 +240,25 @@ Status read_figure_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTex
 
 // One row inside the table.
 Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
-  const std::string_view first = row[0];
+  const TableHeadings::Places& at = *walk.columns;
+  const std::string_view first = row[at.first()];
   if (first == kLegend) return RowOutcome::table_end;
   if (first.starts_with(kBranchAddress)) {
     read_branch_address(walk, first);
     return RowOutcome::table_end;
   }
-  if (row.size() < kTransactionWidth) return RowOutcome::furniture;
+  if (row.size() < at.width()) return RowOutcome::furniture;
   // The column heading again, at the top of the next page.
-  if (first == kTableHeading) return RowOutcome::furniture;
-  if (const std::string_view label = figure_label(row); !label.empty()) {
+  if (table_headings().reads_as(row[at[kSerial]], kSerial)) return RowOutcome::furniture;
+  // The branch's code, from the first table row that prints one, whatever the row turns out to be.
+  if (const auto branch = at.optional(kBranch); branch && walk.branch.empty()) walk.branch = row[*branch];
+  if (const std::string_view label = figure_label(walk, row); !label.empty()) {
     VENRA_CHECK(read_figure_row(walk, sheet, index, row, label));
     return RowOutcome::figures;
   }
-  const bool prints_date = !row[kTranDate].empty();
+  const bool prints_date = !row[at[kTranDate]].empty();
   const bool prints_figures =
-      prints_figure(row, kDebit) || prints_figure(row, kCredit) || prints_figure(row, kBalance);
+      prints_figure(row, at[kDebit]) || prints_figure(row, at[kCredit]) || prints_figure(row, at[kBalance]);
   // Blank rows and the notes under the table print neither.
   if (!prints_date && !prints_figures) return RowOutcome::furniture;
   return read_transaction_row(walk, sheet, index, row, prints_figures);
@@ -311,10 +322,9 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
     row.start(sheet->row(index));
     if (row.size() == 0) continue;
     if (!walk.in_table) {
-      read_header_row(walk, title, index, row);
+      VENRA_CHECK(read_header_row(walk, title, index, sheet_row_number(*sheet, index), row));
       if (!walk.in_table && !walk.row_under_no_table &&
-          reads_as_transaction(walk.recent_date, row, kTransactionWidth, {kTranDate}, {kDebit, kCredit, kBalance},
-                               date_from_day_first_text)) {
+          reads_as_transaction(walk.recent_date, row, date_from_day_first_text)) {
         walk.row_under_no_table = sheet_row_number(*sheet, index);
       }
       continue;

@@ -8,6 +8,8 @@
 // a page break closes the table until the heading comes again, and a
 // STATEMENT SUMMARY block prints the opening balance, the totals and the
 // closing balance in the row under its headings.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "base/text.hpp"
 #include "models/balance.hpp"
 #include "models/helpers.hpp"
+#include "statements/column_headings.hpp"
 
 namespace venra {
 namespace {
@@ -31,21 +34,24 @@ constexpr std::size_t kHolderNameRow = 5;
 constexpr std::size_t kFirstAddressRow = 6;
 constexpr std::size_t kLastAddressRow = 10;
 
-// Transaction table columns.
-constexpr std::size_t kDate = 0;
-constexpr std::size_t kNarration = 1;
-constexpr std::size_t kChequeRef = 2;    // "Chq./Ref.No."
-constexpr std::size_t kValueDate = 3;    // "Value Dt"
-constexpr std::size_t kWithdrawal = 4;   // "Withdrawal Amt."
-constexpr std::size_t kDeposit = 5;      // "Deposit Amt."
-constexpr std::size_t kBalance = 6;      // "Closing Balance"
-constexpr std::size_t kTableWidth = 7;
+// The transaction table's columns, by the headings it prints; "Date" and
+// "Narration" together make a row its heading.
+enum Column : std::size_t { kDate, kNarration, kChequeRef, kValueDate, kWithdrawal, kDeposit, kBalance };
+const TableHeadings& table_headings() {
+  static const TableHeadings headings(
+      {{"Date"}, {"Narration"}, {"Chq./Ref.No.", {"Ref No."}, false}, {"Value Dt", {}, false}, {"Withdrawal Amt."},
+       {"Deposit Amt."}, {"Closing Balance"}},
+      2);
+  return headings;
+}
 
-// The summary row under "Opening Balance | ... | Debits | Credits | Closing Bal".
-constexpr std::size_t kSummaryOpening = 0;
-constexpr std::size_t kSummaryDebits = 4;
-constexpr std::size_t kSummaryCredits = 5;
-constexpr std::size_t kSummaryClosing = 6;
+// The summary block's figures, in the row under these headings.
+enum SummaryColumn : std::size_t { kSummaryOpening, kDrCount, kCrCount, kSummaryDebits, kSummaryCredits, kSummaryClosing };
+const TableHeadings& summary_headings() {
+  static const TableHeadings headings(
+      {{"Opening Balance"}, {"Dr Count"}, {"Cr Count"}, {"Debits"}, {"Credits"}, {"Closing Bal"}}, 1);
+  return headings;
+}
 
 // The labels of the holder block, read out of the heading text, in which each
 // cell is followed by " | ", so "([^|]+)" ends with its cell.
@@ -92,6 +98,11 @@ struct Walk {
   bool in_summary = false;
   bool saw_table_heading = false;
   std::optional<UtcDateTime> generated;
+  // Where the table's columns stand, from its heading row; the leftmost is
+  // the column the page's own lines (frames, page breaks, the summary) start in.
+  std::optional<TableHeadings::Places> columns;
+  std::size_t lead = 0;
+  std::optional<TableHeadings::Places> summary_columns;
 
   std::string heading_text;
   std::string holder_name;
@@ -100,6 +111,7 @@ struct Walk {
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
   std::optional<Decimal> opening, total_debits, total_credits, closing;
+  std::optional<Decimal> debit_count, credit_count;
   RecentDate recent_date;
   std::optional<std::size_t> row_under_no_table;  // the first, by the spreadsheet's numbering
 };
@@ -126,12 +138,13 @@ void collect_heading_row(Walk& walk, std::size_t index, std::span<const std::str
 
 // "Generated On:" with the date-time, or a date alone, in the next cell.
 void read_generated_on(Walk& walk, std::span<const Cell> row, std::span<const std::string_view> texts) {
-  if (texts.size() < 2) return;
-  if (auto local = datetime_of_date_cell(row[1])) {
+  const std::size_t value = walk.lead + 1;
+  if (texts.size() <= value) return;
+  if (auto local = datetime_of_date_cell(row[value])) {
     if (auto instant = ist_datetime(*local)) walk.generated = instant;
     return;
   }
-  const std::string_view text = trim(texts[1]);
+  const std::string_view text = trim(texts[value]);
   if (auto local = parse_local_datetime(text, "%d-%b-%Y %H:%M:%S")) {
     if (auto instant = ist_datetime(*local)) walk.generated = instant;
   } else if (auto date = parse_date(text, "%d-%b-%Y")) {
@@ -139,26 +152,35 @@ void read_generated_on(Walk& walk, std::span<const Cell> row, std::span<const st
   }
 }
 
-// The "Date | Narration | ..." row that opens the table.
-bool is_table_heading(RowTexts& texts) {
-  return texts[kDate] == "Date" && texts.size() >= kTableWidth && texts[kNarration] == "Narration";
+// The "Date | Narration | ..." row that opens the table, wherever it starts.
+// Inside the table only the heading repeated where it stood is looked for:
+// the rows are the table's, and a date cell never reads as "Date".
+bool is_table_heading(const Walk& walk, RowTexts& texts) {
+  const TableHeadings& headings = table_headings();
+  if (walk.in_table) {
+    const std::size_t date = (*walk.columns)[kDate];
+    return date < texts.size() && headings.reads_as(texts[date], kDate);
+  }
+  return headings.heads(texts.size(), [&](std::size_t i) { return texts[i]; });
 }
 
 // A table row the walk has not already named as furniture.
 Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& texts) {
+  const TableHeadings::Places& at = *walk.columns;
   // The texts come trimmed; trimming them again here was a tenth of the row's cost.
-  std::optional<Date> date = date_of_date_cell(texts.cell(kDate));
-  const std::string_view date_text = texts[kDate];
+  std::optional<Date> date = date_of_date_cell(texts.cell(at[kDate]));
+  const std::string_view date_text = texts[at[kDate]];
   if (!date && !date_text.empty()) date = walk.recent_date.read(date_text, parse_hdfc_date);
 
   const bool dated = date || looks_dated(date_text);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal withdrawal, amount_column_cell(kStatement, row_number, texts, kWithdrawal, dated));
-  VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, texts, kDeposit, dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, texts, kBalance, dated));
+  VENRA_TRY(const Decimal withdrawal, amount_column_cell(kStatement, row_number, texts, at[kWithdrawal], dated));
+  VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, texts, at[kDeposit], dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, texts, at[kBalance], dated));
   if (!date) {
     // Neither a date nor a figure: a blank row, a note, a page number or count.
-    if (!prints_figure(texts, kWithdrawal) && !prints_figure(texts, kDeposit) && !prints_figure(texts, kBalance)) {
+    if (!prints_figure(texts, at[kWithdrawal]) && !prints_figure(texts, at[kDeposit]) &&
+        !prints_figure(texts, at[kBalance])) {
       return RowOutcome::furniture;
     }
     if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
@@ -174,13 +196,17 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
     amount = deposit;
   }
 
-  std::optional<Date> value_date = date_of_date_cell(texts.cell(kValueDate));
-  if (!value_date && !texts[kValueDate].empty()) value_date = walk.recent_date.read(texts[kValueDate], parse_hdfc_date);
+  std::optional<Date> value_date;
+  if (const auto column = at.optional(kValueDate)) {
+    value_date = date_of_date_cell(texts.cell(*column));
+    if (!value_date && !texts[*column].empty()) value_date = walk.recent_date.read(texts[*column], parse_hdfc_date);
+  }
 
   // Built where it stays rather than built and moved in.
   DepositTransaction& transaction = walk.transactions.emplace_back();
-  const std::string_view narration = texts[kNarration];
-  const std::string_view reference = texts[kChequeRef];
+  const std::string_view narration = texts[at[kNarration]];
+  const auto reference_column = at.optional(kChequeRef);
+  const std::string_view reference = reference_column ? texts[*reference_column] : std::string_view{};
   transaction.type = type;
   transaction.amount = amount;
   transaction.mode = mode_from_narration(narration);
@@ -202,27 +228,52 @@ Result<std::optional<Decimal>> summary_figure(std::size_t row_number, std::strin
   return figure;
 }
 
-// True when this was the summary row (its first cell is the opening balance).
-// A row under the headings that prints its totals or closing but whose first
-// cell does not read is that row with a misprinted opening, not a heading.
-Result<bool> read_summary_row(Walk& walk, std::size_t row_number, std::span<const std::string_view> texts) {
-  auto opening = amount_cell(texts[kSummaryOpening]);
-  const bool wide = texts.size() >= kTableWidth;
+// A count of the summary row: none when the cell is blank, the row's
+// parse_error when it prints something that is no whole count.
+Result<std::optional<Decimal>> summary_count(std::size_t row_number, std::string_view text) {
+  if (prints_no_amount(trim(text))) return std::optional<Decimal>{};
+  const auto count = parse_int_without_commas(trim(text));
+  if (!count || *count < 0) return unreadable_amount(kStatement, row_number, text);
+  return std::optional<Decimal>{Decimal::from_int(*count)};
+}
+
+// True when this was the summary row (the opening balance under its heading).
+// A row under the headings that prints its totals or closing but whose
+// opening does not read is that row with a misprinted opening, not a heading.
+Result<bool> read_summary_row(Walk& walk, std::size_t row_number, RowTexts& texts) {
+  const TableHeadings::Places& at = *walk.summary_columns;
+  if (texts.size() < at.width()) return false;
+  auto opening = amount_cell(texts[at[kSummaryOpening]]);
   if (!opening) {
-    const bool prints_totals = wide && (amount_cell(texts[kSummaryDebits]) || amount_cell(texts[kSummaryCredits]) ||
-                                        amount_cell(texts[kSummaryClosing]));
-    if (prints_totals && !texts[kSummaryOpening].empty()) {
-      return unreadable_amount(kStatement, row_number, texts[kSummaryOpening]);
+    const bool prints_totals = amount_cell(texts[at[kSummaryDebits]]) || amount_cell(texts[at[kSummaryCredits]]) ||
+                               amount_cell(texts[at[kSummaryClosing]]);
+    if (prints_totals && !texts[at[kSummaryOpening]].empty()) {
+      return unreadable_amount(kStatement, row_number, texts[at[kSummaryOpening]]);
     }
     return false;
   }
   walk.opening = opening;
-  if (wide) {
-    VENRA_TRY(walk.total_debits, summary_figure(row_number, texts[kSummaryDebits]));
-    VENRA_TRY(walk.total_credits, summary_figure(row_number, texts[kSummaryCredits]));
-    VENRA_TRY(walk.closing, summary_figure(row_number, texts[kSummaryClosing]));
-  }
+  VENRA_TRY(walk.total_debits, summary_figure(row_number, texts[at[kSummaryDebits]]));
+  VENRA_TRY(walk.total_credits, summary_figure(row_number, texts[at[kSummaryCredits]]));
+  VENRA_TRY(walk.closing, summary_figure(row_number, texts[at[kSummaryClosing]]));
+  VENRA_TRY(walk.debit_count, summary_count(row_number, texts[at[kDrCount]]));
+  VENRA_TRY(walk.credit_count, summary_count(row_number, texts[at[kCrCount]]));
   return true;
+}
+
+// A summary row: its headings place the figures of the row under them.
+Status read_summary_block_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& texts) {
+  const TableHeadings& headings = summary_headings();
+  const std::size_t row_number = sheet_row_number(sheet, index);
+  if (headings.heads(texts.size(), [&](std::size_t i) { return texts[i]; })) {
+    VENRA_TRY(walk.summary_columns,
+              headings.places(kStatement, row_number, texts.size(), [&](std::size_t i) { return texts[i]; }));
+    return {};
+  }
+  if (!walk.summary_columns) return {};  // a line above the headings
+  VENRA_TRY(const bool summary_row, read_summary_row(walk, row_number, texts));
+  if (summary_row) walk.in_summary = false;
+  return {};
 }
 
 Status walk_rows(Walk& walk, const Sheet& sheet) {
@@ -243,7 +294,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     // A blank row adds nothing to the heading, and its first cell is empty.
     if (index < kHeadingRows) collect_heading_row(walk, index, texts.all());
 
-    const std::string_view first = texts[0];
+    const std::string_view first = walk.lead < texts.size() ? texts[walk.lead] : std::string_view{};
     if (first.starts_with("*")) continue;
     if (first.find("**Continue**") != std::string_view::npos) {
       walk.in_table = false;
@@ -251,27 +302,25 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       walk.in_summary = true;
       walk.in_table = false;
     } else if (walk.in_summary) {
-      VENRA_TRY(const bool summary_row, read_summary_row(walk, sheet_row_number(sheet, index), texts.all()));
-      if (summary_row) walk.in_summary = false;
+      VENRA_CHECK(read_summary_block_row(walk, sheet, index, texts));
     } else if (first.find("Generated On:") != std::string_view::npos) {
       read_generated_on(walk, row, texts.all());
-    } else if (is_table_heading(texts)) {
+    } else if (is_table_heading(walk, texts)) {
       // Also the heading repeated on a later page while the table is open.
+      if (!walk.in_table) {
+        const auto text_at = [&](std::size_t i) { return texts[i]; };
+        VENRA_TRY(walk.columns,
+                  table_headings().places(kStatement, sheet_row_number(sheet, index), texts.size(), text_at));
+        walk.lead = walk.columns->first();
+      }
       walk.in_table = true;
       walk.saw_table_heading = true;
     } else if (walk.in_table) {
-      if (first.find("Opening Balance") != std::string_view::npos || texts.size() < kTableWidth) continue;
+      if (first.find("Opening Balance") != std::string_view::npos || texts.size() < walk.columns->width()) continue;
       VENRA_CHECK(read_transaction_row(walk, sheet, index, texts));
-    } else if (!walk.row_under_no_table &&
-               reads_as_transaction(walk.recent_date, texts, kTableWidth, {kDate}, {kWithdrawal, kDeposit, kBalance},
-                                    parse_hdfc_date)) {
+    } else if (!walk.row_under_no_table && reads_as_transaction(walk.recent_date, texts, parse_hdfc_date)) {
       walk.row_under_no_table = sheet_row_number(sheet, index);
     }
-  }
-  // Rows between a closed table and the next heading are passed over; a
-  // statement whose heading never opened a table would lose every row.
-  if (!walk.saw_table_heading && walk.row_under_no_table) {
-    return row_under_no_table(kStatement, *walk.row_under_no_table);
   }
   // Every transaction's timestamp is the midnight of a printed date.
   if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
@@ -322,6 +371,23 @@ void read_details(const Walk& walk, DepositAccount& account, DepositHolder& hold
   holder.address = join_address_lines(walk.address_lines, ", ");
 }
 
+// The summary's Dr Count and Cr Count against the rows of each direction.
+Status check_printed_counts(const Walk& walk, ValidationReport& report) {
+  const auto count = [&](TransactionType type) {
+    return Decimal::from_int(static_cast<std::int64_t>(std::count_if(
+        walk.transactions.begin(), walk.transactions.end(), [&](const auto& row) { return row.type == type; })));
+  };
+  if (walk.debit_count) {
+    VENRA_CHECK(add_check(report, declared_check("txn_debits_count_match", *walk.debit_count,
+                                                 count(TransactionType::DEBIT))));
+  }
+  if (walk.credit_count) {
+    VENRA_CHECK(add_check(report, declared_check("txn_credits_count_match", *walk.credit_count,
+                                                 count(TransactionType::CREDIT))));
+  }
+  return {};
+}
+
 // The printed summary against the rows, the opening and current balances,
 // and the running balance from the opening.
 Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& report) {
@@ -359,6 +425,14 @@ Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& re
     summary.currentBalance = transactions.empty() ? Decimal{} : transactions.back().currentBalance;
   }
 
+  VENRA_CHECK(check_printed_counts(walk, report));
+  // The summary's own sum, which alone weighs a statement that lists no rows.
+  if (walk.opening && walk.total_debits && walk.total_credits && walk.closing) {
+    VENRA_TRY(const Decimal with_credits, walk.opening->add(*walk.total_credits));
+    VENRA_TRY(const Decimal computed_closing, with_credits.sub(*walk.total_debits));
+    VENRA_CHECK(add_check(report, declared_check("summary_arithmetic_match", *walk.closing, computed_closing)));
+  }
+
   if (!transactions.empty()) {
     VENRA_TRY(report.row_level, check_balance_chain(*opening, transactions));
   }
@@ -392,6 +466,11 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_hdfc(ParseContext& conte
   if (!walk.saw_table_heading && account.maskedAccNumber.empty()) {
     return ParseError::invalid_format(
         "Not an HDFC account statement: no Date/Narration transaction table and no account number");
+  }
+  // Rows between a closed table and the next heading are passed over; a
+  // statement whose heading never opened a table would lose every row.
+  if (!walk.saw_table_heading && walk.row_under_no_table) {
+    return row_under_no_table(kStatement, *walk.row_under_no_table);
   }
 
   ValidationReport report;

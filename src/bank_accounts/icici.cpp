@@ -18,6 +18,7 @@
 #include "bank_accounts/workbook_statement.hpp"
 #include "base/text.hpp"
 #include "models/balance.hpp"
+#include "statements/column_headings.hpp"
 
 namespace venra {
 namespace {
@@ -25,27 +26,29 @@ namespace {
 constexpr std::string_view kStatement = "ICICI Bank account statement";
 constexpr std::string_view kInstitution = "ICICI Bank";
 
+// "Account Number", then two cells on, the number and the holder.
 constexpr std::string_view kAccountNumberLabel = "Account Number";
-constexpr std::size_t kAccountCell = 2;
+constexpr std::size_t kAccountCellOffset = 2;
 constexpr std::string_view kHolderSeparator = " - ";
 
-// The transaction table.
-constexpr std::string_view kTableHeading = "S No.";
+// The transaction table's columns, by the headings it prints; "S No." makes a
+// row its heading. Some exports add a "Transaction Posted Date" column.
 constexpr std::string_view kLegend = "Legends Used in Account Statement";
-constexpr std::size_t kSerial = 0;       // "S No."; empty on a remark's continuation
-constexpr std::size_t kValueDate = 1;    // "Value Date"
-constexpr std::size_t kDate = 2;         // "Transaction Date"
-constexpr std::size_t kCheque = 3;       // "Cheque Number"
-constexpr std::size_t kRemarks = 4;      // "Transaction Remarks"
-constexpr std::size_t kWithdrawal = 5;   // "Withdrawal Amount (INR )"
-constexpr std::size_t kDeposit = 6;      // "Deposit Amount (INR )"
-constexpr std::size_t kBalance = 7;      // "Balance (INR )"
-constexpr std::size_t kTransactionWidth = 8;
+enum Column : std::size_t { kSerial, kValueDate, kDate, kCheque, kRemarks, kWithdrawal, kDeposit, kBalance };
+const TableHeadings& table_headings() {
+  static const TableHeadings headings(
+      {{"S No."}, {"Value Date", {}, false}, {"Transaction Date"}, {"Cheque Number", {}, false},
+       {"Transaction Remarks"}, {"Withdrawal Amount (INR )"}, {"Deposit Amount (INR )"}, {"Balance (INR )"}},
+      1);
+  return headings;
+}
 
 struct Walk {
+  std::string account_number;  // as printed: a second, different one is refused
   std::string masked_account_number;
   std::vector<DepositHolder> holders;
   bool in_table = false;
+  std::optional<TableHeadings::Places> columns;  // from the heading row
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
   RecentDate recent_date;
@@ -60,32 +63,48 @@ std::optional<TransactionMode> mode_from_remarks(std::string_view remarks) {
   return std::nullopt;
 }
 
-void read_account_number_row(Walk& walk, RowTexts& row) {
-  if (row.size() <= kAccountCell) return;
-  const std::string_view text = row[kAccountCell];
+// One "Account Number" row: a holder of the account. A page repeats the
+// block, so a holder already named is that holder again; a different number
+// is another account's rows, which one record cannot hold.
+Status read_account_number_row(Walk& walk, std::size_t row_number, RowTexts& row, std::size_t label) {
+  if (row.size() <= label + kAccountCellOffset) return {};
+  const std::string_view text = row[label + kAccountCellOffset];
   const auto separator = text.find(kHolderSeparator);
-  if (separator == std::string_view::npos) return;
+  if (separator == std::string_view::npos) return {};
   std::string_view number = text.substr(0, separator);
   number = trim(number.substr(0, number.find(' ')));
+  if (!walk.account_number.empty() && number != walk.account_number) {
+    return ParseError::parse_error(std::string(kStatement) + " row " + std::to_string(row_number) +
+                                   ": account number " + std::string(number) + ", the rows above belong to " +
+                                   walk.account_number + ": one statement is read per account");
+  }
+  walk.account_number = number;
   walk.masked_account_number = mask_account_number(number);
+  std::string name(trim(text.substr(separator + kHolderSeparator.size())));
+  const bool named = std::any_of(walk.holders.begin(), walk.holders.end(),
+                                 [&](const DepositHolder& holder) { return holder.name == name; });
+  if (named) return {};
   DepositHolder holder;
-  holder.name = std::string(trim(text.substr(separator + kHolderSeparator.size())));
+  holder.name = std::move(name);
   walk.holders.push_back(std::move(holder));
+  return {};
 }
 
 // A row that prints a date or a figure, with or without its serial number.
 // Its date is the transaction date, or the value date when only that is printed.
 Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row,
                                         bool prints_figures) {
-  const std::size_t date_column = row[kDate].empty() ? kValueDate : kDate;
+  const TableHeadings::Places& at = *walk.columns;
+  const auto value_date_column = at.optional(kValueDate);
+  const std::size_t date_column = row[at[kDate]].empty() && value_date_column ? *value_date_column : at[kDate];
   const std::string_view date_text = row[date_column];
   std::optional<Date> date = date_of_date_cell(row.cell(date_column));
   if (!date && !date_text.empty()) date = walk.recent_date.read(date_text, date_from_day_first_text);
   const bool dated = date || looks_dated(date_text);
   const std::size_t row_number = sheet_row_number(sheet, index);
-  VENRA_TRY(const Decimal withdrawal, amount_column_cell(kStatement, row_number, row, kWithdrawal, dated));
-  VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, row, kDeposit, dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, kBalance, dated));
+  VENRA_TRY(const Decimal withdrawal, amount_column_cell(kStatement, row_number, row, at[kWithdrawal], dated));
+  VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, row, at[kDeposit], dated));
+  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, at[kBalance], dated));
   if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
   if (!date && !prints_figures) return RowOutcome::furniture;  // a text that is no date, and no figure
   if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
@@ -98,30 +117,35 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
     transaction.type = TransactionType::CREDIT;
     transaction.amount = deposit;
   }
-  transaction.mode = mode_from_remarks(row[kRemarks]);
+  transaction.mode = mode_from_remarks(row[at[kRemarks]]);
   transaction.currentBalance = balance;
   transaction.transactionTimestamp = walk.recent_date.midnight(*date);
   transaction.valueDate = date;
-  transaction.narration = row[kRemarks];
-  if (!row[kCheque].empty()) transaction.reference.emplace(row[kCheque]);
+  transaction.narration = row[at[kRemarks]];
+  if (const auto cheque = at.optional(kCheque); cheque && !row[*cheque].empty()) {
+    transaction.reference.emplace(row[*cheque]);
+  }
   walk.transactions.push_back(std::move(transaction));
   return RowOutcome::transaction;
 }
 
 // One row inside the table.
 Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
-  if (row[0].starts_with(kLegend)) return RowOutcome::table_end;
-  if (row.size() < kTransactionWidth) return RowOutcome::furniture;
-  const bool prints_date = !row[kValueDate].empty() || !row[kDate].empty();
+  const TableHeadings::Places& at = *walk.columns;
+  if (row[at.first()].starts_with(kLegend)) return RowOutcome::table_end;
+  if (row.size() < at.width()) return RowOutcome::furniture;
+  const auto value_date = at.optional(kValueDate);
+  const bool prints_date = (value_date && !row[*value_date].empty()) || !row[at[kDate]].empty();
   const bool prints_figures =
-      prints_figure(row, kWithdrawal) || prints_figure(row, kDeposit) || prints_figure(row, kBalance);
+      prints_figure(row, at[kWithdrawal]) || prints_figure(row, at[kDeposit]) || prints_figure(row, at[kBalance]);
   // A row that prints a date or a figure is a transaction even without its serial number:
   // taken for a continuation, its amount would vanish into the row above.
   if (prints_date || prints_figures) return read_transaction_row(walk, sheet, index, row, prints_figures);
   // Printing neither, an unnumbered remark is the rest of the previous row's; before the
   // first row there is none to go on.
-  if (!row[kSerial].empty() || row[kRemarks].empty() || walk.transactions.empty()) return RowOutcome::furniture;
-  walk.transactions.back().narration += row[kRemarks];
+  const std::string_view remarks = row[at[kRemarks]];
+  if (!row[at[kSerial]].empty() || remarks.empty() || walk.transactions.empty()) return RowOutcome::furniture;
+  walk.transactions.back().narration += remarks;
   return RowOutcome::continuation;
 }
 
@@ -137,20 +161,27 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     row.start(sheet.row(index));
     if (row.size() == 0) continue;
-    const std::string_view first = row[0];
-    if (first == kAccountNumberLabel) read_account_number_row(walk, row);
-    if (first == kTableHeading) {
+    const std::size_t row_number = sheet_row_number(sheet, index);
+    const auto text_at = [&](std::size_t i) { return row[i]; };
+    // The account block stands above the table, and again at the top of a later page.
+    std::size_t label = 0;
+    while (label < row.size() && row.cell(label).is_empty()) ++label;
+    if (label < row.size() && row[label] == kAccountNumberLabel) {
+      VENRA_CHECK(read_account_number_row(walk, row_number, row, label));
+    }
+    if (!walk.in_table && table_headings().heads(row.size(), text_at)) {
+      VENRA_TRY(walk.columns, table_headings().places(kStatement, row_number, row.size(), text_at));
       walk.in_table = true;
       continue;
     }
     if (!walk.in_table) {
-      if (!walk.row_under_no_table &&
-          reads_as_transaction(walk.recent_date, row, kTransactionWidth, {kDate, kValueDate},
-                               {kWithdrawal, kDeposit, kBalance}, date_from_day_first_text)) {
-        walk.row_under_no_table = sheet_row_number(sheet, index);
+      if (!walk.row_under_no_table && reads_as_transaction(walk.recent_date, row, date_from_day_first_text)) {
+        walk.row_under_no_table = row_number;
       }
       continue;
     }
+    // The heading again, at the top of a later page.
+    if (table_headings().reads_as(row[(*walk.columns)[kSerial]], kSerial)) continue;
     VENRA_TRY(const RowOutcome outcome, read_table_row(walk, sheet, index, row));
     if (outcome == RowOutcome::table_end) break;
   }

@@ -128,29 +128,34 @@ class RecentDate {
   LastAnswer<Date, std::optional<UtcDateTime>> midnights_;
 };
 
-// Whether a row outside the table would be a transaction read by the
-// table's columns: `width` cells or more, an amount in one of
-// `amount_columns`, and a date in one of `date_columns` (a date cell, or text
-// that `read_date` reads). The first such row is named when no table opens.
-template <class ReadDate>
-bool reads_as_transaction(RecentDate& recent_date, RowTexts& row, std::size_t width,
-                          std::initializer_list<std::size_t> date_columns,
-                          std::initializer_list<std::size_t> amount_columns, ReadDate&& read_date) {
-  if (row.size() < width) return false;
-  if (std::none_of(amount_columns.begin(), amount_columns.end(),
-                   [&](std::size_t column) { return prints_amount(row, column); })) {
-    return false;
-  }
-  for (const std::size_t column : date_columns) {
-    if (date_of_date_cell(row.cell(column))) return true;
-    if (!row[column].empty() && recent_date.read(row[column], read_date)) return true;
-  }
-  return false;
-}
-
 // A date cell whose text starts with a digit holds a date, read or not ("31-06-2024"):
 // its row's money cells are checked like a dated row's, so that a row whose date
 // and amount both fail is named rather than dropped as one where no money moved.
 bool looks_dated(std::string_view date_text);
+
+// Whether a row outside the table is one a person would take for a
+// transaction: a cell holding a date (a date cell, or text that `read_date`
+// reads) and another cell holding an amount, wherever they stand. Read by no
+// table's columns, since no heading placed them.
+template <class ReadDate>
+bool reads_as_transaction(RecentDate& recent_date, RowTexts& row, ReadDate&& read_date) {
+  bool date = false;
+  bool amount = false;
+  for (std::size_t column = 0; column < row.size() && !(date && amount); ++column) {
+    if (row.cell(column).is_empty()) continue;
+    if (!date && date_of_date_cell(row.cell(column))) {
+      date = true;
+      continue;
+    }
+    const std::string_view text = row[column];
+    if (!date && looks_dated(text) && recent_date.read(text, read_date)) {
+      date = true;
+      continue;
+    }
+    if (!amount && prints_amount(row, column)) amount = true;
+  }
+  return date && amount;
+}
+
 
 }  // namespace venra

@@ -96,28 +96,6 @@ Result<Decimal> sum_card_amounts(const std::vector<CardTransaction>& transaction
   return sum;
 }
 
-std::string heading_as_read(std::string_view text) {
-  std::string key;
-  key.reserve(text.size());
-  bool blank = false;
-  int depth = 0;
-  for (char c : text) {
-    if (c == '(') ++depth;
-    if (depth > 0) {
-      if (c == ')') --depth;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      blank = true;
-      continue;
-    }
-    if (blank && !key.empty() && key.back() != '/' && c != '/') key += ' ';
-    blank = false;
-    key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return key;
-}
-
 bool is_label_without_digits(std::string_view text) {
   return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

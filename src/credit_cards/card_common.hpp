@@ -17,6 +17,7 @@
 #include "models/card.hpp"
 #include "models/report.hpp"
 #include "pipeline/context.hpp"
+#include "statements/column_headings.hpp"
 #include "statements/workbook_reading.hpp"
 
 namespace venra {
@@ -59,12 +60,6 @@ Decimal decimal_or_zero(double value);
 
 // The exact total of one direction; parse_error beyond the decimal range.
 Result<Decimal> sum_card_amounts(const std::vector<CardTransaction>& transactions, TransactionType type);
-
-// A heading as a person reads it, for matching against a lower-case key: ASCII
-// letters lowered, bracketed units dropped ("Amount (Rs.)", "Amt (in Rs.)"),
-// no blanks around "/" ("Debit / Credit" is "debit/credit"), and every other
-// run of white space one blank.
-std::string heading_as_read(std::string_view text);
 
 // A date cell that prints no digit is a label ("Total", "Sub Total"), not a
 // day the issuer meant to print: its row is furniture, whatever figure it
