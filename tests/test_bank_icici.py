@@ -58,14 +58,13 @@ def test_same_day_rows_are_put_in_balance_order():
     assert [h["name"] for h in holders["holder"]] == ["ANIL KUMAR SHARMA", "PRIYA SHARMA"]
 
 
-def test_newest_first_statement_keeps_its_period_and_warns():
-    document = parse("icici_newest_first.xls")
+def test_newest_first_statement_is_read_in_date_order(main):
+    # Every date is at or before the one above it: the rows are turned round before the checks.
+    document = parse("icici_newest_first.xls", filename=MAIN)
     block = document["data"]["transactions"]
-    # The period runs from the earliest to the latest date whatever the row order.
-    assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-04-01"), ist_midnight("2024-04-30"))
-    assert block["transaction"][0]["amount"] == 95.0
-    assert document["validation"]["overall"] == "warning"
-    assert failed_rows(document)[0][0] == 1
+    assert block["venra"] == {"reordered": True}
+    assert block["transaction"] == main["data"]["transactions"]["transaction"]
+    assert document["validation"] == main["validation"]
 
 
 def test_xlsx_with_date_cells_reads_like_the_xls(main):

@@ -7,9 +7,9 @@
 // opens the transactions; a long remark goes on in the rows below whose
 // first cell is empty and that print no date and no figure; "Legends Used in
 // Account Statement" ends the table.
-// The bank may list a day's rows in an order in which the balances do not
-// follow one another, so each day is put back into balance order before the
-// checks. The download is named after the day it was made (dd-mm-yyyy).
+// The bank may list the days newest first, and a day's rows in an order in
+// which the balances do not follow one another, so the rows are put back into
+// date order and each day into balance order before the checks. The download is named after the day it was made (dd-mm-yyyy).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -219,7 +219,10 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& cont
   if (!walk.in_table && walk.row_under_no_table) return row_under_no_table(kStatement, *walk.row_under_no_table);
 
   auto& transactions = walk.transactions;
-  VENRA_TRY(bool reordered, order_transactions(transactions));
+  // Some downloads list the newest day first; the checks run in date order.
+  const bool turned_round = put_newest_first_in_date_order(transactions);
+  VENRA_TRY(const bool reordered_within_days, order_transactions(transactions));
+  const bool reordered = turned_round || reordered_within_days;
   ValidationReport report;
   VENRA_TRY(DerivedBalances balances, check_derived_closing(transactions, report));
   finalize_validation_report(report);

@@ -1,5 +1,6 @@
 #include "bank_accounts/workbook_statement.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "base/numbers.hpp"
@@ -64,6 +65,17 @@ ParseError signed_amount(std::string_view statement, std::size_t row_number, std
 
 bool looks_dated(std::string_view date_text) {
   return !date_text.empty() && date_text.front() >= '0' && date_text.front() <= '9';
+}
+
+bool put_newest_first_in_date_order(std::vector<DepositTransaction>& transactions) {
+  if (transactions.size() < 2) return false;
+  const auto later = [](const DepositTransaction& above, const DepositTransaction& below) {
+    return above.transactionTimestamp < below.transactionTimestamp;
+  };
+  if (std::adjacent_find(transactions.begin(), transactions.end(), later) != transactions.end()) return false;
+  if (!(transactions.back().transactionTimestamp < transactions.front().transactionTimestamp)) return false;
+  std::reverse(transactions.begin(), transactions.end());
+  return true;
 }
 
 Result<Decimal> sum_amounts(const std::vector<DepositTransaction>& transactions, TransactionType type) {

@@ -68,6 +68,12 @@ bool prints_no_amount(std::string_view text);
 Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
                            std::size_t column, bool dated);
 
+// Turns round a list of rows that the statement prints newest first: its
+// dates never increase down the sheet and the last is earlier than the first.
+// True when it turned the list round. A list in date order, or of one day,
+// is left as it is.
+bool put_newest_first_in_date_order(std::vector<DepositTransaction>& transactions);
+
 // What a row of a transaction table turned out to be. A walk's row reader
 // answers one of these for every row it is handed, or the row's parse_error,
 // so that no row the statement prints leaves the walk without a name.
