@@ -281,6 +281,22 @@ def test_gate_and_fingerprint(name, detected, parsed):
             "invalid_format", "Invalid Format: Not a mutual fund consolidated account statement")
 
 
+def test_statement_painted_backwards_reads_the_same(main_doc):
+    # Every glyph painted on its own, the page's last first, and no blank glyphs:
+    # the gate, the column headings and the rows read the page as it shows.
+    doc = parse("cas_reversed_stream.pdf", **{"as": "mf-cams"})
+    assert doc["data"] == main_doc["data"]
+    assert doc["validation"] == main_doc["validation"]
+
+
+def test_page_printing_figures_no_table_reads_is_named():
+    # After the last scheme a page lists SIP registrations in a table of its own.
+    error = parse_error("cas_unread_figures.pdf")
+    assert (error.kind, str(error)) == (
+        "parse_error", "Parse Error: consolidated account statement: figures that no table reads on page 3, in line: "
+        "Axis Bluechip Fund - Growth SIP 5,000.00 monthly from 05-Apr-2024")
+
+
 def test_hostile_inputs_end_in_parse_errors():
     whole = (FIXTURES / "mutual_funds" / "cas_plain_no_summary.pdf").read_bytes()
     locked = (FIXTURES / MAIN).read_bytes()

@@ -947,12 +947,7 @@ class SbiPageReader {
   // reads whole.
   void decide_gate() {
     std::string head;
-    for (const std::vector<TextLine>& page : waiting_) {
-      for (const TextLine& line : page) {
-        head += line.text;
-        head += '\n';
-      }
-    }
+    for (const std::vector<TextLine>& lines : waiting_) append_line_texts(head, lines);
     admitted_ = true;
     if (count_labels(head, kGateLabels) < kGateMinimumLabels) {
       failed_ = ParseError::invalid_format("Not a State Bank of India statement: no account header found");

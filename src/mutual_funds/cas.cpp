@@ -59,6 +59,8 @@ constexpr std::string_view kPeriodDatePattern = R"(^\d{2}-\S{3}-\d{4})";
 // "10007010 / 11" and "10007010 / 12" are two folios.
 constexpr std::string_view kFolioPattern =
     R"((?i)Folio\s*No\s*:\s*([a-zA-Z0-9/\-]+(?:\s*[/\-]\s*[a-zA-Z0-9/\-]+)*))";
+// A figure with a decimal fraction: an amount, units, a NAV.
+constexpr std::string_view kFigurePattern = R"(\d\.\d\d)";
 constexpr std::string_view kPanPattern = R"((?i)PAN\s*:\s*([A-Z]{5}\d{4}[A-Z]))";
 constexpr std::string_view kKycPattern = R"((?i)KYC\s*:\s*(\S+(?:\s+OK)?))";
 constexpr std::string_view kPanKycPattern = R"((?i)PAN\s*:\s*(OK))";
@@ -217,6 +219,8 @@ struct PortfolioSummary {};
 struct InFolio {
   std::string folio;
   std::vector<std::string> header_lines;
+  // The first heading line printing a figure, lost unless a scheme opens.
+  std::optional<ParseError> unread_figures;
 };
 struct InScheme {
   MutualFundHolding holding;
@@ -257,6 +261,7 @@ struct CasPatterns {
   Regex pan{kPanPattern};
   Regex kyc{kKycPattern};
   Regex pan_kyc{kPanKycPattern};
+  Regex figure{kFigurePattern};
 };
 
 const CasPatterns& compiled_patterns() {
@@ -287,6 +292,8 @@ class CasWalk {
   std::size_t next_heading_start(const std::vector<PlacedTextLine>& rows) const;
   bool read_summary_row(std::string_view text, std::string_view lower);
   Status fund_house_checks();
+  ParseError unread_figures(std::string_view text) const;
+  void leave_folio();
 
   const CasPatterns& patterns_ = compiled_patterns();
   const TransactionRowPatterns& row_patterns_ = transaction_row_patterns();
@@ -301,6 +308,8 @@ class CasWalk {
   std::optional<OpenClosing> open_closing_;
   std::optional<std::string> holder_pan_, kyc_, pan_kyc_;
   CasState state_ = Idle{};
+  std::size_t page_number_ = 0;  // of the page being read, from 1
+  std::optional<ParseError> unread_figures_;  // the first line printing them
   std::vector<MutualFundHolding> holdings_;
   std::vector<MutualFundTransaction> transactions_;
   std::map<std::string, FundHouseTotals> declared_totals_;  // byte order: the checks' order
@@ -383,6 +392,7 @@ Status CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) 
   if (auto kyc = patterns_.kyc.find(text)) kyc_ = std::string(kyc->str(1));
   if (auto pan_kyc = patterns_.pan_kyc.find(text)) pan_kyc_ = std::string(pan_kyc->str(1));
   VENRA_CHECK(close_without_closing_line(nullptr));
+  leave_folio();
   state_ = InFolio{std::move(number), {}};
   return {};
 }
@@ -694,6 +704,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   if (!period_start_) read_statement_period(text, lower);
   if (lower == kPortfolioSummaryLine) {
     VENRA_CHECK(close_without_closing_line(nullptr));
+    leave_folio();
     state_ = PortfolioSummary{};
     return {};
   }
@@ -722,6 +733,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
     } else if (!is_column_heading && !is_page_furniture(row_patterns_, lower, text)) {
       // A page may turn inside a scheme's heading; what the new page repeats is no part of it.
       folio->header_lines.emplace_back(text);
+      if (!folio->unread_figures && patterns_.figure.is_match(text)) folio->unread_figures = unread_figures(text);
     }
   } else if (auto* scheme = std::get_if<InScheme>(&state_)) {
     if (after_label(text, kClosingBalanceLabel)) return close_scheme(text);
@@ -737,11 +749,29 @@ Status CasWalk::read_line(PlacedTextLine& line) {
     if (lower.starts_with(kFolioLine)) return {};
     if (is_column_heading) return {};
     scheme->rows.push_back(std::move(line));
+  } else if (!is_column_heading && !unread_figures_ && patterns_.figure.is_match(text)) {
+    // Between the statement's tables a figure belongs to none of them;
+    // passed over, it would take what it stands for with it.
+    unread_figures_ = unread_figures(text);
   }
   return {};
 }
 
+// Fails a statement once the walk has found one (finish): a document that
+// holds none is refused as no statement at all.
+ParseError CasWalk::unread_figures(std::string_view text) const {
+  return ParseError::parse_error("consolidated account statement: figures that no table reads on page " +
+                                 std::to_string(page_number_) + ", in line: " + std::string(text));
+}
+
+// A folio's heading lines that no opening line follows are read by nothing.
+void CasWalk::leave_folio() {
+  auto* folio = std::get_if<InFolio>(&state_);
+  if (folio && folio->unread_figures && !unread_figures_) unread_figures_ = std::move(folio->unread_figures);
+}
+
 Status CasWalk::read_page(std::vector<PlacedTextLine>& lines, bool first_page) {
+  ++page_number_;
   if (first_page) read_investor_block(lines);
   for (PlacedTextLine& line : lines) {
     VENRA_CHECK(read_line(line));
@@ -757,7 +787,9 @@ void CasWalk::write_warnings() {
 Result<CasResult> CasWalk::finish() {
   VENRA_CHECK(finish_closing());
   VENRA_CHECK(close_without_closing_line(nullptr));
+  leave_folio();
   const bool holds_statement = !holdings_.empty() || !declared_totals_.empty();
+  if (holds_statement && unread_figures_) return *unread_figures_;
   if (!investor_.name.empty()) {
     MutualFundsHolder holder;
     holder.name = investor_.name;
@@ -787,16 +819,6 @@ Result<CasResult> CasWalk::finish() {
   return CasResult{std::move(account_), std::move(report_), holds_statement};
 }
 
-// The glyphs of the first two pages as painted, without positions: labels
-// split over several glyph runs still read whole.
-std::string cas_gate_text(const PdfExtraction& extraction) {
-  std::string text;
-  for (std::size_t page = 0; page < extraction.pages.size() && page < kGatePages; ++page) {
-    for (const PositionedChar& glyph : extraction.pages[page]) text += glyph.text;
-  }
-  return to_upper(text);
-}
-
 // Reads each page as soon as it is extracted and then lets its glyphs and
 // lines go, so that a long statement is never held whole: only the open
 // scheme's rows outlive their page. The outcome is decided as if the whole
@@ -815,13 +837,13 @@ class CasPageReader {
     // the extraction has had its say.
     if (thrown_) return;
     try {
-      if (!admitted_ && page + 1 >= kGatePages) decide_gate();
-      if (!admitted_) return;  // the gate's pages wait for the gate
-      if (!*admitted_) {
+      if (admitted_ && !*admitted_) {
         extraction_.release_page(page);
         return;
       }
-      for (; next_page_ <= page; ++next_page_) walk_page(next_page_);
+      waiting_.push_back(placed_lines(page));
+      if (!admitted_ && page + 1 >= kGatePages) decide_gate();
+      if (admitted_) walk_waiting_pages();
     } catch (...) {
       thrown_ = std::current_exception();
     }
@@ -833,9 +855,7 @@ class CasPageReader {
     if (!admitted_) {
       // A document shorter than the gate.
       decide_gate();
-      if (*admitted_) {
-        for (; next_page_ < extraction_.pages.size(); ++next_page_) walk_page(next_page_);
-      }
+      walk_waiting_pages();
     }
     if (!*admitted_) return ParseError::invalid_format("Not a mutual fund consolidated account statement");
     if (too_many_lines_) return *too_many_lines_;
@@ -851,34 +871,45 @@ class CasPageReader {
   }
 
  private:
+  // The gate's needles are looked for in the lines of its pages, so that a
+  // name painted in any order, or word by word without blank glyphs, reads whole.
   void decide_gate() {
-    admitted_ = contains_any(cas_gate_text(extraction_), kGateNeedles);
-    if (!*admitted_) {
-      for (std::size_t page = 0; page < extraction_.pages.size(); ++page) extraction_.release_page(page);
-    }
+    std::string text;
+    for (const std::vector<PlacedTextLine>& lines : waiting_) append_line_texts(text, lines);
+    admitted_ = contains_any(to_upper(text), kGateNeedles);
+    if (!*admitted_) waiting_.clear();
   }
 
-  void walk_page(std::size_t page) {
+  // After a failed walk the lines are still made and counted: too many of
+  // them anywhere in the document is the answer that outweighs it.
+  std::vector<PlacedTextLine> placed_lines(std::size_t page) {
     if (too_many_lines_) {
       extraction_.release_page(page);
-      return;
+      return {};
     }
     std::vector<PlacedTextLine> lines =
         group_placed_text_lines(keep_upright_chars(extraction_.pages[page]), kLineTolerance);
     extraction_.release_page(page);
     if (auto counted = extraction_.count_text_lines(lines.size()); !counted.ok()) {
       too_many_lines_ = to_parse_error(counted.error());
-      return;
+      return {};
     }
-    // After a failed walk the lines are still made and counted: too many of
-    // them anywhere in the document is the answer that outweighs it.
-    if (walk_failed_) return;
-    if (auto read = walk_.read_page(lines, page == 0); !read.ok()) walk_failed_ = std::move(read).error();
+    return lines;
+  }
+
+  void walk_waiting_pages() {
+    for (std::vector<PlacedTextLine>& lines : waiting_) {
+      const bool first_page = next_page_++ == 0;
+      if (too_many_lines_ || walk_failed_) continue;
+      if (auto read = walk_.read_page(lines, first_page); !read.ok()) walk_failed_ = std::move(read).error();
+    }
+    waiting_.clear();
   }
 
   PdfExtraction& extraction_;
   CasWalk walk_;
   std::optional<bool> admitted_;  // decided once the gate's pages are in
+  std::vector<std::vector<PlacedTextLine>> waiting_;  // pages grouped and not yet walked
   std::size_t next_page_ = 0;     // the first page not yet walked
   std::optional<ParseError> too_many_lines_;
   std::optional<ParseError> walk_failed_;

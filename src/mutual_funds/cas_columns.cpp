@@ -30,7 +30,7 @@ struct HeadingCell {
 
 bool is_blank(std::string_view text) { return trim(text).empty(); }
 
-// The heading row's glyphs cut at blanks and at gaps wider than kHeadingGap.
+// The heading row's glyphs cut at blanks, at word gaps and at gaps wider than kHeadingGap.
 // A unit printed with its heading, "Amount (INR)" or "NAV(INR)", belongs to
 // it: the figures stand right-aligned under the whole heading, so the unit
 // widens its cell and the cell keeps the heading's name.
@@ -61,9 +61,12 @@ std::vector<HeadingCell> heading_cells(const std::vector<PositionedChar>& glyphs
       after_blank = true;
       continue;
     }
-    if (open && glyph.x0 - last_right > kHeadingGap) close();
+    // A word gap parts two headings as a blank glyph does: a page may paint
+    // its words one by one, in any order, and no blanks.
+    const bool word_gap = open && word_gap_before(glyph, last_right);
+    if (open && (glyph.x0 - last_right > kHeadingGap || word_gap)) close();
     if (!open) {
-      unit_of_last = after_blank && !cells.empty() && glyph.text.starts_with('(') &&
+      unit_of_last = (after_blank || word_gap) && !cells.empty() && glyph.text.starts_with('(') &&
                      glyph.x0 - last_right <= std::abs(glyph.y1 - glyph.y0);
       open = HeadingCell{std::string(glyph.text), glyph.x0, glyph.x1};
     } else {

@@ -130,6 +130,8 @@ void group(const std::vector<PositionedChar>& glyphs, double tolerance, Emit emi
   if (!line.empty()) close();
 }
 
+}  // namespace
+
 // A serif face's blank is exactly a quarter of its size, so words painted
 // without blank glyphs stand just that far apart, a hair either way after
 // the producer's arithmetic: such a gap must read the same every time.
@@ -140,8 +142,6 @@ bool word_gap_before(const PositionedChar& glyph, double previous_end) {
   const double threshold = kWordGapShare * std::abs(glyph.y1 - glyph.y0);
   return glyph.x0 - previous_end >= threshold * (1 - kRoundingShare);
 }
-
-}  // namespace
 
 std::string join_glyph_words(std::span<const PositionedChar> glyphs) {
   std::string text;

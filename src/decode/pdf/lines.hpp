@@ -39,6 +39,11 @@ std::vector<PlacedTextLine> group_placed_text_lines(const std::vector<Positioned
 // glyphs stay apart.
 std::string join_glyph_words(std::span<const PositionedChar> glyphs);
 
+// True when a visible gap parts `glyph` from the glyph before it, which ends
+// at `previous_end`: a quarter of the glyph's height or more, give or take
+// the producer's rounding. Where join_glyph_words writes a blank.
+bool word_gap_before(const PositionedChar& glyph, double previous_end);
+
 // A word of a line and the span it covers on the page.
 struct LineWord {
   std::string text;
@@ -56,6 +61,16 @@ std::vector<LineWord> line_words(std::span<const PositionedChar> glyphs);
 // part of a statement's lines, and grouped with them would break into its
 // rows and words.
 std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs);
+
+// Appends the texts of a page's lines, each followed by a line feed: the page
+// as a person reads it, for a reader's phrase tests.
+template <class Line>
+void append_line_texts(std::string& out, const std::vector<Line>& lines) {
+  for (const Line& line : lines) {
+    out += line.text;
+    out += '\n';
+  }
+}
 
 // Orders positioned items (anything with a left x) by that x, stably: an item
 // moves before another only when its x is strictly less, so equal x and x
