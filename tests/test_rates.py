@@ -90,6 +90,12 @@ def test_rebit_schema_cannot_hold_a_rate_sheet(fixture_bytes, schema):
         # "DATE", ":", "15-04-2024" and "TIME", ":", "4:30", "PM" drawn as words of their own.
         ("rates/rates_labels_as_words.pdf", {"date": ist_midnight("2024-04-15"),
                                              "publishedAt": ist_midnight("2024-04-15") + 16 * 3600 + 30 * 60}),
+        # Dates with the month's name used to be refused as unreadable.
+        *[(f"rates/rates_date_month_{shape}.pdf", {"date": ist_midnight("2024-04-15"),
+                                                   "publishedAt": ist_midnight("2024-04-15") + 10 * 3600 + 15 * 60})
+          for shape in ("abbreviated", "blanks", "name_first")],
+        # The code column left of the names: its rows used to be refused.
+        ("rates/rates_code_before_name.pdf", {}),
     ],
 )
 def test_sheet_variants(fixture_bytes, name, changed):
@@ -125,6 +131,25 @@ def test_every_printed_row_is_read(fixture_bytes, name, more):
     assert data["currencies"][:6] == main["currencies"]
     assert [c["currency"] for c in data["currencies"][6:]] == more
     assert AED in data["currencies"]
+
+
+IDR = {"currency": "IDR", "name": "INDONESIAN RUPIAH", "unit": 100,
+       "rates": dict(zip(COLUMNS, [0.52, 0.55, 0.51, 0.56, 0.50, 0.57]))}
+
+
+@pytest.mark.parametrize("name", [
+    # Codes named without brackets, in one bracket, before "ETC.", and "PER 100 UNITS": JPY, KRW and IDR used to
+    # get unit 1 under "passed", their rates read a hundred times too large, or the wording was refused.
+    "rates/rates_per_hundred_unbracketed.pdf",
+    "rates/rates_per_hundred_one_bracket.pdf",
+    "rates/rates_per_hundred_after_etc.pdf",
+    "rates/rates_per_hundred_per_units.pdf",
+])
+def test_every_code_the_per_hundred_sentence_names_is_per_hundred(fixture_bytes, name):
+    main = parse(fixture_bytes, MAIN)
+    doc = parse(fixture_bytes, name)
+    assert doc["data"]["currencies"] == main["data"]["currencies"] + [IDR]
+    assert doc["validation"]["overall"] == "passed"
 
 
 def test_first_row_close_under_the_headings(fixture_bytes):
@@ -181,6 +206,10 @@ def test_day_and_month_settled(fixture_bytes, name, day):
         ("rates/rates_no_table.pdf", "parse_error", "SBI forex card rate sheet has no reference rates table"),
         ("rates/rates_no_per_hundred.pdf", "parse_error",
          "SBI forex card rate sheet does not say which currencies are quoted per hundred units"),
+        # Names where codes belong: never unit 1 for a currency quoted per hundred.
+        ("rates/rates_per_hundred_names.pdf", "parse_error",
+         "SBI forex card rate sheet quotes some currencies per hundred units without codes that can be told: "
+         "'RATES FOR JAPANESE YEN ARE QUOTED IN TERMS OF 100 FC UNITS'"),
         ("rates/rates_per_thousand.pdf", "parse_error",
          "SBI forex card rate sheet quotes some currencies per 1000 units, which is not a size this reads"),
         # A dash under TT SELL: neither position nor order can place EUR's five figures.

@@ -134,6 +134,18 @@ TEST(RateSheetDate, DateAndTimeDrawnAsWordsOfTheirOwn) {
   EXPECT_EQ(letter_o.error().text, "SBI forex card rate sheet prints an unreadable date: '15-O4-2024'");
 }
 
+// A month named settles which number is the day; a name that is no month does not read.
+TEST(RateSheetDate, MonthsByName) {
+  for (const char* printed : {"15-APR-2024", "15 Apr 2024", "April 15, 2024", "15-Apr-24 TIME", "15 April, 2024"}) {
+    auto read = read_sheet_date({word(std::string("DATE ") + printed, 0, 100)}, Date{2024, 1, 1});
+    ASSERT_TRUE(read.ok()) << printed << ": " << read.error().text;
+    EXPECT_EQ(read->date, (Date{2024, 4, 15})) << printed;
+  }
+  for (const char* printed : {"15-APX-2024", "31 Feb 2024", "April 2024"}) {
+    EXPECT_FALSE(read_sheet_date({word(std::string("DATE ") + printed, 0, 100)}, std::nullopt).ok()) << printed;
+  }
+}
+
 TEST(RateSheetDate, DigitsOfOtherScriptsAreAnUnreadableDate) {
   auto read = read_sheet_date({word("DATE \xE0\xA5\xA6\xE0\xA5\xA9/04/2024", 0, 100)}, std::nullopt);  // Devanagari 03
   ASSERT_FALSE(read.ok());
@@ -156,7 +168,24 @@ TEST(RateSheetPerHundred, CodesOfTheSentenceBeforeThePhrase) {
             (std::set<std::string>{"JPY", "KRW"}));
   EXPECT_EQ(per_hundred("(USD) RATES. (JPY) QUOTED IN TERMS OF 100 FC UNITS"), (std::set<std::string>{"JPY"}));
   EXPECT_EQ(per_hundred("(jpy) quoted in terms of 100 fc units (KRW)"), (std::set<std::string>{"JPY"}));
-  EXPECT_EQ(per_hundred("( JPY) (KR) (KRWX) QUOTED IN TERMS OF 100 FC UNITS"), (std::set<std::string>{}));
+  // Blanks inside a bracket do not hide its code; a word of two or four letters is none.
+  EXPECT_EQ(per_hundred("( JPY) (KR) (KRWX) QUOTED IN TERMS OF 100 FC UNITS"), (std::set<std::string>{"JPY"}));
+  // However the sentence lists them, every code it names is per hundred.
+  for (const char* sentence : {"RATES FOR JPY, KRW AND IDR ARE QUOTED PER 100 UNITS",
+                               "RATES FOR (JPY, KRW, IDR) ARE QUOTED IN TERMS OF 100 FC UNITS",
+                               "RATES FOR JPY, KRW, IDR ETC. ARE QUOTED IN TERMS OF 100 FC UNITS",
+                               "NOTE: ABOVE RS. 10 LAKH. RATES OF (JPY) AND KRW, IDR ARE QUOTED PER 100 FC UNITS",
+                               "JPY/KRW/IDR QUOTED PER 100 UNITS"}) {
+    EXPECT_EQ(per_hundred(sentence), (std::set<std::string>{"IDR", "JPY", "KRW"})) << sentence;
+  }
+  // Names instead of codes: which rows are per hundred cannot be told.
+  for (const char* sentence : {"RATES FOR JAPANESE YEN ARE QUOTED PER 100 UNITS",
+                               "SOME RATES ARE QUOTED IN TERMS OF 100 FC UNITS"}) {
+    auto untold = per_hundred_currencies({word(sentence, 0, 100)});
+    ASSERT_FALSE(untold.ok()) << sentence;
+    EXPECT_EQ(untold.error().text, std::string("SBI forex card rate sheet quotes some currencies per hundred units "
+                                               "without codes that can be told: '") + sentence + "'");
+  }
   EXPECT_EQ(per_hundred("(JPY) QUOTED IN TERMS OF 100 FC UNITS. (KRW) QUOTED IN TERMS OF 100 FC UNITS"),
             (std::set<std::string>{"JPY"}));
   // Broken over two lines, the phrase is still found.

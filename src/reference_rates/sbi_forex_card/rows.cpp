@@ -82,7 +82,10 @@ bool any_within(const std::vector<double>& sorted, double centre, double reach) 
 // between). A note may also end in three capitals that stand in the code
 // column ("ALL THE RATES ARE FOR CARD USE"): a word with words before it on
 // its line and no figure and nothing in the table within a row's height is
-// the last word of a sentence across the page, not a code.
+// the last word of a sentence across the page, not a code. A sheet may print
+// its codes left of the names: a word first on its line, a row's figures
+// beside it, may then be a code with its name after it; the code column
+// (the largest group of such words standing one under another) tells.
 std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, double below) {
   const double figures_start = table_left - kFigureMargin;
   const std::vector<double> row_marks = heights_of_row_marks(words, figures_start);
@@ -101,9 +104,11 @@ std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, d
       auto next = std::lower_bound(by_x.begin(), by_x.end(), word->x1,
                                    [](const PlacedWord* other, double x) { return other->x0 < x; });
       while (next != by_x.end() && *next == word) ++next;
-      if (next != by_x.end() && (*next)->x0 < figures_start) continue;
+      const bool words_after = next != by_x.end() && (*next)->x0 < figures_start;
       const bool words_before = !by_x.empty() && by_x.front() != word && by_x.front()->x1 <= word->x0;
-      if (words_before && std::isfinite(word->y_mid) && !any_within(row_marks, word->y_mid, kRowHeight)) continue;
+      const bool by_row_marks = std::isfinite(word->y_mid) && any_within(row_marks, word->y_mid, kRowHeight);
+      if (words_after && (words_before || !by_row_marks)) continue;
+      if (words_before && std::isfinite(word->y_mid) && !by_row_marks) continue;
       may_be[word - words.data()] = true;
     }
   }
@@ -269,6 +274,10 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumn
           rows[nearest].figures.push_back({&word, *value});
           in_a_row[i] = true;
         }
+      } else if (holds_letter(word.text) && !trim(word.text).starts_with('/')) {
+        // A name printed right of its code, before the figures; "/INR" set
+        // apart from its code is no part of it.
+        name_words[nearest].push_back(&word);
       }
     }
   }

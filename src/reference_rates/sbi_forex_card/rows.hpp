@@ -45,7 +45,8 @@ struct CurrencyWord {
 // printed in. Names and notes set without blanks ("UAE", "YEN", "FOR") stand
 // elsewhere, each on its own; a word that ends a line of words and has no
 // figure and nothing in the table within a row's height of it (a note's last
-// word) is no code either.
+// word) is no code either. A word first on its line with words after it
+// counts when a row's figures stand beside it: codes printed left of names.
 CodeColumn find_code_column(const PageWords& words, double table_left, double below);
 
 // The page's currency words in stored order: CODE/INR wherever it stands; a
@@ -58,8 +59,9 @@ double table_left_edge(const std::vector<RateColumn>& columns);
 
 // One rate per currency word, top to bottom. Words within 9 of a row's y_mid
 // belong to the nearest row, unless they stand in the heading row: left of
-// the code they are its name, from 12 before the table's left edge on its
-// figures. Zero figures are left out of the rates. Rows are matched to the
+// the code, and words of text between the code and the figures, are its name
+// (a sheet may print the code column first), from 12 before the table's left
+// edge on its figures. Zero figures are left out of the rates. Rows are matched to the
 // columns by position when the headings were positioned and every row fits;
 // else all rows by order. Fails with parse_error, naming page `page_number`
 // (counted from 1) and the line, when a line below the heading row prints in

@@ -1,5 +1,7 @@
 #include "reference_rates/sbi_forex_card/sheet_date.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/numbers.hpp"
@@ -18,6 +20,11 @@ constexpr std::string_view kTimePattern = R"((\d{1,2})[:.](\d{2})\s*(?:([AP])\.?
 // state. Its pieces may be drawn as words of their own ("15 - 04 - 2024"), and
 // the label's line may go on after it ("TIME : 10:15").
 constexpr std::string_view kDatePattern = R"(^(\d{1,2})\s*([-/.])\s*(\d{1,2})\s*([-/.])\s*(\d{2}|\d{4})(?:\s|$))";
+// 15-APR-2024, 15 Apr 2024, April 15, 2024: a month named leaves no doubt
+// which number is the day. Read from the text's first words.
+constexpr std::array<std::string_view, 8> kMonthNameFormats = {"%d-%b-%Y", "%d-%b-%y", "%d/%b/%Y", "%d.%b.%Y",
+                                                               "%d %b %Y", "%d %b, %Y", "%B %d, %Y", "%B %d %Y"};
+constexpr std::size_t kMonthNameWords = 3;  // "April 15, 2024" at most
 
 std::string_view drop_code_points(std::string_view text, std::size_t count) {
   std::size_t at = 0;
@@ -49,6 +56,18 @@ std::optional<std::int32_t> read_time_of_day(std::string_view value) {
   }
   if (*hour >= 24 || *minute >= 60) return std::nullopt;
   return static_cast<std::int32_t>(*hour * 3600 + *minute * 60);
+}
+
+std::optional<Date> date_with_month_name(std::string_view printed) {
+  const std::vector<std::string> words = white_space_pieces(printed);
+  for (std::size_t count = std::min(words.size(), kMonthNameWords); count > 0; --count) {
+    std::string leading = words[0];
+    for (std::size_t i = 1; i < count; ++i) leading += ' ' + words[i];
+    for (std::string_view format : kMonthNameFormats) {
+      if (auto date = parse_date(leading, format)) return date;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -94,7 +113,11 @@ Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> cr
     return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date: '" + std::string(printed) +
                                    "'");
   };
-  if (!match || match->str(2) != match->str(4)) return unreadable();
+  if (!match) {
+    if (auto named = date_with_month_name(printed)) return SheetDate{*named, time_of_day};
+    return unreadable();
+  }
+  if (match->str(2) != match->str(4)) return unreadable();
   auto a = parse_ascii_digits<std::uint32_t>(match->str(1));
   auto b = parse_ascii_digits<std::uint32_t>(match->str(3));
   auto year = parse_ascii_digits<std::uint32_t>(match->str(5));

@@ -1,5 +1,6 @@
 // The DATE and TIME printed on page 1 of a forex card rate sheet. The sheet
-// prints its date as numbers without saying which comes first, day or month.
+// prints its date as numbers without saying which comes first, day or month,
+// or with the month's name.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,11 @@ struct SheetDate {
 // 0 to 23, or 1 to 12 before AM or PM; any other time is no time. When
 // both day-month orders give different real days, the PDF's creation date
 // decides, then a "-" separator (day first); otherwise the read fails rather
-// than guess. The date is read from the start of the text beside its label,
-// blanks around its separators allowed. Fails with parse_error; a date that
-// does not read is named with the text read beside its label.
+// than guess. A date whose month is named ("15-APR-2024", "15 Apr 2024",
+// "April 15, 2024") is read as printed. The date is read from the start of
+// the text beside its label, blanks around its separators allowed. Fails
+// with parse_error; a date that does not read is named with the text read
+// beside its label.
 Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date);
 
 }  // namespace venra
