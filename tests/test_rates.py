@@ -226,6 +226,10 @@ def test_day_and_month_settled(fixture_bytes, name, day):
         # passed over with its rows.
         ("rates/rates_rows_over_pages_bad_headings.pdf", "parse_error",
          "Could not place the column headings on this SBI forex card rate sheet; read 'forex_card_rate' as one heading"),
+        # Page 2 quotes another product under other keys: the table ends, its figures are named.
+        ("rates/rates_other_table_after.pdf", "parse_error",
+         "SBI forex card rate sheet prints figures in no rate table on page 2: "
+         "'UNITED STATES DOLLAR USD/INR 82.85 83.70 82.80 83.75'"),
     ],
 )
 def test_refusals(fixture_bytes, name, kind, message):

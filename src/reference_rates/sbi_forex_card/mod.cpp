@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/dates.hpp"
+#include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "decode/pdf/document.hpp"
 #include "reference_rates/readers.hpp"
@@ -83,6 +84,33 @@ Result<std::vector<TablePage>> continued_table(std::vector<PageWords>::const_ite
   return table;
 }
 
+// A word that prints a figure with a fraction, as the rates are printed;
+// dates ("15.03.2024") and amounts in words are none.
+bool prints_figure(const PlacedWord& word) {
+  return !holds_letter(word.text) && word.text.find('.') != std::string::npos &&
+         parse_decimal_without_commas(trim(word.text)).has_value();
+}
+
+// Pages the rate table does not cover may still print figures: another
+// product's rates after the table, a table no phrase announces. Passed over,
+// they would leave the sheet looking whole; the first line of the first such
+// page names them.
+Status no_figures_outside(const std::vector<PageWords>& pages, const std::vector<TablePage>& table) {
+  for (const PageWords& page : pages) {
+    const bool in_table =
+        std::any_of(table.begin(), table.end(), [&](const TablePage& read) { return read.words == &page; });
+    if (in_table) continue;
+    for (const PageLine& line : page_lines(page)) {
+      if (std::none_of(line.begin(), line.end(), [](const PlacedWord* word) { return prints_figure(*word); })) {
+        continue;
+      }
+      return ParseError::parse_error("SBI forex card rate sheet prints figures in no rate table on page " +
+                                     std::to_string(&page - pages.data() + 1) + ": '" + line_text(line) + "'");
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(ParseContext& context,
@@ -107,6 +135,7 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
   if (table_page == pages.end()) return ParseError::parse_error("SBI forex card rate sheet has no reference rates table");
   VENRA_TRY(RateColumns columns, read_rate_columns(*table_page));
   VENRA_TRY(const std::vector<TablePage> table, continued_table(table_page + 1, pages.end(), {&*table_page, columns}));
+  VENRA_CHECK(no_figures_outside(pages, table));
   std::vector<const PageWords*> table_words;
   for (const TablePage& page : table) table_words.push_back(page.words);
   VENRA_TRY(const auto per_hundred, per_hundred_currencies(table_words));
