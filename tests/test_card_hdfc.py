@@ -65,8 +65,9 @@ def test_rewards_and_checks(main):
         "expiringIn30Days": 10, "expiringIn60Days": 20, "defaultRewards": 1200, "earnedUnaccounted": 0}
     assert extension["rewardPrograms"] == [{"program": "Accelerated Rewards", "bonusPoints": 300}]
     found = checks(main)
-    assert list(found) == ["closing_balance_match", "txn_credits_match", "txn_debits_match", "owner_credits_match",
-                           "owner_debits_match", "reward_points_closing_match", "reward_points_earned_match"]
+    assert list(found) == ["closing_balance_match", "total_dues_match", "txn_credits_match", "txn_debits_match",
+                           "owner_credits_match", "owner_debits_match", "reward_points_closing_match",
+                           "reward_points_earned_match"]
     assert found["reward_points_earned_match"] == {"name": "reward_points_earned_match", "passed": True,
                                                    "source": "derived", "computed": 1500.0}
     assert main["validation"]["overall"] == "passed"
@@ -275,3 +276,18 @@ def test_values_row_in_a_block_is_refused_only_when_no_table_opens():
     kind, text = error_of(maker().xls_bytes(rows[:2]), "cc-hdfc")
     assert text == ("Parse Error: HDFC card statement row 2: dated row '09/04/2024' with amount '2,100.00' outside any "
                     "transaction table")
+
+
+def test_past_due_printed_as_na_is_left_out_and_named():
+    document = parse("hdfc_card_na_past_due.xls")
+    assert document["data"]["summary"]["venra"]["pastDues"] == {"overlimit": 0.0, "twoMonths": 0.0, "oneMonth": 150.0}
+    unread = checks(document)["unread_summary_figures"]
+    assert not unread["passed"] and "3 Months" in unread["note"]
+    assert document["validation"]["overall"] != "passed"
+
+
+def test_total_dues_is_checked_against_the_total_amount_due():
+    document = parse("hdfc_card_total_dues_off.xls")
+    found = checks(document)["total_dues_match"]
+    assert (found["passed"], found["declared"], found["computed"]) == (False, 2200.0, 2100.0)
+    assert document["validation"]["overall"] == "failed"

@@ -156,6 +156,7 @@ struct Walk {
   std::map<std::size_t, PastDuesTitles> past_dues_titles;  // by the column of "Overlimit"
   std::optional<std::size_t> past_dues_row;                // the titles row the amounts came from
   UnreadFigures figures;
+  std::optional<Decimal> total_dues;  // the account summary's, against the Total Amount Due above
   bool table_opened = false;
   // The first dated row with an amount met in a block rather than a table.
   std::optional<ParseError> row_outside_table;
@@ -229,9 +230,14 @@ void read_past_dues(Walk& walk, const Row& titles, std::size_t first_column, con
     }
     return std::nullopt;
   };
-  const auto zero_if_absent = [](std::optional<Decimal> value) { return value.value_or(Decimal{}); };
-  walk.extension.pastDues = PastDues{zero_if_absent(amount_under("Overlimit")), zero_if_absent(amount_under("3 Months")),
-                                     zero_if_absent(amount_under("2 Months")), zero_if_absent(amount_under("1 Month"))};
+  // A due left blank is none owed; one printed that did not read stays out, named in the report.
+  const auto due_under = [&](std::string_view label) -> std::optional<Decimal> {
+    auto value = amount_under(label);
+    if (!value && !walk.figures.unread(label)) value = Decimal{};
+    return value;
+  };
+  walk.extension.pastDues = PastDues{due_under("Overlimit"), due_under("3 Months"), due_under("2 Months"),
+                                     due_under("1 Month")};
   walk.summary.currentDue = amount_under("Current Dues");
 }
 
@@ -290,12 +296,13 @@ void read_name_value(Walk& walk, const Row& row) {
 }
 
 // The "Opening Bal" row's figures stand in the row under it, one under each
-// title. Five figures are read in order. A row with a figure left blank is
+// title. Five figures are read in order; the last, "Total Dues", repeats the
+// Total Amount Due and is checked against it. A row with a figure left blank is
 // read by the titles' columns, so that the figures it does print are still
 // checked; it is the figures row only when one of them reads.
 void read_opening_figures(Walk& walk, const Row& figures) {
   walk.opening_figures_next = false;
-  std::array<std::string_view, 4> texts{};
+  std::array<std::string_view, 5> texts{};
   if (figures.size() >= 5) {
     for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = figures[i].text;
   } else {
@@ -310,6 +317,7 @@ void read_opening_figures(Walk& walk, const Row& figures) {
   walk.extension.paymentCredit = walk.figures.read("Payment/ Credits", texts[1]);
   walk.extension.purchasesDebits = walk.figures.read("Purchase/ Debits", texts[2]);
   walk.summary.financeCharges = walk.figures.read("Finance Charges", texts[3]);
+  walk.total_dues = walk.figures.read("Total Dues", texts[4]);
 }
 
 // The titles over the account summary's figures, by column.
@@ -488,7 +496,8 @@ std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
 }
 
 void check_statement(const CardSummary& summary, const CardSummaryExtension& extension,
-                     const std::vector<CardTransaction>& transactions, ValidationReport& report) {
+                     const std::optional<Decimal>& total_dues, const std::vector<CardTransaction>& transactions,
+                     ValidationReport& report) {
   const auto& opening = extension.openingBalance;
   const auto& credits = extension.paymentCredit;
   const auto& debits = extension.purchasesDebits;
@@ -498,6 +507,9 @@ void check_statement(const CardSummary& summary, const CardSummaryExtension& ext
     if (closing.ok()) {
       add_check_if_built(report, declared_check("closing_balance_match", *summary.totalDueAmount, closing.value()));
     }
+  }
+  if (total_dues && summary.totalDueAmount) {
+    add_check_if_built(report, declared_check("total_dues_match", *total_dues, *summary.totalDueAmount));
   }
   if (credits) {
     add_check_if_built(report, declared_check("txn_credits_match", *credits,
@@ -576,7 +588,7 @@ CreditCardAccount finish(Walk& walk, ValidationReport& report) {
   }
   block.venra = flags;
 
-  check_statement(walk.summary, walk.extension, walk.transactions, report);
+  check_statement(walk.summary, walk.extension, walk.total_dues, walk.transactions, report);
   walk.figures.add_check(report);
   finalize_validation_report(report);
 

@@ -43,10 +43,10 @@ void write_fields(ObjectWriter& out, const CardHolders& h) { out.put("holder", h
 void write_fields(ObjectWriter& out, const CardProfile& p) { out.put("holders", p.holders); }
 
 void write_fields(ObjectWriter& out, const PastDues& p) {
-  out.put("overlimit", p.overlimit)
-      .put("threeMonths", p.threeMonths)
-      .put("twoMonths", p.twoMonths)
-      .put("oneMonth", p.oneMonth);
+  out.put_if("overlimit", p.overlimit)
+      .put_if("threeMonths", p.threeMonths)
+      .put_if("twoMonths", p.twoMonths)
+      .put_if("oneMonth", p.oneMonth);
 }
 
 void write_fields(ObjectWriter& out, const RewardPointsSummary& r) {

@@ -57,11 +57,13 @@ struct CardProfile {
   CardHolders holders;
 };
 
+// Each absent only when the statement printed it and it did not read ("N/A"):
+// a zero there would pass for a due the statement never showed.
 struct PastDues {
-  Decimal overlimit;
-  Decimal threeMonths;
-  Decimal twoMonths;
-  Decimal oneMonth;
+  std::optional<Decimal> overlimit;
+  std::optional<Decimal> threeMonths;
+  std::optional<Decimal> twoMonths;
+  std::optional<Decimal> oneMonth;
 };
 
 struct RewardPointsSummary {
