@@ -48,6 +48,10 @@ Container sniff_container(std::string_view bytes) {
   if (bytes.starts_with(std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) return Container::ole2;
   if (bytes.starts_with(std::string_view("PK\x03\x04", 4))) return Container::zip;
   if (bytes.starts_with("%PDF")) return Container::pdf;
+  // Viewers find the header anywhere in the first kilobyte, so files that
+  // carry a line end or a mail gateway's bytes before it open for users.
+  constexpr std::size_t kPdfHeaderReach = 1024;
+  if (bytes.substr(0, kPdfHeaderReach).find("%PDF-") != std::string_view::npos) return Container::pdf;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (bytes.empty()) return Container::unknown;
   constexpr std::size_t kSample = 8192;

@@ -55,7 +55,8 @@ struct DetectionRecord {
   FileInfo file;
 };
 
-// The container kind from the leading bytes.
+// The container kind from the leading bytes: a PDF also when "%PDF-" stands
+// anywhere in its first 1,024 bytes, as viewers accept.
 Container sniff_container(std::string_view bytes);
 
 // The format a file name suggests, from the name alone.

@@ -21,7 +21,7 @@ using pdf_testing::open_fixture;
 
 struct DeviceCase {
   Matrix matrix;
-  double media_lly, media_ury;
+  PageFrame frame;
   double x0, y0, x1, y1;
   bool upright;
   const char* why;
@@ -29,17 +29,25 @@ struct DeviceCase {
 
 TEST(PositionedTextDevice, PlacesGlyphsByTheirRenderingMatrix) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const PageFrame a4{0, 0, 595, 842, 0};
   const DeviceCase cases[] = {
-      {{10, 0, 0, 10, 72, 700}, 0, 842, 72, 142, 77, 152, true, "upright glyph"},
-      {{10, 0, 0, 10, 72, 700}, 100, 942, 72, 142, 77, 152, true, "only the box height counts"},
-      {{0, 10, -10, 0, 72, 700}, 0, 842, 72, 142, 72, 142, false, "rotated a quarter turn"},
-      {{10, 0, 0.5, 10, 72, 700}, 0, 842, 72, 142, 77, 152, true, "shear of exactly 0.5"},
-      {{10, 0, 0.51, 10, 72, 700}, 0, 842, 72, 142, 77, 152, false, "shear past 0.5"},
-      {{10, nan, 0, 10, 72, 700}, 0, 842, 72, 142, 77, 152, false, "a matrix entry that is no number"},
+      {{10, 0, 0, 10, 72, 700}, a4, 72, 142, 77, 152, true, "upright glyph"},
+      {{10, 0, 0, 10, 108, 724}, {36, 24, 631, 866, 0}, 72, 142, 77, 152, true,
+       "a box at (36, 24): positions from its corner"},
+      {{0, 10, -10, 0, 72, 700}, a4, 72, 142, 72, 142, false, "rotated a quarter turn"},
+      {{0, 10, -10, 0, 453, 72}, {0, 0, 842, 595, 1}, 72, 453, 77, 463, true,
+       "turned with a page turned a quarter: upright on the view"},
+      {{10, 0, 0, 10, 453, 72}, {0, 0, 842, 595, 1}, 72, 453, 72, 453, false,
+       "set straight on a page shown turned"},
+      {{-10, 0, 0, -10, 523, 142}, {0, 0, 595, 842, 2}, 72, 142, 77, 152, true, "a page shown upside down"},
+      {{0, -10, 10, 0, 389, 523}, {0, 0, 842, 595, 3}, 72, 453, 77, 463, true, "a page turned three quarters"},
+      {{10, 0, 0.5, 10, 72, 700}, a4, 72, 142, 77, 152, true, "shear of exactly 0.5"},
+      {{10, 0, 0.51, 10, 72, 700}, a4, 72, 142, 77, 152, false, "shear past 0.5"},
+      {{10, nan, 0, 10, 72, 700}, a4, 72, 142, 77, 152, false, "a matrix entry that is no number"},
   };
   for (const DeviceCase& c : cases) {
     PositionedTextDevice device;
-    device.start_page(0, c.media_lly, 595, c.media_ury);
+    device.start_page(c.frame);
     device.add_glyph(c.matrix, 0.5, 0, 1, "A");
     device.finish_page();
     const PositionedChar& glyph = device.pages.at(0).at(0);
@@ -55,7 +63,7 @@ TEST(PositionedTextDevice, PlacesGlyphsByTheirRenderingMatrix) {
 TEST(PositionedTextDevice, FlagsTheFirstGlyphOfEachPageAndAfterEachLineEnd) {
   PositionedTextDevice device;
   const Matrix m{10, 0, 0, 10, 0, 0};
-  device.start_page(0, 0, 100, 100);
+  device.start_page(PageFrame{0, 0, 100, 100, 0});
   device.add_glyph(m, 0.5, 0, 1, "a");
   device.add_glyph(m, 0.5, 0, 1, "b");
   device.break_line();
@@ -63,7 +71,7 @@ TEST(PositionedTextDevice, FlagsTheFirstGlyphOfEachPageAndAfterEachLineEnd) {
   device.add_glyph(m, 0.5, 0, 1, "c");
   device.add_glyph(m, 0.5, 0, 1, "d");
   device.finish_page();
-  device.start_page(0, 0, 100, 100);  // the previous page ended without a line end
+  device.start_page(PageFrame{0, 0, 100, 100, 0});  // the previous page ended without a line end
   device.add_glyph(m, 0.5, 0, 1, "e");
   device.finish_page();
   EXPECT_EQ(device.line_starts, (std::vector<std::vector<bool>>{{true, false, true, false}, {true}}));
@@ -119,7 +127,7 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
       {3, 3, "V", 312, 480, 312, 480, false, false, "rotated: Td along the writing direction"},
       {3, 4, "S", 300, 600, 306.67, 610, true, true, "shear 0.3 is upright"},
       {3, 5, "T", 300, 700, 306.11, 710, false, true, "shear 0.6 is not"},
-      {4, 0, "M", 72, 100, 80.33, 110, true, true, "media box from y = 100"},
+      {4, 0, "M", 72, 200, 80.33, 210, true, true, "media box from y = 100: measured from its top"},
       {6, 0, "\xE2\x82\xB9", 50, 100, 55, 110, true, true, "Differences uniXXXX, own Widths"},
       {6, 1, "\xF0\x9F\x98\x80", 55, 100, 60.1, 110, true, false, "uXXXXX beyond the BMP"},
       {6, 2, "fi", 60.1, 100, 65.3, 110, true, false, "ligature name"},
@@ -266,6 +274,7 @@ void expect_reference_agreement(const std::string& pdf_name, const std::string& 
   std::string line;
   std::vector<std::vector<bool>> used;
   for (const auto& page : extraction.value()->pages) used.emplace_back(page.size(), false);
+  const std::vector<PageFrame> frames = pdf_testing::page_frames(document);
   std::size_t checked = 0;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -282,7 +291,8 @@ void expect_reference_agreement(const std::string& pdf_name, const std::string& 
     const auto& glyphs = extraction.value()->pages.at(page);
     bool found = false;
     for (std::size_t i = 0; i < glyphs.size() && !found; ++i) {
-      if (used[page][i] || std::abs(glyphs[i].x0 - x) > 0.01 || std::abs(glyphs[i].y0 - y) > 0.01) continue;
+      const auto [drawn_x, drawn_y] = pdf_testing::as_drawn(frames.at(page), glyphs[i].x0, glyphs[i].y0);
+      if (used[page][i] || std::abs(drawn_x - x) > 0.01 || std::abs(drawn_y - y) > 0.01) continue;
       if (glyphs[i].text != text) continue;
       used[page][i] = found = true;
     }

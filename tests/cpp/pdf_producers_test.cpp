@@ -102,6 +102,11 @@ void expect_agreement(const Comparison& c) {
   for (std::size_t p = 0; p < pages.size(); ++p)
     for (std::size_t i = 0; i < pages[p].size(); ++i)
       for (const std::string& point : code_points(pages[p][i].text)) units[p].push_back({i, point});
+  // The references place glyphs as drawn; ours stand on the page as shown.
+  const std::vector<PageFrame> frames = pdf_testing::page_frames(document);
+  std::vector<std::vector<std::pair<double, double>>> drawn(pages.size());
+  for (std::size_t p = 0; p < pages.size(); ++p)
+    for (const PositionedChar& glyph : pages[p]) drawn[p].push_back(pdf_testing::as_drawn(frames.at(p), glyph.x0, glyph.y0));
 
   std::size_t missing = 0, wrong_starts = 0, checked = 0;
   for (const ReferenceGlyph& row : read_reference(c.reference)) {
@@ -111,8 +116,8 @@ void expect_agreement(const Comparison& c) {
     // and a hyphen that ends a line as 2; only the glyph's place counts.
     if (static_cast<unsigned char>(row.text[0]) < 0x20) {
       for (Unit& unit : units[row.page]) {
-        const PositionedChar& glyph = pages[row.page][unit.glyph];
-        if (!unit.used && std::abs(glyph.y0 - row.y) <= 0.01 && std::abs(glyph.x0 - row.x) <= c.x_tolerance) {
+        const auto [x0, y0] = drawn[row.page][unit.glyph];
+        if (!unit.used && std::abs(y0 - row.y) <= 0.01 && std::abs(x0 - row.x) <= c.x_tolerance) {
           unit.used = true;
           break;
         }
@@ -122,9 +127,9 @@ void expect_agreement(const Comparison& c) {
     ++checked;
     Unit* match = nullptr;
     for (Unit& unit : units[row.page]) {
-      const PositionedChar& glyph = pages[row.page][unit.glyph];
-      if (!unit.used && unit.text == row.text && std::abs(glyph.y0 - row.y) <= 0.01 &&
-          std::abs(glyph.x0 - row.x) <= c.x_tolerance) {
+      const auto [x0, y0] = drawn[row.page][unit.glyph];
+      if (!unit.used && unit.text == row.text && std::abs(y0 - row.y) <= 0.01 &&
+          std::abs(x0 - row.x) <= c.x_tolerance) {
         match = &unit;
         break;
       }
@@ -150,11 +155,10 @@ void expect_agreement(const Comparison& c) {
   std::size_t extra = 0;
   for (std::size_t p = 0; p < pages.size(); ++p)
     for (const Unit& unit : units[p]) {
-      const PositionedChar& glyph = pages[p][unit.glyph];
-      if (unit.used || is_blank(unit.text) || is_disputed(c.disputed, p, glyph.x0, glyph.y0)) continue;
+      const auto [x0, y0] = drawn[p][unit.glyph];
+      if (unit.used || is_blank(unit.text) || is_disputed(c.disputed, p, x0, y0)) continue;
       if (++extra <= 10) {
-        ADD_FAILURE() << "ours only, page " << p + 1 << ": '" << unit.text << "' at " << glyph.x0 << ", "
-                      << glyph.y0;
+        ADD_FAILURE() << "ours only, page " << p + 1 << ": '" << unit.text << "' at " << x0 << ", " << y0;
       }
     }
   EXPECT_EQ(extra, 0u) << "glyphs of ours that the reference does not have";

@@ -128,9 +128,7 @@ class PageByPageDevice final : public TextDevice {
                    const std::function<void(std::size_t)>& read_page)
       : glyphs_(glyphs), extraction_(extraction), read_page_(read_page) {}
 
-  void start_page(double llx, double lly, double urx, double ury) override {
-    glyphs_.start_page(llx, lly, urx, ury);
-  }
+  void start_page(const PageFrame& frame) override { glyphs_.start_page(frame); }
   void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
                  std::string_view text) override {
     glyphs_.add_glyph(matrix, width, char_spacing, font_size, text);

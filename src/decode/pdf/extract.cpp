@@ -59,6 +59,40 @@ constexpr std::size_t kMaxRememberedNames = 256;
 // new names then meets them as soon in time as one of cheap operators.
 constexpr std::size_t kNameLookupCost = 4;
 
+// A page box's corners, put in order; nothing when the entry is no array of
+// four numbers.
+std::optional<std::array<double, 4>> page_box(QPDFPageObjectHelper& page, const char* key) {
+  QPDFObjectHandle box = page.getAttribute(key, false);
+  if (!box.isArray() || box.getArrayNItems() != 4) return std::nullopt;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!box.getArrayItem(i).getValueAsNumber(v[i])) return std::nullopt;
+  }
+  return std::array<double, 4>{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+                               std::max(v[1], v[3])};
+}
+
+PageFrame page_frame(QPDFPageObjectHelper& page) {
+  PageFrame frame;
+  std::array<double, 4> visible = {frame.llx, frame.lly, frame.urx, frame.ury};
+  if (auto media = page_box(page, "/MediaBox")) visible = *media;
+  // A crop box reaching past the media shows only the media; one that
+  // misses it altogether is a fault, and the media is what is shown.
+  if (auto crop = page_box(page, "/CropBox")) {
+    const std::array<double, 4> cut = {std::max(visible[0], (*crop)[0]), std::max(visible[1], (*crop)[1]),
+                                       std::min(visible[2], (*crop)[2]), std::min(visible[3], (*crop)[3])};
+    if (cut[0] < cut[2] && cut[1] < cut[3]) visible = cut;
+  }
+  frame.llx = visible[0], frame.lly = visible[1], frame.urx = visible[2], frame.ury = visible[3];
+  // Viewers turn a page only by whole quarters; any other angle is ignored.
+  QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+  if (rotate.isInteger()) {
+    const long long degrees = rotate.getIntValue();
+    if (degrees % 90 == 0) frame.quarter_turns = static_cast<int>(((degrees / 90) % 4 + 4) % 4);
+  }
+  return frame;
+}
+
 class Interpreter {
  public:
   explicit Interpreter(const ExtractionLimits& limits) : limits_(limits) {
@@ -71,15 +105,7 @@ class Interpreter {
   // one is run into.
   Result<void, ExtractionFailure> run_page(QPDFPageObjectHelper& page, TextDevice& device) {
     device_ = &device;
-    double box[4] = {0, 0, 612, 792};
-    QPDFObjectHandle media = page.getAttribute("/MediaBox", false);
-    if (media.isArray() && media.getArrayNItems() == 4) {
-      double values[4];
-      bool numeric = true;
-      for (int i = 0; i < 4; ++i) numeric = numeric && media.getArrayItem(i).getValueAsNumber(values[i]);
-      if (numeric) std::copy(values, values + 4, box);
-    }
-    device_->start_page(box[0], box[1], box[2], box[3]);
+    device_->start_page(page_frame(page));
     gs_ = GraphicsState();
     saved_.clear();
     uncounted_saves_ = 0;
@@ -702,6 +728,18 @@ Result<void, ExtractionFailure> check_page_count(QPDF& pdf, std::size_t max_page
 
 }  // namespace
 
+Matrix PageFrame::to_view() const {
+  // Shown turned a quarter clockwise, the box's lower-left corner stands at
+  // the top left and its left edge runs along the top; and so on round.
+  // The offsets are written as 0 - llx, so that a box at 0 gives +0.
+  switch (quarter_turns) {
+    case 1: return Matrix{0, 1, 1, 0, 0 - lly, 0 - llx};
+    case 2: return Matrix{-1, 0, 0, 1, urx, 0 - lly};
+    case 3: return Matrix{0, -1, -1, 0, ury, urx};
+    default: return Matrix{1, 0, 0, -1, 0 - llx, ury};
+  }
+}
+
 ExtractionLimits ExtractionLimits::for_file(std::size_t file_bytes) {
   ExtractionLimits limits;
   limits.max_pages = kPages.for_input(file_bytes);
@@ -753,15 +791,15 @@ Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, cons
   return {};
 }
 
-void PageTextDevice::start_page(double, double lly, double, double ury) {
-  flip_ = Matrix{1, 0, 0, -1, 0, ury - lly};
+void PageTextDevice::start_page(const PageFrame& frame) {
+  view_ = frame.to_view();
   last_end_ = 100000;
   last_y_ = 0;
 }
 
 void PageTextDevice::add_glyph(const Matrix& m, double width, double, double size, std::string_view text) {
-  const double x = m.e * flip_.a + m.f * flip_.c + flip_.e;
-  const double y = m.e * flip_.b + m.f * flip_.d + flip_.f;
+  const double x = m.e * view_.a + m.f * view_.c + view_.e;
+  const double y = m.e * view_.b + m.f * view_.d + view_.f;
   // The magnitude keeps a rotated glyph's size a number: the product of
   // its two column sums is negative there.
   const double s = std::sqrt(std::abs((size * m.a + size * m.c) * (size * m.b + size * m.d)));
@@ -810,7 +848,7 @@ Result<void, DecodeError> PdfExtraction::count_text_lines(std::size_t count) {
   return {};
 }
 
-void PositionedTextDevice::start_page(double llx, double lly, double urx, double ury) {
+void PositionedTextDevice::start_page(const PageFrame& frame) {
   // A document's pages mostly hold about as many glyphs as the page before:
   // the list starts with room for that many instead of growing to it.
   current_glyphs.clear();
@@ -818,7 +856,8 @@ void PositionedTextDevice::start_page(double llx, double lly, double urx, double
   current_line_starts.clear();
   current_texts = GlyphTextStore();
   pending_line_start = true;
-  flip = Matrix{1, 0, 0, -1, 0, ury - lly};
+  view = frame.to_view();
+  turned = frame.quarter_turns != 0;
 }
 
 void PositionedTextDevice::finish_page() {

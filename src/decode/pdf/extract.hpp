@@ -30,11 +30,27 @@ struct Matrix {
   }
 };
 
+// What a viewer shows of a page: the visible box (the CropBox cut to the
+// MediaBox, corners in either order put right) and the page's /Rotate, in
+// quarter turns clockwise. Glyphs are placed as they stand on that view, so
+// a page whose box does not start at (0, 0), or that is stored turned with
+// its text turned to match, reads as the page a person sees.
+struct PageFrame {
+  double llx = 0, lly = 0, urx = 612, ury = 792;
+  int quarter_turns = 0;  // 0 to 3
+
+  // Default user space to the view: x from the visible box's left edge, y
+  // down from its top edge, both as the page is shown turned. On an
+  // unturned page whose box starts at (0, 0) it is [1 0 0 -1 0 ury], so
+  // positions there are what they always were.
+  Matrix to_view() const;
+};
+
 // Receiver of the extractor's events. Every event has a do-nothing default.
 class TextDevice {
  public:
   virtual ~TextDevice() = default;
-  virtual void start_page(double llx, double lly, double urx, double ury) {}
+  virtual void start_page(const PageFrame& frame) {}
   // `matrix` maps text space to page space (horizontal scaling, rise, text
   // matrix, CTM; without the font size); `width` is the advance per unit
   // font size.
@@ -138,7 +154,7 @@ class PageWalk {
 // baseline jumps, a blank where a run starts past a gap.
 class PageTextDevice final : public TextDevice {
  public:
-  void start_page(double llx, double lly, double urx, double ury) override;
+  void start_page(const PageFrame& frame) override;
   void begin_word() override { examine_ = true; }
   void end_word() override { examine_ = false; }
   void add_glyph(const Matrix& m, double width, double char_spacing, double size, std::string_view text) override;
@@ -146,7 +162,7 @@ class PageTextDevice final : public TextDevice {
   std::string text_;
 
  private:
-  Matrix flip_;
+  Matrix view_;
   double last_end_ = 100000;
   double last_y_ = 0;
   bool examine_ = false;
@@ -156,9 +172,9 @@ class PageTextDevice final : public TextDevice {
 class TeeDevice final : public TextDevice {
  public:
   TeeDevice(TextDevice& first, TextDevice& second) : first_(first), second_(second) {}
-  void start_page(double llx, double lly, double urx, double ury) override {
-    first_.start_page(llx, lly, urx, ury);
-    second_.start_page(llx, lly, urx, ury);
+  void start_page(const PageFrame& frame) override {
+    first_.start_page(frame);
+    second_.start_page(frame);
   }
   void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
                  std::string_view text) override {
@@ -259,7 +275,7 @@ struct PdfExtraction {
 // Gathers PositionedChar records page by page.
 class PositionedTextDevice final : public TextDevice {
  public:
-  void start_page(double llx, double lly, double urx, double ury) override;
+  void start_page(const PageFrame& frame) override;
   void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
                  std::string_view text) override;
   void break_line() override { pending_line_start = true; }
@@ -272,7 +288,8 @@ class PositionedTextDevice final : public TextDevice {
   std::vector<std::size_t> current_line_starts;  // indices into current_glyphs
   GlyphTextStore current_texts;
   std::size_t previous_page_glyphs = 0;
-  Matrix flip;
+  Matrix view;         // the page's PageFrame::to_view
+  bool turned = false;  // the page is shown turned
   bool pending_line_start = true;
 };
 
@@ -284,12 +301,15 @@ inline void PositionedTextDevice::add_glyph(const Matrix& m, double width, doubl
     current_line_starts.push_back(current_glyphs.size());
     pending_line_start = false;
   }
-  const double x0 = m.e * flip.a + m.f * flip.c + flip.e;
-  const double y0 = m.e * flip.b + m.f * flip.d + flip.f;
+  const double x0 = m.e * view.a + m.f * view.c + view.e;
+  const double y0 = m.e * view.b + m.f * view.d + view.f;
+  // On a turned page the glyph is measured as it stands on the view; on
+  // any other the view only mirrors it, which the magnitudes ignore.
+  const Matrix shape = turned ? m * view : m;
   // Written so that a value that is not a number makes the glyph not upright.
-  const bool upright = std::abs(m.b) <= 0.5 && std::abs(m.c) <= 0.5;
-  current_glyphs.push_back({current_texts.keep(text), x0, y0, x0 + std::abs(size * (width * m.a)),
-                            y0 + std::abs(size * m.d), upright});
+  const bool upright = std::abs(shape.b) <= 0.5 && std::abs(shape.c) <= 0.5;
+  current_glyphs.push_back({current_texts.keep(text), x0, y0, x0 + std::abs(size * (width * shape.a)),
+                            y0 + std::abs(size * shape.d), upright});
 }
 
 }  // namespace venra
