@@ -338,20 +338,53 @@ std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
   return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::optional<std::string> utf8_error(std::string_view bytes) {
+namespace {
+
+struct Utf8Fault {
+  std::size_t index;
+  std::string description;
+};
+
+std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;
     }
     const Decoded d = decode_at(bytes, i);
-    if (d.status == Utf8Status::incomplete) return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+    if (d.status == Utf8Status::incomplete) {
+      return Utf8Fault{i, "incomplete utf-8 byte sequence from index " + std::to_string(i)};
+    }
     if (d.status == Utf8Status::invalid) {
-      return "invalid utf-8 sequence of " + std::to_string(d.length) + " bytes from index " + std::to_string(i);
+      return Utf8Fault{i, "invalid utf-8 sequence of " + std::to_string(d.length) + " bytes from index " +
+                              std::to_string(i)};
     }
     i += d.length;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> utf8_error(std::string_view bytes) {
+  auto fault = first_utf8_fault(bytes);
+  if (!fault) return std::nullopt;
+  return std::move(fault->description);
+}
+
+std::optional<std::string> utf8_error_with_line(std::string_view bytes) {
+  auto fault = first_utf8_fault(bytes);
+  if (!fault) return std::nullopt;
+  std::size_t line = 1, line_start = 0;
+  for (std::size_t i = 0; i < fault->index; ++i) {
+    const bool lone_cr = bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n');
+    if (bytes[i] == '\n' || lone_cr) {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return fault->description + ", at line " + std::to_string(line) + " byte " +
+         std::to_string(fault->index - line_start + 1);
 }
 
 std::size_t utf8_length(std::string_view text) {

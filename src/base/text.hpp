@@ -74,6 +74,10 @@ std::string utf8_lossy(std::string_view bytes);
 // fault: "invalid utf-8 sequence of 1 bytes from index 3", or "incomplete
 // utf-8 byte sequence from index 7" when the bytes end inside a character.
 std::optional<std::string> utf8_error(std::string_view bytes);
+// utf8_error's description followed by where the fault stands as a person
+// finds it in an editor: ", at line 3 byte 17", both counted from 1, lines
+// at each line feed, carriage return and line feed, or lone carriage return.
+std::optional<std::string> utf8_error_with_line(std::string_view bytes);
 
 // One code point as UTF-8; a surrogate or a value past U+10FFFF is written as
 // U+FFFD, so the output is always valid UTF-8.

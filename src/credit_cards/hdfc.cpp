@@ -328,6 +328,17 @@ void note_opening_titles(Walk& walk, const Row& row) {
   for (const auto& cell : row) walk.opening_title_columns.push_back(cell.column);
 }
 
+// The direction column marks a credit "Cr"; other exports of the same
+// statement write "CR", "Cr." or "cr" on refunds and payments, which counted
+// as spend would overstate it. A zero-amount row moves no money whichever
+// way it is marked, and keeps the exact reading.
+bool marks_credit(std::string_view mark, const Decimal& amount) {
+  if (mark == "Cr") return true;
+  if (amount.is_zero()) return false;
+  if (mark.ends_with('.')) mark.remove_suffix(1);
+  return ascii_lower(mark) == "cr";
+}
+
 std::optional<LocalDateTime> transaction_datetime(const RowCell* date_cell) {
   if (!date_cell) return std::nullopt;
   if (auto local = datetime_of_date_cell(*date_cell->cell)) return local;
@@ -366,8 +377,9 @@ Status read_transaction(Walk& walk, const Row& row, std::size_t row_number) {
   transaction.txnDate = ist_datetime(*local);
   if (transaction.txnDate) transaction.valueDate = ist_local_date(*transaction.txnDate);
   transaction.narration = std::string(text_in_column(row, columns.description));
-  transaction.txnType =
-      columns.debit && text_in_column(row, columns.debit) == "Cr" ? TransactionType::CREDIT : TransactionType::DEBIT;
+  transaction.txnType = columns.debit && marks_credit(text_in_column(row, columns.debit), *amount)
+                             ? TransactionType::CREDIT
+                             : TransactionType::DEBIT;
   std::optional<std::int32_t> points;
   if (columns.rewards) {
     const std::string cleaned = clean_points_text(text_in_column(row, columns.rewards));

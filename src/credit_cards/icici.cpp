@@ -35,6 +35,10 @@ namespace {
 
 constexpr std::string_view kInstitution = "ICICI Bank";
 
+// Points print as a count, grouped with commas once they pass a thousand
+// ("1,250"), in both shapes.
+std::optional<std::int32_t> reward_points(std::string_view text) { return parse_int_without_commas(text); }
+
 // ---- CSV export ------------------------------------------------------------
 
 constexpr std::array<std::string_view, 7> kCsvHeader = {
@@ -50,8 +54,17 @@ constexpr std::string_view kAccountLabel = "Accountno:";
 
 CsvReader read_csv_records(std::string_view text) { return CsvReader(text, kCsvName); }
 
+// The fields a record prints, empty ones past the table's width left out:
+// some exports end every record with a comma, an empty last field that
+// stands for nothing.
+std::size_t fields_of(const CsvRecord& record) {
+  std::size_t width = record.size();
+  while (width > kCsvWidth && record[width - 1].empty()) --width;
+  return width;
+}
+
 bool is_csv_header_row(const CsvRecord& record) {
-  if (record.size() != kCsvWidth) return false;
+  if (fields_of(record) != kCsvWidth) return false;
   for (std::size_t i = 0; i < kCsvWidth; ++i) {
     if (record[i] != kCsvHeader[i]) return false;
   }
@@ -61,7 +74,7 @@ bool is_csv_header_row(const CsvRecord& record) {
 std::optional<Date> statement_row_date(std::string_view text) { return parse_date(text, "%d/%m/%Y"); }
 
 CsvRowKind csv_row_kind(const CsvRecord& record) {
-  if (record.size() != kCsvWidth) return CsvRowKind::other;
+  if (fields_of(record) != kCsvWidth) return CsvRowKind::other;
   const std::string& sign = record[kSign];
   if (statement_row_date(record[kDate]) && (sign.empty() || sign == "CR" || sign == "DR")) {
     return CsvRowKind::statement_row;
@@ -110,8 +123,8 @@ std::string at_line(std::size_t line) { return " at line " + std::to_string(line
 // to know what to mend.
 std::string unreadable_row(const CsvRecord& record, std::size_t line) {
   std::string why;
-  if (record.size() != kCsvWidth) {
-    why = std::to_string(record.size()) + " fields where the table has " + std::to_string(kCsvWidth);
+  if (fields_of(record) != kCsvWidth) {
+    why = std::to_string(fields_of(record)) + " fields where the table has " + std::to_string(kCsvWidth);
   } else if (!statement_row_date(record[kDate])) {
     why = "date '" + record[kDate] + "' does not read";
   } else {
@@ -141,7 +154,7 @@ bool opens_with_row_date(const CsvRecord& record) {
 std::size_t printed_width(const CsvRecord& record) {
   std::size_t width = record.size();
   while (width > 1 && record[width - 1].empty()) --width;
-  if (width > kAmount || opens_with_row_date(record)) return record.size();
+  if (width > kAmount || opens_with_row_date(record)) return fields_of(record);
   return width;
 }
 
@@ -153,7 +166,11 @@ CardType card_type_of(std::string_view number) {
 
 Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
   std::string_view text = context.bytes;
-  if (auto fault = utf8_error(text)) return ParseError::invalid_format("Invalid UTF-8: " + *fault);
+  // A spreadsheet program that saves the export again may write it in a
+  // Windows code page: the user is told where, so as to save it as UTF-8.
+  if (auto fault = utf8_error_with_line(text)) {
+    return ParseError::invalid_format("Invalid UTF-8: " + *fault + "; save the file as UTF-8 text");
+  }
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   VENRA_TRY(const bool has_header, has_csv_header(text));
   if (!has_header) return ParseError::invalid_format("not an ICICI credit card CSV: no transaction table");
@@ -230,7 +247,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
     transaction.valueDate = date;
     transaction.narration = record[kDetails];
     transaction.maskedCardNumber = current_card;
-    transaction.venra = CardTransactionExtension{holder_name, parse_int32_text(record[kReward])};
+    transaction.venra = CardTransactionExtension{holder_name, reward_points(record[kReward])};
     transactions.push_back(std::move(transaction));
   }
 
@@ -526,7 +543,7 @@ Status read_table_row(WorkbookState& state, std::span<const Cell> row, const std
   transaction.txnType = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
   transaction.amount = amount;
   std::optional<std::int32_t> reward;
-  if (cells.size() > kRewardCell) reward = parse_int32_text(cell(kRewardCell));
+  if (cells.size() > kRewardCell) reward = reward_points(cell(kRewardCell));
   transaction.txnDate = date;
   transaction.valueDate = ist_local_date(*date);
   if (std::find(state.date_only_paths.begin(), state.date_only_paths.end(), kCardTxnDatePath) ==
@@ -710,7 +727,9 @@ Fingerprint fingerprint_icici_workbook(ParseContext& context) {
 }  // namespace
 
 Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici(ParseContext& context, const ParseInput& input) {
-  if (context.container == Container::text) return parse_icici_csv(context);
+  // Text in another encoding than UTF-8 sniffs as no container at all; it is
+  // the CSV reader that can say what is wrong with it.
+  if (context.container == Container::text || context.container == Container::unknown) return parse_icici_csv(context);
   return parse_credit_card_icici_workbook(context, input.filename);
 }
 

@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "base/text.hpp"
 #include "detect/detection.hpp"
 
 namespace venra {
@@ -42,6 +43,19 @@ std::optional<std::size_t> valid_utf8_prefix(std::string_view bytes) {
   return i;
 }
 
+// Only the first bytes of a text are looked at.
+constexpr std::size_t kSample = 8192;
+
+// Bytes below 20 other than tab, line feed and carriage return: no text
+// holds them.
+bool has_control_bytes(std::string_view sample) {
+  for (char ch : sample) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Container sniff_container(std::string_view bytes) {
@@ -54,16 +68,21 @@ Container sniff_container(std::string_view bytes) {
   if (bytes.substr(0, kPdfHeaderReach).find("%PDF-") != std::string_view::npos) return Container::pdf;
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (bytes.empty()) return Container::unknown;
-  constexpr std::size_t kSample = 8192;
   std::string_view sample = bytes.substr(0, kSample);
   auto valid = valid_utf8_prefix(sample);
   if (!valid) return Container::unknown;
   sample = sample.substr(0, *valid);
-  for (char ch : sample) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    if (b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D) return Container::unknown;
-  }
-  return Container::text;
+  return has_control_bytes(sample) ? Container::unknown : Container::text;
+}
+
+std::optional<std::string> text_not_utf8(std::string_view bytes) {
+  if (sniff_container(bytes) != Container::unknown) return std::nullopt;
+  std::string_view text = bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::string_view sample = text.substr(0, kSample);
+  if (sample.empty()) return std::nullopt;
+  if (valid_utf8_prefix(sample) || has_control_bytes(sample)) return std::nullopt;
+  return utf8_error_with_line(bytes);
 }
 
 }  // namespace venra

@@ -59,6 +59,12 @@ struct DetectionRecord {
 // anywhere in its first 1,024 bytes, as viewers accept.
 Container sniff_container(std::string_view bytes);
 
+// For bytes that sniff as no container only because they are not UTF-8 (text
+// a spreadsheet program saved in a Windows code page: no control bytes, but
+// bytes of 80 and up that form no UTF-8 character), where the first such
+// byte stands, as utf8_error_with_line says it; none for anything else.
+std::optional<std::string> text_not_utf8(std::string_view bytes);
+
 // The format a file name suggests, from the name alone.
 std::optional<FormatId> filename_hint(std::optional<std::string_view> filename);
 

@@ -88,7 +88,9 @@ Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& i
         if (document.error().tag == DecodeError::Tag::incorrect_password) return ParseError::incorrect_password();
       }
     }
-    return ParseError::unrecognized_format(context.container, record.file.name, unbuilt_view(context));
+    std::string why = unbuilt_view(context);
+    if (auto fault = text_not_utf8(context.bytes)) why = "text that is not UTF-8: " + *fault;
+    return ParseError::unrecognized_format(context.container, record.file.name, std::move(why));
   }
 
   rank_candidates(candidates, record.filename_hint);
