@@ -295,3 +295,9 @@ def test_summary_labels_in_any_case(name, rows, row, cell, text):
         data = (make.xlsx_bytes if name.endswith(".xlsx") else make.xls_bytes)(tampered)
     doc = parse_bytes(data, doc["format"])
     assert doc["validation"]["overall"] == "failed" and not checks(doc)["closing_balance_match"]["passed"]
+
+
+def test_table_shifted_right_of_a_title_reads_like_the_main_one(main):
+    document = parse("axis_card_shifted.xlsx", filename=MAIN)
+    assert document["data"] == main["data"]
+    assert document["validation"] == main["validation"]

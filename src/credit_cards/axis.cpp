@@ -128,8 +128,18 @@ struct AxisRow {
   bool credit = false;
 };
 
+// The transaction table's columns, by the headings it prints; "Date" and
+// "Debit/Credit" together make a row its heading.
+enum Column : std::size_t { kDate, kDirection, kDetails, kAmount };
+const TableHeadings& table_headings() {
+  static const TableHeadings headings(
+      {{"Date"}, {"Debit/Credit"}, {"Transaction Details"}, {"Amount"}}, 2);
+  return headings;
+}
+
 struct Walk {
   bool in_table = false;
+  std::optional<TableHeadings::Places> columns;  // from the heading row
   // Whether any of the statement's own rows or cells was met; a sheet with
   // none of them is some other workbook, not an empty statement.
   bool recognised = false;
@@ -207,7 +217,8 @@ std::optional<std::string> card_product_of(std::string_view product_line) {
   return product;
 }
 
-void read_card_row(Walk& walk, const std::vector<std::string>& cells, std::string_view card_cell) {
+// `holder_cell` is the row's first printed cell: the holder's name and address.
+void read_card_row(Walk& walk, std::string_view holder_cell, std::string_view card_cell) {
   const auto lines = split_lines(card_cell);
   for (const auto line : lines) {
     const std::string_view trimmed = trim(line);
@@ -228,7 +239,7 @@ void read_card_row(Walk& walk, const std::vector<std::string>& cells, std::strin
   }
   walk.card_product = card_product_of(lines.empty() ? std::string_view() : trim(lines.front()));
 
-  const auto holder_lines = split_lines(trim(cells.front()));
+  const auto holder_lines = split_lines(trim(holder_cell));
   std::size_t name_line = holder_lines.size();
   for (std::size_t i = 0; i < holder_lines.size(); ++i) {
     if (!trim(holder_lines[i]).empty()) {
@@ -266,10 +277,15 @@ void read_card_row(Walk& walk, const std::vector<std::string>& cells, std::strin
 constexpr std::string_view kStatement = "Axis card statement";
 
 Status read_transaction(const Patterns& patterns, Walk& walk, std::span<const Cell> row,
-                        const std::vector<std::string>& cells, std::string_view first, std::size_t row_number) {
-  std::optional<Date> date = date_of_date_cell(row.front());
+                        const std::vector<std::string>& cells, std::size_t row_number) {
+  const TableHeadings::Places& at = *walk.columns;
+  const auto cell = [&](std::size_t column) {
+    return column < cells.size() ? trim(cells[column]) : std::string_view();
+  };
+  const std::string_view first = cell(at[kDate]);
+  std::optional<Date> date = at[kDate] < row.size() ? date_of_date_cell(row[at[kDate]]) : std::nullopt;
   if (!date) date = parse_axis_date(patterns, first);
-  const std::string_view amount_text = cells.size() > 3 ? trim(cells[3]) : std::string_view();
+  const std::string_view amount_text = cell(at[kAmount]);
   if (!date) {
     if (amount_text.empty() || is_label_without_digits(first)) return {};
     return unreadable_transaction_date(kStatement, row_number, first);
@@ -277,13 +293,13 @@ Status read_transaction(const Patterns& patterns, Walk& walk, std::span<const Ce
   AxisRow kept;
   kept.value_date = *date;
   kept.txn_date = ist_midnight(*date);
-  if (cells.size() > 1) kept.narration = std::string(trim(cells[1]));
+  kept.narration = std::string(cell(at[kDetails]));
   if (!amount_text.empty()) {
     auto amount = parse_axis_amount(amount_text);
     if (!amount) return unreadable_amount(kStatement, row_number, amount_text);
     kept.amount = amount->abs();
   }
-  kept.credit = cells.size() > 4 && to_lower(trim(cells[4])) == "credit";
+  kept.credit = to_lower(cell(at[kDirection])) == "credit";
   walk.rows.push_back(std::move(kept));
   return {};
 }
@@ -308,34 +324,27 @@ std::vector<CardTransaction> transactions_in_date_order(std::vector<AxisRow>& ro
 
 // Nothing below the closing note is read, but a dated row there is a
 // statement row the note would hide; it is named rather than lost.
-Status check_below_note(const Patterns& patterns, std::span<const Cell> row, std::string_view first,
+Status check_below_note(const Patterns& patterns, const Cell& first_cell, std::string_view first,
                         std::size_t row_number) {
   // A date cell shows only its serial as text; the day itself names the row.
-  const auto cell_date = date_of_date_cell(row.front());
+  const auto cell_date = date_of_date_cell(first_cell);
   if (!cell_date && !parse_axis_date(patterns, first)) return {};
   const std::string shown = cell_date ? format_date(*cell_date) : std::string(first);
   return ParseError::parse_error(std::string(kStatement) + " row " + std::to_string(row_number) +
                                  ": transaction dated '" + shown + "' below the closing note");
 }
 
-// The table's heading, read as a person reads it: "Date" first, and a
-// "Debit/Credit" cell, in any case and with blanks around the slash.
-bool opens_table(const std::vector<std::string>& cells, std::string_view first) {
-  if (first.size() > 16 || heading_as_read(first) != "date") return false;
-  return std::any_of(cells.begin(), cells.end(),
-                     [](const std::string& c) { return c.size() <= 64 && heading_as_read(c) == "debit/credit"; });
-}
-
 // Before the table opens, a row laid out as the table's rows are (a day
 // first, a narration that is no day, an amount in the amount column) is a
 // transaction under a heading that was not known: it is noted.
 void note_row_before_table(const Patterns& patterns, Walk& walk, std::span<const Cell> row,
-                           const std::vector<std::string>& cells, std::string_view first, std::size_t row_number) {
-  if (walk.row_outside_table || cells.size() < 4) return;
-  const std::string_view narration = trim(cells[1]);
-  const std::string_view amount = trim(cells[3]);
+                           const std::vector<std::string>& cells, std::size_t lead, std::size_t row_number) {
+  if (walk.row_outside_table || cells.size() < lead + 4) return;
+  const std::string_view first = trim(cells[lead]);
+  const std::string_view narration = trim(cells[lead + 1]);
+  const std::string_view amount = trim(cells[lead + 3]);
   if (narration.empty() || parse_axis_date(patterns, narration) || !parse_axis_amount(amount)) return;
-  const auto cell_date = date_of_date_cell(row.front());
+  const auto cell_date = date_of_date_cell(row[lead]);
   if (!cell_date && !parse_axis_date(patterns, first)) return;
   const std::string shown = cell_date ? format_date(*cell_date) : std::string(first);
   walk.row_outside_table = row_outside_table(kStatement, row_number, shown, amount);
@@ -353,34 +362,40 @@ Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
     row_cell_texts(row, cells);
-    if (std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return trim(c).empty(); })) continue;
-    const std::string_view first = trim(cells.front());
+    // The row's first printed cell: the table and the page's own lines may start in any column.
+    const auto lead_cell = std::find_if(cells.begin(), cells.end(), [](const std::string& c) { return !trim(c).empty(); });
+    if (lead_cell == cells.end()) continue;
+    const auto lead = static_cast<std::size_t>(lead_cell - cells.begin());
+    const std::string_view first = trim(*lead_cell);
+    const std::size_t row_number = sheet_row_number(sheet, index);
     if (closed) {
-      VENRA_CHECK(check_below_note(patterns, row, first, sheet_row_number(sheet, index)));
+      VENRA_CHECK(check_below_note(patterns, row[lead], first, row_number));
       continue;
     }
     if (first.starts_with("**")) {
       closed = true;
       continue;
     }
-    if (opens_table(cells, first)) {
+    const auto text_at = [&](std::size_t i) { return trim(cells[i]); };
+    if (table_headings().heads(cells.size(), text_at)) {
+      VENRA_TRY(walk.columns, table_headings().places(kStatement, row_number, cells.size(), text_at));
       walk.in_table = true;
       walk.recognised = true;
       continue;
     }
     if (walk.in_table) {
-      VENRA_CHECK(read_transaction(patterns, walk, row, cells, first, sheet_row_number(sheet, index)));
+      VENRA_CHECK(read_transaction(patterns, walk, row, cells, row_number));
       continue;
     }
     const auto card_cell = std::find_if(cells.begin(), cells.end(), [](const std::string& c) {
       return c.find(kCardNumberLabel) != std::string::npos;
     });
     if (card_cell != cells.end()) {
-      read_card_row(walk, cells, *card_cell);
+      read_card_row(walk, card_cell == lead_cell ? std::string_view() : std::string_view(*lead_cell), *card_cell);
       walk.recognised = true;
       continue;
     }
-    note_row_before_table(patterns, walk, row, cells, first, sheet_row_number(sheet, index));
+    note_row_before_table(patterns, walk, row, cells, lead, row_number);
     for (const auto& cell : cells) read_summary_cell(patterns, walk, cell);
   }
   return {};
