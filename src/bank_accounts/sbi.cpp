@@ -489,7 +489,7 @@ void SbiStatementReader::note_money_headings(const StatementLine& line) {
 
 // An undated line reaching into the money columns prints a row's money.
 bool SbiStatementReader::reaches_money_columns(const StatementLine& line) const {
-  if (!money_columns_) return false;
+  if (!money_columns_ || !patterns_.figure.is_match(line.text)) return false;
   for (const LineWord& word : line_words(line.glyphs)) {
     if (middle(word) >= money_columns_->debit_from && patterns_.figure.is_match(word.text)) return true;
   }

@@ -171,22 +171,34 @@ std::vector<LineWord> line_words(std::span<const PositionedChar> glyphs) {
   std::vector<LineWord> words;
   if (glyphs.empty()) return words;
   bool open = false;
+  auto append = [&](std::string_view piece, const PositionedChar& glyph) {
+    if (!open) {
+      words.push_back({std::string(), glyph.x0, glyph.x1});
+      open = true;
+    }
+    words.back().text += piece;
+    words.back().x1 = std::max(words.back().x1, glyph.x1);
+  };
   double previous_end = glyphs.front().x0;
   for (const PositionedChar& glyph : glyphs) {
     if (word_gap_before(glyph, previous_end)) open = false;
     previous_end = glyph.x1;
-    // A glyph's text may hold blanks of its own, even between two letters.
     const std::string_view text = glyph.text;
+    // Most glyphs are one ASCII character; those skip the walk over code points.
+    if (text.size() == 1 && static_cast<unsigned char>(text.front()) < 0x80) {
+      if (is_white_space(static_cast<char32_t>(text.front()))) {
+        open = false;
+      } else {
+        append(text, glyph);
+      }
+      continue;
+    }
+    // A glyph's text may hold blanks of its own, even between two letters.
     if (trim_start(text).size() < text.size()) open = false;
     bool first = true;
-    for (std::string& piece : white_space_pieces(text)) {
-      if (!open || !first) {
-        words.push_back({std::move(piece), glyph.x0, glyph.x1});
-      } else {
-        words.back().text += piece;
-        words.back().x1 = std::max(words.back().x1, glyph.x1);
-      }
-      open = true;
+    for (const std::string& piece : white_space_pieces(text)) {
+      if (!first) open = false;
+      append(piece, glyph);
       first = false;
     }
     if (trim_end(text).size() < text.size()) open = false;
