@@ -693,12 +693,19 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   if (text.empty()) return {};
   std::string lower = to_lower(text);
   if (open_closing_) {
+    // The line under a closing line that left figures out may print them;
+    // a line that prints none of them goes on to be read as any other.
     if (contains_any(lower, kClosingValueLabels) && !after_label(text, kOpeningBalanceLabel) &&
         !after_label(text, kClosingBalanceLabel)) {
+      const ClosingFigures before = open_closing_->found;
       VENRA_CHECK(read_closing_figures(holdings_[open_closing_->holding], text, open_closing_->found));
-      return finish_closing();
+      const ClosingFigures& after = open_closing_->found;
+      const bool read_any = after.nav != before.nav || after.cost != before.cost || after.value != before.value;
+      VENRA_CHECK(finish_closing());
+      if (read_any) return {};
+    } else {
+      VENRA_CHECK(finish_closing());
     }
-    VENRA_CHECK(finish_closing());
   }
 
   if (!period_start_) read_statement_period(text, lower);

@@ -115,15 +115,17 @@ struct SchemeRows {
 // The transactions of one scheme's lines, in row order. Tax lines set the
 // fees of the transaction above them, wrapped lines extend its narration, and
 // an undated tax banner that prints an amount ("*** TDS on IDCW *** 12.50")
-// becomes a transaction of its tax class on the day of the row above.
+// becomes a transaction of its tax class on the day of the row above. An
+// undated line whose figures are words of its own text ("*** SIP Registered
+// 5,000.00 p.m. ***") goes on the narration above, or the first row's.
 // Every row that prints a unit balance is compared with the running balance
 // (opening balance plus units) in `row_level`; a mismatch adds one warning
 // line to `warnings` (for standard error), is recorded, and reading goes on
 // from the printed balance. Fails (parse_error, naming the scheme and the
 // line) on a figure that does not read, on a dated row or a tax line when no
-// column heading has placed the columns, on a tax line above every row, on
-// figures on a line that is no row, tax line or banner, and when a sum leaves
-// the decimal range.
+// column heading has placed the columns, on a tax line above every row, on an
+// information line in a scheme with no row, on figures on a line that is no
+// row, tax line or banner, and when a sum leaves the decimal range.
 Result<SchemeRows> parse_transaction_block(
     const MutualFundHolding& holding, const std::vector<PlacedTextLine>& lines,
     const std::optional<std::vector<TransactionColumn>>& columns, RowLevel& row_level, std::string& warnings);

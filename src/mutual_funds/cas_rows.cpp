@@ -5,6 +5,7 @@
 // charge of its own; and page headings repeat wherever the table crosses a
 // page. Every row prints the unit balance after it, which the units of the
 // rows must reproduce.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -239,6 +240,8 @@ Result<SchemeRows> parse_transaction_block(
   std::optional<Decimal> last_printed_balance;
   bool chain_broken = false;
   std::vector<MutualFundTransaction> transactions;
+  std::string information_above_rows;  // for the first row's narration
+  std::optional<std::string> first_information_line;
 
   auto line_error = [&](std::string_view what, std::string_view line_text) {
     return ParseError::parse_error("consolidated account statement, " + scheme_label(holding) + ": " +
@@ -257,13 +260,15 @@ Result<SchemeRows> parse_transaction_block(
 
   // Every line ends in one outcome: the opening line (read by the walk);
   // a tax line setting the fees of the row above (or printing none, or
-  // zero); page furniture, a banner
-  // without figures or a dated notice without figures, passed over; a
-  // continuation of the narration above; a transaction (a dated row, or an
-  // undated tax banner that prints an amount, dated as the row above); or an
-  // error naming the line (a dated row or a tax line that no columns place, a
-  // figure that does not read, a tax with no row above it, figures on a line
-  // that is none of these).
+  // zero); page furniture, a banner without figures or a dated notice
+  // without figures, passed over; a continuation of the narration above; an
+  // information line whose figures are words of its text, on the narration
+  // above (the first row's when above every row); a transaction (a dated
+  // row, or an undated tax banner that prints an amount, dated as the row
+  // above); or an error naming the line (a dated row or a tax line that no
+  // columns place, a figure that does not read, a tax with no row above it,
+  // an information line in a scheme with no row, figures on a line that is
+  // none of these).
   for (const PlacedTextLine& line : lines) {
     // Wide word spacing doubles the blanks of a line's text; the markers are matched word by word.
     const std::string spaced = collapse_whitespace(line.text);
@@ -296,24 +301,30 @@ Result<SchemeRows> parse_transaction_block(
           !trim(cells.text(CasColumn::Amount)).empty() || !trim(cells.text(CasColumn::Units)).empty();
       const bool is_banner =
           description.size() >= 3 && (description.starts_with(kTaxBanner) || description.ends_with(kTaxBanner));
+      const bool digits_in_text =
+          std::any_of(description.begin(), description.end(), [](char c) { return c >= '0' && c <= '9'; });
       // Banners such as "*** Address Updated ***" carry no figures and belong to no row.
-      if (is_banner && !has_figure) continue;
-      // "Registered SIP: 05-Jan-2024 to 05-Dec-2028, 5,000.00": its figures
-      // are words of its own text, which goes on the narration above.
-      if (has_figure && runs_as_text(line, *columns)) {
-        if (transactions.empty()) return line_error("an information line with no row above it", spaced);
-        std::string& narration = *transactions.back().narration;
-        narration += ' ';
+      if (is_banner && !has_figure && !digits_in_text) continue;
+      CasClassification kind = classify_cas_transaction(to_lower(description), std::nullopt);
+      const bool is_tax = kind.category == TxnCategory::STT_TAX || kind.category == TxnCategory::STAMP_DUTY_TAX ||
+                          kind.category == TxnCategory::TDS_TAX;
+      // "Registered SIP: 05-Jan-2024 to 05-Dec-2028, 5,000.00" or "*** SIP
+      // Registered 5,000.00 p.m. ***": its figures are words of its own text,
+      // which goes on the narration above, or on the first row's when it
+      // stands above every row. A tax banner's amount in the Amount column is
+      // a charge however near its text it stands.
+      if ((is_banner && !has_figure) || (has_figure && !(is_banner && is_tax) && runs_as_text(line, *columns))) {
+        std::string& narration = transactions.empty() ? information_above_rows : *transactions.back().narration;
+        if (!narration.empty()) narration += ' ';
         narration += clean_description(patterns, trim(spaced));
+        // A note in the description column alone, in a scheme with no row, is passed over as banners are.
+        if (transactions.empty() && has_figure && !first_information_line) first_information_line = spaced;
         continue;
       }
       if (is_banner) {
         // "*** TDS on IDCW *** 12.50" under a payout: a charge of its own, on the row's day.
         VENRA_TRY(auto amount, figure_of(cells, CasColumn::Amount, "Amount", spaced));
         VENRA_TRY(auto units, figure_of(cells, CasColumn::Units, "Units", spaced));
-        CasClassification kind = classify_cas_transaction(to_lower(description), std::nullopt);
-        const bool is_tax = kind.category == TxnCategory::STT_TAX || kind.category == TxnCategory::STAMP_DUTY_TAX ||
-                            kind.category == TxnCategory::TDS_TAX;
         if (!amount || units || !is_tax) return line_error("figures on a line that is no row and no tax", spaced);
         if (transactions.empty()) return line_error("a tax line with no row above it", spaced);
         const std::optional<Date> day = transactions.back().orderDate;
@@ -338,6 +349,7 @@ Result<SchemeRows> parse_transaction_block(
     std::string description = clean_description(patterns, cells.text(CasColumn::Transaction));
 
     CasClassification kind = classify_cas_transaction(to_lower(description), units);
+    if (transactions.empty() && !information_above_rows.empty()) description += ' ' + information_above_rows;
     transactions.push_back(make_transaction(holding, std::move(description), kind, amount.value_or(Decimal()),
                                             units, price, printed_balance, row_date(cells.text(CasColumn::Date))));
 
@@ -359,6 +371,9 @@ Result<SchemeRows> parse_transaction_block(
     row_level.passed = false;
     balance = *printed_balance;
     chain_broken = true;
+  }
+  if (transactions.empty() && first_information_line) {
+    return line_error("an information line in a scheme with no row", *first_information_line);
   }
   if (chain_broken) last_printed_balance.reset();
   return SchemeRows{std::move(transactions), balance, units_total, last_printed_balance};

@@ -471,9 +471,22 @@ TEST(TransactionBlock, InformationLinesJoinTheNarrationAbove) {
   EXPECT_EQ(read.value().transactions[0].narration,
             "Purchase *** SIP Registered 5,000.00 p.m. instalment 12/60 and more ***");
 
+  // A banner whose figure stands in the description column is one too; one printing no figure belongs to no row.
+  auto short_banner = parse_transaction_block(
+      holding_with_opening("0"),
+      {purchase, line_of({{100, "*** SIP Registered 500.00 ***"}}), line_of({{100, "*** Address Updated ***"}})},
+      columns, level, warnings);
+  ASSERT_TRUE(short_banner.ok());
+  EXPECT_EQ(short_banner.value().transactions.at(0).narration, "Purchase *** SIP Registered 500.00 ***");
+  // Above every row it goes on the first row's narration; in a scheme with no row it is named.
+  auto above = parse_transaction_block(holding_with_opening("0"), {information, purchase}, columns, level, warnings);
+  ASSERT_TRUE(above.ok());
+  EXPECT_EQ(above.value().transactions.at(0).narration,
+            "Purchase *** SIP Registered 5,000.00 p.m. instalment 12/60 and more ***");
   auto alone = parse_transaction_block(holding_with_opening("0"), {information}, columns, level, warnings);
   ASSERT_FALSE(alone.ok());
-  EXPECT_NE(alone.error().text.find("an information line with no row above it"), std::string::npos);
+  EXPECT_NE(alone.error().text.find("an information line in a scheme with no row in the line '*** SIP Registered"),
+            std::string::npos);
 }
 
 TEST(TransactionBlock, ATaxLineNeedsARowAbove) {

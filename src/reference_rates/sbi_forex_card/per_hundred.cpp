@@ -98,8 +98,9 @@ std::optional<std::set<std::string>> named_codes(std::string_view sentence) {
     return codes;
   }
   std::set<std::string> codes;
+  std::size_t close = 0;  // the first ")" at or after the last "(": found once for a run of "(" before it
   for (std::size_t open = sentence.find('('); open != std::string_view::npos; open = sentence.find('(', open + 1)) {
-    const std::size_t close = sentence.find(')', open);
+    if (close <= open) close = sentence.find(')', open);
     if (close == std::string_view::npos) break;
     if (auto in_brackets = list_codes(letter_words(sentence.substr(open + 1, close - open - 1)))) {
       codes.insert(in_brackets->begin(), in_brackets->end());
