@@ -366,12 +366,16 @@ def test_statement_drawn_other_ways(fixture_bytes, main_doc, name):
     assert doc["validation"]["overall"] == "passed" and doc["validation"]["row_level"]["checked_rows"] == 20
 
 
-def test_page_printing_figures_no_table_reads_is_named(fixture_bytes):
-    # After the summary, a page lists linked deposits in a table of its own.
-    error = parse_error(fixture_bytes, "sbi/sbi_unread_figures.pdf")
-    assert error.kind == "parse_error"
-    assert str(error) == ("Parse Error: Figures that no table reads on page 2, in line: "
-                          "Deposit No. 4455 Principal 50,000.00 Rate 7.10 Maturity 01-04-2025")
+@pytest.mark.parametrize("name, message", [
+    # after the summary, a page lists linked deposits in a table of its own
+    ("sbi_unread_figures.pdf",
+     "Figures that no table reads on page 2, in line: Deposit No. 4455 Principal 50,000.00 Rate 7.10 Maturity 01-04-2025"),
+    # the table ends in a line totalling its money columns, printing no date
+    ("sbi_rows_total.pdf", "No readable transaction date in line: Total 11,745.50 85,000.00"),
+])
+def test_figures_no_table_reads_are_named(fixture_bytes, name, message):
+    error = parse_error(fixture_bytes, "sbi/" + name)
+    assert (error.kind, str(error)) == ("parse_error", "Parse Error: " + message)
 
 
 @pytest.mark.parametrize("name, line", [
