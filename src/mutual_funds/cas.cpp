@@ -56,9 +56,10 @@ constexpr std::string_view kMobilePattern = R"((?i)Mobile\s*:\s*([+\d]+))";
 constexpr std::string_view kOfficePhonePattern = R"((?i)^\s*Phone\s+Off\s*:)";
 constexpr std::string_view kPeriodDatePattern = R"(^\d{2}-\S{3}-\d{4})";
 // The whole number as printed, blanks around its slash or dash included:
-// "10007010 / 11" and "10007010 / 12" are two folios.
+// "10007010 / 11" and "10007010 / 12" are two folios. A part set off by
+// blanks starts with a digit; "- PAN" is no part of it.
 constexpr std::string_view kFolioPattern =
-    R"((?i)Folio\s*No\s*:\s*([a-zA-Z0-9/\-]+(?:\s*[/\-]\s*[a-zA-Z0-9/\-]+)*))";
+    R"((?i)Folio\s*No\s*:\s*([a-zA-Z0-9/\-]+(?:\s*[/\-]\s*\d[a-zA-Z0-9/\-]*)*))";
 // A figure with a decimal fraction: an amount, units, a NAV.
 constexpr std::string_view kFigurePattern = R"(\d\.\d\d)";
 constexpr std::string_view kPanPattern = R"((?i)PAN\s*:\s*([A-Z]{5}\d{4}[A-Z]))";
@@ -692,9 +693,10 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   std::string_view text = spaced;
   if (text.empty()) return {};
   std::string lower = to_lower(text);
-  if (open_closing_) {
-    // The line under a closing line that left figures out may print them;
-    // a line that prints none of them goes on to be read as any other.
+  // The line under a closing line that left figures out may print them,
+  // past a page's headings and footer; a line that prints none of them goes
+  // on to be read as any other.
+  if (open_closing_ && !is_column_heading && !is_page_furniture(row_patterns_, lower, text)) {
     if (contains_any(lower, kClosingValueLabels) && !after_label(text, kOpeningBalanceLabel) &&
         !after_label(text, kClosingBalanceLabel)) {
       const ClosingFigures before = open_closing_->found;

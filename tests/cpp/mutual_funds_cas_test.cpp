@@ -892,7 +892,8 @@ TEST(CasLabels, MatchInAnyCaseAndSpacingAroundTheColon) {
 // read from there; a figure no closing line prints is left out and named.
 TEST(CasWalk, ClosingFiguresOnTheLineBelow) {
   const std::string closing = "Closing Unit Balance : 10.000 NAV on 31-Mar-2025 : INR 10.0000";
-  CasResult result = walk({one_open_scheme("10.000", {text_line(closing),
+  CasResult result = walk({one_open_scheme("10.000", {text_line(closing), text_line("Page 1 of 2"),
+                                                      text_line("Consolidated Account Statement"), table_heading(),
                                                       text_line("Total Cost Value : 90.00 Market Value on "
                                                                 "31-Mar-2025 : INR 100.00"),
                                                       text_line("X2-Axis Liquid Fund"),
@@ -937,6 +938,11 @@ TEST(CasWalk, AFolioBannerRepeatedOnAContinuationPageContinuesIt) {
   EXPECT_EQ(holdings[1].amc, "HDFC Mutual Fund");
   EXPECT_EQ(holdings[1].venra->schemeName, "HDFC Liquid Fund");
   EXPECT_EQ(result.report.overall, ValidationStatus::passed);
+
+  // A part set off by blanks starts with a digit: a dash before the next field is no part of the number.
+  CasResult dashed = walk({{text_line("Folio No: 555 - PAN: ABCPR1234K"), text_line("X1-Axis Growth Fund"),
+                            text_line("Opening Unit Balance: 2.000"), text_line(closing)}});
+  EXPECT_EQ(dashed.account.summary->investment.holdings.holding.at(0).folioNo, "555");
 }
 
 TEST(CasWalk, ASchemeOpenAtTheEndFails) {
