@@ -385,3 +385,9 @@ def test_workbook_table_that_does_not_open_names_its_first_row():
     assert error_of(data, "cc-icici") == ("parse_error", "Parse Error: ICICI card statement row 9: dated row "
                                                          "'15/03' with amount '1,234.50 Dr.' outside any "
                                                          "transaction table")
+
+
+def test_workbook_grid_shifted_right_of_a_title_reads_like_the_main_one(main_workbook):
+    document = parse("icici_card_shifted.xls", filename=WORKBOOK)
+    assert document["data"] == main_workbook["data"]
+    assert document["validation"] == main_workbook["validation"]

@@ -132,12 +132,9 @@ Status read_header_row(Walk& walk, const Regex& title, std::size_t index, std::s
     }
     return {};
   }
-  if (table_headings().heads(row.size(), [&](std::size_t i) { return row[i]; })) {
-    VENRA_TRY(walk.columns, table_headings().places(kStatement, row_number, row.size(),
-                                                    [&](std::size_t i) { return row[i]; }));
-    walk.in_table = true;
-    return {};
-  }
+  VENRA_TRY(walk.in_table, table_headings().take_places(walk.columns, kStatement, row_number, row.size(),
+                                                         [&](std::size_t i) { return row[i]; }));
+  if (walk.in_table) return {};
   if (index >= kFirstAddressRow && index <= kLastAddressRow && !first.empty() && !first.starts_with("Joint Holder")) {
     walk.address_lines.emplace_back(first);
   }

@@ -265,11 +265,9 @@ Result<bool> read_summary_row(Walk& walk, std::size_t row_number, RowTexts& text
 Status read_summary_block_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& texts) {
   const TableHeadings& headings = summary_headings();
   const std::size_t row_number = sheet_row_number(sheet, index);
-  if (headings.heads(texts.size(), [&](std::size_t i) { return texts[i]; })) {
-    VENRA_TRY(walk.summary_columns,
-              headings.places(kStatement, row_number, texts.size(), [&](std::size_t i) { return texts[i]; }));
-    return {};
-  }
+  VENRA_TRY(const bool heading, headings.take_places(walk.summary_columns, kStatement, row_number, texts.size(),
+                                                      [&](std::size_t i) { return texts[i]; }));
+  if (heading) return {};
   if (!walk.summary_columns) return {};  // a line above the headings
   VENRA_TRY(const bool summary_row, read_summary_row(walk, row_number, texts));
   if (summary_row) walk.in_summary = false;

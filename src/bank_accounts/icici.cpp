@@ -169,10 +169,9 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     if (label < row.size() && row[label] == kAccountNumberLabel) {
       VENRA_CHECK(read_account_number_row(walk, row_number, row, label));
     }
-    if (!walk.in_table && table_headings().heads(row.size(), text_at)) {
-      VENRA_TRY(walk.columns, table_headings().places(kStatement, row_number, row.size(), text_at));
-      walk.in_table = true;
-      continue;
+    if (!walk.in_table) {
+      VENRA_TRY(walk.in_table, table_headings().take_places(walk.columns, kStatement, row_number, row.size(), text_at));
+      if (walk.in_table) continue;
     }
     if (!walk.in_table) {
       if (!walk.row_under_no_table && reads_as_transaction(walk.recent_date, row, date_from_day_first_text)) {

@@ -377,10 +377,10 @@ Status walk_rows(const Patterns& patterns, Walk& walk, const Sheet& sheet) {
       continue;
     }
     const auto text_at = [&](std::size_t i) { return trim(cells[i]); };
-    if (table_headings().heads(cells.size(), text_at)) {
-      VENRA_TRY(walk.columns, table_headings().places(kStatement, row_number, cells.size(), text_at));
-      walk.in_table = true;
-      walk.recognised = true;
+    VENRA_TRY(const bool heading, table_headings().take_places(walk.columns, kStatement, row_number, cells.size(),
+                                                                  text_at));
+    if (heading) {
+      walk.in_table = walk.recognised = true;
       continue;
     }
     if (walk.in_table) {

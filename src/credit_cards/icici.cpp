@@ -346,11 +346,19 @@ Fingerprint fingerprint_icici_csv(ParseContext& context) {
 
 // ---- workbook ----------------------------------------------------------------
 
-// The form's fields sit on a grid of four sheet columns each.
-constexpr std::size_t kTxnDateCell = 0;
-constexpr std::size_t kNarrationCell = 4;
-constexpr std::size_t kAmountCell = 8;
-constexpr std::size_t kRewardCell = 12;
+// The form's fields sit on a grid of four sheet columns each, from the
+// row's first printed cell: a label, its value four columns on, and the
+// next label four columns further.
+constexpr std::size_t kGridStep = 4;
+
+// The transaction table's columns, by the headings it prints; "Transaction
+// Date" makes a row its heading.
+enum TableColumn : std::size_t { kTxnDate, kTableDetails, kTableAmount, kTableRewards };
+const TableHeadings& table_headings() {
+  static const TableHeadings headings(
+      {{"Transaction Date"}, {"Details"}, {"Amount"}, {"Reward Points", {}, false}}, 1);
+  return headings;
+}
 
 std::optional<Date> parse_day_first_date(std::string_view text) {
   std::string normalized = normalize_date_text(text);
@@ -415,6 +423,7 @@ struct WorkbookState {
   std::optional<Date> period_end;
   bool period_split = false;
   bool in_table = false;
+  std::optional<TableHeadings::Places> columns;  // from the heading row
   // Whether any label of the form was met; a sheet with none is some other
   // workbook, not an empty statement.
   bool recognised = false;
@@ -480,8 +489,6 @@ void read_pair(WorkbookState& state, std::string_view label_cell, std::string_vi
       state.period_end = parse_day_first_date(value.substr(to + 4));
       state.period_split = true;
     }
-  } else if (key == "transaction date") {
-    state.in_table = true;
   } else {
     return;
   }
@@ -516,17 +523,20 @@ std::optional<UtcDateTime> row_date(const WorkbookState& state, const Cell& date
 // not read beside a day.
 Status read_table_row(WorkbookState& state, std::span<const Cell> row, const std::vector<std::string>& cells,
                       std::size_t row_number) {
+  const TableHeadings::Places& at = *state.columns;
   const auto cell = [&](std::size_t index) {
     return index < cells.size() ? trim(cells[index]) : std::string_view();
   };
-  const std::string_view first = cell(kTxnDateCell);
-  if (first == "Transaction Date") return {};
+  const std::string_view first = cell(at[kTxnDate]);
+  // The heading again, as a later page prints it.
+  if (table_headings().reads_as(first, kTxnDate)) return {};
 
-  const std::string_view amount_text = cell(kAmountCell);
+  const std::string_view amount_text = cell(at[kTableAmount]);
   const TableAmount printed = table_amount(amount_text);
   const bool credit = printed.credit;
   const std::string_view figure_text = printed.figure;
-  const std::optional<UtcDateTime> date = row_date(state, row[kTxnDateCell], first);
+  const std::optional<UtcDateTime> date = at[kTxnDate] < row.size() ? row_date(state, row[at[kTxnDate]], first)
+                                                                     : std::nullopt;
   if (!date) {
     if (amount_text.empty() || is_label_without_digits(first)) return {};
     return unreadable_transaction_date(kWorkbookStatement, row_number, first);
@@ -539,11 +549,11 @@ Status read_table_row(WorkbookState& state, std::span<const Cell> row, const std
   }
 
   CardTransaction transaction;
-  transaction.narration = std::string(cell(kNarrationCell));
+  transaction.narration = std::string(cell(at[kTableDetails]));
   transaction.txnType = credit ? TransactionType::CREDIT : TransactionType::DEBIT;
   transaction.amount = amount;
   std::optional<std::int32_t> reward;
-  if (cells.size() > kRewardCell) reward = reward_points(cell(kRewardCell));
+  if (const auto rewards = at.optional(kTableRewards)) reward = reward_points(cell(*rewards));
   transaction.txnDate = date;
   transaction.valueDate = ist_local_date(*date);
   if (std::find(state.date_only_paths.begin(), state.date_only_paths.end(), kCardTxnDatePath) ==
@@ -621,14 +631,15 @@ void check_workbook(const WorkbookState& state, ValidationReport& report) {
 // Before the table opens, a row with a day in the date cell and an amount in
 // the amount cell is a transaction under a heading that was not known.
 void note_row_before_table(WorkbookState& state, std::span<const Cell> row, const std::vector<std::string>& cells,
-                           std::size_t row_number) {
-  if (state.row_outside_table || cells.size() <= kAmountCell) return;
-  const std::string_view first = trim(cells[kTxnDateCell]);
-  const std::string_view amount_text = trim(cells[kAmountCell]);
+                           std::size_t lead, std::size_t row_number) {
+  const std::size_t amount_cell = lead + 2 * kGridStep;
+  if (state.row_outside_table || cells.size() <= amount_cell) return;
+  const std::string_view first = trim(cells[lead]);
+  const std::string_view amount_text = trim(cells[amount_cell]);
   const TableAmount printed = table_amount(amount_text);
   if (printed.figure.empty() || !parse_decimal_without_commas(printed.figure)) return;
-  if (!row_date(state, row[kTxnDateCell], first)) return;
-  const auto cell_date = date_of_date_cell(row[kTxnDateCell]);
+  if (!row_date(state, row[lead], first)) return;
+  const auto cell_date = date_of_date_cell(row[lead]);
   state.row_outside_table = row_outside_table(
       kWorkbookStatement, row_number, cell_date ? format_date(*cell_date) : std::string(first), amount_text);
 }
@@ -669,10 +680,21 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
       VENRA_CHECK(read_table_row(state, row, cells, sheet_row_number(*sheet, index)));
       continue;
     }
-    note_row_before_table(state, row, cells, sheet_row_number(*sheet, index));
-    // Both pairs are read even on the row that opens the table.
-    if (cells.size() > 4) read_pair(state, cells[0], cells[4], row[4]);
-    if (cells.size() > 12) read_pair(state, cells[8], cells[12], row[12]);
+    const std::size_t row_number = sheet_row_number(*sheet, index);
+    const auto text_at = [&](std::size_t i) { return trim(cells[i]); };
+    VENRA_TRY(state.in_table, table_headings().take_places(state.columns, kWorkbookStatement, row_number,
+                                                           cells.size(), text_at));
+    if (state.in_table) {
+      state.recognised = true;
+      continue;
+    }
+    std::size_t lead = 0;
+    while (lead < cells.size() && trim(cells[lead]).empty()) ++lead;
+    note_row_before_table(state, row, cells, lead, row_number);
+    // A label is known by its text wherever the grid starts; a value cell is no label.
+    for (std::size_t label = lead; label + kGridStep < cells.size(); ++label) {
+      if (!trim(cells[label]).empty()) read_pair(state, cells[label], cells[label + kGridStep], row[label + kGridStep]);
+    }
   }
   if (!state.recognised) {
     return ParseError::invalid_format("Not an ICICI credit card statement: no summary labels or transaction table");

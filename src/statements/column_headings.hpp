@@ -71,6 +71,17 @@ class TableHeadings {
     return true;
   }
 
+  // When the row is the table's heading row, its places go into `columns`
+  // and the answer is true; any other row answers false and leaves `columns`
+  // as it was. A heading row without a needed heading is places()'s error.
+  template <class TextAt>
+  Result<bool> take_places(std::optional<Places>& columns, std::string_view statement, std::size_t row_number,
+                           std::size_t width, TextAt&& text_at) const {
+    if (!heads(width, text_at)) return false;
+    VENRA_TRY(columns, places(statement, row_number, width, text_at));
+    return true;
+  }
+
   // The places of the columns in a heading row (one that `heads`). A column
   // the reader does not know is passed over; a needed heading the row does not
   // print is the parse_error naming the statement, the heading row and the
