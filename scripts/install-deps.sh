@@ -9,6 +9,10 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libqpdf-dev libre2-dev libzip-dev zlib1g-dev libpugixml-dev
           libutf8proc-dev libgtest-dev python3-venv python3-dev)
+# The portable wheel builds its static libraries from Debian's sources
+# (scripts/build-static-libs.sh): RE2's Unicode tables are made from unicode-data
+# by Debian's python3.
+packages+=(dpkg-dev unicode-data python3-six)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
 packages+=(clang-14 libclang-rt-14-dev)
 missing=()

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Tries the wheel that scripts/build-wheel.sh left in build/wheel/ as a user
-# would get it: installed into fresh virtual environments under the oldest and
-# the newest CPython (3.8 or newer) this machine has, each parses statements
-# with the machine's own libqpdf, libre2, libzip, libpugixml and libutf8proc
-# hidden; then mypy and pyright, installed beside the wheel, check the
-# README's calls against the wheel's type stub.
+# would get it. Its module is first held to manylinux2014 by its own ELF
+# tables; then the wheel is installed into fresh virtual environments under
+# the oldest and the newest CPython (3.8 or newer) this machine has, and each
+# parses statements with the machine's own libqpdf, libre2, libzip, libjpeg,
+# libpugixml and libutf8proc hidden and checks that the module loaded no
+# shared library but the C library's; then mypy and pyright, installed beside
+# the wheel, check the README's calls against the wheel's type stub.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-wheel=$(ls build/wheel/venra-*-manylinux_*.whl)
+wheel=$(ls build/wheel/venra-*-manylinux_2_17_x86_64.*.whl)
 work=$root/build/wheel-test
 rm -rf "$work"
 mkdir -p "$work"
+
+.venv/bin/python tests/wheel/check_policy.py "$wheel"
 
 # Every released CPython 3.8 or newer that can be found, oldest first.
 candidates=(/usr/bin/python3 /usr/local/bin/python3)
@@ -28,10 +32,10 @@ echo "CPythons found: $(echo "$found" | awk '{printf "%s.%s.%s ", $1, $2, $3}')"
 [ "$("$oldest" -c 'import sys; print(sys.version_info[:2] == (3, 8))')" = True ] ||
   echo "no CPython 3.8 here: the oldest tried is $("$oldest" -V)"
 
-# The machine's copies of the five libraries; in a private mount namespace an
+# The machine's copies of the libraries; in a private mount namespace an
 # empty file is bound over each, so the loader can find none of them.
 ldconfig=$(command -v ldconfig || echo /sbin/ldconfig)
-hidden=$("$ldconfig" -p | awk '$NF ~ /\/lib(qpdf|re2|zip|pugixml|utf8proc)\.so/ {print $NF}' | xargs -r realpath | sort -u)
+hidden=$("$ldconfig" -p | awk '$NF ~ /\/lib(qpdf|re2|zip|jpeg|pugixml|utf8proc)\.so/ {print $NF}' | xargs -r realpath | sort -u)
 [ -n "$hidden" ] || { echo "the system libraries to hide were not found"; exit 1; }
 : > "$work/empty"
 hide='for f in $HIDDEN; do mount --bind "$EMPTY" "$f"; done

@@ -1,7 +1,8 @@
 """Run by a fresh virtual environment that holds only the installed wheel:
-parses a statement through each of the libraries the wheel bundles (a
+parses a statement through each of the libraries linked into the module (a
 workbook, a zipped workbook, PDFs under RC4 and AES-256), then checks that
-every one of those libraries was loaded from the wheel's own copies.
+importing and using the module loaded no shared library but the C library's
+own: everything else it needs must be inside it.
 
     python check_wheel.py REPOSITORY_ROOT
 """
@@ -9,10 +10,18 @@ every one of those libraries was loaded from the wheel's own copies.
 import pathlib
 import sys
 
-import venra
 
-BUNDLED = ("libqpdf", "libre2", "libzip", "libpugixml", "libutf8proc")
+def mapped_files():
+    return {pathlib.Path(line.split()[-1]) for line in open("/proc/self/maps") if " /" in line}
+
+
+before = mapped_files()
+import venra  # noqa: E402
+
 SBI_PASSWORD = "12345010190"
+# What glibc itself may load for the module; the loader and libc are mapped
+# by the interpreter already.
+C_LIBRARY = ("libm.so", "libpthread.so", "libdl.so", "librt.so")
 
 root = pathlib.Path(sys.argv[1])
 statements = [
@@ -25,12 +34,8 @@ for path, password, expected in statements:
     record = venra.parse(path.read_bytes(), password=password, filename=path.name)
     assert (record["format"], record["validation"]["overall"]) == (expected, "passed"), (path.name, record["validation"])
 
-# Each bundled library must be mapped, and only from venra.libs beside the
-# module: a copy from anywhere else means the wheel leans on the machine.
-libs = pathlib.Path(venra.__file__).resolve().parent / "venra.libs"
-mapped = {pathlib.Path(line.split()[-1]) for line in open("/proc/self/maps") if "/" in line}
-for name in BUNDLED:
-    found = sorted(str(p) for p in mapped if p.name.startswith(name + "-") or p.name.startswith(name + "."))
-    assert found and all(pathlib.Path(p).parent == libs for p in found), (name, found)
+module = pathlib.Path(venra.__file__).resolve()
+loaded = sorted(str(p) for p in mapped_files() - before - {module} if not p.name.startswith(C_LIBRARY))
+assert not loaded, f"the module loaded shared libraries beside the C library: {loaded}"
 print(f"venra {venra.version()} from {venra.__file__} on Python {sys.version.split()[0]}: "
-      f"{len(statements)} statements parsed; {', '.join(BUNDLED)} loaded from {libs.name}")
+      f"{len(statements)} statements parsed with no shared library loaded but the C library's")
