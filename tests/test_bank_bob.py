@@ -86,6 +86,7 @@ def test_broken_running_balance_is_a_warning():
 @pytest.mark.parametrize("name", [
     "bob_blank_before_marker.xls",  # "450.00 Dr", "42,000.00 Cr", "19,550.00 Cr"
     "bob_capital_markers.xls",  # "19,550.00 CR", and "-" where no money moved
+    "bob_swapped_amounts.xls",  # DEPOSIT(CR) printed left of WITHDRAWAL(DR)
 ])
 def test_markers_as_printed_read_like_the_main_statement(main, name):
     document = parse(name, filename=MAIN)

@@ -20,6 +20,7 @@
 #include "base/regex.hpp"
 #include "base/text.hpp"
 #include "models/helpers.hpp"
+#include "statements/column_headings.hpp"
 
 namespace venra {
 namespace {
@@ -50,13 +51,15 @@ constexpr std::size_t kPrintedWidth = 14;
 constexpr std::size_t kNameAgainRow = 9;   // the name alone in column A
 constexpr std::size_t kShortestNameAgain = 6;
 
-// The transaction table.
-constexpr std::string_view kTableHeading = "TRAN DATE";
-constexpr std::size_t kValueDate = 2;
-constexpr std::size_t kNarration = 5;
-constexpr std::size_t kDebit = 11;
-constexpr std::size_t kCredit = 17;
-constexpr std::size_t kBalance = 24;
+// The transaction table's columns, by the headings it prints over its merged
+// cells; "TRAN DATE" and "NARRATION" together make a row its heading.
+enum Column : std::size_t { kTranDate, kNarration, kValueDate, kDebit, kCredit, kBalance };
+const TableHeadings& table_headings() {
+  static const TableHeadings headings({{"TRAN DATE"}, {"NARRATION"}, {"VALUE DATE", {}, false},
+                                       {"WITHDRAWAL(DR)"}, {"DEPOSIT(CR)"}, {"BALANCE(INR)"}},
+                                      2);
+  return headings;
+}
 
 // A number in column A between these is a spreadsheet day (2009 to 2064): the print stamp.
 constexpr double kFirstSerialDay = 40000;
@@ -74,6 +77,7 @@ struct Walk {
   std::optional<LocalDateTime> serial_stamp;
 
   bool in_table = false;
+  std::optional<TableHeadings::Places> columns;  // from the heading row
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
   RecentDate recent_date;
@@ -260,42 +264,39 @@ void read_row_by_position(Walk& walk, std::size_t index, std::string_view lead, 
   }
 }
 
-// A row above the table that its columns would make a transaction: a date
-// in column A and an amount in its place.
-bool reads_as_transaction(Walk& walk, std::span<const Cell> row, std::string_view lead, RowTexts& texts) {
-  const bool prints_amount = parse_bob_amount(cell(texts, kDebit)) || parse_bob_amount(cell(texts, kCredit)) ||
-                             parse_bob_balance(cell(texts, kBalance));
-  if (!prints_amount) return false;
-  if (!row.empty() && date_of_date_cell(row[0])) return true;
-  return !lead.empty() && walk.recent_date.read(lead.substr(0, lead.find(' ')), parse_bob_date).has_value();
-}
+// A date as the table prints it, a time of day after it or not.
+std::optional<Date> parse_bob_day(std::string_view text) { return parse_bob_date(text.substr(0, text.find(' '))); }
 
 // The row outside the table is the header's; inside it the row ends as a
 // transaction, furniture (the repeated heading, page markers, the closing note,
 // blank rows and text printing neither date nor figure) or a parse_error naming it.
 Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, std::span<const Cell> row,
-                                  std::string_view lead, RowTexts& texts) {
-  if (lead == kTableHeading) {
-    walk.in_table = true;
-    return RowOutcome::furniture;
-  }
+                                  RowTexts& texts) {
+  const std::size_t row_number = sheet_row_number(sheet, index);
   if (!walk.in_table) {
-    if (!walk.row_under_no_table && reads_as_transaction(walk, row, lead, texts)) {
-      walk.row_under_no_table = sheet_row_number(sheet, index);
+    const auto text_at = [&](std::size_t i) { return trim(texts[i]); };
+    VENRA_TRY(walk.in_table, table_headings().take_places(walk.columns, kStatement, row_number, texts.size(), text_at));
+    if (walk.in_table) return RowOutcome::furniture;
+    if (!walk.row_under_no_table && reads_as_transaction(walk.recent_date, texts, parse_bob_day)) {
+      walk.row_under_no_table = row_number;
     }
     return RowOutcome::furniture;
   }
+  const TableHeadings::Places& at = *walk.columns;
+  // The date column, where the page's own lines (page markers, the closing note) stand too.
+  const std::string_view lead = cell(texts, at[kTranDate]);
+  // The heading again, at the top of a later page.
+  if (table_headings().reads_as(lead, kTranDate)) return RowOutcome::furniture;
   if (lead.find("This is computer-generated") != std::string_view::npos ||
       lead.find("Page") != std::string_view::npos) {
     return RowOutcome::furniture;
   }
 
-  const std::string_view debit_text = cell(texts, kDebit);
-  const std::string_view credit_text = cell(texts, kCredit);
-  const std::string_view balance_text = cell(texts, kBalance);
+  const std::string_view debit_text = cell(texts, at[kDebit]);
+  const std::string_view credit_text = cell(texts, at[kCredit]);
+  const std::string_view balance_text = cell(texts, at[kBalance]);
   const bool prints_figures =
       !prints_no_amount(debit_text) || !prints_no_amount(credit_text) || !prints_no_amount(balance_text);
-  const std::size_t row_number = sheet_row_number(sheet, index);
   if (lead.empty()) {
     if (prints_figures) return missing_transaction_date(kStatement, row_number);
     return RowOutcome::furniture;
@@ -303,7 +304,7 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
   const auto debit = parse_bob_amount(debit_text);
   const auto credit = parse_bob_amount(credit_text);
   const auto balance = parse_bob_balance(balance_text);
-  std::optional<Date> date = date_of_date_cell(row[0]);
+  std::optional<Date> date = at[kTranDate] < row.size() ? date_of_date_cell(row[at[kTranDate]]) : std::nullopt;
   if (!date) date = walk.recent_date.read(lead.substr(0, lead.find(' ')), parse_bob_date);
   // Neither a date nor a figure: a note, a count.
   if (!date && !prints_figures) return RowOutcome::furniture;
@@ -330,11 +331,11 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
   }
 
   std::optional<Date> value_date;
-  if (row.size() > kValueDate) {
-    value_date = date_of_date_cell(row[kValueDate]);
-    if (!value_date) value_date = walk.recent_date.read(cell(texts, kValueDate), parse_bob_date);
+  if (const auto column = at.optional(kValueDate); column && *column < row.size()) {
+    value_date = date_of_date_cell(row[*column]);
+    if (!value_date) value_date = walk.recent_date.read(cell(texts, *column), parse_bob_date);
   }
-  const std::string_view narration = cell(texts, kNarration);
+  const std::string_view narration = cell(texts, at[kNarration]);
   transaction.mode = mode_from_narration(narration);
   transaction.currentBalance = balance.value_or(Decimal{});
   transaction.transactionTimestamp = walk.recent_date.midnight(*date);
@@ -390,7 +391,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
     const std::string_view lead = texts.size() == 0 ? std::string_view{} : trim(texts[0]);
     read_header_row(walk, title, row, lead, texts);
     read_row_by_position(walk, index, lead, texts);
-    VENRA_CHECK(read_table_row(walk, *sheet, index, row, lead, texts));
+    VENRA_CHECK(read_table_row(walk, *sheet, index, row, texts));
   }
   if (!walk.in_table && walk.account_number.empty()) {
     return ParseError::invalid_format(
