@@ -96,6 +96,8 @@ def test_rebit_schema_cannot_hold_a_rate_sheet(fixture_bytes, schema):
           for shape in ("abbreviated", "blanks", "name_first")],
         # The code column left of the names: its rows used to be refused.
         ("rates/rates_code_before_name.pdf", {}),
+        # Every glyph painted on its own, the page's last first: the words are those the page shows.
+        ("rates/rates_reversed_stream.pdf", {}),
     ],
 )
 def test_sheet_variants(fixture_bytes, name, changed):

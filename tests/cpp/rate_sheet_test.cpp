@@ -45,6 +45,8 @@ TEST(RateSheetWords, GlyphsMergeWithinGapOverlapAndDrift) {
   EXPECT_EQ(merge({glyph("a", 0, 100, 20), glyph("b", 11, 100)}).size(), 2u);
   EXPECT_EQ(texts(merge({glyph("a", 0, 100), glyph(" ", 5, 100), glyph("b", 10, 100)})),
             (std::vector<std::string>{"a b"}));
+  // A word runs left to right: a narrow glyph painted left of the one before starts its own.
+  EXPECT_EQ(texts(merge({glyph("b", 5, 100, 2), glyph("a", 3, 100, 2)})), (std::vector<std::string>{"b", "a"}));
   // Drift is measured from the word's first glyph, not its last.
   EXPECT_EQ(texts(merge({glyph("a", 0, 100), glyph("b", 5, 101), glyph("c", 10, 102), glyph("d", 15, 103)})),
             (std::vector<std::string>{"abc", "d"}));

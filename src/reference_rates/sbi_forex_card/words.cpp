@@ -12,12 +12,56 @@ namespace {
 constexpr double kBaselineDrift = 2.0;   // from the word's first glyph
 constexpr double kGapPerHeight = 0.25;   // widest gap inside a word, per glyph height
 constexpr double kLineBreak = 2.0;       // page text: a larger y_mid step is a new line
+constexpr double kTouching = 0.05;       // glyphs set side by side may overlap this much, per height
 
-bool continues_word(const PositionedChar& glyph, bool line_start, const PlacedWord& word) {
-  if (line_start) return false;
+// A word runs left to right: a glyph set left of the one before it, as a
+// page painted backwards sets it, starts a word of its own.
+bool continues_word(const PositionedChar& glyph, bool line_start, const PlacedWord& word, double last_x0) {
+  if (line_start || glyph.x0 < last_x0) return false;
   const double height = std::fabs(glyph.y1 - glyph.y0);
   return std::fabs(glyph.y0 - word.y0) <= kBaselineDrift && glyph.x0 >= word.x1 - height &&
          glyph.x0 - word.x1 <= kGapPerHeight * height;
+}
+
+bool single_glyph(const PlacedWord& word) { return utf8_length(word.text) == 1; }
+
+// Glyphs a page paints one by one, out of reading order, stand as words of
+// one glyph each; one that follows its neighbour on the line at a gap inside
+// a word joins it, so that the word reads as the page shows it. Words of
+// several glyphs are the writer's own and stay apart however close they are:
+// headings crowded into one another, a figure printed askew.
+PageWords join_scattered_glyphs(PageWords words) {
+  std::vector<std::size_t> owner(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) owner[i] = i;
+  std::vector<bool> gone(words.size(), false);
+  for (const PageLine& line : page_lines(words)) {
+    const PlacedWord* open = nullptr;  // the word the line's last kept word joined
+    bool open_single = false;
+    for (const PlacedWord* word : line) {
+      const std::size_t index = static_cast<std::size_t>(word - words.data());
+      if (open != nullptr && (open_single || single_glyph(*word))) {
+        PlacedWord& into = words[owner[static_cast<std::size_t>(open - words.data())]];
+        const double height = 2 * std::fabs(word->y_mid - word->y0);
+        if (std::fabs(word->y0 - into.y0) <= kBaselineDrift && word->x0 >= into.x1 - kTouching * height &&
+            word->x0 - into.x1 <= kGapPerHeight * height) {
+          into.text += word->text;
+          into.x1 = std::max(into.x1, word->x1);
+          gone[index] = true;
+          owner[index] = owner[static_cast<std::size_t>(open - words.data())];
+          open_single = false;
+          continue;
+        }
+      }
+      open = word;
+      open_single = single_glyph(*word);
+    }
+  }
+  PageWords kept;
+  kept.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!gone[i]) kept.push_back(std::move(words[i]));
+  }
+  return kept;
 }
 
 }  // namespace
@@ -25,6 +69,7 @@ bool continues_word(const PositionedChar& glyph, bool line_start, const PlacedWo
 PageWords merge_glyphs_into_words(const std::vector<PositionedChar>& glyphs, const std::vector<bool>& line_starts) {
   PageWords words;
   std::optional<PlacedWord> open;
+  double last_x0 = 0;  // of the open word's last glyph
   const std::size_t count = std::min(glyphs.size(), line_starts.size());
   for (std::size_t i = 0; i < count; ++i) {
     const PositionedChar& glyph = glyphs[i];
@@ -33,11 +78,13 @@ PageWords merge_glyphs_into_words(const std::vector<PositionedChar>& glyphs, con
       open.reset();
       continue;
     }
-    if (open && continues_word(glyph, line_starts[i], *open)) {
+    if (open && continues_word(glyph, line_starts[i], *open, last_x0)) {
       open->text += glyph.text;
       if (glyph.x1 > open->x1) open->x1 = glyph.x1;
+      last_x0 = glyph.x0;
       continue;
     }
+    last_x0 = glyph.x0;
     if (open) words.push_back(std::move(*open));
     open = PlacedWord{std::string(glyph.text), glyph.x0, glyph.x1, glyph.y0, (glyph.y0 + glyph.y1) * 0.5};
   }
@@ -55,7 +102,8 @@ Result<DocumentWords, DecodeError> document_words(PdfDocument& document) {
   auto extracted = extract_pdf_pages(document, extraction, [&](std::size_t page) {
     if (!extraction.pages[page].empty()) words.has_glyphs = true;
     if (!too_many) {
-      words.pages.push_back(merge_glyphs_into_words(extraction.pages[page], extraction.line_starts[page]));
+      words.pages.push_back(
+          join_scattered_glyphs(merge_glyphs_into_words(extraction.pages[page], extraction.line_starts[page])));
       if (auto counted = extraction.count_text_lines(words.pages.back().size()); !counted.ok()) {
         too_many = std::move(counted).error();
       }
