@@ -37,3 +37,21 @@ def test_the_sheet_a_person_sees_is_read(name, fmt, rows, holder):
     assert len(document["data"]["transactions"]["transaction"]) == rows
     assert document["data"]["profile"]["holders"]["holder"][0]["name"] == holder
     assert document["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("name, blank_rows, opening, closing, checked", [
+    # The third row's balance cell left blank: the row has no balance, and
+    # the running balance is carried across it to the next printed one.
+    ("hdfc_blank_balance.xls", [2], 10000.0, 45160.94, 7),
+    # Listed newest first, blank on the oldest and the newest row: the opening
+    # is worked back and the closing worked on from the printed balances.
+    ("bob_blank_balances.xls", [0, 6], 20000.0, 53170.5, 5),
+])
+def test_a_blank_balance_is_no_balance(name, blank_rows, opening, closing, checked):
+    document = parse(name)
+    rows = document["data"]["transactions"]["transaction"]
+    assert [i for i, row in enumerate(rows) if "currentBalance" not in row] == blank_rows
+    assert document["data"]["summary"]["currentBalance"] == closing
+    assert document["data"]["summary"]["venra"]["openingBalance"] == opening
+    assert document["validation"]["row_level"] == {"checked_rows": checked, "failed_rows": [], "passed": True}
+    assert document["validation"]["overall"] == "passed"

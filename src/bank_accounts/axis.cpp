@@ -167,7 +167,7 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
   const std::size_t row_number = sheet_row_number(sheet, index);
   VENRA_TRY(const Decimal debit, amount_column_cell(kStatement, row_number, row, at[kDebit], dated));
   VENRA_TRY(const Decimal credit, amount_column_cell(kStatement, row_number, row, at[kCredit], dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, at[kBalance], dated));
+  VENRA_TRY(const std::optional<Decimal> balance, balance_cell(kStatement, row_number, row, at[kBalance], dated));
   if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
   if (!date && !prints_figures) return RowOutcome::furniture;  // a text that is no date, and no figure
   if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);
@@ -273,13 +273,13 @@ Status check_printed_figures(const Walk& walk, ValidationReport& report) {
     VENRA_TRY(Decimal credits, sum_amounts(transactions, TransactionType::CREDIT));
     VENRA_CHECK(add_check(report, declared_check("total_credits_match", *walk.total_credits, credits)));
   }
-  if (walk.opening && !transactions.empty()) {
-    VENRA_TRY(Decimal before_first, balance_before(transactions.front()));
-    VENRA_CHECK(add_check(report, declared_check("opening_balance_match", *walk.opening, before_first)));
+  VENRA_TRY(const std::optional<Decimal> before_first, opening_balance_of(transactions));
+  if (walk.opening && before_first) {
+    VENRA_CHECK(add_check(report, declared_check("opening_balance_match", *walk.opening, *before_first)));
   }
   // A month without rows closes where it opened.
-  const std::optional<Decimal> last_balance =
-      transactions.empty() ? walk.opening : std::optional<Decimal>{transactions.back().currentBalance};
+  VENRA_TRY(std::optional<Decimal> last_balance, closing_balance_of(transactions));
+  if (transactions.empty()) last_balance = walk.opening;
   if (walk.closing && last_balance) {
     VENRA_CHECK(add_check(report, declared_check("closing_balance_match", *walk.closing, *last_balance)));
   }

@@ -337,7 +337,7 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
   }
   const std::string_view narration = cell(texts, at[kNarration]);
   transaction.mode = mode_from_narration(narration);
-  transaction.currentBalance = balance.value_or(Decimal{});
+  transaction.currentBalance = balance;
   transaction.transactionTimestamp = walk.recent_date.midnight(*date);
   transaction.valueDate = value_date;
   transaction.narration = std::string(narration);

@@ -176,7 +176,7 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
   const std::size_t row_number = sheet_row_number(sheet, index);
   VENRA_TRY(const Decimal withdrawal, amount_column_cell(kStatement, row_number, texts, at[kWithdrawal], dated));
   VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, texts, at[kDeposit], dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, texts, at[kBalance], dated));
+  VENRA_TRY(const std::optional<Decimal> balance, balance_cell(kStatement, row_number, texts, at[kBalance], dated));
   if (!date) {
     // Neither a date nor a figure: a blank row, a note, a page number or count.
     if (!prints_figure(texts, at[kWithdrawal]) && !prints_figure(texts, at[kDeposit]) &&
@@ -400,10 +400,10 @@ Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& re
   }
 
   std::optional<Decimal> opening = walk.opening;
-  if (!transactions.empty()) {
-    VENRA_TRY(Decimal before_first, balance_before(transactions.front()));
+  VENRA_TRY(const std::optional<Decimal> before_first, opening_balance_of(transactions));
+  if (before_first) {
     if (opening) {
-      VENRA_CHECK(add_check(report, declared_check("opening_balance_match", *opening, before_first)));
+      VENRA_CHECK(add_check(report, declared_check("opening_balance_match", *opening, *before_first)));
     } else {
       opening = before_first;
     }
@@ -413,14 +413,14 @@ Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& re
     summary.venra->openingBalance = opening;
   }
 
+  VENRA_TRY(const std::optional<Decimal> after_last, closing_balance_of(transactions));
   if (walk.closing) {
     summary.currentBalance = *walk.closing;
-    if (!transactions.empty()) {
-      VENRA_CHECK(add_check(report, declared_check("closing_balance_match", *walk.closing,
-                                                   transactions.back().currentBalance)));
+    if (after_last) {
+      VENRA_CHECK(add_check(report, declared_check("closing_balance_match", *walk.closing, *after_last)));
     }
   } else {
-    summary.currentBalance = transactions.empty() ? Decimal{} : transactions.back().currentBalance;
+    summary.currentBalance = after_last.value_or(Decimal{});
   }
 
   VENRA_CHECK(check_printed_counts(walk, report));
@@ -431,7 +431,7 @@ Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& re
     VENRA_CHECK(add_check(report, declared_check("summary_arithmetic_match", *walk.closing, computed_closing)));
   }
 
-  if (!transactions.empty()) {
+  if (opening && !transactions.empty()) {
     VENRA_TRY(report.row_level, check_balance_chain(*opening, transactions));
   }
   finalize_validation_report(report);

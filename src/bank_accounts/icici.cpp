@@ -104,7 +104,7 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
   const std::size_t row_number = sheet_row_number(sheet, index);
   VENRA_TRY(const Decimal withdrawal, amount_column_cell(kStatement, row_number, row, at[kWithdrawal], dated));
   VENRA_TRY(const Decimal deposit, amount_column_cell(kStatement, row_number, row, at[kDeposit], dated));
-  VENRA_TRY(const Decimal balance, money_cell(kStatement, row_number, row, at[kBalance], dated));
+  VENRA_TRY(const std::optional<Decimal> balance, balance_cell(kStatement, row_number, row, at[kBalance], dated));
   if (date_text.empty()) return missing_transaction_date(kStatement, row_number);
   if (!date && !prints_figures) return RowOutcome::furniture;  // a text that is no date, and no figure
   if (!date) return unreadable_transaction_date(kStatement, row_number, date_text);

@@ -762,7 +762,7 @@ void SbiStatementReader::close_row() {
 }
 
 Decimal SbiStatementReader::current_balance() const {
-  if (!transactions_.empty()) return transactions_.back().currentBalance;
+  if (!transactions_.empty()) return *transactions_.back().currentBalance;
   return summary_closing_.value_or(Decimal());
 }
 

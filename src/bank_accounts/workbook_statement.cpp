@@ -31,6 +31,13 @@ Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, R
   return Decimal{};
 }
 
+Result<std::optional<Decimal>> balance_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
+                                            std::size_t column, bool dated) {
+  if (!prints_figure(texts, column)) return std::optional<Decimal>{};
+  VENRA_TRY(const Decimal balance, money_cell(statement, row_number, texts, column, dated));
+  return std::optional<Decimal>{balance};
+}
+
 bool prints_figure(RowTexts& texts, std::size_t column) {
   return !texts.cell(column).is_empty() && !prints_no_amount(texts[column]);
 }
@@ -90,10 +97,12 @@ Result<Decimal> sum_amounts(const std::vector<DepositTransaction>& transactions,
 Result<DerivedBalances> check_derived_closing(const std::vector<DepositTransaction>& transactions,
                                               ValidationReport& report) {
   DerivedBalances balances;
-  if (transactions.empty()) return balances;
-  VENRA_TRY(Decimal opening, balance_before(transactions.front()));
+  VENRA_TRY(const auto first_balance, opening_balance_of(transactions));
+  VENRA_TRY(const auto last_balance, closing_balance_of(transactions));
+  if (!first_balance || !last_balance) return balances;
+  const Decimal opening = *first_balance;
   balances.opening = opening;
-  balances.closing = transactions.back().currentBalance;
+  balances.closing = *last_balance;
 
   VENRA_TRY(report.row_level, check_balance_chain(opening, transactions));
 

@@ -40,15 +40,16 @@ void take_generated_date_from_filename(std::optional<std::string_view> filename,
 Result<Decimal> sum_amounts(const std::vector<DepositTransaction>& transactions, TransactionType type);
 
 struct DerivedBalances {
-  std::optional<Decimal> opening;  // absent without transactions
-  Decimal closing;                 // 0 without transactions
+  std::optional<Decimal> opening;  // absent without a row that prints a balance
+  Decimal closing;                 // 0 without such a row
 };
 
-// For statements that print no summary: the opening balance taken from the
-// first row, the running-balance check from it into the report's row level,
-// and the derived "computed_closing_balance" check of opening + credits -
-// debits against the last printed balance. Without transactions nothing is
-// checked. The caller finishes the report.
+// For statements that print no summary: the opening balance worked back from
+// the first printed balance, the running-balance check from it into the
+// report's row level, and the derived "computed_closing_balance" check of
+// opening + credits - debits against the closing balance worked on from the
+// last printed balance. Without a printed balance nothing is checked. The
+// caller finishes the report.
 Result<DerivedBalances> check_derived_closing(const std::vector<DepositTransaction>& transactions,
                                               ValidationReport& report);
 
@@ -89,6 +90,13 @@ enum class RowOutcome : std::uint8_t {
 // "-" of the side no money moved on. A row that prints one is a transaction
 // or the statement's own figure, never furniture.
 bool prints_figure(RowTexts& texts, std::size_t column);
+
+// money_cell for the balance column: none when the cell prints no figure
+// (blank, or "-"), so that a row whose balance was left blank carries no
+// balance rather than a made-up zero, and the running balance is carried
+// across it unchecked.
+Result<std::optional<Decimal>> balance_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
+                                            std::size_t column, bool dated);
 
 // money_cell for a column whose heading gives the money's direction
 // (withdrawal or deposit, debit or credit). A figure printed with a minus sign

@@ -30,7 +30,7 @@ std::vector<std::size_t> walk_from(const Decimal& start, std::span<const Deposit
     if (it != starting_at.end() && !it->second.empty()) {
       const std::size_t row = it->second.back();
       it->second.pop_back();
-      stack.push_back({run[row].currentBalance, row});
+      stack.push_back({*run[row].currentBalance, row});
     } else {
       if (stack.back().via) order.push_back(*stack.back().via);
       stack.pop_back();
@@ -53,7 +53,7 @@ class RunReach {
     std::vector<std::size_t> tails(run.size()), heads(run.size());
     for (std::size_t i = 0; i < run.size(); ++i) {
       tails[i] = vertex(befores[i]);
-      heads[i] = vertex(run[i].currentBalance);
+      heads[i] = vertex(*run[i].currentBalance);
     }
     out_.resize(ids_.size());
     for (std::size_t i = 0; i < run.size(); ++i) out_[tails[i]].push_back(heads[i]);
@@ -182,18 +182,42 @@ Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const Dep
                                      " is beyond the range of a decimal");
     }
     running = next.value();
-    if (running == row.currentBalance) continue;
-    VENRA_TRY(Decimal delta, running.sub(row.currentBalance));
-    level.failed_rows.push_back(RowFailure{i, row.narration, running, row.currentBalance, delta});
-    running = row.currentBalance;
+    if (!row.currentBalance) continue;
+    ++level.checked_rows;
+    const Decimal& printed = *row.currentBalance;
+    if (running == printed) continue;
+    VENRA_TRY(Decimal delta, running.sub(printed));
+    level.failed_rows.push_back(RowFailure{i, row.narration, running, printed, delta});
+    running = printed;
   }
-  level.checked_rows = transactions.size();
   level.passed = level.failed_rows.empty();
   return level;
 }
 
 Result<Decimal> balance_before(const DepositTransaction& row) {
-  return row.type == TransactionType::CREDIT ? row.currentBalance.sub(row.amount) : row.currentBalance.add(row.amount);
+  if (!row.currentBalance) return ParseError::parse_error("no balance printed to work back from");
+  const Decimal& after = *row.currentBalance;
+  return row.type == TransactionType::CREDIT ? after.sub(row.amount) : after.add(row.amount);
+}
+
+Result<std::optional<Decimal>> opening_balance_of(std::span<const DepositTransaction> rows) {
+  const auto printed = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.currentBalance; });
+  if (printed == rows.end()) return std::optional<Decimal>{};
+  VENRA_TRY(Decimal balance, balance_before(*printed));
+  for (auto row = std::make_reverse_iterator(printed); row != rows.rend(); ++row) {
+    VENRA_TRY(balance, row->type == TransactionType::CREDIT ? balance.sub(row->amount) : balance.add(row->amount));
+  }
+  return std::optional<Decimal>{balance};
+}
+
+Result<std::optional<Decimal>> closing_balance_of(std::span<const DepositTransaction> rows) {
+  const auto printed = std::find_if(rows.rbegin(), rows.rend(), [](const auto& row) { return row.currentBalance; });
+  if (printed == rows.rend()) return std::optional<Decimal>{};
+  Decimal balance = *printed->currentBalance;
+  for (auto row = printed.base(); row != rows.end(); ++row) {
+    VENRA_TRY(balance, signed_step(balance, *row));
+  }
+  return std::optional<Decimal>{balance};
 }
 
 std::vector<DepositTransaction> clone_in_index_order(std::span<const DepositTransaction> run,
@@ -211,6 +235,12 @@ Result<bool> order_transactions(std::vector<DepositTransaction>& rows) {
     std::size_t end = start + 1;
     while (end < rows.size() && rows[end].valueDate == rows[start].valueDate) ++end;
     std::span<DepositTransaction> run(rows.data() + start, end - start);
+    // A row without its balance cannot be placed by balances: the run stays
+    // as printed.
+    if (std::any_of(run.begin(), run.end(), [](const auto& row) { return !row.currentBalance; })) {
+      start = end;
+      continue;
+    }
 
     std::vector<Decimal> befores;
     befores.reserve(run.size());
@@ -219,14 +249,14 @@ Result<bool> order_transactions(std::vector<DepositTransaction>& rows) {
       befores.push_back(before);
     }
     std::vector<Decimal> candidates;
-    if (start == 0) candidates = befores;
-    else candidates.push_back(rows[start - 1].currentBalance);
+    if (start == 0 || !rows[start - 1].currentBalance) candidates = befores;
+    else candidates.push_back(*rows[start - 1].currentBalance);
 
     bool chains = true;
     Decimal running = candidates.front();
     for (const auto& row : run) {
       VENRA_TRY(running, signed_step(running, row));
-      if (running != row.currentBalance) {
+      if (running != *row.currentBalance) {
         chains = false;
         break;
       }

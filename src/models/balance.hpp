@@ -20,13 +20,25 @@ namespace venra {
 // Replays the transactions from `opening` and compares each printed balance
 // (currentBalance) exactly (800 equals 800.00, 0.01 off fails). After a break
 // the replay continues from the printed balance, so one wrong row is one
-// failure. The result becomes the report's row level. A running balance
-// beyond the decimal range is a parse_error.
+// failure. A row that prints no balance is replayed but not compared, and
+// not counted as checked. The result becomes the report's row level. A
+// running balance beyond the decimal range is a parse_error.
 Result<RowLevel> check_balance_chain(const Decimal& opening, std::span<const DepositTransaction> transactions);
 
 // currentBalance - amount for a CREDIT, + amount for a DEBIT; parse_error
-// beyond the decimal range.
+// beyond the decimal range, or for a row that prints no balance to work
+// back from.
 Result<Decimal> balance_before(const DepositTransaction& row);
+
+// The balance before the first row, worked back from the first row that
+// prints one through the amounts of the rows up to it; none when no row
+// prints a balance. parse_error beyond the decimal range.
+Result<std::optional<Decimal>> opening_balance_of(std::span<const DepositTransaction> rows);
+
+// The balance after the last row, worked on from the last row that prints
+// one through the amounts of the rows after it; none when no row prints a
+// balance. parse_error beyond the decimal range.
+Result<std::optional<Decimal>> closing_balance_of(std::span<const DepositTransaction> rows);
 
 // Puts each day's rows (runs of equal valueDate, undated rows a run of their
 // own) into an order in which every row starts from the balance the previous

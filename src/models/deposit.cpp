@@ -78,7 +78,7 @@ void write_fields(ObjectWriter& out, const DepositTransaction& t) {
   out.put("type", t.type)
       .put_if("mode", t.mode)
       .put("amount", t.amount)
-      .put("currentBalance", t.currentBalance)
+      .put_if("currentBalance", t.currentBalance)
       .put_if("transactionTimestamp", t.transactionTimestamp)
       .put_if("valueDate", t.valueDate)
       .put_if("txnId", t.txnId)

@@ -93,7 +93,9 @@ struct DepositTransaction {
   TransactionType type = TransactionType::CREDIT;
   std::optional<TransactionMode> mode;
   Decimal amount;
-  Decimal currentBalance;
+  // The balance printed after the row; none where the statement left the
+  // cell blank, since any figure in its place would be made up.
+  std::optional<Decimal> currentBalance;
   std::optional<UtcDateTime> transactionTimestamp;
   std::optional<Date> valueDate;
   std::optional<std::string> txnId;

@@ -197,6 +197,39 @@ TEST(BalanceChain, AFailureNamesItsRow) {
   EXPECT_EQ((std::tuple{a.row_index, a.narration, a.delta}), (std::tuple{std::uint64_t{1}, std::string("SALARY"), D("-10.00")}));
 }
 
+DepositTransaction unbalanced(TransactionType type, const char* amount) {
+  DepositTransaction t = chained(type, D(amount), Decimal{}, "blank balance");
+  t.currentBalance.reset();
+  return t;
+}
+
+TEST(BalanceChain, CarriesTheRunningBalanceAcrossABlankBalance) {
+  // Rows 1 and 3 print no balance: replayed, not compared, not counted.
+  const std::vector<DepositTransaction> rows{debit("200.00", "800.00"), unbalanced(TransactionType::DEBIT, "100.00"),
+                                             credit("50.00", "750.00"), unbalanced(TransactionType::CREDIT, "5.00")};
+  const RowLevel level = check_balance_chain(D("1000.00"), rows).value();
+  EXPECT_TRUE(level.passed);
+  EXPECT_EQ(level.checked_rows, 2u);
+  // A wrong figure after the blank is still caught against the carried balance.
+  std::vector<DepositTransaction> broken = rows;
+  broken[2] = credit("50.00", "850.00");
+  const RowLevel caught = check_balance_chain(D("1000.00"), broken).value();
+  ASSERT_EQ(caught.failed_rows.size(), 1u);
+  EXPECT_EQ(caught.failed_rows[0].row_index, 2u);
+  EXPECT_EQ(caught.failed_rows[0].expected_balance, D("750.00"));
+}
+
+TEST(BalanceChain, OpeningAndClosingAreWorkedFromThePrintedBalances) {
+  const std::vector<DepositTransaction> rows{unbalanced(TransactionType::DEBIT, "100.00"), debit("200.00", "700.00"),
+                                             credit("50.00", "750.00"), unbalanced(TransactionType::CREDIT, "5.00")};
+  EXPECT_EQ(opening_balance_of(rows).value(), D("1000.00"));
+  EXPECT_EQ(closing_balance_of(rows).value(), D("755.00"));
+  const std::vector<DepositTransaction> none{unbalanced(TransactionType::DEBIT, "1.00")};
+  EXPECT_EQ(opening_balance_of(none).value(), std::nullopt);
+  EXPECT_EQ(closing_balance_of(none).value(), std::nullopt);
+  EXPECT_EQ(opening_balance_of({}).value(), std::nullopt);
+}
+
 // --- ordering ---
 
 DepositTransaction row(const char* name, TransactionType type, const char* amount, const char* balance,
@@ -298,7 +331,7 @@ std::vector<std::size_t> reference_walk(const Decimal& start, const std::vector<
     }
     if (next) {
       taken[*next] = true;
-      stack.push_back({run[*next].currentBalance, next});
+      stack.push_back({*run[*next].currentBalance, next});
     } else {
       if (stack.back().via) order.push_back(*stack.back().via);
       stack.pop_back();
@@ -327,7 +360,7 @@ TEST(OrderTransactionsReference, AgreesWithWalkingEveryCandidate) {
     Decimal running = balance_before(rows[0]).value();
     for (const auto& r : rows) {
       running = (r.type == CR ? running.add(r.amount) : running.sub(r.amount)).value();
-      chains = chains && running == r.currentBalance;
+      chains = chains && running == *r.currentBalance;
     }
     bool expected_flag = false;
     if (!chains) {
