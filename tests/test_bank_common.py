@@ -126,6 +126,20 @@ def test_dated_row_under_a_heading_that_opens_no_table_is_named(name, fmt, messa
         f"Parse Error: {message}: a dated row with an amount, but no transaction table heading opens a table")
 
 
+@pytest.mark.parametrize("name, fmt, message", [
+    # between a page's "**Continue**" and the next page's heading
+    ("hdfc_row_between_pages.xls", "ba-hdfc", "HDFC account statement row 24"),
+    # below the legend or branch address that ends the table
+    ("icici_row_below_table.xls", "ba-icici", "ICICI Bank account statement row 20"),
+    ("axis_row_below_table.xls", "ba-axis", "Axis Bank account statement row 33"),
+])
+def test_dated_row_outside_an_opened_table_is_named(name, fmt, message):
+    with pytest.raises(venra.VenraParseError) as caught:
+        parse(name, fmt=fmt)
+    assert caught.value.kind == "parse_error"
+    assert str(caught.value) == f"Parse Error: {message}: a dated row with an amount outside the transaction table"
+
+
 @pytest.mark.parametrize("name, rows, zero_row, narration, balance, day", [
     ("hdfc_zero_row.xls", 4, 1, "CHQ BOOK ISSUED-25 LEAVES", 9750.0, "2024-04-01"),
     ("bob_zero_row.xls", 4, 1, "SMS CHARGES WAIVED", 19550.0, "2024-10-02"),

@@ -82,6 +82,8 @@ struct Walk {
   std::vector<std::string> date_only_paths;
   RecentDate recent_date;
   std::optional<std::size_t> row_under_no_table;  // the first, by the spreadsheet's numbering
+  bool table_ended = false;                        // by the legend or the branch address
+  std::optional<std::size_t> row_below_table;      // a dated row with an amount below the table
 };
 
 std::optional<TransactionMode> mode_from_particulars(std::string_view particulars) {
@@ -318,6 +320,13 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     row.start(sheet->row(index));
     if (row.size() == 0) continue;
+    if (walk.table_ended) {
+      if (reads_as_transaction(walk.recent_date, row, date_from_day_first_text)) {
+        walk.row_below_table = sheet_row_number(*sheet, index);
+        break;
+      }
+      continue;
+    }
     if (!walk.in_table) {
       VENRA_CHECK(read_header_row(walk, title, index, sheet_row_number(*sheet, index), row));
       if (!walk.in_table && !walk.row_under_no_table &&
@@ -327,7 +336,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
       continue;
     }
     VENRA_TRY(const RowOutcome outcome, read_table_row(walk, *sheet, index, row));
-    if (outcome == RowOutcome::table_end) break;
+    if (outcome == RowOutcome::table_end) walk.table_ended = true;
   }
   // Every transaction's timestamp is the midnight of a printed date.
   if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
@@ -337,6 +346,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   }
   // A statement whose heading never opened the table would lose every row.
   if (!walk.in_table && walk.row_under_no_table) return row_under_no_table(kStatement, *walk.row_under_no_table);
+  if (walk.row_below_table) return dated_row_outside_table(kStatement, *walk.row_below_table);
 
   ValidationReport report;
   VENRA_TRY(DerivedBalances balances, check_derived_closing(walk.transactions, report));

@@ -113,7 +113,10 @@ struct Walk {
   std::optional<Decimal> opening, total_debits, total_credits, closing;
   std::optional<Decimal> debit_count, credit_count;
   RecentDate recent_date;
-  std::optional<std::size_t> row_under_no_table;  // the first, by the spreadsheet's numbering
+  // The first row outside the table that prints a date and an amount, by the
+  // spreadsheet's numbering, and whether a table had opened above it.
+  std::optional<std::size_t> row_outside_table;
+  bool outside_row_after_table = false;
 };
 
 void collect_heading_row(Walk& walk, std::size_t index, std::span<const std::string_view> texts) {
@@ -316,8 +319,9 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     } else if (walk.in_table) {
       if (first.find("Opening Balance") != std::string_view::npos || texts.size() < walk.columns->width()) continue;
       VENRA_CHECK(read_transaction_row(walk, sheet, index, texts));
-    } else if (!walk.row_under_no_table && reads_as_transaction(walk.recent_date, texts, parse_hdfc_date)) {
-      walk.row_under_no_table = sheet_row_number(sheet, index);
+    } else if (!walk.row_outside_table && reads_as_transaction(walk.recent_date, texts, parse_hdfc_date)) {
+      walk.row_outside_table = sheet_row_number(sheet, index);
+      walk.outside_row_after_table = walk.saw_table_heading;
     }
   }
   // Every transaction's timestamp is the midnight of a printed date.
@@ -465,10 +469,11 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_hdfc(ParseContext& conte
     return ParseError::invalid_format(
         "Not an HDFC account statement: no Date/Narration transaction table and no account number");
   }
-  // Rows between a closed table and the next heading are passed over; a
-  // statement whose heading never opened a table would lose every row.
-  if (!walk.saw_table_heading && walk.row_under_no_table) {
-    return row_under_no_table(kStatement, *walk.row_under_no_table);
+  // A dated row with an amount between a closed table and the next heading
+  // would be lost; a statement whose heading never opened a table would lose every row.
+  if (walk.row_outside_table) {
+    if (walk.outside_row_after_table) return dated_row_outside_table(kStatement, *walk.row_outside_table);
+    if (!walk.saw_table_heading) return row_under_no_table(kStatement, *walk.row_outside_table);
   }
 
   ValidationReport report;

@@ -53,6 +53,8 @@ struct Walk {
   std::vector<std::string> date_only_paths;
   RecentDate recent_date;
   std::optional<std::size_t> row_under_no_table;  // the first, by the spreadsheet's numbering
+  bool table_ended = false;                        // by the legend
+  std::optional<std::size_t> row_below_table;      // a dated row with an amount below the legend
 };
 
 std::optional<TransactionMode> mode_from_remarks(std::string_view remarks) {
@@ -162,6 +164,13 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     row.start(sheet.row(index));
     if (row.size() == 0) continue;
     const std::size_t row_number = sheet_row_number(sheet, index);
+    if (walk.table_ended) {
+      if (reads_as_transaction(walk.recent_date, row, date_from_day_first_text)) {
+        walk.row_below_table = row_number;
+        break;
+      }
+      continue;
+    }
     const auto text_at = [&](std::size_t i) { return row[i]; };
     // The account block stands above the table, and again at the top of a later page.
     std::size_t label = 0;
@@ -182,7 +191,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     // The heading again, at the top of a later page.
     if (table_headings().reads_as(row[(*walk.columns)[kSerial]], kSerial)) continue;
     VENRA_TRY(const RowOutcome outcome, read_table_row(walk, sheet, index, row));
-    if (outcome == RowOutcome::table_end) break;
+    if (outcome == RowOutcome::table_end) walk.table_ended = true;
   }
   return {};
 }
@@ -216,6 +225,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& cont
   }
   // A statement whose heading never opened the table would lose every row.
   if (!walk.in_table && walk.row_under_no_table) return row_under_no_table(kStatement, *walk.row_under_no_table);
+  if (walk.row_below_table) return dated_row_outside_table(kStatement, *walk.row_below_table);
 
   auto& transactions = walk.transactions;
   // Some downloads list the newest day first; the checks run in date order.

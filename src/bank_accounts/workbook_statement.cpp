@@ -60,6 +60,11 @@ ParseError row_under_no_table(std::string_view statement, std::size_t row_number
                                  ": a dated row with an amount, but no transaction table heading opens a table");
 }
 
+ParseError dated_row_outside_table(std::string_view statement, std::size_t row_number) {
+  return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) +
+                                 ": a dated row with an amount outside the transaction table");
+}
+
 ParseError missing_transaction_date(std::string_view statement, std::size_t row_number) {
   return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) +
                                  ": no transaction date beside its figures");

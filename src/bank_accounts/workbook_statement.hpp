@@ -115,6 +115,12 @@ bool prints_amount(RowTexts& texts, std::size_t column);
 // under "passed". It names the first such row.
 ParseError row_under_no_table(std::string_view statement, std::size_t row_number);
 
+// The parse_error of a row that prints a date and an amount outside the
+// transaction table of a statement whose table did open (between its pages,
+// below its end): no table reads it, and it is no line the reader knows as
+// the statement's own. It names the first such row.
+ParseError dated_row_outside_table(std::string_view statement, std::size_t row_number);
+
 // The parse_error of a row that prints figures but leaves its transaction
 // date cell empty, naming the statement and the row as the spreadsheet
 // numbers it; kept without a date it would carry a made-up one.
