@@ -110,34 +110,28 @@ def test_row_without_a_date_or_with_a_signed_amount_is_named(name, fmt, message)
     assert str(caught.value) == "Parse Error: " + message
 
 
+NO_TABLE = "a dated row with an amount, but no transaction table heading opens a table"
+OUTSIDE_TABLE = "a dated row with an amount outside the transaction table"
+
+
 @pytest.mark.parametrize("name, fmt, message", [
     # the column heading printed otherwise than the reader knows: no table opens, and
     # every row was lost under "passed"
-    ("hdfc_no_table_heading.xls", "ba-hdfc", "HDFC account statement row 19"),
-    ("icici_no_table_heading.xls", "ba-icici", "ICICI Bank account statement row 8"),
-    ("axis_no_table_heading.xls", "ba-axis", "Axis Bank account statement row 20"),
-    ("bob_no_table_heading.xls", "ba-bob", "Bank of Baroda account statement row 13"),
-])
-def test_dated_row_under_a_heading_that_opens_no_table_is_named(name, fmt, message):
-    with pytest.raises(venra.VenraParseError) as caught:
-        parse(name, fmt=fmt)
-    assert caught.value.kind == "parse_error"
-    assert str(caught.value) == (
-        f"Parse Error: {message}: a dated row with an amount, but no transaction table heading opens a table")
-
-
-@pytest.mark.parametrize("name, fmt, message", [
+    ("hdfc_no_table_heading.xls", "ba-hdfc", f"HDFC account statement row 19: {NO_TABLE}"),
+    ("icici_no_table_heading.xls", "ba-icici", f"ICICI Bank account statement row 8: {NO_TABLE}"),
+    ("axis_no_table_heading.xls", "ba-axis", f"Axis Bank account statement row 20: {NO_TABLE}"),
+    ("bob_no_table_heading.xls", "ba-bob", f"Bank of Baroda account statement row 13: {NO_TABLE}"),
     # between a page's "**Continue**" and the next page's heading
-    ("hdfc_row_between_pages.xls", "ba-hdfc", "HDFC account statement row 24"),
+    ("hdfc_row_between_pages.xls", "ba-hdfc", f"HDFC account statement row 24: {OUTSIDE_TABLE}"),
     # below the legend or branch address that ends the table
-    ("icici_row_below_table.xls", "ba-icici", "ICICI Bank account statement row 20"),
-    ("axis_row_below_table.xls", "ba-axis", "Axis Bank account statement row 33"),
+    ("icici_row_below_table.xls", "ba-icici", f"ICICI Bank account statement row 20: {OUTSIDE_TABLE}"),
+    ("axis_row_below_table.xls", "ba-axis", f"Axis Bank account statement row 33: {OUTSIDE_TABLE}"),
 ])
-def test_dated_row_outside_an_opened_table_is_named(name, fmt, message):
+def test_dated_row_outside_every_table_is_named(name, fmt, message):
     with pytest.raises(venra.VenraParseError) as caught:
         parse(name, fmt=fmt)
     assert caught.value.kind == "parse_error"
-    assert str(caught.value) == f"Parse Error: {message}: a dated row with an amount outside the transaction table"
+    assert str(caught.value) == f"Parse Error: {message}"
 
 
 @pytest.mark.parametrize("name, rows, zero_row, narration, balance, day", [
