@@ -17,6 +17,7 @@ WAYS = [
     ("crop_box", "a CropBox at (36, 24) inside a larger MediaBox"),
     ("rotated", "a page stored turned a quarter with /Rotate 90, its text turned back to read upright"),
     ("header_offset", "a CR LF before %PDF, which viewers accept"),
+    ("bold", "every text painted twice 0.35 right and 0.25 up, a faked bold face: each glyph counts once"),
 ]
 
 

@@ -77,6 +77,41 @@ TEST(PositionedTextDevice, FlagsTheFirstGlyphOfEachPageAndAfterEachLineEnd) {
   EXPECT_EQ(device.line_starts, (std::vector<std::vector<bool>>{{true, false, true, false}, {true}}));
 }
 
+struct RepaintCase {
+  double second_x, second_y;
+  const char* second_text;
+  std::size_t kept;
+  const char* why;
+};
+
+TEST(PositionedTextDevice, CountsAGlyphPaintedAgainOverItselfOnce) {
+  // The first glyph: "l" at (100, 700), 10 high, 2.22 wide.
+  const RepaintCase cases[] = {
+      {100.35, 700.25, "l", 1, "painted again 0.35 right and 0.25 up: a faked bold face"},
+      {100, 700, "l", 1, "painted again on the very spot"},
+      {100, 701.5, "l", 2, "1.5 lower is another glyph"},
+      {101, 700, "l", 2, "a unit along: text run into other text"},
+      {102.22, 700, "l", 2, "the next letter of \"ll\""},
+      {100.35, 700, "I", 2, "another letter over it"},
+  };
+  for (const RepaintCase& c : cases) {
+    PositionedTextDevice device;
+    device.start_page(PageFrame{0, 0, 600, 800, 0});
+    device.begin_word();
+    device.add_glyph({10, 0, 0, 10, 100, 100}, 0.222, 0, 1, "l");
+    device.break_line();
+    device.begin_word();
+    device.add_glyph({10, 0, 0, 10, c.second_x, 800 - c.second_y}, 0.222, 0, 1, c.second_text);
+    device.add_glyph({10, 0, 0, 10, c.second_x + 2.22, 800 - c.second_y}, 0.5, 0, 1, "x");
+    device.finish_page();
+    EXPECT_EQ(device.pages.at(0).size(), c.kept + 1) << c.why;
+    // The line start of a glyph dropped passes to the next one kept.
+    EXPECT_EQ(device.line_starts.at(0), c.kept == 1 ? std::vector<bool>({true, true})
+                                                    : std::vector<bool>({true, true, false}))
+        << c.why;
+  }
+}
+
 // ------------------------------------------------- the interpreter, page by page
 
 struct GlyphCase {

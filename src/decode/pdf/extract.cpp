@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "decode/pdf/content_lexer.hpp"
@@ -854,13 +857,185 @@ void PositionedTextDevice::start_page(const PageFrame& frame) {
   current_glyphs.clear();
   current_glyphs.reserve(previous_page_glyphs);
   current_line_starts.clear();
+  current_run_starts.clear();
   current_texts = GlyphTextStore();
   pending_line_start = true;
   view = frame.to_view();
   turned = frame.quarter_turns != 0;
 }
 
+namespace {
+
+// A glyph painted again over itself (a writer's way to fake a bold face: the
+// same text drawn twice a fraction of a unit apart) counts once: the later
+// copy goes. Over itself means the same text, upright alike, a height within
+// a tenth, and an origin moved by no more than 0.6 units (a twentieth of the
+// height for large type) across or along the baseline and by less than half
+// the glyph's advance along it, so that two narrow letters set side by side
+// ("ll", "''") stay two, and so do two texts that a cell let run into each
+// other a unit or more apart.
+constexpr double kRepaintReach = 0.6;
+constexpr double kRepaintShare = 0.05;
+constexpr double kRepaintHeightShare = 0.1;
+// Glyphs are compared within bands this high, and with the band below: a
+// repaint further off than this is no longer over itself at any size.
+constexpr double kRepaintBand = 2.0;
+// How many neighbours along a band a glyph is compared with: a page of glyphs
+// heaped on one spot costs no more than this each.
+constexpr std::size_t kRepaintNeighbours = 16;
+
+bool repaints(const PositionedChar& first, const PositionedChar& later) {
+  const double height = std::abs(first.y1 - first.y0);
+  const double reach = std::min(std::max(kRepaintReach, kRepaintShare * height), kRepaintBand);
+  return later.text == first.text && later.upright == first.upright &&
+         std::abs(std::abs(later.y1 - later.y0) - height) <= kRepaintHeightShare * height &&
+         std::abs(later.y0 - first.y0) <= reach &&
+         std::abs(later.x0 - first.x0) <= std::min(reach, 0.5 * std::abs(first.x1 - first.x0));
+}
+
+// Drops every glyph that repaints one painted before it; a line start it
+// carried passes to the next glyph kept.
+void drop_repaints(std::vector<PositionedChar>& glyphs, std::vector<std::size_t>& line_starts) {
+  constexpr double kFarthest = 1e15;  // a glyph placed past this shows nothing twice
+  if (glyphs.size() > std::numeric_limits<std::uint32_t>::max()) return;
+  std::vector<bool> dropped;
+  auto drop_if_repaint = [&](std::size_t first, std::size_t later) {
+    if (first > later) std::swap(first, later);
+    if (repaints(glyphs[first], glyphs[later])) {
+      if (dropped.empty()) dropped.resize(glyphs.size());
+      dropped[later] = true;
+    }
+  };
+  // A glyph with no text (one a replacement text stands for) or no place on
+  // the page shows nothing twice.
+  auto counts = [](const PositionedChar& glyph) {
+    return !glyph.text.empty() && std::abs(glyph.x0) < kFarthest && std::abs(glyph.y0) < kFarthest;
+  };
+  // Bands are counted by truncation, which is monotone as a floor is and
+  // costs no call; the band round 0 is twice as high, which only widens it.
+  auto band_of = [](const PositionedChar& glyph) { return static_cast<std::int64_t>(glyph.y0 * (1 / kRepaintBand)); };
+
+  // The glyphs that count, by band and then along it (indices into glyphs).
+  // Each meets the few after it along its band and, when the next band is
+  // the one below, that band's glyphs within reach.
+  auto sweep = [&](const std::vector<std::uint32_t>& order) {
+    const std::size_t count = order.size();
+    auto meet = [&](std::size_t k, std::size_t from, std::size_t end) {
+      const double reach = glyphs[order[k]].x0 + kRepaintBand;
+      for (std::size_t j = from; j < end && j < from + kRepaintNeighbours && glyphs[order[j]].x0 <= reach; ++j) {
+        drop_if_repaint(order[k], order[j]);
+      }
+    };
+    for (std::size_t start = 0, end = 0; start < count; start = end) {
+      const std::int64_t band = band_of(glyphs[order[start]]);
+      end = start + 1;
+      while (end < count && band_of(glyphs[order[end]]) == band) ++end;
+      for (std::size_t k = start; k < end; ++k) meet(k, k + 1, end);
+      if (end == count || band_of(glyphs[order[end]]) != band + 1) continue;
+      std::size_t below_end = end + 1;
+      while (below_end < count && band_of(glyphs[order[below_end]]) == band + 1) ++below_end;
+      for (std::size_t k = start, from = end; k < end; ++k) {
+        while (from < below_end && glyphs[order[from]].x0 < glyphs[order[k]].x0 - kRepaintBand) ++from;
+        meet(k, from, below_end);
+      }
+    }
+  };
+
+  // Most pages are painted band by band, left to right: then a glyph meets
+  // the glyphs just before it in painting order and, when the band above is
+  // the one before, that band's glyphs within reach, all in one pass with
+  // no list made. A page painted otherwise is ordered first. A glyph whose
+  // x is no number is compared with its neighbours and repaints none.
+  bool in_order = true;
+  bool started = false, above = false;
+  std::int64_t band = 0;
+  double last_x = 0;
+  std::size_t run_start = 0, above_end = 0, from = 0;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const PositionedChar& glyph = glyphs[i];
+    if (glyph.text.empty() || !(std::abs(glyph.y0) < kFarthest)) continue;
+    const std::int64_t glyph_band = band_of(glyph);
+    if (glyph_band != band || !started) {
+      if (started && glyph_band < band) {
+        in_order = false;
+        break;
+      }
+      above = started && glyph_band == band + 1;
+      above_end = i, from = run_start;
+      band = glyph_band, run_start = i, started = true;
+    } else if (glyph.x0 < last_x) {
+      in_order = false;
+      break;
+    }
+    last_x = glyph.x0;
+    for (std::size_t j = i, steps = 0; j > run_start && steps < kRepaintNeighbours; ++steps) {
+      --j;
+      if (glyphs[j].text.empty()) continue;
+      if (glyph.x0 - glyphs[j].x0 > kRepaintBand) break;
+      drop_if_repaint(j, i);
+    }
+    if (!above) continue;
+    while (from < above_end && !(glyphs[from].x0 >= glyph.x0 - kRepaintBand)) ++from;
+    for (std::size_t j = from; j < above_end && j < from + kRepaintNeighbours && glyphs[j].x0 <= glyph.x0 + kRepaintBand;
+         ++j) {
+      if (counts(glyphs[j])) drop_if_repaint(j, i);
+    }
+  }
+  if (!in_order) {
+    dropped.clear();
+    std::vector<std::uint32_t> order;
+    order.reserve(glyphs.size());
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (counts(glyphs[i])) order.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const std::int64_t band_a = band_of(glyphs[a]), band_b = band_of(glyphs[b]);
+      if (band_a != band_b) return band_a < band_b;
+      return glyphs[a].x0 != glyphs[b].x0 ? glyphs[a].x0 < glyphs[b].x0 : a < b;
+    });
+    sweep(order);
+  }
+  if (dropped.empty()) return;
+  std::vector<bool> starts(glyphs.size() + 1);
+  for (std::size_t index : line_starts) starts[index] = true;
+  std::size_t kept = 0;
+  bool carried_start = false;
+  line_starts.clear();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    carried_start = carried_start || starts[i];
+    if (dropped[i]) continue;
+    if (carried_start) line_starts.push_back(kept);
+    carried_start = false;
+    glyphs[kept++] = glyphs[i];
+  }
+  glyphs.resize(kept);
+}
+
+// Whether a glyph of the page may stand over another: a run that starts
+// back along its band or up the page, on the band next to the glyph before
+// it, or within reach of that glyph along its band. A page painted line by
+// line, left to right (most pages), has none, and is never searched; the
+// glyphs of one run move on by their advances and never stand over each other.
+bool may_hold_repaints(const std::vector<PositionedChar>& glyphs, const std::vector<std::size_t>& run_starts) {
+  if (glyphs.empty()) return false;
+  if (run_starts.empty()) return true;
+  for (std::size_t start : run_starts) {
+    if (start == 0 || start >= glyphs.size()) continue;
+    const PositionedChar& glyph = glyphs[start];
+    const PositionedChar& before = glyphs[start - 1];
+    const double down = glyph.y0 - before.y0;
+    if (down > 2 * kRepaintBand) continue;
+    if (std::abs(down) <= kRepaintBand && glyph.x0 - before.x0 > kRepaintBand) continue;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void PositionedTextDevice::finish_page() {
+  if (may_hold_repaints(current_glyphs, current_run_starts)) drop_repaints(current_glyphs, current_line_starts);
+  current_run_starts.clear();
   previous_page_glyphs = current_glyphs.size();
   std::vector<bool> flags(current_glyphs.size());
   for (std::size_t index : current_line_starts) flags[index] = true;

@@ -279,6 +279,9 @@ class PositionedTextDevice final : public TextDevice {
   void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
                  std::string_view text) override;
   void break_line() override { pending_line_start = true; }
+  void begin_word() override { current_run_starts.push_back(current_glyphs.size()); }
+  // Drops each glyph painted again over itself (same text, nearly the same
+  // place and size: a faked bold face) before the page is kept.
   void finish_page() override;
 
   std::vector<std::vector<PositionedChar>> pages;
@@ -286,6 +289,7 @@ class PositionedTextDevice final : public TextDevice {
   std::vector<GlyphTextStore> texts;
   std::vector<PositionedChar> current_glyphs;
   std::vector<std::size_t> current_line_starts;  // indices into current_glyphs
+  std::vector<std::size_t> current_run_starts;   // where each text-showing run began
   GlyphTextStore current_texts;
   std::size_t previous_page_glyphs = 0;
   Matrix view;         // the page's PageFrame::to_view
