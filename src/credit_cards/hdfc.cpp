@@ -94,13 +94,19 @@ std::optional<Date> parse_hdfc_card_date(std::string_view text) {
 // parse_card_figure, which takes both.
 std::optional<Decimal> parse_hdfc_card_amount(std::string_view text) { return parse_decimal_without_commas(text); }
 
-// Column titles are matched as a person reads them ("DATE", "Amt (in Rs.)",
-// "Debit / Credit"), by the start of the title.
-std::optional<std::size_t> find_column_by_prefix(const Row& row, std::string_view needle) {
-  for (const auto& cell : row) {
-    if (heading_as_read(cell.text).starts_with(needle)) return cell.column;
-  }
-  return std::nullopt;
+// The transaction table's columns, by the titles it prints, matched as a
+// person reads them ("DATE", "Amt (in Rs.)", "Debit / Credit") by the start
+// of the title. A row printing the four the reader needs is the heading.
+enum Column : std::size_t { kOwner, kDate, kDescription, kAmount, kRewards, kDirection };
+const TableHeadings& table_headings() {
+  static const TableHeadings headings({{"Primary / Addon", {}, true, true},
+                                       {"Date", {}, true, true},
+                                       {"Description", {}, true, true},
+                                       {"Amt", {"Amount"}, true, true},
+                                       {"Rewards", {}, false, true},
+                                       {"Debit", {}, false, true}},
+                                      4);
+  return headings;
 }
 
 // Points are printed as "+1,200" or "- 50".
@@ -162,15 +168,17 @@ struct Walk {
   std::optional<ParseError> row_outside_table;
 };
 
+// None when the row does not print the four titles the reader needs.
 std::optional<TransactionColumns> transaction_columns(const Row& row) {
-  const auto owner = find_column_by_prefix(row, "primary/addon");
-  const auto date = find_column_by_prefix(row, "date");
-  const auto description = find_column_by_prefix(row, "description");
-  auto amount = find_column_by_prefix(row, "amt");
-  if (!amount) amount = find_column_by_prefix(row, "amount");
-  if (!owner || !date || !description || !amount) return std::nullopt;
-  return TransactionColumns{*owner, *date, *description, *amount, find_column_by_prefix(row, "rewards"),
-                            find_column_by_prefix(row, "debit")};
+  const std::size_t width = row.back().column + 1;
+  const auto text_at = [&](std::size_t column) { return text_in_column(row, column); };
+  if (!table_headings().heads(width, text_at)) return std::nullopt;
+  // Every needed title is an anchor, so a row that heads the table places them all.
+  auto found = table_headings().places(kStatement, 0, width, text_at);
+  if (!found.ok()) return std::nullopt;
+  const TableHeadings::Places& at = found.value();
+  return TransactionColumns{at[kOwner], at[kDate], at[kDescription], at[kAmount], at.optional(kRewards),
+                            at.optional(kDirection)};
 }
 
 // Section headings, in any case and spacing. No heading is longer than the

@@ -56,8 +56,10 @@ bool TableHeadings::reads_as(std::string_view cell, std::size_t column) const {
   if (cell.empty() || cell.size() > kLongestHeading) return false;
   // Asked of a cell of every table row, where a date or serial number stands:
   // a first letter that starts none of the column's keys settles it at once.
-  const char lead = cell.front();
-  if (lead != '(' && lead != ' ') {
+  const std::size_t printed = cell.find_first_not_of(" \t\n\r");
+  if (printed == std::string_view::npos) return false;
+  const char lead = cell[printed];
+  if (lead != '(') {
     const char lowered = (lead >= 'A' && lead <= 'Z') ? static_cast<char>(lead - 'A' + 'a') : lead;
     const auto& keys = keys_[column];
     if (std::none_of(keys.begin(), keys.end(),
@@ -66,8 +68,9 @@ bool TableHeadings::reads_as(std::string_view cell, std::size_t column) const {
     }
   }
   const std::string key = heading_key(cell);
+  const bool goes_on = columns_[column].title_goes_on;
   for (const std::string& known : keys_[column]) {
-    if (key == known) return true;
+    if (goes_on ? key.starts_with(known) : key == known) return true;
   }
   return false;
 }

@@ -28,6 +28,9 @@ struct ColumnHeading {
   std::string_view printed;                  // as the statement prints it; named when missing
   std::array<std::string_view, 2> also{};    // other printings read as the same heading
   bool needed = true;                        // a heading row without it is refused
+  // The printed title may go on after these words ("Amt (in Rs.)" for
+  // "Amt", "Primary / Addon Customer Name" for "Primary / Addon").
+  bool title_goes_on = false;
 };
 
 // The columns of one table, each found by its heading. Built once per reader
