@@ -291,7 +291,9 @@ class CasWalk {
   Status finish_closing();
   Status close_without_closing_line(std::vector<std::string>* next_heading);
   std::size_t next_heading_start(const std::vector<PlacedTextLine>& rows) const;
-  bool read_summary_row(std::string_view text, std::string_view lower);
+  // True at the row that ends the summary; `read` tells whether the row's
+  // figures were taken.
+  bool read_summary_row(std::string_view text, std::string_view lower, bool& read);
   Status fund_house_checks();
   ParseError unread_figures(std::string_view text) const;
   void leave_folio();
@@ -609,7 +611,7 @@ Status CasWalk::close_without_closing_line(std::vector<std::string>* next_headin
   return {};
 }
 
-bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
+bool CasWalk::read_summary_row(std::string_view text, std::string_view lower, bool& read) {
   std::vector<std::string> tokens = white_space_pieces(text);
   std::optional<Decimal> cost, value;
   if (tokens.size() > 2) {
@@ -618,6 +620,7 @@ bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
   }
   if (std::any_of(kTotalRows.begin(), kTotalRows.end(), [&](std::string_view row) { return lower.starts_with(row); })) {
     if (cost && value) declared_totals_[std::string(kTotalKey)] = {*cost, *value};
+    read = cost && value;
     return true;
   }
   if (!cost || !value) return false;
@@ -626,7 +629,10 @@ bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
     if (i > 0) name += ' ';
     name += tokens[i];
   }
-  if (contains_any(to_lower(name), kFundHouseWords)) declared_totals_[name] = {*cost, *value};
+  if (contains_any(to_lower(name), kFundHouseWords)) {
+    declared_totals_[name] = {*cost, *value};
+    read = true;
+  }
   return false;
 }
 
@@ -735,7 +741,12 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   }
 
   if (std::holds_alternative<PortfolioSummary>(state_)) {
-    if (read_summary_row(text, lower)) state_ = Idle{};
+    bool read = false;
+    if (read_summary_row(text, lower, read)) state_ = Idle{};
+    // A summary row whose figures are not taken would leave its fund house unchecked.
+    if (!read && !is_column_heading && !unread_figures_ && patterns_.figure.is_match(text)) {
+      unread_figures_ = unread_figures(text);
+    }
   } else if (auto* folio = std::get_if<InFolio>(&state_)) {
     if (after_label(text, kOpeningBalanceLabel)) {
       open_scheme(line, text);
