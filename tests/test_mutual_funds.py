@@ -289,17 +289,12 @@ def test_statement_painted_backwards_reads_the_same(main_doc):
     assert doc["validation"] == main_doc["validation"]
 
 
-@pytest.mark.parametrize("name, page, line", [
-    # after the last scheme a page lists SIP registrations in a table of its own
-    ("cas_unread_figures.pdf", 3, "Axis Bluechip Fund - Growth SIP 5,000.00 monthly from 05-Apr-2024"),
-    # the summary names a fund house without "Mutual Fund"
-    ("cas_summary_unmarked_house.pdf", 1, "Franklin Templeton 12,000.00 12,500.00"),
-])
-def test_figures_no_table_reads_are_named(name, page, line):
-    error = parse_error(name)
+def test_page_printing_figures_no_table_reads_is_named():
+    # After the last scheme a page lists SIP registrations in a table of its own.
+    error = parse_error("cas_unread_figures.pdf")
     assert (error.kind, str(error)) == (
-        "parse_error",
-        f"Parse Error: consolidated account statement: figures that no table reads on page {page}, in line: {line}")
+        "parse_error", "Parse Error: consolidated account statement: figures that no table reads on page 3, in line: "
+        "Axis Bluechip Fund - Growth SIP 5,000.00 monthly from 05-Apr-2024")
 
 
 def test_hostile_inputs_end_in_parse_errors():

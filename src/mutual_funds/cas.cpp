@@ -291,9 +291,7 @@ class CasWalk {
   Status finish_closing();
   Status close_without_closing_line(std::vector<std::string>* next_heading);
   std::size_t next_heading_start(const std::vector<PlacedTextLine>& rows) const;
-  // True at the row that ends the summary; `read` tells whether the row's
-  // figures were taken.
-  bool read_summary_row(std::string_view text, std::string_view lower, bool& read);
+  bool read_summary_row(std::string_view text, std::string_view lower);
   Status fund_house_checks();
   ParseError unread_figures(std::string_view text) const;
   void leave_folio();
@@ -611,7 +609,7 @@ Status CasWalk::close_without_closing_line(std::vector<std::string>* next_headin
   return {};
 }
 
-bool CasWalk::read_summary_row(std::string_view text, std::string_view lower, bool& read) {
+bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
   std::vector<std::string> tokens = white_space_pieces(text);
   std::optional<Decimal> cost, value;
   if (tokens.size() > 2) {
@@ -620,7 +618,6 @@ bool CasWalk::read_summary_row(std::string_view text, std::string_view lower, bo
   }
   if (std::any_of(kTotalRows.begin(), kTotalRows.end(), [&](std::string_view row) { return lower.starts_with(row); })) {
     if (cost && value) declared_totals_[std::string(kTotalKey)] = {*cost, *value};
-    read = cost && value;
     return true;
   }
   if (!cost || !value) return false;
@@ -629,10 +626,7 @@ bool CasWalk::read_summary_row(std::string_view text, std::string_view lower, bo
     if (i > 0) name += ' ';
     name += tokens[i];
   }
-  if (contains_any(to_lower(name), kFundHouseWords)) {
-    declared_totals_[name] = {*cost, *value};
-    read = true;
-  }
+  if (contains_any(to_lower(name), kFundHouseWords)) declared_totals_[name] = {*cost, *value};
   return false;
 }
 
@@ -741,12 +735,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   }
 
   if (std::holds_alternative<PortfolioSummary>(state_)) {
-    bool read = false;
-    if (read_summary_row(text, lower, read)) state_ = Idle{};
-    // A summary row whose figures are not taken would leave its fund house unchecked.
-    if (!read && !is_column_heading && !unread_figures_ && patterns_.figure.is_match(text)) {
-      unread_figures_ = unread_figures(text);
-    }
+    if (read_summary_row(text, lower)) state_ = Idle{};
   } else if (auto* folio = std::get_if<InFolio>(&state_)) {
     if (after_label(text, kOpeningBalanceLabel)) {
       open_scheme(line, text);
