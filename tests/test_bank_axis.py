@@ -112,3 +112,12 @@ def test_date_cells_read_like_date_texts(main):
 def test_branch_comes_from_the_first_table_row_that_prints_one():
     # No branch address line; a row printing only its SOL stands above the first transaction.
     assert parse("axis_branch_row.xls")["data"]["summary"]["branch"] == "0456"
+
+
+def test_statement_without_rows_fails_where_its_printed_figures_disagree():
+    # No rows, a printed debit total of 500.00 and a closing 500.00 below the opening.
+    document = parse("axis_empty_with_totals.xls")
+    assert document["data"]["transactions"]["transaction"] == []
+    assert document["validation"]["overall"] == "failed"
+    failing = {name for name, c in checks(document, "declared").items() if not c["passed"]}
+    assert failing == {"total_debits_match", "closing_balance_match"}
