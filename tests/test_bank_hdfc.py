@@ -155,7 +155,7 @@ def test_short_dates_read_day_first(main):
 ])
 def test_columns_are_read_by_their_headings(main, name):
     document = parse(name, filename=MAIN)
-    assert document["data"]["transactions"] == main["data"]["transactions"]
+    assert document["data"] == main["data"]
     assert document["validation"] == main["validation"]
 
 

@@ -105,8 +105,9 @@ struct Walk {
   std::optional<TableHeadings::Places> summary_columns;
 
   std::string heading_text;
-  std::string holder_name;
-  std::vector<std::string> address_lines;
+  // The holder block's rows (name, then address), read in the column the
+  // table starts in once its heading places it.
+  std::vector<std::vector<std::string>> holder_rows;
 
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
@@ -125,18 +126,33 @@ void collect_heading_row(Walk& walk, std::size_t index, std::span<const std::str
     walk.heading_text += text;
     walk.heading_text += " | ";
   }
-  const std::string_view first = texts.empty() ? std::string_view{} : texts[0];
-  if (index == kHolderNameRow && !first.empty()) {
-    auto without_title = strip_honorific(first);
-    walk.holder_name = without_title ? *without_title : collapse_whitespace(first);
+  if (index >= kHolderNameRow && index <= kLastAddressRow) {
+    walk.holder_rows.resize(index - kHolderNameRow + 1);
+    walk.holder_rows.back().assign(texts.begin(), texts.end());
   }
-  if (index >= kFirstAddressRow && index <= kLastAddressRow) {
-    const std::string_view line = trim(first);
+}
+
+// The holder's name and address lines from the holder block's rows, in the
+// column the table starts in (the first, unless a title stands left of it).
+void read_holder_block(const Walk& walk, DepositHolder& holder) {
+  const auto text_in = [&](std::size_t row) -> std::string_view {
+    if (row >= walk.holder_rows.size() || walk.lead >= walk.holder_rows[row].size()) return {};
+    return walk.holder_rows[row][walk.lead];
+  };
+  const std::string_view name = text_in(0);
+  if (!name.empty()) {
+    auto without_title = strip_honorific(name);
+    holder.name = without_title ? *without_title : collapse_whitespace(name);
+  }
+  std::vector<std::string> address_lines;
+  for (std::size_t row = kFirstAddressRow - kHolderNameRow; row <= kLastAddressRow - kHolderNameRow; ++row) {
+    const std::string_view line = trim(text_in(row));
     if (!line.empty() && line.find("JOINT HOLDERS") == std::string_view::npos &&
         line.find("Nomination") == std::string_view::npos) {
-      walk.address_lines.emplace_back(line);
+      address_lines.emplace_back(line);
     }
   }
+  holder.address = join_address_lines(address_lines, ", ");
 }
 
 // "Generated On:" with the date-time, or a date alone, in the next cell.
@@ -369,8 +385,7 @@ void read_details(const Walk& walk, DepositAccount& account, DepositHolder& hold
     summary.venra = DepositSummaryExtension{std::nullopt, std::move(product)};
   }
 
-  holder.name = walk.holder_name;
-  holder.address = join_address_lines(walk.address_lines, ", ");
+  read_holder_block(walk, holder);
 }
 
 // The summary's Dr Count and Cr Count against the rows of each direction.
