@@ -65,3 +65,16 @@ def test_a_csv_in_a_windows_code_page_is_refused_where_it_breaks(fmt, message):
     with pytest.raises(venra.VenraParseError) as raised:
         parse_bytes(load("icici_card_cp1252.csv"), fmt, "icici_card_cp1252.csv")
     assert str(raised.value) == message
+
+
+def test_an_owner_merged_down_the_rows_owns_each_of_them():
+    # RAVI KUMAR's name is one cell merged over his purchase and his payment;
+    # the row with no owner at all stays unknown.
+    document = parse("hdfc_card_merged_owner.xls")
+    owners = {t["narration"]: t["venra"]["owner"] for t in document["data"]["transactions"]["transaction"]}
+    assert owners == {"AMAZON": "RAVI KUMAR", "PAYMENT RECEIVED": "RAVI KUMAR", "SWIGGY": "PRIYA KUMAR",
+                      "ANNUAL FEE REVERSAL": ""}
+    summary = document["data"]["summary"]["venra"]
+    assert summary["ownerCreditBreakdown"] == {"RAVI KUMAR": 500.0}
+    assert summary["ownerDebitBreakdown"] == {"RAVI KUMAR": 1234.5, "PRIYA KUMAR": 365.5, "Unknown": 0.0}
+    assert document["validation"]["overall"] == "passed"

@@ -359,7 +359,21 @@ std::optional<LocalDateTime> transaction_datetime(const RowCell* date_cell) {
 // neither a day nor an amount, or when its date cell is a label ("Sub Total")
 // beside its figure; or as an error naming the row when it prints one of the
 // two and the other does not read.
-Status read_transaction(Walk& walk, const Row& row, std::size_t row_number) {
+// The owner cell of row `index`: a holder's name may be merged down the rows
+// of their spending, printed once at the top of the block but theirs on every
+// row of it.
+std::string owner_shown(const Sheet& sheet, const MergedRows& merged, const Row& row, std::size_t index,
+                        std::size_t column) {
+  const std::string_view printed = text_in_column(row, column);
+  if (!printed.empty() || column >= sheet.width()) return std::string(printed);
+  const std::size_t shown = merged.shown_row(index, column);
+  if (shown == index) return std::string();
+  return std::string(trim(remove_nul_chars(cell_text(sheet.row(shown)[column]))));
+}
+
+Status read_transaction(Walk& walk, const Sheet& sheet, const MergedRows& merged, const Row& row,
+                        std::size_t index) {
+  const std::size_t row_number = sheet_row_number(sheet, index);
   const TransactionColumns& columns = *walk.columns;
   const RowCell* date_cell = row_cell_in_column(row, columns.date);
   std::optional<LocalDateTime> local = transaction_datetime(date_cell);
@@ -380,8 +394,8 @@ Status read_transaction(Walk& walk, const Row& row, std::size_t row_number) {
   }
   CardTransaction transaction;
   transaction.amount = amount->abs();
-  std::string_view owner = text_in_column(row, columns.owner);
-  owner = trim(owner.substr(0, owner.find('[')));
+  const std::string owner_cell = owner_shown(sheet, merged, row, index, columns.owner);
+  const std::string_view owner = trim(std::string_view(owner_cell).substr(0, owner_cell.find('[')));
   transaction.txnDate = ist_datetime(*local);
   if (transaction.txnDate) transaction.valueDate = ist_local_date(*transaction.txnDate);
   transaction.narration = std::string(text_in_column(row, columns.description));
@@ -466,6 +480,7 @@ std::optional<ParseError> dated_row_with_amount(const Row& row, std::size_t row_
 Status walk_rows(Walk& walk, const Sheet& sheet) {
   RowTexts texts(TextGrade::clean);
   Row row;
+  const MergedRows merged(sheet);
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     if (!read_sheet_row(sheet, index, texts, row)) continue;
     read_waiting_past_dues(walk, row);
@@ -478,7 +493,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     }
     const std::size_t row_number = sheet_row_number(sheet, index);
     if (walk.section == Section::transactions && walk.columns) {
-      VENRA_CHECK(read_transaction(walk, row, row_number));
+      VENRA_CHECK(read_transaction(walk, sheet, merged, row, index));
       continue;
     }
     // Sections the statement prints but this reader does not read hold no

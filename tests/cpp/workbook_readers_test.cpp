@@ -278,6 +278,45 @@ TEST(WorkbookSheets, HiddenSheetsAreMarkedAndLeftOutOfTheHead) {
   }
 }
 
+TEST(WorkbookSheets, MergedBlocksShowTheirTopCellDownTheRows) {
+  // A MERGEDCELLS record, a mergeCell element, a merge record after the
+  // cells, a cell spanning rows over covered cells. The xlsb's block is
+  // B4:B6 in a range that starts at B3.
+  const std::pair<const char*, std::vector<std::uint32_t>> cases[] = {
+      {"merged_owner.xls", {0, 1, 1, 1, 4}},
+      {"merged_owner.xlsx", {0, 1, 1, 1, 4}},
+      {"merged_owner.ods", {0, 1, 1, 1, 4}},
+      {"merged_owner.xlsb", {0, 1, 1, 1}}};
+  for (const auto& [name, shown] : cases) {
+    SCOPED_TRACE(name);
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_TRUE(opened.ok()) << opened.error().text;
+    const Sheet& sheet = opened.value().sheets.front();
+    const MergedRows merged(sheet);
+    ASSERT_EQ(sheet.row_count(), shown.size());
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+      EXPECT_EQ(merged.shown_row(row, 0), shown[row]) << row;
+      EXPECT_EQ(merged.shown_row(row, 1), row) << "the other column merges nothing";
+    }
+  }
+}
+
+TEST(WorkbookSheets, MergedBlocksAsHostileFilesDeclareThem) {
+  Sheet sheet;
+  sheet.start = {10, 2};
+  sheet.end = {15, 3};
+  sheet.cells.resize(6 * 2);
+  // Overlapping blocks, one reaching to the last row a sheet has, one
+  // starting above the range (not asked), one in the next column.
+  sheet.merged = {{{11, 2}, {12, 2}}, {{12, 2}, {UINT32_MAX, 2}}, {{5, 2}, {13, 2}}, {{10, 3}, {11, 3}}};
+  const MergedRows merged(sheet);
+  std::vector<std::size_t> shown;
+  for (std::size_t row = 0; row < 6; ++row) shown.push_back(merged.shown_row(row, 0));
+  EXPECT_EQ(shown, (std::vector<std::size_t>{0, 1, 2, 2, 2, 2}));
+  EXPECT_EQ(merged.shown_row(1, 1), 0u);
+  EXPECT_EQ(merged.shown_row(2, 1), 2u);
+}
+
 TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
   // Password-protected files: the office suite's RC4-encrypted xls and its ods
   // whose parts are encrypted inside an ordinary package, and an xlsx whose

@@ -158,6 +158,7 @@ KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
   Sheet sheet;
   sheet.name = std::move(name_);
   sheet.texts = std::move(texts_);
+  sheet.merged = std::move(merged_);
   if (max_.row < min_.row) return sheet;  // no value was placed
   sheet.start = min_;
   sheet.end = max_;

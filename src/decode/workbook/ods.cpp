@@ -23,7 +23,8 @@ constexpr std::string_view kStyleNs = "urn:oasis:names:tc:opendocument:xmlns:sty
 struct Names {
   std::string spreadsheet, table, table_name, row, cell, covered_cell, rows_repeated, columns_repeated, value_type,
       value, date_value, time_value, boolean_value, string_value, error_type, p, s, s_count, tab, line_break,
-      annotation, style, style_name, style_family, table_properties, display, table_style_name;
+      annotation, style, style_name, style_family, table_properties, display, table_style_name, rows_spanned,
+      columns_spanned;
 
   static Names bound_in(const XmlScanner& root) {
     std::string office = "office", table = "table", text = "text", calcext = "calcext", style = "style";
@@ -44,7 +45,7 @@ struct Names {
                  q(office, "string-value"), q(calcext, "value-type"), q(text, "p"), q(text, "s"), q(text, "c"),
                  q(text, "tab"), q(text, "line-break"), q(office, "annotation"), q(style, "style"),
                  q(style, "name"), q(style, "family"), q(style, "table-properties"), q(table, "display"),
-                 q(table, "style-name")};
+                 q(table, "style-name"), q(table, "number-rows-spanned"), q(table, "number-columns-spanned")};
   }
 };
 
@@ -128,7 +129,17 @@ class ContentReader {
       if (token != XmlScanner::Token::start || name != n_.row) continue;
       const std::uint64_t repeat = repeat_count(scanner_.qualified_attribute(n_.rows_repeated));
       values_.clear();
+      spans_.clear();
       if (!scanner_.self_closing() && !read_row()) return false;
+      // A repeated row's blocks are taken once: no statement repeats them.
+      for (const Span& span : spans_) {
+        if (row > kLastPosition) break;
+        const auto last = [](std::uint64_t from, std::uint64_t count) {
+          return static_cast<std::uint32_t>(std::min(from + count - 1, kLastPosition));
+        };
+        builder.merge({static_cast<std::uint32_t>(row), span.col},
+                      {last(row, span.rows), last(span.col, span.columns)});
+      }
       if (!values_.empty()) {
         if (row > kLastPosition || repeat - 1 > kLastPosition - row) return false;
         const CellPosition first{static_cast<std::uint32_t>(row), values_.front().first};
@@ -155,6 +166,11 @@ class ContentReader {
       if (token != XmlScanner::Token::start || (name != n_.cell && name != n_.covered_cell)) continue;
       const std::string cell_name(name);
       CellStart start = cell_start();
+      const std::uint64_t rows_spanned = repeat_count(scanner_.qualified_attribute(n_.rows_spanned));
+      const std::uint64_t columns_spanned = repeat_count(scanner_.qualified_attribute(n_.columns_spanned));
+      if ((rows_spanned > 1 || columns_spanned > 1) && col <= kLastPosition) {
+        spans_.push_back({static_cast<std::uint32_t>(col), rows_spanned, columns_spanned});
+      }
       std::string paragraphs;
       if (!scanner_.self_closing()) read_paragraphs(cell_name, paragraphs);
       Cell value = cell_value(start, std::move(paragraphs));
@@ -265,6 +281,12 @@ class ContentReader {
   Names n_;
   WorkbookTotals caps_;  // the file's caps, nothing counted: a row cannot hold more
   std::vector<std::pair<std::uint32_t, Cell>> values_;
+  // The cells of the row that merge a block below or beside them.
+  struct Span {
+    std::uint32_t col;
+    std::uint64_t rows, columns;
+  };
+  std::vector<Span> spans_;
 };
 
 }  // namespace

@@ -146,6 +146,12 @@ class SheetBuilder {
   }
   // A text cell, its bytes copied into the store once it is placed.
   bool add_text(std::uint32_t row, std::uint32_t col, std::string_view text);
+  // A merged block the file declares; kept as declared, since only a reader
+  // asking what a person sees in a cell looks at it. One that is not a
+  // block (corners out of order) is left out.
+  void merge(CellPosition first, CellPosition last) {
+    if (first.row <= last.row && first.col <= last.col) merged_.push_back({first, last});
+  }
   bool over_limit() const { return over_ != Over::none; }
   // The range the file declares (first..last, inclusive), a hint only: when
   // it is plausible for `input_bytes` of cell data, values are laid straight
@@ -192,6 +198,7 @@ class SheetBuilder {
   std::uint32_t grid_rows_ = 0, grid_width_ = 0;
   CellPosition min_{UINT32_MAX, UINT32_MAX}, max_{0, 0};
   std::uint64_t text_bytes_ = 0;
+  std::vector<CellRange> merged_;
 };
 
 // The limit error of a sheet whose range (of more than `max_cells`) or texts

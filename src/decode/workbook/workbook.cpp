@@ -1,5 +1,6 @@
 #include "decode/workbook/workbook.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -339,6 +340,29 @@ std::string_view RowTexts::view(std::size_t i) {
 std::span<const std::string_view> RowTexts::all() {
   for (std::size_t i = 0; i < row_.size(); ++i) (*this)[i];
   return std::span<const std::string_view>(views_).first(row_.size());
+}
+
+MergedRows::MergedRows(const Sheet& sheet) : start_(sheet.start), end_(sheet.end) {
+  for (const CellRange& block : sheet.merged) {
+    if (block.last.row <= block.first.row || block.first.row < start_.row || block.first.row > end_.row) continue;
+    blocks_.push_back(block);
+  }
+  std::sort(blocks_.begin(), blocks_.end(), [](const CellRange& a, const CellRange& b) {
+    return std::pair{a.first.col, a.first.row} < std::pair{b.first.col, b.first.row};
+  });
+}
+
+std::size_t MergedRows::shown_row(std::size_t row, std::size_t column) const {
+  const std::uint64_t at_row = std::uint64_t{start_.row} + row, at_col = std::uint64_t{start_.col} + column;
+  // The last block that starts in the column at or above the row.
+  const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), std::pair{at_col, at_row},
+                                      [](const std::pair<std::uint64_t, std::uint64_t>& key, const CellRange& b) {
+                                        return key < std::pair<std::uint64_t, std::uint64_t>{b.first.col, b.first.row};
+                                      });
+  if (after == blocks_.begin()) return row;
+  const CellRange& block = *std::prev(after);
+  if (block.first.col != at_col || at_row > block.last.row) return row;
+  return block.first.row - start_.row;
 }
 
 std::string workbook_head_text(const Workbook& workbook, std::size_t rows) {

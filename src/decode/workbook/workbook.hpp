@@ -142,6 +142,14 @@ struct CellPosition {
   bool operator==(const CellPosition&) const = default;
 };
 
+// A block of cells the file merges into one, corners inclusive: a person
+// sees the value of its top-left cell across the whole block.
+struct CellRange {
+  CellPosition first;
+  CellPosition last;
+  bool operator==(const CellRange&) const = default;
+};
+
 struct Sheet {
   std::string name;
   // Hidden by the workbook (hidden or very hidden): no one looking at the
@@ -151,6 +159,9 @@ struct Sheet {
   CellPosition end;    // bottom-right, inclusive
   std::vector<Cell> cells;  // row-major; empty when no cell holds a value
   std::shared_ptr<const CellTexts> texts;  // what the cells' texts view
+  // The merged blocks as the file declares them, in sheet positions (not
+  // relative to the used range); they may reach beyond it.
+  std::vector<CellRange> merged;
 
   // Cells per row: end column - start column + 1, or 0 for an empty sheet.
   std::size_t width() const { return cells.empty() ? 0 : std::size_t{end.col} - start.col + 1; }
@@ -168,6 +179,25 @@ struct Sheet {
 
 struct Workbook {
   std::vector<Sheet> sheets;  // in the workbook's own order
+};
+
+// The merged blocks of a sheet that run down a column, for asking where the
+// value a person sees in a cell stands: a name merged down the rows of its
+// holder is printed once but belongs to each of them. Each question costs a
+// search among the blocks, however many rows or blocks a file declares.
+class MergedRows {
+ public:
+  explicit MergedRows(const Sheet& sheet);
+  // The row of the used range (0 = its top row) whose cell in column
+  // `column` of the range shows at row `row`: the top row of a merged block
+  // that starts in that column within the range, above `row`, and reaches
+  // down to it; else `row` itself. Of blocks that overlap, which no writer
+  // makes, the one starting nearest above is asked.
+  std::size_t shown_row(std::size_t row, std::size_t column) const;
+
+ private:
+  CellPosition start_, end_;
+  std::vector<CellRange> blocks_;  // by column, then top row
 };
 
 // Opens bytes as xls, then xlsx, then xlsb, then ods, and reads every sheet

@@ -222,7 +222,7 @@ constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kFilepass = 0x002F, kD
                         kContinue = 0x003C, kCodepage = 0x0042, kBoundsheet = 0x0085, kMulrk = 0x00BD,
                         kRstring = 0x00D6, kXf = 0x00E0, kSst = 0x00FC, kLabelsst = 0x00FD, kNumber = 0x0203,
                         kLabel = 0x0204, kBoolerr = 0x0205, kString = 0x0207, kRk = 0x027E, kFormat = 0x041E,
-                        kBof = 0x0809;
+                        kBof = 0x0809, kMergedCells = 0x00E5;
 
 struct Record {
   std::uint16_t type;
@@ -758,6 +758,14 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
           default: break;
         }
         continue;  // keep awaiting_string for the STRING record that follows
+      }
+      case kMergedCells: {
+        const std::size_t count = n >= 2 ? u16(d) : 0;
+        for (std::size_t i = 0; i < count && 2 + 8 * (i + 1) <= n; ++i) {
+          const unsigned char* ref = d + 2 + 8 * i;  // first row, last row, first column, last column
+          builder.merge({u16(ref), u16(ref + 4)}, {u16(ref + 2), u16(ref + 6)});
+        }
+        break;
       }
       case kString: {
         if (!awaiting_string) break;

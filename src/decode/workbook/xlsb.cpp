@@ -26,6 +26,7 @@ enum : std::uint32_t {
   kSharedStringItem = 19,
   kCellRichString = 62,
   kSheetDimension = 148,
+  kMergeCell = 176,
   kNumberFormat = 44,
   kCellFormat = 47,
   kWorkbookProperties = 153,
@@ -158,6 +159,11 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
       if (body.u32(0, r0) && body.u32(4, r1) && body.u32(8, c0) && body.u32(12, c1)) {
         builder.expect({r0, c0}, {r1, c1}, part.size());
       }
+      continue;
+    }
+    if (type == kMergeCell) {
+      std::uint32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+      if (body.u32(0, r0) && body.u32(4, r1) && body.u32(8, c0) && body.u32(12, c1)) builder.merge({r0, c0}, {r1, c1});
       continue;
     }
     if ((type < kCellRk || type > kFormulaError) && type != kCellRichString) continue;

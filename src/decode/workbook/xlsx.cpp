@@ -232,7 +232,12 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
     }
     const std::string_view name = scanner.name();
     if (token == XmlScanner::Token::end) {
-      if (name == "sheetData") break;
+      // The merged blocks follow the cells; nothing else after them is read.
+      if (name == "sheetData") {
+        in_sheet_data = false;
+        continue;
+      }
+      if (name == "mergeCells") break;
       if (name == "v") in_value = false;
       if (name != "c") continue;
     } else if (!in_sheet_data) {
@@ -250,8 +255,17 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
           builder.expect({r0, c0}, {r1, c1}, part->declared_bytes());
         }
       }
-      in_sheet_data = name == "sheetData";
-      if (in_sheet_data && scanner.self_closing()) break;
+      if (name == "mergeCell") {
+        // "B21:B23"; a single cell merges nothing.
+        const std::string_view ref = scanner.attribute("ref").value_or("");
+        const auto colon = ref.find(':');
+        std::uint32_t r0 = 0, c0 = 0, r1 = 0, c1 = 0;
+        if (colon != std::string_view::npos && parse_reference(ref.substr(0, colon), r0, c0) &&
+            parse_reference(ref.substr(colon + 1), r1, c1)) {
+          builder.merge({r0, c0}, {r1, c1});
+        }
+      }
+      in_sheet_data = name == "sheetData" && !scanner.self_closing();
       continue;
     } else if (name == "row") {
       row_index = next_row;
