@@ -33,6 +33,8 @@ Result<Decimal> money_cell(std::string_view statement, std::size_t row_number, R
 
 Result<std::optional<Decimal>> balance_cell(std::string_view statement, std::size_t row_number, RowTexts& texts,
                                             std::size_t column, bool dated) {
+  // A number cell prints its figure: read from its value, its text is never written out.
+  if (auto balance = number_cell_decimal(texts.cell(column))) return balance;
   if (!prints_figure(texts, column)) return std::optional<Decimal>{};
   VENRA_TRY(const Decimal balance, money_cell(statement, row_number, texts, column, dated));
   return std::optional<Decimal>{balance};
