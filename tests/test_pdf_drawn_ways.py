@@ -18,6 +18,8 @@ WAYS = [
     ("rotated", "a page stored turned a quarter with /Rotate 90, its text turned back to read upright"),
     ("header_offset", "a CR LF before %PDF, which viewers accept"),
     ("bold", "every text painted twice 0.35 right and 0.25 up, a faked bold face: each glyph counts once"),
+    ("kerned", "word gaps drawn as TJ offsets of a blank's width, no blank glyphs"),
+    ("word_by_word", "each word shown on its own and placed along the line, no blank glyphs"),
 ]
 
 

@@ -149,13 +149,14 @@ TEST_F(ConstructsFixture, PlacesEveryConstructWhereItsOperatorsPutIt) {
       {1, 26, "S", 172, 162, 178.67, 172, true, false, "Td along the same baseline continues the line"},
       {1, 30, "N", 72, 200, 79.22, 210, true, true, "a new text object lower down"},
       {2, 0, "A", 100, 200, 103.335, 210, true, true, "Tz 50 halves the advance"},
-      {2, 1, "B", 108.335, 200, 111.67, 210, true, false, "TJ -1000 moves a font size, scaled"},
-      {2, 2, "C", 100, 295, 103.61, 305, true, true, "Ts raises the glyph"},
-      {2, 4, " ", 103.78, 395, 105.17, 405, true, false, "Tc after a glyph"},
-      {2, 5, "b", 107.67, 395, 110.45, 405, true, false, "Tw after the space code"},
+      {2, 1, " ", 103.335, 200, 108.335, 210, true, false, "a TJ gap of half the height: the blank it stands for"},
+      {2, 2, "B", 108.335, 200, 111.67, 210, true, false, "TJ -1000 moves a font size, scaled"},
+      {2, 3, "C", 100, 295, 103.61, 305, true, true, "Ts raises the glyph"},
+      {2, 5, " ", 103.78, 395, 105.17, 405, true, false, "Tc after a glyph"},
+      {2, 6, "b", 107.67, 395, 110.45, 405, true, false, "Tw after the space code"},
       // Tz 50, Tc 2 and Ts 5 are graphics state and still hold here.
-      {2, 7, "q", 120, 493, 122.78, 503, true, false, "a baseline nudged by 2 of 10 stays on the line"},
-      {2, 8, "r", 140, 501, 141.665, 511, true, true, "moved by 8 of 10: a new line"},
+      {2, 8, "q", 120, 493, 122.78, 503, true, false, "a baseline nudged by 2 of 10 stays on the line"},
+      {2, 9, "r", 140, 501, 141.665, 511, true, true, "moved by 8 of 10: a new line"},
       {3, 0, "X", 40, 750, 53.34, 770, true, true, "Form XObject: its matrix, then cm"},
       {3, 1, "R", 300, 500, 300, 500, false, true, "rotated run"},
       {3, 2, "U", 312, 500, 312, 500, false, true, "rotated: Td across the writing direction"},
@@ -287,6 +288,36 @@ TEST(PdfLineEnds, RaisedRunsAndTrailingNextLineOperators) {
     auto extraction = cached_pdf_extraction(document);
     ASSERT_TRUE(extraction.ok()) << c.why;
     EXPECT_EQ(extraction.value()->line_starts.at(0), c.starts) << c.why;
+  }
+}
+
+TEST(PdfWordGaps, AGapDrawnForABlankReadsAsOne) {
+  // Helvetica 10 pt: "TT" is 12.22 wide, its blank 2.78.
+  struct Case {
+    const char* content;
+    const char* glyphs;  // the page's glyph texts, in painting order
+    const char* line;    // the text of its first line
+    const char* why;
+  };
+  const Case cases[] = {
+      {"[(TT) -278 (BUY)] TJ", "TT BUY", "TT BUY", "a TJ offset of the blank's width"},
+      {"[(TT) -600 (BUY)] TJ", "TT BUY", "TT BUY", "one as wide as a fixed-pitch blank"},
+      {"[(TT) -700 (BUY)] TJ", "TTBUY", "TT BUY", "a wider gap sets cells apart and stays a gap"},
+      {"[(TT) -200 (BUY)] TJ", "TTBUY", "TTBUY", "under a quarter of the height: no word gap"},
+      {"[(A) 50 (V)] TJ", "AV", "AV", "a kerning pair moved closer"},
+      {"(TT) Tj 15 0 Td (BUY) Tj", "TT BUY", "TT BUY", "the next word placed along the line"},
+      {"(TT) Tj 15 -20 Td (BUY) Tj", "TTBUY", "TT", "the next word placed on another line"},
+      {"[(TT ) -278 (BUY)] TJ", "TT BUY", "TT  BUY", "a gap after a blank glyph gets no glyph of its own"},
+      {"[(TT) -278 ( BUY)] TJ", "TT BUY", "TT  BUY", "nor one before a blank glyph"},
+  };
+  for (const Case& c : cases) {
+    PdfDocument document = one_page(c.content);
+    auto extraction = cached_pdf_extraction(document);
+    ASSERT_TRUE(extraction.ok()) << c.why;
+    std::string glyphs;
+    for (const PositionedChar& glyph : extraction.value()->pages.at(0)) glyphs += glyph.text;
+    EXPECT_EQ(glyphs, c.glyphs) << c.why;
+    EXPECT_EQ(group_text_lines(extraction.value()->pages.at(0), 2.0).at(0).text, c.line) << c.why;
   }
 }
 

@@ -116,6 +116,8 @@ class Interpreter {
     uncounted_marks_ = 0;
     tm_ = tlm_ = Matrix();
     last_line_origin_.reset();
+    gap_pending_ = false;
+    last_blank_ = true;  // nothing painted yet on the page
     line_origin_moved_ = true;
     next_line_pending_ = false;
     operators_ = 0;
@@ -478,8 +480,38 @@ class Interpreter {
     return result;
   }
 
+  // A word gap that a writer drew as a TJ offset or by placing the next word
+  // along the same baseline, with no blank glyph, reads as the blank it
+  // stands for: a blank glyph fills it, so every reader builds the same
+  // words and lines as from blanks. A gap from a quarter of the height (less
+  // rounding, as lines read a gap) to 0.65 of it (a fixed-pitch blank) is a
+  // word gap; a wider one sets cells apart and stays a gap.
+  void blank_for_gap(const Matrix& next, double size) {
+    constexpr double kNarrowestBlank = 0.25 * (1 - 0.02);
+    constexpr double kWidestBlank = 0.65;
+    constexpr double kBaselineShare = 0.1;
+    if (last_blank_) return;
+    const double length = std::sqrt(next.a * next.a + next.b * next.b);
+    const double height = std::abs(size) * std::sqrt(next.c * next.c + next.d * next.d);
+    if (!(length > 0) || !std::isfinite(length) || !(height > 0)) return;
+    const double end_x = last_origin_x_ + last_advance_ * last_direction_x_;
+    const double end_y = last_origin_y_ + last_advance_ * last_direction_y_;
+    const double dx = next.e - end_x, dy = next.f - end_y;
+    const double along = (dx * next.a + dy * next.b) / length;
+    const double across = (dy * next.a - dx * next.b) / length;
+    if (!(std::abs(across) <= kBaselineShare * height) || !(along >= kNarrowestBlank * height) ||
+        !(along <= kWidestBlank * height)) {
+      return;
+    }
+    Matrix blank = next;
+    blank.e = end_x;
+    blank.f = end_y;
+    device_->add_glyph(blank, along / (std::abs(size) * length), gs_.char_spacing, size, " ");
+  }
+
   // A TJ number moves the next glyph back by thousandths of the font size.
   void adjust(double thousandths) {
+    gap_pending_ = true;
     const double shift = -thousandths / 1000 * gs_.font_size;
     const PdfFont* font = gs_.font ? gs_.font : fallback_font_.get();
     if (font->vertical()) {
@@ -519,7 +551,11 @@ class Interpreter {
       const double base = across < 0 ? std::max(height, last_line_height_) : height;
       moved = !(std::abs(across) <= std::max(0.01, 0.5 * base));
     }
-    if (moved || next_line_pending_) device_->break_line();
+    if (moved || next_line_pending_) {
+      device_->break_line();
+    } else {
+      gap_pending_ = true;
+    }
     next_line_pending_ = false;
     last_line_origin_.emplace(line.e, line.f);
     last_line_height_ = std::isfinite(height) ? height : 0;
@@ -567,6 +603,15 @@ class Interpreter {
       const double to_page_f = tm_.e * ctm.b + tm_.f * ctm.d + ctm.f;
       rendering.e = origin_x * to_page.a + origin_y * to_page.c + to_page_e;
       rendering.f = origin_x * to_page.b + origin_y * to_page.d + to_page_f;
+      const bool blank = glyph.text.size() == 1 && glyph.text[0] == ' ';
+      if (gap_pending_) {
+        gap_pending_ = false;
+        if (!vertical && !blank && replacing == marked_.end()) blank_for_gap(rendering, size);
+      }
+      last_origin_x_ = rendering.e;
+      last_origin_y_ = rendering.f;
+      last_advance_ = size * glyph.width;
+      last_blank_ = blank;
       if (replacing != marked_.end()) {
         device_->add_glyph(rendering, glyph.width, gs_.char_spacing, size, replacing->text);
         replacing->text.clear();
@@ -581,6 +626,9 @@ class Interpreter {
         advance((glyph.width * size + spacing) * scale, 0);
       }
     });
+    last_direction_x_ = rendering.a;
+    last_direction_y_ = rendering.b;
+    if (vertical) last_blank_ = true;
     if (over) return ExtractionFailure{std::move(*over)};
     return {};
   }
@@ -680,6 +728,13 @@ class Interpreter {
   double last_line_height_ = 0;  // the font's height there, on the page
   bool line_origin_moved_ = true;
   bool next_line_pending_ = false;  // a T* that no other placement replaced yet
+  bool gap_pending_ = false;        // the pen moved along the line since the last glyph
+  // The last glyph painted: its origin on the page, its advance along its
+  // run's direction (that run's rendering x axis), and whether it was a
+  // blank (or vertical, or none was painted yet on the page).
+  double last_origin_x_ = 0, last_origin_y_ = 0, last_advance_ = 0;
+  double last_direction_x_ = 1, last_direction_y_ = 0;
+  bool last_blank_ = true;
   std::size_t operators_ = 0;
   std::size_t all_operators_ = 0;
   std::size_t glyphs_ = 0;
