@@ -304,7 +304,8 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   // "Generated On:" line, the opening-balance line and text without a date
   // or a figure), the summary block's figures, a
   // transaction, or the parse_error that names it. Inside the table a row
-  // that prints a figure is a transaction or an error, whatever its first cell.
+  // that prints a figure is a transaction or an error, whatever its first cell;
+  // outside it, a row printing a date beside an amount is refused after the walk.
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
     texts.start(row);

@@ -157,9 +157,10 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   // Views over the sheet's own texts, written out only for the cells a row reads.
   RowTexts row(TextGrade::trimmed);
   // Above the table: the account number rows and furniture. Inside it every
-  // row ends as a transaction, a remark's continuation, furniture (blank rows,
-  // numbered rows printing nothing) or a parse_error naming it, and the legend
-  // ends the table.
+  // row ends as the account block a later page repeats, a transaction, a
+  // remark's continuation, furniture (blank rows, the heading again, numbered
+  // rows printing nothing) or a parse_error naming it, and the legend ends
+  // the table; below it, a dated row with an amount is refused.
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     row.start(sheet.row(index));
     if (row.size() == 0) continue;
@@ -177,6 +178,7 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
     while (label < row.size() && row.cell(label).is_empty()) ++label;
     if (label < row.size() && row[label] == kAccountNumberLabel) {
       VENRA_CHECK(read_account_number_row(walk, row_number, row, label));
+      continue;
     }
     if (!walk.in_table) {
       VENRA_TRY(walk.in_table, table_headings().take_places(walk.columns, kStatement, row_number, row.size(), text_at));
