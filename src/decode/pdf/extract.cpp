@@ -503,6 +503,9 @@ class Interpreter {
         !(along <= kWidestBlank * height)) {
       return;
     }
+    // A blank counts against the glyph bounds as any glyph does, so that a
+    // TJ array of offsets cannot double a page's glyphs.
+    if (++page_glyphs_ > limits_.max_glyphs_per_page || ++glyphs_ > limits_.max_glyphs) return;
     Matrix blank = next;
     blank.e = end_x;
     blank.f = end_y;
