@@ -231,7 +231,10 @@ class GlyphTextStore {
   std::size_t capacity_ = 0;  // of the last block
 };
 
-// One glyph on the page, in page units, y measured down from the top edge.
+// One glyph on the page as it is shown (PageFrame): in page units, x from the
+// visible box's left edge and y down from its top edge; upright when it
+// stands neither turned nor noticeably sheared on that view (a watermark or
+// a note turned along the margin does not).
 // `text` views storage that the glyph does not own: the extraction's text
 // store for extracted glyphs; whoever makes a glyph otherwise keeps its text
 // alive while the glyph is used.
@@ -246,6 +249,11 @@ struct PositionedChar {
 
 // The positioned glyphs of a document, per page in painting order, with a
 // flag per glyph that is true where the document's text flow starts a line.
+// A glyph painted again over itself stands once, and a word gap that the
+// writer drew without a blank glyph (a TJ offset, the next word placed along
+// the line) holds a blank glyph that fills it, so a page reads the same
+// however its writer drew what it shows. Readers make lines of them with
+// group_text_lines, which orders them as placed, whatever the painting order.
 struct PdfExtraction {
   std::vector<std::vector<PositionedChar>> pages;
   std::vector<std::vector<bool>> line_starts;
