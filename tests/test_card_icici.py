@@ -98,9 +98,12 @@ def test_csv_rows_before_the_header_are_preamble():
 @pytest.mark.parametrize("data, kind, message", [
     # Text by its first 8,192 bytes, so the bad byte further on is the reader's to find.
     (b"x" * 9000 + b"\xff", "invalid_format", "Invalid UTF-8: invalid utf-8 sequence of 1 bytes from index 9000"),
-    (csv(header=HEADER.replace(b"Sr.No.", b"SR.NO.")), "invalid_format",
+    # A header that does not name the details opens no table; one that names the table
+    # without the field giving each row's direction is refused by that field's name.
+    (csv(header=HEADER.replace(b"Transaction Details", b"Particulars")), "invalid_format",
      "not an ICICI credit card CSV: no transaction table"),
-    (csv(header=HEADER + b",Extra"), "invalid_format", "not an ICICI credit card CSV: no transaction table"),
+    (csv(header=HEADER.replace(b"BillingAmountSign", b"Sign")), "parse_error",
+     "ICICI card CSV row 3: the table heading has no 'BillingAmountSign' column"),
     # Each refused row says which field kept it from being a statement row.
     (csv(HEADER), "parse_error",
      "unreadable transaction row in ICICI card CSV at line 4: date 'Date' does not read"),
@@ -119,6 +122,15 @@ def test_csv_rows_before_the_header_are_preamble():
 def test_csv_refusals(data, kind, message):
     got_kind, text = error_of(data, "cc-icici")
     assert got_kind == kind and message in text
+
+
+def test_csv_fields_are_read_by_their_header_names():
+    # Another case, an extra field and the fields in another order: each is found by its name.
+    header = b"Transaction Details,DATE,SR.NO.,Extra,Amount(in Rs),Reward Point Header,Intl.Amount,BillingAmountSign"
+    doc = parse_bytes(csv(b"X,05/01/2024,1,?,1.00,12,,CR", header=header), "cc-icici")
+    row = doc["data"]["transactions"]["transaction"][0]
+    assert (row["narration"], row["amount"], row["txnType"], row["txnId"]) == ("X", 1.0, "CREDIT", "1")
+    assert row["venra"]["rewardPoints"] == 12
 
 
 def test_csv_lower_case_card_line_and_late_rows():

@@ -41,11 +41,24 @@ std::optional<std::int32_t> reward_points(std::string_view text) { return parse_
 
 // ---- CSV export ------------------------------------------------------------
 
-constexpr std::array<std::string_view, 7> kCsvHeader = {
-    "Date", "Sr.No.", "Transaction Details", "Reward Point Header", "Intl.Amount", "Amount(in Rs)",
-    "BillingAmountSign"};
-constexpr std::size_t kCsvWidth = kCsvHeader.size();
-enum CsvField : std::size_t { kDate = 0, kSerial = 1, kDetails = 2, kReward = 3, kAmount = 5, kSign = 6 };
+// The table's columns, by the header record that names them ("Date,Sr.No.,
+// Transaction Details,Reward Point Header,Intl.Amount,Amount(in Rs),
+// BillingAmountSign"); a header naming the date, the details and the amount
+// opens the table. Intl.Amount is not read.
+enum CsvField : std::size_t { kDate, kDetails, kAmount, kSerial, kReward, kSign };
+const TableHeadings& csv_headings() {
+  static const TableHeadings headings({{"Date"}, {"Transaction Details"}, {"Amount(in Rs)"},
+                                       {"Sr.No.", {}, false}, {"Reward Point Header", {}, false},
+                                       {"BillingAmountSign"}},
+                                      3);
+  return headings;
+}
+
+// Where the header placed the table's fields, and how many fields it has.
+struct CsvTable {
+  TableHeadings::Places at;
+  std::size_t width = 0;
+};
 
 enum class CsvRowKind { statement_row, date_range_row, other };
 
@@ -57,29 +70,36 @@ CsvReader read_csv_records(std::string_view text) { return CsvReader(text, kCsvN
 // The fields a record prints, empty ones past the table's width left out:
 // some exports end every record with a comma, an empty last field that
 // stands for nothing.
-std::size_t fields_of(const CsvRecord& record) {
+std::size_t fields_of(const CsvRecord& record, std::size_t table_width) {
   std::size_t width = record.size();
-  while (width > kCsvWidth && record[width - 1].empty()) --width;
+  while (width > table_width && record[width - 1].empty()) --width;
   return width;
 }
 
-bool is_csv_header_row(const CsvRecord& record) {
-  if (fields_of(record) != kCsvWidth) return false;
-  for (std::size_t i = 0; i < kCsvWidth; ++i) {
-    if (record[i] != kCsvHeader[i]) return false;
-  }
-  return true;
+// The table a header record opens; none for any other record. A header that
+// names the table but leaves out a field the reader needs is its error.
+Result<std::optional<CsvTable>> csv_table_of(const CsvRecord& record, std::size_t line) {
+  const auto text_at = [&](std::size_t i) { return std::string_view(record[i]); };
+  if (!csv_headings().heads(record.size(), text_at)) return std::optional<CsvTable>{};
+  VENRA_TRY(TableHeadings::Places at, csv_headings().places("ICICI card CSV", line, record.size(), text_at));
+  std::size_t width = record.size();
+  while (width > at.width() && record[width - 1].empty()) --width;
+  return std::optional<CsvTable>{CsvTable{std::move(at), width}};
+}
+
+// A field of a record, empty when the record stops short of it.
+std::string_view field(const CsvRecord& record, std::size_t column) {
+  return column < record.size() ? std::string_view(record[column]) : std::string_view();
 }
 
 std::optional<Date> statement_row_date(std::string_view text) { return parse_date(text, "%d/%m/%Y"); }
 
-CsvRowKind csv_row_kind(const CsvRecord& record) {
-  if (fields_of(record) != kCsvWidth) return CsvRowKind::other;
-  const std::string& sign = record[kSign];
-  if (statement_row_date(record[kDate]) && (sign.empty() || sign == "CR" || sign == "DR")) {
-    return CsvRowKind::statement_row;
-  }
-  if (parse_date(record[kDate], "%d-%b-%y")) return CsvRowKind::date_range_row;
+CsvRowKind csv_row_kind(const CsvRecord& record, const CsvTable& table) {
+  if (fields_of(record, table.width) != table.width) return CsvRowKind::other;
+  const std::string_view sign = field(record, table.at[kSign]);
+  const std::string_view date = field(record, table.at[kDate]);
+  if (statement_row_date(date) && (sign.empty() || sign == "CR" || sign == "DR")) return CsvRowKind::statement_row;
+  if (parse_date(date, "%d-%b-%y")) return CsvRowKind::date_range_row;
   return CsvRowKind::other;
 }
 
@@ -90,7 +110,8 @@ Result<bool> has_csv_header(std::string_view text) {
   for (;;) {
     VENRA_TRY(const CsvRecord* record, records.next());
     if (!record) return false;
-    if (is_csv_header_row(*record)) return true;
+    VENRA_TRY(const std::optional<CsvTable> table, csv_table_of(*record, records.line()));
+    if (table) return true;
   }
 }
 
@@ -121,40 +142,42 @@ std::string at_line(std::size_t line) { return " at line " + std::to_string(line
 // Which field of a table record kept it from being a statement row, for the
 // message that refuses it: a user with a re-saved or hand-edited export needs
 // to know what to mend.
-std::string unreadable_row(const CsvRecord& record, std::size_t line) {
+std::string unreadable_row(const CsvRecord& record, const CsvTable& table, std::size_t line) {
   std::string why;
-  if (fields_of(record) != kCsvWidth) {
-    why = std::to_string(fields_of(record)) + " fields where the table has " + std::to_string(kCsvWidth);
-  } else if (!statement_row_date(record[kDate])) {
-    why = "date '" + record[kDate] + "' does not read";
+  const std::size_t fields = fields_of(record, table.width);
+  if (fields != table.width) {
+    why = std::to_string(fields) + " fields where the table has " + std::to_string(table.width);
+  } else if (!statement_row_date(field(record, table.at[kDate]))) {
+    why = "date '" + std::string(field(record, table.at[kDate])) + "' does not read";
   } else {
-    why = "sign '" + record[kSign] + "' is not CR, DR or empty";
+    why = "sign '" + std::string(field(record, table.at[kSign])) + "' is not CR, DR or empty";
   }
   return "unreadable transaction row in ICICI card CSV" + at_line(line) + ": " + why;
 }
 
 // A statement row below the record that ended the table would otherwise be
 // lost without a word.
-ParseError row_after_table(const CsvRecord& record, std::size_t line) {
-  return ParseError::parse_error("transaction row dated '" + record[kDate] + "' after the end of the table in ICICI "
-                                 "card CSV" + at_line(line));
+ParseError row_after_table(const CsvRecord& record, const CsvTable& table, std::size_t line) {
+  return ParseError::parse_error("transaction row dated '" + std::string(field(record, table.at[kDate])) +
+                                 "' after the end of the table in ICICI card CSV" + at_line(line));
 }
 
 // A record that opens with a day, as the table's rows do, is a row of the
 // statement whatever its width: a field lost or added on the way does not
 // make it a footer that may end the table.
-bool opens_with_row_date(const CsvRecord& record) {
-  return record.size() > 1 && (statement_row_date(record[kDate]) || parse_date(record[kDate], "%d-%b-%y"));
+bool opens_with_row_date(const CsvRecord& record, const CsvTable& table) {
+  const std::string_view date = field(record, table.at[kDate]);
+  return record.size() > 1 && (statement_row_date(date) || parse_date(date, "%d-%b-%y"));
 }
 
 // A spreadsheet program that saves the export again pads every record with
 // empty fields to the table's width; a card-number record or a footer means
 // the same without them. A record that prints a day or an amount keeps its
 // width, since its empty last field may be a debit's sign.
-std::size_t printed_width(const CsvRecord& record) {
+std::size_t printed_width(const CsvRecord& record, const CsvTable& table) {
   std::size_t width = record.size();
   while (width > 1 && record[width - 1].empty()) --width;
-  if (width > kAmount || opens_with_row_date(record)) return fields_of(record);
+  if (width > table.at[kAmount] || opens_with_row_date(record, table)) return fields_of(record, table.width);
   return width;
 }
 
@@ -177,7 +200,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
 
   std::string holder_name;
   std::optional<std::string> address;
-  bool in_table = false;
+  std::optional<CsvTable> table;  // once the header opens it
   std::vector<std::string> cards;
   // A hostile export can list thousands of distinct card numbers; a linear search
   // for repeats would make that quadratic.
@@ -195,21 +218,21 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
     const CsvRecord& record = *next;
     if (is_blank_record(record)) continue;
     if (table_ended) {
-      if (opens_with_row_date(record)) return row_after_table(record, records.line());
+      if (opens_with_row_date(record, *table)) return row_after_table(record, *table, records.line());
       continue;
     }
-    if (!in_table) {
+    if (!table) {
       const std::string_view value = record.size() > 1 ? std::string_view(record[1]) : std::string_view();
       if (record[0] == "Customer Name:") {
         holder_name = strip_honorific(value).value_or(collapse_whitespace(value));
       } else if (record[0] == "Address:") {
         if (auto joined = collapse_whitespace(value); !joined.empty()) address = std::move(joined);
       } else {
-        in_table = is_csv_header_row(record);
+        VENRA_TRY(table, csv_table_of(record, records.line()));
       }
       continue;
     }
-    const std::size_t width = printed_width(record);
+    const std::size_t width = printed_width(record, *table);
     if (width == 1) {
       if (auto number = card_number_of(record[0])) {
         if (seen_cards.insert(*number).second) cards.push_back(*number);
@@ -217,37 +240,45 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
         continue;
       }
     }
-    if (width < kCsvWidth) {
-      if (opens_with_row_date(record)) return ParseError::parse_error(unreadable_row(record, records.line()));
+    if (width < table->width) {
+      if (opens_with_row_date(record, *table)) {
+        return ParseError::parse_error(unreadable_row(record, *table, records.line()));
+      }
       table_ended = true;
       continue;
     }
-    switch (csv_row_kind(record)) {
-      case CsvRowKind::other: return ParseError::parse_error(unreadable_row(record, records.line()));
+    switch (csv_row_kind(record, *table)) {
+      case CsvRowKind::other: return ParseError::parse_error(unreadable_row(record, *table, records.line()));
       case CsvRowKind::date_range_row:
         return ParseError::unsupported(
             "this ICICI card CSV covers a date range rather than one statement; download each monthly statement "
             "instead");
       case CsvRowKind::statement_row: break;
     }
-    if (record[kAmount].empty()) {
+    const TableHeadings::Places& at = table->at;
+    const std::string_view amount_text = field(record, at[kAmount]);
+    if (amount_text.empty()) {
       return ParseError::parse_error("missing amount in ICICI card CSV" + at_line(records.line()));
     }
-    auto amount = parse_decimal_without_commas(record[kAmount]);
+    auto amount = parse_decimal_without_commas(amount_text);
     if (!amount) {
       return ParseError::parse_error("unreadable amount in ICICI card CSV" + at_line(records.line()) + ": '" +
-                                     record[kAmount] + "'");
+                                     std::string(amount_text) + "'");
     }
-    const Date date = *statement_row_date(record[kDate]);
+    const Date date = *statement_row_date(field(record, at[kDate]));
     CardTransaction transaction;
-    if (!record[kSerial].empty()) transaction.txnId = record[kSerial];
-    transaction.txnType = record[kSign] == "CR" ? TransactionType::CREDIT : TransactionType::DEBIT;
+    if (const auto serial = at.optional(kSerial); serial && !field(record, *serial).empty()) {
+      transaction.txnId = std::string(field(record, *serial));
+    }
+    transaction.txnType = field(record, at[kSign]) == "CR" ? TransactionType::CREDIT : TransactionType::DEBIT;
     transaction.txnDate = ist_midnight(date);
     transaction.amount = amount->abs();
     transaction.valueDate = date;
-    transaction.narration = record[kDetails];
+    transaction.narration = std::string(field(record, at[kDetails]));
     transaction.maskedCardNumber = current_card;
-    transaction.venra = CardTransactionExtension{holder_name, reward_points(record[kReward])};
+    const auto reward = at.optional(kReward);
+    transaction.venra =
+        CardTransactionExtension{holder_name, reward ? reward_points(field(record, *reward)) : std::nullopt};
     transactions.push_back(std::move(transaction));
   }
 
@@ -326,16 +357,21 @@ Fingerprint fingerprint_icici_csv(ParseContext& context) {
   // The export quotes the label; a spreadsheet that saves it again quotes
   // only where a field needs it. Either way the field reads "Accountno:".
   bool account_label = false;
+  std::optional<CsvTable> table;
   const CsvRecord* record = next();
-  while (record && !is_csv_header_row(*record)) {
+  while (record) {
+    auto header = csv_table_of(*record, records.line());
+    if (!header.ok()) return Fingerprint::none();
+    table = std::move(header.value());
+    if (table) break;
     account_label = account_label || std::find(record->begin(), record->end(), kAccountLabel) != record->end();
     record = next();
   }
-  if (!record || !account_label) return Fingerprint::none();
+  if (!table || !account_label) return Fingerprint::none();
   // Unlike the reader, look past short and malformed records: only the first
   // real transaction row tells a statement from a date-range export.
   while ((record = next())) {
-    switch (csv_row_kind(*record)) {
+    switch (csv_row_kind(*record, *table)) {
       case CsvRowKind::statement_row: return Fingerprint::strong("icici-card-csv");
       case CsvRowKind::date_range_row: return Fingerprint::none();
       case CsvRowKind::other: break;
