@@ -42,44 +42,23 @@ for package in "${!dev_package[@]}"; do
 done
 
 zig=$("$python" -c 'import pathlib, ziglang; print(pathlib.Path(ziglang.__file__).parent / "zig")')
-stamp="zig $("$zig" version); $(sha256sum "$0" | cut -d' ' -f1)"
+stamp="zig $("$zig" version); $(cat "$root/scripts/build-static-libs.sh" "$root"/scripts/wheel/* | sha256sum | cut -d' ' -f1)"
 for package in $(printf '%s\n' "${!version[@]}" | sort); do stamp+="; $package ${version[$package]}"; done
 if [ -f "$out/stamp" ] && [ "$(cat "$out/stamp")" = "$stamp" ]; then
   exit 0
 fi
 
 # The source packages, fetched from the Debian archive this machine installs
-# from, through a source list of its own so that the machine's apt set-up is
-# left as it is.
+# from.
 dsc_name() { local v=${version[$1]}; echo "$1_${v#*:}.dsc"; }
 wanted=()
 for package in "${!version[@]}"; do
   [ -f "$sources/$(dsc_name "$package")" ] || wanted+=("$package=${version[$package]}")
 done
 if [ ${#wanted[@]} -gt 0 ]; then
-  apt_dir=$top/apt
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/parts" "$sources"
-  # Every deb822 entry signed with Debian's archive key, as a deb-src line.
-  awk 'BEGIN { RS = ""; FS = "\n" }
-       /debian-archive-keyring/ {
-         uris = suites = components = key = ""
-         for (i = 1; i <= NF; i++) {
-           split($i, field, ": *")
-           value = substr($i, index($i, ":") + 1); sub(/^ */, "", value)
-           if (field[1] == "URIs") uris = value
-           if (field[1] == "Suites") suites = value
-           if (field[1] == "Components") components = value
-           if (field[1] == "Signed-By") key = value
-         }
-         n = split(suites, suite, " ")
-         for (j = 1; j <= n; j++) print "deb-src [signed-by=" key "] " uris " " suite[j] " " components
-       }' /etc/apt/sources.list.d/*.sources > "$apt_dir/sources.list"
-  grep -E '^deb ' /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' >> "$apt_dir/sources.list" || true
-  [ -s "$apt_dir/sources.list" ] || { echo "no Debian archive found in the apt sources"; exit 1; }
-  apt_options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts"
-               -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o Debug::NoLocking=1
-               -o APT::Sandbox::User=root)
-  apt-get "${apt_options[@]}" -qq update
+  . scripts/wheel/debian-apt.sh
+  debian_apt "$top/apt" deb-src
+  mkdir -p "$sources"
   (cd "$sources" && apt-get "${apt_options[@]}" -qq source --download-only "${wanted[@]}")
 fi
 
@@ -118,7 +97,8 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-Wl,--gc-sections -Wl,--version-script=$out/
 set(PKG_CONFIG_ARGN --static)
 set(ENV{PKG_CONFIG_LIBDIR} $prefix/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
-# The limited API's headers are the same for every CPython 3.8 or newer.
+# The limited API's headers are the same for every CPython 3.8 or newer, and
+# its types the same on both 64-bit targets.
 set(Python_INCLUDE_DIR $python_include)
 EOF
 
@@ -128,8 +108,8 @@ unpack() {
 cmake_build() {
   local package=$1
   shift
-  cmake -S "$out/src/$package" -B "$out/build/$package" -G Ninja --log-level=ERROR --no-warn-unused-cli -Wno-deprecated -DCMAKE_TOOLCHAIN_FILE="$out/toolchain.cmake" \
-    -DCMAKE_POLICY_VERSION_MINIMUM=3.5 -DCMAKE_C_FLAGS=-w -DCMAKE_CXX_FLAGS=-w -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$out/src/$package" -B "$out/build/$package" -G Ninja --log-level=ERROR -Wno-unused-cli -Wno-deprecated \
+    -DCMAKE_TOOLCHAIN_FILE="$out/toolchain.cmake" -DCMAKE_POLICY_VERSION_MINIMUM=3.5 -DCMAKE_C_FLAGS=-w -DCMAKE_CXX_FLAGS=-w -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
 }
@@ -148,8 +128,11 @@ cmake_build libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF
 cmake --build "$out/build/libjpeg-turbo" -j "$jobs" >/dev/null
 cmake --install "$out/build/libjpeg-turbo" >/dev/null
 
-cmake_build qpdf -DCMAKE_CXX_FLAGS="-w -include $root/scripts/wheel/uchar-traits.hpp" -DBUILD_STATIC_LIBS=ON -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_NATIVE=ON \
-  -DDEFAULT_CRYPTO=native -DRANDOM_DEVICE=/dev/urandom -DBUILD_DOC=OFF -DINSTALL_MANUAL=OFF -DINSTALL_EXAMPLES=OFF
+# The random device is named, as the build would look for it among the
+# target's files.
+cmake_build qpdf -DCMAKE_CXX_FLAGS="-w -include $root/scripts/wheel/uchar-traits.hpp" -DBUILD_STATIC_LIBS=ON \
+  -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_NATIVE=ON -DDEFAULT_CRYPTO=native -DRANDOM_DEVICE=/dev/urandom \
+  -DBUILD_DOC=OFF -DINSTALL_MANUAL=OFF -DINSTALL_EXAMPLES=OFF
 cmake --build "$out/build/qpdf" -j "$jobs" --target libqpdf >/dev/null
 cmake --install "$out/build/qpdf" --component dev >/dev/null
 
@@ -190,4 +173,6 @@ cmake_build utf8proc
 cmake --build "$out/build/utf8proc" -j "$jobs" >/dev/null
 cmake --install "$out/build/utf8proc" >/dev/null
 
+# Only the installed libraries are kept: the sources and builds take 0.6 GB.
+rm -rf "$out/src" "$out/build"
 echo "$stamp" > "$out/stamp"

@@ -25,11 +25,21 @@ rm -rf "$linked" build/wheel/venra-*_"$arch".whl
 _PYTHON_HOST_PLATFORM=linux-$arch python -m pip wheel -q --disable-pip-version-check --no-build-isolation \
   --no-deps -w "$linked" -C build-dir="$static/module" -C cmake.define.CMAKE_TOOLCHAIN_FILE="$static/toolchain.cmake" .
 wheel=$(ls "$linked"/venra-*.whl)
+# The repair tool judges a wheel by the policy of the machine it runs on: it
+# is told the wheel's architecture instead.
+audit() {
+  ARCH=$arch python - "$@" <<'EOF'
+import os, platform, sys
+from auditwheel.main import main
+platform.machine = lambda: os.environ["ARCH"]
+sys.exit(main())
+EOF
+}
 # The report must name the manylinux2014 tag as the wheel's own; repair then
 # only retags, as there is no library left to copy in.
-auditwheel show "$wheel" | tee "$linked/report"
+audit show "$wheel" | tee "$linked/report"
 tr -s ' \n' ' ' < "$linked/report" | grep -q "is consistent with the following platform tag: \"$plat\"" ||
   { echo "the module does not keep to $plat"; exit 1; }
-auditwheel repair --plat "$plat" -w build/wheel "$wheel"
+audit repair --plat "$plat" -w build/wheel "$wheel"
 rm -rf "$linked"
 ls -l build/wheel/venra-*_"$arch".whl

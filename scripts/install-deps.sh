@@ -13,6 +13,8 @@ packages=(g++ cmake ninja-build pkg-config libqpdf-dev libre2-dev libzip-dev zli
 # (scripts/build-static-libs.sh): RE2's Unicode tables are made from unicode-data
 # by Debian's python3.
 packages+=(dpkg-dev unicode-data python3-six)
+# The aarch64 wheel is tried by Debian's arm64 python3 under this emulator.
+packages+=(qemu-user-static)
 # clang with libFuzzer and the sanitizer runtimes, for scripts/fuzz.sh.
 packages+=(clang-14 libclang-rt-14-dev)
 missing=()

@@ -1,21 +1,46 @@
 #!/usr/bin/env bash
-# Tries the wheel that scripts/build-wheel.sh left in build/wheel/ as a user
+# Tries a wheel that scripts/build-wheel.sh left in build/wheel/ as a user
 # would get it. Its module is first held to manylinux2014 by its own ELF
-# tables; then the wheel is installed into fresh virtual environments under
-# the oldest and the newest CPython (3.8 or newer) this machine has, and each
-# parses statements with the machine's own libqpdf, libre2, libzip, libjpeg,
-# libpugixml and libutf8proc hidden and checks that the module loaded no
-# shared library but the C library's; then mypy and pyright, installed beside
-# the wheel, check the README's calls against the wheel's type stub.
+# tables. The x86-64 wheel is then installed into fresh virtual environments
+# under the oldest and the newest CPython (3.8 or newer) this machine has, and
+# each parses statements with the machine's own libqpdf, libre2, libzip,
+# libjpeg, libpugixml and libutf8proc hidden and checks that the module loaded
+# no shared library but the C library's; then mypy and pyright, installed
+# beside the wheel, check the README's calls against the wheel's type stub.
+# The aarch64 wheel is installed for that platform and read the same way by
+# Debian's arm64 python3 under the user-mode emulator, where no copy of the
+# libraries exists.
+#
+#   scripts/test-wheel.sh [x86_64|aarch64]     (x86_64 unless named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-wheel=$(ls build/wheel/venra-*-manylinux_2_17_x86_64.*.whl)
-work=$root/build/wheel-test
+arch=${1:-x86_64}
+wheel=$(ls build/wheel/venra-*-manylinux_2_17_"$arch".*.whl)
+work=$root/build/wheel-test-$arch
 rm -rf "$work"
 mkdir -p "$work"
 
 .venv/bin/python tests/wheel/check_policy.py "$wheel"
+
+if [ "$arch" = aarch64 ]; then
+  # Debian's arm64 python3 and what it needs, unpacked once into a folder of
+  # their own and kept; the emulator finds their libraries there.
+  python_root=$root/build/static/aarch64/python
+  if [ ! -x "$python_root/usr/bin/python3" ]; then
+    . scripts/wheel/debian-apt.sh
+    debian_apt "$root/build/static/aarch64/apt" deb arm64
+    apt-get "${apt_options[@]}" -qq install --download-only -y --no-install-recommends python3
+    rm -rf "$python_root"
+    for deb in "$root"/build/static/aarch64/apt/cache/archives/*.deb; do dpkg-deb -x "$deb" "$python_root"; done
+  fi
+  .venv/bin/python -m pip install -q --disable-pip-version-check --no-deps --only-binary=:all: \
+    --platform manylinux2014_aarch64 --target "$work/site" "$wheel"
+  (cd "$work" && PYTHONPATH="$work/site" qemu-aarch64-static -L "$python_root" "$python_root/usr/bin/python3" \
+     "$root/tests/wheel/check_wheel.py" "$root")
+  rm -rf "$work"
+  exit 0
+fi
 
 # Every released CPython 3.8 or newer that can be found, oldest first.
 candidates=(/usr/bin/python3 /usr/local/bin/python3)

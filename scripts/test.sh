@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the C++ unit tests and the Python tests against
 # the module installed into the checkout's virtual environment (.venv), the
-# portable wheel in fresh environments, then the C++ and Python tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# portable wheels for x86-64 and aarch64 in fresh environments, then the C++
+# and Python tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -24,9 +24,11 @@ ctest --test-dir build/tests --output-on-failure -j "$jobs"
 echo "== Python tests"
 (cd tests && "$python" -m pytest -q -p no:cacheprovider --benchmark-disable .)
 
-echo "== the portable wheel, tried where the system's libraries cannot be found"
+echo "== the portable wheels, tried where the system's libraries cannot be found"
 scripts/build-wheel.sh
 scripts/test-wheel.sh
+scripts/build-wheel.sh aarch64
+scripts/test-wheel.sh aarch64
 
 echo "== sanitizer build"
 cmake -S . -B build/asan -G Ninja -DVENRA_BUILD_TESTS=ON -DVENRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \

@@ -8,6 +8,7 @@ own: everything else it needs must be inside it.
 """
 
 import pathlib
+import platform
 import sys
 
 
@@ -37,5 +38,5 @@ for path, password, expected in statements:
 module = pathlib.Path(venra.__file__).resolve()
 loaded = sorted(str(p) for p in mapped_files() - before - {module} if not p.name.startswith(C_LIBRARY))
 assert not loaded, f"the module loaded shared libraries beside the C library: {loaded}"
-print(f"venra {venra.version()} from {venra.__file__} on Python {sys.version.split()[0]}: "
+print(f"venra {venra.version()} from {venra.__file__} on Python {sys.version.split()[0]} ({platform.machine()}): "
       f"{len(statements)} statements parsed with no shared library loaded but the C library's")
