@@ -240,13 +240,14 @@ Status read_figure_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTex
 // One row inside the table.
 Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   const TableHeadings::Places& at = *walk.columns;
+  // Every row of a sheet is as wide as the heading row; a narrower one holds none of the table.
+  if (row.size() < at.width()) return RowOutcome::furniture;
   const std::string_view first = row[at.first()];
   if (first == kLegend) return RowOutcome::table_end;
   if (first.starts_with(kBranchAddress)) {
     read_branch_address(walk, first);
     return RowOutcome::table_end;
   }
-  if (row.size() < at.width()) return RowOutcome::furniture;
   // The column heading again, at the top of the next page.
   if (table_headings().reads_as(row[at[kSerial]], kSerial)) return RowOutcome::furniture;
   // The branch's code, from the first table row that prints one, whatever the row turns out to be.

@@ -134,8 +134,8 @@ Result<RowOutcome> read_transaction_row(Walk& walk, const Sheet& sheet, std::siz
 // One row inside the table.
 Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t index, RowTexts& row) {
   const TableHeadings::Places& at = *walk.columns;
-  if (row[at.first()].starts_with(kLegend)) return RowOutcome::table_end;
   if (row.size() < at.width()) return RowOutcome::furniture;
+  if (row[at.first()].starts_with(kLegend)) return RowOutcome::table_end;
   const auto value_date = at.optional(kValueDate);
   const bool prints_date = (value_date && !row[*value_date].empty()) || !row[at[kDate]].empty();
   const bool prints_figures =
@@ -191,7 +191,8 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       continue;
     }
     // The heading again, at the top of a later page.
-    if (table_headings().reads_as(row[(*walk.columns)[kSerial]], kSerial)) continue;
+    const std::size_t serial = (*walk.columns)[kSerial];
+    if (serial < row.size() && table_headings().reads_as(row[serial], kSerial)) continue;
     VENRA_TRY(const RowOutcome outcome, read_table_row(walk, sheet, index, row));
     if (outcome == RowOutcome::table_end) walk.table_ended = true;
   }
