@@ -1,13 +1,14 @@
 // HDFC Bank account statement workbook.
 //
-// The first sheet opens with the holder block: the name alone in column A of
-// row 6, the address under it, and the account facts as "Label : value" texts
+// The first sheet opens with the holder block: the name alone in row 6, in
+// the column the table starts in, the address under it, and the account
+// facts as "Label : value" texts
 // ("Cust ID : 12345678", "Account No : 50100123456789 SAVINGS MAX"). A
 // "Date | Narration | Chq./Ref.No. | Value Dt | Withdrawal Amt. | Deposit Amt.
 // | Closing Balance" row opens the transactions, rows of asterisks frame them,
 // a page break closes the table until the heading comes again, and a
-// STATEMENT SUMMARY block prints the opening balance, the totals and the
-// closing balance in the row under its headings.
+// STATEMENT SUMMARY block prints the opening balance, the Dr and Cr counts,
+// the totals and the closing balance in the row under its headings.
 #include <algorithm>
 #include <cstdint>
 #include <string>

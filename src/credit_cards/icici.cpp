@@ -10,9 +10,10 @@
 // export prints no totals, so nothing is checked.
 //
 // The workbook: a form on a grid of four sheet columns per field, each row
-// holding up to two label/value pairs (cells 0/4 and 8/12), then a table
-// opened by "Transaction Date" with the date, description, amount ("1,234.00
-// Dr.") and reward points in cells 0, 4, 8 and 12.
+// holding up to two label/value pairs (a label, its value four columns on),
+// then a table opened by "Transaction Date | Details | Amount | Reward
+// Points" with the date, description, amount ("1,234.00 Dr.") and reward
+// points under those headings.
 #include <array>
 #include <optional>
 #include <span>
