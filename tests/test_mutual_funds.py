@@ -283,8 +283,8 @@ def test_gate_and_fingerprint(name, detected, parsed):
 
 def test_statement_painted_backwards_reads_the_same(main_doc):
     # Every glyph painted on its own, the page's last first, and no blank glyphs:
-    # the gate, the column headings and the rows read the page as it shows.
-    doc = parse("cas_reversed_stream.pdf", **{"as": "mf-cams"})
+    # detection, the gate, the column headings and the rows read the page as it shows.
+    doc = parse("cas_reversed_stream.pdf")
     assert doc["data"] == main_doc["data"]
     assert doc["validation"] == main_doc["validation"]
 

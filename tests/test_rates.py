@@ -112,6 +112,12 @@ def test_sheet_variants(fixture_bytes, name, changed):
     assert data == expected
 
 
+def test_sheet_painted_backwards_is_detected(fixture_bytes):
+    # Detection reads page 1's lines as placed, not the order the glyphs were painted in.
+    found = venra.detect(fixture_bytes("rates/rates_reversed_stream.pdf"))
+    assert (found["format"], found["reason"]) == (FORMAT, "sbi-forex-card-rates")
+
+
 AED = {"currency": "AED", "name": "UAE DIRHAM", "unit": 1,
        "rates": dict(zip(COLUMNS, [22.50, 22.85, 22.48, 22.88, 22.40, 23.00]))}
 

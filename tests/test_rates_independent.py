@@ -45,6 +45,10 @@ def test_sheet_reads_as_its_generator_wrote_it(name):
 @pytest.mark.parametrize("name", SAMPLES)
 def test_sheet_is_detected(name):
     data, exp = load(name)
+    if exp.get("error", {}).get("kind") == "unrecognized_format":
+        with pytest.raises(venra.VenraParseError, match="Unrecognized statement format"):
+            venra.detect(data)
+        return
     found = venra.detect(data)
     assert found["format"] == "rt-sbi-forex-card"
     if "error" not in exp:

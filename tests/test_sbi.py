@@ -356,7 +356,8 @@ def test_table_shapes_other_statements_print(fixture_bytes, name, rows):
     ],
 )
 def test_statement_drawn_other_ways(fixture_bytes, main_doc, name):
-    doc = parse(fixture_bytes, "sbi/" + name, **{"as": "ba-sbi"})
+    # Not stated: detection reads page 1 as it shows too.
+    doc = parse(fixture_bytes, "sbi/" + name)
     want = main_doc["data"]["transactions"]["transaction"][:20]
     got = doc["data"]["transactions"]["transaction"]
     assert [(t["narration"], t["type"], t["amount"]) for t in got] == [

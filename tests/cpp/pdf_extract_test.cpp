@@ -219,7 +219,7 @@ TEST_F(ConstructsFixture, KeepsAnEmptyPlaceForAPageWithoutText) {
 }
 
 TEST_F(ConstructsFixture, RendersPageOneAsLinesOfText) {
-  EXPECT_EQ(cached_pdf_text(*document_), "\n\nHello\n\nWorld\nThird\nFourth\nFifth Same\n\nNext words");
+  EXPECT_EQ(cached_pdf_text(*document_), "Hello\nWorld\nThird\nFourth\nFifth Same\nNext words\n");
 }
 
 // ------------------------------------------------- marked-content replacements
@@ -473,7 +473,7 @@ TEST(PdfPageOne, KeepsItsTextWhenALaterPageFails) {
     PdfDocument document = two_pages(true);
     const Views views = read_views(document, text_first);
     EXPECT_EQ(views.error, "Extraction failed: page 2: a Form XObject draws itself") << text_first;
-    EXPECT_EQ(views.text, "\n\nOne") << text_first;
+    EXPECT_EQ(views.text, "One\n") << text_first;
   }
   PdfDocument whole = two_pages(false);
   const Views views = read_views(whole, true);

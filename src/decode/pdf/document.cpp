@@ -4,6 +4,7 @@
 
 #include "base/dates.hpp"
 #include "base/text.hpp"
+#include "decode/pdf/lines.hpp"
 #include "decode/pdf/qpdf.hpp"
 
 namespace venra {
@@ -87,25 +88,34 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document) {
 
 namespace {
 
-// Starts the document's walk and runs its first page into both views, once:
-// the plain text is kept (empty when the page cannot be rendered), the
+// Glyphs whose baselines lie this close share a line of the page-1 text, as
+// they do in the readers' own lines.
+constexpr double kPageTextLineTolerance = 2.0;
+
+// Starts the document's walk and runs its first page once, for both views:
+// the text of its lines is kept (empty when the page cannot be read), the
 // glyphs wait in the walk for the rest of the pages.
 PdfDocument::PageReading& read_first_page(PdfDocument& document) {
   if (document.reading) return *document.reading;
   document.reading = std::make_unique<PdfDocument::PageReading>();
   PdfDocument::PageReading& reading = *document.reading;
-  PageTextDevice text;
   auto started = PageWalk::start(document.pdf(), ExtractionLimits::for_file(document.file_bytes()));
   if (!started.ok()) {
     reading.failure = std::move(started).error();
   } else {
     reading.walk = std::move(started).value();
     if (reading.walk->page_count() > 0) {
-      TeeDevice both(text, reading.glyphs);
-      if (auto ran = reading.walk->run_page(0, both); !ran.ok()) reading.failure = std::move(ran).error();
+      if (auto ran = reading.walk->run_page(0, reading.glyphs); !ran.ok()) reading.failure = std::move(ran).error();
     }
   }
-  document.page_text = reading.failure ? std::string() : std::move(text.text_);
+  document.page_text = std::string();
+  if (!reading.failure && !reading.glyphs.pages.empty()) {
+    // The fingerprints' phrases are read from the page's lines as placed, the
+    // way the readers read them, so a page painted in any order, with a
+    // watermark across it, is told by what it shows.
+    append_line_texts(*document.page_text,
+                      group_text_lines(keep_upright_chars(reading.glyphs.pages.front()), kPageTextLineTolerance));
+  }
   return reading;
 }
 

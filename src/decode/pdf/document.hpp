@@ -81,7 +81,10 @@ Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document)
 Result<void, DecodeError> extract_pdf_pages(PdfDocument& document, PdfExtraction& extraction,
                                             const std::function<void(std::size_t page)>& read_page);
 
-// The plain text of page 1; never fails (empty when it cannot be rendered).
+// The text of page 1 as a person reads it, for the fingerprints' phrase
+// tests: its upright lines as placed, whatever order their glyphs were
+// painted in, each followed by a line feed. Never fails (empty when the page
+// cannot be read).
 std::string_view cached_pdf_text(PdfDocument& document);
 
 // Why page 1 could not be rendered ("Extraction failed: ..."), when it was

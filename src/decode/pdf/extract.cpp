@@ -852,30 +852,6 @@ Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, cons
   return {};
 }
 
-void PageTextDevice::start_page(const PageFrame& frame) {
-  view_ = frame.to_view();
-  last_end_ = 100000;
-  last_y_ = 0;
-}
-
-void PageTextDevice::add_glyph(const Matrix& m, double width, double, double size, std::string_view text) {
-  const double x = m.e * view_.a + m.f * view_.c + view_.e;
-  const double y = m.e * view_.b + m.f * view_.d + view_.f;
-  // The magnitude keeps a rotated glyph's size a number: the product of
-  // its two column sums is negative there.
-  const double s = std::sqrt(std::abs((size * m.a + size * m.c) * (size * m.b + size * m.d)));
-  if (examine_) {
-    examine_ = false;
-    const double rise = std::abs(y - last_y_);
-    if (rise > 1.5 * s) text_.push_back('\n');
-    if (rise > 0.5 * s && x < last_end_) text_.push_back('\n');
-    if (x > last_end_ + 0.1 * s) text_.push_back(' ');
-  }
-  text_.append(text);
-  last_y_ = y;
-  last_end_ = x + width * s;
-}
-
 namespace {
 
 constexpr std::size_t kTextBlockBytes = 16 * 1024;

@@ -150,59 +150,6 @@ class PageWalk {
   std::unique_ptr<State> state_;
 };
 
-// A page as plain text, as the fingerprints read it: a line feed where the
-// baseline jumps, a blank where a run starts past a gap.
-class PageTextDevice final : public TextDevice {
- public:
-  void start_page(const PageFrame& frame) override;
-  void begin_word() override { examine_ = true; }
-  void end_word() override { examine_ = false; }
-  void add_glyph(const Matrix& m, double width, double char_spacing, double size, std::string_view text) override;
-
-  std::string text_;
-
- private:
-  Matrix view_;
-  double last_end_ = 100000;
-  double last_y_ = 0;
-  bool examine_ = false;
-};
-
-// Hands every event to two devices, the first first.
-class TeeDevice final : public TextDevice {
- public:
-  TeeDevice(TextDevice& first, TextDevice& second) : first_(first), second_(second) {}
-  void start_page(const PageFrame& frame) override {
-    first_.start_page(frame);
-    second_.start_page(frame);
-  }
-  void add_glyph(const Matrix& matrix, double width, double char_spacing, double font_size,
-                 std::string_view text) override {
-    first_.add_glyph(matrix, width, char_spacing, font_size, text);
-    second_.add_glyph(matrix, width, char_spacing, font_size, text);
-  }
-  void break_line() override {
-    first_.break_line();
-    second_.break_line();
-  }
-  void begin_word() override {
-    first_.begin_word();
-    second_.begin_word();
-  }
-  void end_word() override {
-    first_.end_word();
-    second_.end_word();
-  }
-  void finish_page() override {
-    first_.finish_page();
-    second_.finish_page();
-  }
-
- private:
-  TextDevice& first_;
-  TextDevice& second_;
-};
-
 // The texts of one page's glyphs, kept together: a glyph's text is a view
 // into this store (or into static storage for a single ASCII byte), so a
 // glyph is a small record that copies without allocating. Views stay valid
