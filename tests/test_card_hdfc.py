@@ -291,3 +291,10 @@ def test_total_dues_is_checked_against_the_total_amount_due():
     found = checks(document)["total_dues_match"]
     assert (found["passed"], found["declared"], found["computed"]) == (False, 2200.0, 2100.0)
     assert document["validation"]["overall"] == "failed"
+
+
+def test_account_summary_figures_are_read_under_their_titles(main):
+    # "Purchase/ Debits" printed left of "Payment/ Credits": each figure is its title's.
+    document = parse("hdfc_card_summary_reordered.xls", filename=MAIN)
+    assert document["data"] == main["data"]
+    assert document["validation"] == main["validation"]

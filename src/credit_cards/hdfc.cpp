@@ -94,6 +94,18 @@ std::optional<Date> parse_hdfc_card_date(std::string_view text) {
 // parse_card_figure, which takes both.
 std::optional<Decimal> parse_hdfc_card_amount(std::string_view text) { return parse_decimal_without_commas(text); }
 
+// The account summary's titles, over the figures in the row under them.
+enum SummaryTitle : std::size_t { kOpeningBal, kPaymentCredits, kPurchaseDebits, kFinanceCharges, kTotalDues };
+const TableHeadings& summary_headings() {
+  static const TableHeadings headings({{"Opening Bal", {}, true, true},
+                                       {"Payment/ Credits", {}, false, true},
+                                       {"Purchase/ Debits", {}, false, true},
+                                       {"Finance Charges", {}, false, true},
+                                       {"Total Dues", {}, false, true}},
+                                      1);
+  return headings;
+}
+
 // The transaction table's columns, by the titles it prints, matched as a
 // person reads them ("DATE", "Amt (in Rs.)", "Debit / Credit") by the start
 // of the title. A row printing the four the reader needs is the heading.
@@ -158,7 +170,7 @@ struct Walk {
   // Rows whose figures stand in a row further down, waiting for it: the
   // sheet is read once, top to bottom, without keeping its rows.
   bool opening_figures_next = false;
-  std::vector<std::size_t> opening_title_columns;  // of the "Opening Bal" row's titles
+  std::optional<TableHeadings::Places> opening_title_columns;  // of the "Opening Bal" row's titles
   std::map<std::size_t, PastDuesTitles> past_dues_titles;  // by the column of "Overlimit"
   std::optional<std::size_t> past_dues_row;                // the titles row the amounts came from
   UnreadFigures figures;
@@ -303,37 +315,37 @@ void read_name_value(Walk& walk, const Row& row) {
   }
 }
 
-// The "Opening Bal" row's figures stand in the row under it, one under each
-// title. Five figures are read in order; the last, "Total Dues", repeats the
-// Total Amount Due and is checked against it. A row with a figure left blank is
-// read by the titles' columns, so that the figures it does print are still
-// checked; it is the figures row only when one of them reads.
+// The "Opening Bal" row's figures stand in the row under it, each under its
+// title, in whatever order the titles stand; "Total Dues" repeats the Total
+// Amount Due and is checked against it. A figure left blank leaves the others
+// read; the row is the figures row only when one of them reads.
 void read_opening_figures(Walk& walk, const Row& figures) {
   walk.opening_figures_next = false;
-  std::array<std::string_view, 5> texts{};
-  if (figures.size() >= 5) {
-    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = figures[i].text;
-  } else {
-    bool any_figure = false;
-    for (std::size_t i = 0; i < texts.size() && i < walk.opening_title_columns.size(); ++i) {
-      texts[i] = text_in_column(figures, walk.opening_title_columns[i]);
-      any_figure = any_figure || parse_card_figure(trim(texts[i]));
-    }
-    if (!any_figure) return;
+  const TableHeadings::Places& at = *walk.opening_title_columns;
+  std::array<std::string_view, kTotalDues + 1> texts{};
+  bool any_figure = false;
+  for (std::size_t title = 0; title < texts.size(); ++title) {
+    if (const auto column = at.optional(title)) texts[title] = text_in_column(figures, *column);
+    any_figure = any_figure || parse_card_figure(trim(texts[title]));
   }
-  walk.extension.openingBalance = walk.figures.read("Opening Bal", texts[0]);
-  walk.extension.paymentCredit = walk.figures.read("Payment/ Credits", texts[1]);
-  walk.extension.purchasesDebits = walk.figures.read("Purchase/ Debits", texts[2]);
-  walk.summary.financeCharges = walk.figures.read("Finance Charges", texts[3]);
-  walk.total_dues = walk.figures.read("Total Dues", texts[4]);
+  if (!any_figure) return;
+  walk.extension.openingBalance = walk.figures.read("Opening Bal", texts[kOpeningBal]);
+  walk.extension.paymentCredit = walk.figures.read("Payment/ Credits", texts[kPaymentCredits]);
+  walk.extension.purchasesDebits = walk.figures.read("Purchase/ Debits", texts[kPurchaseDebits]);
+  walk.summary.financeCharges = walk.figures.read("Finance Charges", texts[kFinanceCharges]);
+  walk.total_dues = walk.figures.read("Total Dues", texts[kTotalDues]);
 }
 
 // The titles over the account summary's figures, by column.
 void note_opening_titles(Walk& walk, const Row& row) {
-  walk.opening_figures_next = heading_as_read(std::string_view(row.front().text).substr(0, 64)).starts_with("opening bal");
+  const std::size_t width = row.back().column + 1;
+  const auto text_at = [&](std::size_t column) { return text_in_column(row, column); };
+  walk.opening_figures_next = summary_headings().heads(width, text_at);
   if (!walk.opening_figures_next) return;
-  walk.opening_title_columns.clear();
-  for (const auto& cell : row) walk.opening_title_columns.push_back(cell.column);
+  // Only "Opening Bal" is needed, and it is the anchor: the titles always place.
+  auto found = summary_headings().places(kStatement, 0, width, text_at);
+  walk.opening_figures_next = found.ok();
+  if (found.ok()) walk.opening_title_columns = std::move(found.value());
 }
 
 // The direction column marks a credit "Cr"; other exports of the same
