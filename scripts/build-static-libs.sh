@@ -76,6 +76,9 @@ done
 # Only the module's entry point is exported: the libraries and the C++
 # runtime linked into it stay its own.
 printf '{\n  global: PyInit_venra;\n  local: *;\n};\n' > "$out/module.map"
+# Zig keeps frame pointers, which GCC's optimised builds give up: a few per
+# cent of a parse.
+flags="-ffunction-sections -fdata-sections -fomit-frame-pointer"
 python_include=$("$python" -c 'import sysconfig; print(sysconfig.get_paths()["include"])')
 cat > "$out/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Linux)
@@ -90,9 +93,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-Wl,--gc-sections -Wl,--version-script=$out/module.map -s")
+# The module's own code is optimised across its files at the link (the
+# libraries are not: they are built as Debian builds them).
+set(CMAKE_C_FLAGS_INIT "$flags")
+set(CMAKE_CXX_FLAGS_INIT "$flags -flto")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-flto -Wl,--gc-sections -Wl,--version-script=$out/module.map -s")
 # Static libraries name their own dependencies only among their private ones.
 set(PKG_CONFIG_ARGN --static)
 set(ENV{PKG_CONFIG_LIBDIR} $prefix/lib/pkgconfig)
@@ -109,7 +114,8 @@ cmake_build() {
   local package=$1
   shift
   cmake -S "$out/src/$package" -B "$out/build/$package" -G Ninja --log-level=ERROR -Wno-unused-cli -Wno-deprecated \
-    -DCMAKE_TOOLCHAIN_FILE="$out/toolchain.cmake" -DCMAKE_POLICY_VERSION_MINIMUM=3.5 -DCMAKE_C_FLAGS=-w -DCMAKE_CXX_FLAGS=-w -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$out/toolchain.cmake" -DCMAKE_POLICY_VERSION_MINIMUM=3.5 \
+    -DCMAKE_C_FLAGS="-w $flags" -DCMAKE_CXX_FLAGS="-w $flags" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
 }
@@ -118,7 +124,7 @@ for package in "${!version[@]}"; do unpack "$package"; done
 # zlib's CMake build makes a shared library too; its configure makes only the
 # static one.
 (cd "$out/src/zlib" && CC="$out/bin/cc" AR="$out/bin/ar" RANLIB="$out/bin/ranlib" CHOST=$arch-linux-gnu \
-   CFLAGS="-O2 -w -fPIC -ffunction-sections -fdata-sections" ./configure --static --prefix="$prefix" >/dev/null &&
+   CFLAGS="-O2 -w -fPIC $flags" ./configure --static --prefix="$prefix" >/dev/null &&
  make -s -j "$jobs" libz.a >/dev/null && make -s install >/dev/null)
 
 # libjpeg's SIMD decoders need an assembler; qpdf only decodes images when
@@ -130,7 +136,7 @@ cmake --install "$out/build/libjpeg-turbo" >/dev/null
 
 # The random device is named, as the build would look for it among the
 # target's files.
-cmake_build qpdf -DCMAKE_CXX_FLAGS="-w -include $root/scripts/wheel/uchar-traits.hpp" -DBUILD_STATIC_LIBS=ON \
+cmake_build qpdf -DCMAKE_CXX_FLAGS="-w $flags -include $root/scripts/wheel/uchar-traits.hpp" -DBUILD_STATIC_LIBS=ON \
   -DUSE_IMPLICIT_CRYPTO=OFF -DREQUIRE_CRYPTO_NATIVE=ON -DDEFAULT_CRYPTO=native -DRANDOM_DEVICE=/dev/urandom \
   -DBUILD_DOC=OFF -DINSTALL_MANUAL=OFF -DINSTALL_EXAMPLES=OFF
 cmake --build "$out/build/qpdf" -j "$jobs" --target libqpdf >/dev/null
