@@ -221,10 +221,20 @@ std::string to_lower(std::string_view text) {
   bool after_cased = false;  // the last character that is not case-ignorable was cased
   const auto& ascii = ascii_cases();
   for (std::size_t i = 0; i < text.size();) {
-    if (const auto byte = static_cast<unsigned char>(text[i]); byte < 0x80) {
-      out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte));
-      if (!ascii[byte].ignorable) after_cased = ascii[byte].cased;
-      ++i;
+    // As in to_upper, a run of ASCII is copied at once and lower-cased where
+    // it lies: a character at a time costs a call each under some standard
+    // libraries.
+    std::size_t ascii_end = i;
+    while (ascii_end < text.size() && static_cast<unsigned char>(text[ascii_end]) < 0x80) ++ascii_end;
+    if (ascii_end > i) {
+      const std::size_t at = out.size();
+      out.append(text.substr(i, ascii_end - i));
+      for (auto c = out.begin() + static_cast<std::ptrdiff_t>(at); c != out.end(); ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 'A' && byte <= 'Z') *c = static_cast<char>(byte - 'A' + 'a');
+        if (!ascii[byte].ignorable) after_cased = ascii[byte].cased;
+      }
+      i = ascii_end;
       continue;
     }
     const Decoded d = decode_at(text, i);
@@ -254,7 +264,23 @@ std::string collapse_whitespace(std::string_view text) {
   out.reserve(text.size());
   bool pending_blank = false;
   for (std::size_t i = 0; i < text.size();) {
-    // An ASCII byte is a whole character, and nearly every byte is one.
+    // A run of ASCII that is not blank is copied at once: nearly every byte is
+    // in one, and a byte at a time costs a call each under some standard
+    // libraries.
+    std::size_t run_end = i;
+    while (run_end < text.size()) {
+      const auto c = static_cast<unsigned char>(text[run_end]);
+      if (c >= 0x80 || is_ascii_blank(c)) break;
+      ++run_end;
+    }
+    if (run_end > i) {
+      if (pending_blank) out.push_back(' ');
+      pending_blank = false;
+      out.append(text.substr(i, run_end - i));
+      i = run_end;
+      continue;
+    }
+    // An ASCII byte is a whole character.
     const auto byte = static_cast<unsigned char>(text[i]);
     const Decoded d = byte < 0x80 ? Decoded{byte, 1, Utf8Status::valid} : decode_at(text, i);
     const bool blank = byte < 0x80 ? is_ascii_blank(byte) : d.valid() && is_white_space(d.code_point);

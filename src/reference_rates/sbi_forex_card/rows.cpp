@@ -22,13 +22,10 @@ constexpr std::uint32_t kPerHundredUnit = 100;
 std::optional<Decimal> read_figure(std::string_view text) {
   // White space of any kind is dropped; what is left must be ASCII digits and
   // points only, since the decimal parser would also take signs and "_".
-  std::string digits;
-  for (char c : collapse_whitespace(text)) {
-    if (c == ' ' || c == ',') continue;
-    if ((c < '0' || c > '9') && c != '.') return std::nullopt;
-    digits += c;
-  }
-  if (digits.empty()) return std::nullopt;
+  std::string digits = collapse_whitespace(text);
+  std::erase_if(digits, [](char c) { return c == ' ' || c == ','; });
+  const auto digit_or_point = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), digit_or_point)) return std::nullopt;
   return parse_decimal_text(digits);
 }
 
