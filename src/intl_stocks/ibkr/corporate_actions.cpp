@@ -1,0 +1,38 @@
+// "Corporate Actions": splits, mergers and spin-offs that change a holding's
+// units without a trade. The symbol is printed only inside the description:
+// "AAPL(US0378331005) Split 4 for 1 (AAPL, APPLE INC, US0378331005)".
+#include "intl_stocks/ibkr/statement.hpp"
+
+namespace venra::ibkr {
+namespace {
+
+enum : std::size_t { kAssetCategory, kDescription, kQuantity };
+constexpr std::array<Column, 3> kColumns = {{{"Asset Category", 2}, {"Description", 6}, {"Quantity", 7}}};
+
+}  // namespace
+
+const std::span<const Column> kCorporateActionColumns = kColumns;
+
+// A split or a merger changes the units held without a trade; the change is
+// summed per symbol, so that the opening worked back from the closing units
+// leaves it out.
+Status read_corporate_action_row(Tables& tables, const Record& record) {
+  const SectionColumns& columns = tables.corporate_action_columns;
+  VENRA_TRY(const std::string_view category, record.text(columns, kAssetCategory));
+  if (category != kStocks) return {};
+  VENRA_TRY(const Decimal change, record.figure(columns, kQuantity));
+  if (change.is_zero()) return {};
+  VENRA_TRY(const std::string_view description, record.text(columns, kDescription));
+  const std::size_t open = description.find('(');
+  const std::string_view symbol = trim(description.substr(0, open));
+  if (open == std::string_view::npos || symbol.empty()) {
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(record.line) + " (" +
+                                   std::string(kCorporateActions) + "): a change of " + change.to_string() +
+                                   " units names no symbol before '(' in '" + std::string(description) + "'");
+  }
+  Decimal& sum = tables.corporate_changes[std::string(symbol)];
+  VENRA_TRY(sum, sum.add(change));
+  return {};
+}
+
+}  // namespace venra::ibkr

@@ -1,0 +1,252 @@
+// Once the records are read, each instrument's trades, corporate actions and
+// position make its transactions and holding, and its units are checked
+// against the opening the statement prints; each currency's positions are
+// checked against that currency's Total row.
+#include <set>
+
+#include "intl_stocks/ibkr/statement.hpp"
+#include "models/helpers.hpp"
+
+namespace venra::ibkr {
+namespace {
+
+// An instrument renamed during the period appears under each of its names;
+// the instrument table folds them into its first one.
+const std::string& canonical_symbol(const Tables& tables, const std::string& symbol) {
+  auto found = tables.instruments.find(symbol);
+  return found == tables.instruments.end() ? symbol : found->second.symbol;
+}
+
+struct Merged {
+  std::map<std::string, OpenPosition> positions;
+  std::map<std::string, std::vector<TradeRow>> trades;
+  std::map<std::string, Decimal> corporate_changes;
+};
+
+Result<Merged> merge_by_instrument(Tables& tables) {
+  Merged merged;
+  for (const auto& [symbol, position] : tables.positions) {
+    const std::string& canonical = canonical_symbol(tables, symbol);
+    auto [slot, fresh] = merged.positions.try_emplace(canonical, position);
+    if (fresh) continue;
+    OpenPosition& sum = slot->second;
+    // Adding one name's units to another's is only sound in one currency.
+    if (sum.currency != position.currency) {
+      return ParseError::parse_error("IBKR activity statement prints the positions of " + canonical + " in both " +
+                                     sum.currency + " and " + position.currency);
+    }
+    VENRA_TRY(sum.quantity, sum.quantity.add(position.quantity));
+    VENRA_TRY(sum.value, sum.value.add(position.value));
+    VENRA_TRY(sum.cost_basis, sum.cost_basis.add(position.cost_basis));
+    sum.close_price = position.close_price;
+  }
+  // The first symbol to reach a canonical name hands its rows over whole, so
+  // that a long statement's trades are never held twice.
+  for (auto& [symbol, rows] : tables.trades) {
+    auto& joined = merged.trades[canonical_symbol(tables, symbol)];
+    if (joined.empty()) {
+      joined = std::move(rows);
+    } else {
+      joined.insert(joined.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+  }
+  tables.trades.clear();
+  for (const auto& [symbol, change] : tables.corporate_changes) {
+    Decimal& sum = merged.corporate_changes[canonical_symbol(tables, symbol)];
+    VENRA_TRY(sum, sum.add(change));
+  }
+  return merged;
+}
+
+// Trades in time order. A text that does not read as a time (a wall time the
+// clocks skipped, a garbled cell) has no place in time: those follow, in the
+// order of their texts.
+bool trade_date_order(const TradeRow& a, const TradeRow& b) {
+  if (a.instant.has_value() != b.instant.has_value()) return a.instant.has_value();
+  if (a.instant && *a.instant != *b.instant) return *a.instant < *b.instant;
+  if (!a.text_is_instant && !b.text_is_instant) return a.date_text < b.date_text;
+  // One instant written alike twice is no order at all.
+  if (a.text_is_instant && b.text_is_instant) return false;
+  return a.time_text() < b.time_text();
+}
+
+struct PeriodTotals {
+  Decimal net_units;
+  Decimal buy_units;
+  Decimal buy_amount;
+  Decimal sell_units;
+  Decimal sell_amount;
+  std::uint32_t buy_count = 0;
+  std::uint32_t sell_count = 0;
+};
+
+std::string check_name(std::string_view prefix) {
+  std::string name(prefix);
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+}
+
+Status report_symbol(const Tables& tables, const std::string& symbol, const OpenPosition* position,
+                     std::vector<TradeRow>& rows, const Decimal& corporate_change, Assembly& out,
+                     ValidationReport& report) {
+  std::string description = symbol;
+  std::string security_id;
+  if (auto found = tables.instruments.find(symbol); found != tables.instruments.end()) {
+    description = found->second.description;
+    security_id = found->second.security_id;
+  }
+  const OpenPosition none;
+  const OpenPosition& held = position ? *position : none;
+
+  std::stable_sort(rows.begin(), rows.end(), trade_date_order);
+  // The instrument's texts are held once for all its trades.
+  const SharedText shared_description{description};
+  const SharedText shared_symbol{symbol};
+  const SharedText shared_security_id = security_id.empty() ? SharedText() : SharedText(security_id);
+  const SharedText shared_narration{"Trade"};
+  PeriodTotals period;
+  for (const TradeRow& row : rows) {
+    const Decimal units = row.units.value();
+    const Decimal amount = row.amount.value();
+    if (row.is_sell) {
+      VENRA_TRY(period.net_units, period.net_units.sub(units));
+      VENRA_TRY(period.sell_units, period.sell_units.add(units));
+      VENRA_TRY(period.sell_amount, period.sell_amount.add(amount));
+      ++period.sell_count;
+    } else {
+      VENRA_TRY(period.net_units, period.net_units.add(units));
+      VENRA_TRY(period.buy_units, period.buy_units.add(units));
+      VENRA_TRY(period.buy_amount, period.buy_amount.add(amount));
+      ++period.buy_count;
+    }
+    EquityTransaction txn;
+    txn.txnId = "IBKR-" + std::to_string(out.transactions.size() + 1);
+    txn.companyName = shared_description;
+    txn.symbol = shared_symbol;
+    txn.isin = shared_security_id;
+    txn.transactionDateTime = row.written_instant();
+    txn.exchange = EquityExchange::OTHERS;
+    txn.equityCategory = EquityCategory::EQUITY;
+    txn.shareHolderEquityType = ShareHolderEquityType::COMMON_STOCK;
+    txn.narration = shared_narration;
+    txn.rate = row.price.value().abs();
+    txn.totalCharge = row.charges.value().abs();
+    txn.tradeValue = row.amount;
+    txn.type = row.is_sell ? EquityTradeType::SELL : EquityTradeType::BUY;
+    txn.units = row.units;
+    out.transactions.push_back(std::move(txn));
+  }
+
+  // Without a printed prior quantity the opening is worked back from the
+  // closing units, and the closing units then match themselves: only a
+  // printed opening gives the units anything to be held to. Units that
+  // corporate actions added or took away were never traded, so they are
+  // worked back too.
+  VENRA_TRY(const Decimal traded_opening, held.quantity.sub(period.net_units));
+  VENRA_TRY(const Decimal computed_opening, traded_opening.sub(corporate_change));
+  Decimal opening = computed_opening;
+  const std::string name = check_name(symbol);
+  std::string opening_note = "symbol: " + symbol + " (Prior Quantity from MTM";
+  std::string units_note = "symbol: " + symbol;
+  if (!corporate_change.is_zero()) {
+    const std::string moved = corporate_change.to_string() + " units from Corporate Actions";
+    opening_note += "; " + moved;
+    units_note += " (" + moved + ")";
+  }
+  opening_note += ")";
+  if (auto prior = tables.prior_quantities.find(symbol); prior != tables.prior_quantities.end()) {
+    opening = prior->second;
+    VENRA_TRY(const Decimal traded_closing, opening.add(period.net_units));
+    VENRA_TRY(const Decimal computed_closing, traded_closing.add(corporate_change));
+    VENRA_CHECK(add_check(report, declared_check(name + "_opening_units_match", prior->second, computed_opening,
+                                                 opening_note)));
+    VENRA_CHECK(add_check(report, declared_check(name + "_units_match", held.quantity, computed_closing,
+                                                 units_note)));
+  }
+
+  if (position) {
+    DeclaredTotals& sums = out.totals[position->currency];
+    VENRA_TRY(sums.cost_basis, sums.cost_basis.add(position->cost_basis));
+    VENRA_TRY(sums.value, sums.value.add(position->value));
+  }
+
+  if (held.quantity > Decimal{}) {
+    EquityHolding holding;
+    holding.issuerName = description;
+    holding.isin = security_id;
+    holding.units = held.quantity;
+    VENRA_TRY(holding.rate, held.cost_basis.div(held.quantity));
+    holding.lastTradedPrice = held.close_price;
+    holding.description = symbol;
+    holding.venra = EquityHoldingExtension{opening,
+                                           held.quantity,
+                                           period.buy_amount,
+                                           period.sell_amount,
+                                           period.buy_units,
+                                           period.sell_units,
+                                           period.buy_count,
+                                           period.sell_count};
+    out.holdings.push_back(std::move(holding));
+  }
+  return {};
+}
+
+// Each currency's positions against that currency's Total row; a Total row
+// in a currency no position carries (the base-currency conversion) has
+// nothing of this statement's to be compared with. Figures in different
+// currencies are never added together.
+Status total_checks(const Tables& tables, const Assembly& assembly, ValidationReport& report) {
+  std::map<std::string, DeclaredTotals> computed = assembly.totals;
+  if (computed.empty()) computed.emplace();  // nothing held: both sides zero
+  const bool several = computed.size() > 1;
+  for (const auto& [currency, sums] : computed) {
+    DeclaredTotals declared;
+    if (auto found = tables.declared_totals.find(currency); found != tables.declared_totals.end()) {
+      declared = found->second;
+    }
+    const std::string prefix = several ? check_name(currency) + "_" : std::string();
+    std::optional<std::string> note;
+    if (several) note = "currency: " + currency;
+    VENRA_CHECK(add_check(report, declared_check(prefix + "total_cost_basis_match", declared.cost_basis,
+                                                 sums.cost_basis, note)));
+    VENRA_CHECK(add_check(report, declared_check(prefix + "total_current_value_match", declared.value, sums.value,
+                                                 note)));
+  }
+  if (several) {
+    std::string codes;
+    for (const auto& entry : computed) codes += (codes.empty() ? "" : ", ") + entry.first;
+    VENRA_CHECK(add_check(report, derived_check("position_currencies", Decimal::from_int(1),
+                                                Decimal::from_int(static_cast<std::int64_t>(computed.size())),
+                                                "positions in " + codes + "; no summary totals across currencies")));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status assemble_instruments(Tables& tables, Assembly& out, ValidationReport& report) {
+  VENRA_TRY(Merged merged, merge_by_instrument(tables));
+  std::set<std::string> symbols;
+  for (const auto& entry : merged.positions) symbols.insert(entry.first);
+  for (const auto& entry : merged.trades) symbols.insert(entry.first);
+  for (const auto& entry : merged.corporate_changes) symbols.insert(entry.first);
+
+  std::size_t trade_count = 0;
+  for (const auto& entry : merged.trades) trade_count += entry.second.size();
+  out.transactions.reserve(trade_count);
+  for (const std::string& symbol : symbols) {
+    auto position = merged.positions.find(symbol);
+    auto rows = merged.trades.find(symbol);
+    std::vector<TradeRow> none;
+    auto change = merged.corporate_changes.find(symbol);
+    VENRA_CHECK(report_symbol(tables, symbol, position == merged.positions.end() ? nullptr : &position->second,
+                              rows == merged.trades.end() ? none : rows->second,
+                              change == merged.corporate_changes.end() ? Decimal{} : change->second, out,
+                              report));
+    // A symbol's rows are spent once its transactions are made.
+    if (rows != merged.trades.end()) merged.trades.erase(rows);
+  }
+  return total_checks(tables, out, report);
+}
+
+}  // namespace venra::ibkr
