@@ -12,6 +12,11 @@
 // rows, and the portfolio summary is checked against the filed holdings at
 // the end. A scheme printed without its closing line ends where the next
 // scheme's heading, a folio or the statement's end begins.
+//
+// This file holds the walk over folios and schemes; page 1's investor block
+// and period are read in cas_investor.cpp, the portfolio summary in
+// cas_summary.cpp, a scheme's closing line in cas_closing.cpp, its heading in
+// cas_header.cpp and its rows in cas_rows.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -36,10 +41,6 @@ namespace {
 // ---- What the statement prints -----------------------------------------------
 
 constexpr double kLineTolerance = 2.0;
-constexpr double kInvestorColumnLimit = 200.0;  // the investor block stands left of this
-// Past that edge a long name goes on while its glyphs follow at word gaps, a
-// glyph's height at most; the notice beside the block stands further off.
-constexpr double kNameGapShare = 1.0;
 constexpr std::size_t kGatePages = 2;
 
 // Any of these in the glyphs of the first two pages lets a statement in.
@@ -51,10 +52,6 @@ constexpr std::string_view kFolioNeedle = "FOLIO";
 
 constexpr std::string_view kFileNameDatePattern = R"(_(\d{14})\d*)";
 constexpr std::string_view kFileNameDateFormat = "%d%m%Y%H%M%S";
-constexpr std::string_view kEmailLabelPattern = R"((?i)Email\s*Id\s*:)";
-constexpr std::string_view kMobilePattern = R"((?i)Mobile\s*:\s*([+\d]+))";
-constexpr std::string_view kOfficePhonePattern = R"((?i)^\s*Phone\s+Off\s*:)";
-constexpr std::string_view kPeriodDatePattern = R"(^\d{2}-\S{3}-\d{4})";
 // The whole number as printed, blanks around its slash or dash included:
 // "10007010 / 11" and "10007010 / 12" are two folios. A part set off by
 // blanks starts with a digit; "- PAN" is no part of it.
@@ -74,10 +71,6 @@ constexpr std::string_view kFolioLine = "folio no";
 // The closing figures may wrap onto the line under the closing line.
 constexpr std::array<std::string_view, 2> kClosingValueLabels = {"cost value", "market value"};
 
-constexpr std::array<std::string_view, 2> kTotalRows = {"total ", "grand total "};
-constexpr std::string_view kTotalKey = "TOTAL_PORTFOLIO";
-constexpr std::array<std::string_view, 4> kFundHouseWords = {"mutual", "fund", "mf", "amc"};
-
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 template <std::size_t N>
@@ -88,24 +81,6 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
 std::optional<Decimal> figure(std::string_view token) { return parse_decimal_without_commas(token); }
 
 std::optional<Date> year_month_day(std::string_view text) { return parse_date(text, "%Y-%m-%d"); }
-
-// The labels of a closing line with one blank after each colon and none
-// before it, however the statement spaced them: "Balance :922.215" reads as
-// "Balance: 922.215".
-std::string tight_colons(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != ':') {
-      out += text[at];
-      continue;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    out += ": ";
-    while (at + 1 < text.size() && text[at + 1] == ' ') ++at;
-  }
-  return std::string(trim(out));
-}
 
 // Blanks around a folio number's slash are the printer's, not the number's.
 bool same_folio(std::string_view a, std::string_view b) {
@@ -119,98 +94,6 @@ bool same_folio(std::string_view a, std::string_view b) {
     if (x != y) return false;
     if (x == '\0') return true;
   }
-}
-
-// The glyphs of a line that belong to the investor block: those starting left
-// of the notice beside it, and then those that go on from them at word gaps,
-// so that a long name is not cut where it crosses the notice's edge.
-std::vector<PositionedChar> investor_glyphs(const PlacedTextLine& line) {
-  std::vector<PositionedChar> kept;
-  std::vector<PositionedChar> blanks;  // past the edge, kept only when a word follows them
-  std::optional<double> reach;         // the right edge of the last visible glyph kept
-  for (const PositionedChar& glyph : line.chars) {
-    const bool blank = trim(glyph.text).empty();
-    if (glyph.x0 < kInvestorColumnLimit) {
-      kept.push_back(glyph);
-      if (!blank) reach = glyph.x1;
-      continue;
-    }
-    if (!reach) break;
-    if (blank) {
-      blanks.push_back(glyph);
-      continue;
-    }
-    if (!(glyph.x0 - *reach <= kNameGapShare * std::abs(glyph.y1 - glyph.y0))) break;
-    kept.insert(kept.end(), blanks.begin(), blanks.end());
-    blanks.clear();
-    kept.push_back(glyph);
-    reach = glyph.x1;
-  }
-  return kept;
-}
-
-std::string check_name(std::string_view pattern_suffix, std::string_view fund_house) {
-  std::string name(fund_house);
-  name += pattern_suffix;
-  std::replace(name.begin(), name.end(), ' ', '_');
-  return to_lower(name);
-}
-
-// A printed figure against the reader's own, passing within `tolerance`
-// either way; the difference is kept whether it passes or not.
-Result<ValidationCheck> compared_check(std::string name, const Decimal& declared, const Decimal& computed,
-                                       const Decimal& tolerance, std::string note) {
-  VENRA_TRY(Decimal delta, declared.sub(computed));
-  ValidationCheck check;
-  check.name = std::move(name);
-  check.passed = delta.abs() <= tolerance;
-  check.source = CheckSource::declared;
-  check.declared = declared;
-  check.computed = computed;
-  check.delta = delta;
-  check.note = std::move(note);
-  return check;
-}
-
-// One check per scheme, named by its ISIN (by its name when it prints none).
-std::string closing_units_check_name(const MutualFundHolding& holding) {
-  std::string key = holding.isin.value_or("");
-  if (key.empty() && holding.venra && holding.venra->schemeName) key = *holding.venra->schemeName;
-  return check_name("_closing_units_match", key.empty() ? "scheme" : key);
-}
-
-// The closing units must be the balance the rows leave. Where the last row
-// printed it, the closing line prints the same figure, to the last place; else
-// as the running balance carries it, or, where a row's printed balance broke
-// the chain (a row failure already), as the rows' units add up from the
-// opening balance.
-Result<ValidationCheck> closing_units_check(const MutualFundHolding& holding, const Decimal& closing,
-                                           const SchemeRows& rows) {
-  if (rows.last_printed_balance) {
-    return compared_check(closing_units_check_name(holding), closing, *rows.last_printed_balance, Decimal(),
-                          "scheme: " + scheme_label(holding));
-  }
-  Decimal reference = rows.running_balance;
-  VENRA_TRY(Decimal off_running, closing.sub(rows.running_balance));
-  VENRA_TRY(Decimal off_total, closing.sub(rows.units_total));
-  if (off_running.abs() > unit_balance_tolerance() && off_total.abs() <= unit_balance_tolerance()) {
-    reference = rows.units_total;
-  }
-  return compared_check(closing_units_check_name(holding), closing, reference, unit_balance_tolerance(),
-                        "scheme: " + scheme_label(holding));
-}
-
-// The closing check of a scheme whose closing units the statement does not
-// give: nothing to compare with, so it fails and says why.
-ValidationCheck unchecked_closing_units(const MutualFundHolding& holding, const Decimal& rows_units,
-                                        std::string_view reason) {
-  ValidationCheck check;
-  check.name = closing_units_check_name(holding);
-  check.passed = false;
-  check.source = CheckSource::declared;
-  check.computed = rows_units;
-  check.note = "scheme: " + scheme_label(holding) + " (" + std::string(reason) + ")";
-  return check;
 }
 
 // ---- The walk's state --------------------------------------------------------
@@ -229,35 +112,13 @@ struct InScheme {
 };
 using CasState = std::variant<Idle, PortfolioSummary, InFolio, InScheme>;
 
-// The figures a scheme's closing lines printed so far.
-struct ClosingFigures {
-  bool nav = false;
-  bool cost = false;
-  bool value = false;
-};
-
 // A filed holding whose closing line left figures to the line under it.
 struct OpenClosing {
   std::size_t holding;  // in the walk's holdings
   ClosingFigures found;
 };
 
-struct FundHouseTotals {
-  Decimal invested;
-  Decimal value;
-};
-
-struct Investor {
-  std::string name;
-  std::vector<std::string> address_lines;
-  std::optional<std::string> mobile;
-};
-
 struct CasPatterns {
-  Regex email_label{kEmailLabelPattern};
-  Regex mobile{kMobilePattern};
-  Regex office_phone{kOfficePhonePattern};
-  Regex period_date{kPeriodDatePattern};
   Regex folio{kFolioPattern};
   Regex pan{kPanPattern};
   Regex kyc{kKycPattern};
@@ -281,18 +142,13 @@ class CasWalk {
   Result<CasResult> finish();
 
  private:
-  void read_investor_block(const std::vector<PlacedTextLine>& page);
   Status read_line(PlacedTextLine& line);
-  void read_statement_period(std::string_view text, std::string_view lower);
   Status read_folio_line(std::string_view text, const RegexMatch& folio);
   void open_scheme(const PlacedTextLine& line, std::string_view text);
   Status close_scheme(std::string_view closing_text);
-  Status read_closing_figures(MutualFundHolding& holding, std::string_view line_text, ClosingFigures& found);
   Status finish_closing();
   Status close_without_closing_line(std::vector<std::string>* next_heading);
   std::size_t next_heading_start(const std::vector<PlacedTextLine>& rows) const;
-  bool read_summary_row(std::string_view text, std::string_view lower);
-  Status fund_house_checks();
   ParseError unread_figures(std::string_view text) const;
   void leave_folio();
 
@@ -300,9 +156,9 @@ class CasWalk {
   const TransactionRowPatterns& row_patterns_ = transaction_row_patterns();
   MutualFundsAccount account_;
   ValidationReport report_;
-  Investor investor_;
+  CasInvestor investor_;
   std::optional<std::vector<TransactionColumn>> columns_;
-  std::optional<std::string> period_start_, period_end_;
+  std::optional<CasPeriod> period_;
   std::string fund_house_;
   std::optional<std::string> fund_house_in_scheme_;  // on the line before, inside a scheme
   std::string folio_fund_house_;                     // the fund house the open folio is listed under
@@ -313,7 +169,7 @@ class CasWalk {
   std::optional<ParseError> unread_figures_;  // the first line printing them
   std::vector<MutualFundHolding> holdings_;
   std::vector<MutualFundTransaction> transactions_;
-  std::map<std::string, FundHouseTotals> declared_totals_;  // byte order: the checks' order
+  PortfolioTotals declared_totals_;
   std::string warnings_;
 };
 
@@ -327,52 +183,6 @@ void CasWalk::generated_date_from_filename(std::string_view filename) {
   if (!instant) return;
   account_.venra->generatedDate = instant;
   account_.venra->generatedDateDerived = true;
-}
-
-void CasWalk::read_investor_block(const std::vector<PlacedTextLine>& page) {
-  bool in_block = false;
-  for (const PlacedTextLine& line : page) {
-    if (trim(line.text).empty()) continue;
-    // Words are told apart by the gaps between them, as in any line: some
-    // statements paint the investor block without a single blank glyph.
-    const std::string left = collapse_whitespace(join_glyph_words(investor_glyphs(line)));
-    std::string_view left_text = left;
-    if (left_text.empty()) continue;
-    if (patterns_.email_label.is_match(left_text)) {
-      in_block = true;
-      continue;
-    }
-    if (auto mobile = patterns_.mobile.find(left_text)) {
-      investor_.mobile = std::string(mobile->str(1));
-      return;
-    }
-    if (!in_block || patterns_.office_phone.is_match(left_text)) continue;
-    if (investor_.name.empty()) {
-      investor_.name = std::string(left_text);
-    } else {
-      investor_.address_lines.emplace_back(left_text);
-    }
-  }
-}
-
-void CasWalk::read_statement_period(std::string_view text, std::string_view lower) {
-  constexpr std::string_view kSeparator = " to ";
-  std::size_t at = lower.find(kSeparator);
-  if (at == std::string_view::npos || lower.find(kSeparator, at + kSeparator.size()) != std::string_view::npos) return;
-  if (!patterns_.period_date.is_match(trim(lower.substr(0, at))) ||
-      !patterns_.period_date.is_match(trim(lower.substr(at + kSeparator.size())))) {
-    return;
-  }
-  // The lower-cased copy may differ in length from the line (full case
-  // mapping), so the line itself is split again at its own separator.
-  std::string text_lower_ascii(text);
-  for (char& c : text_lower_ascii) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  std::size_t own = text_lower_ascii.find(kSeparator);
-  if (own == std::string::npos) return;
-  period_start_ = normalize_date_text(trim(text.substr(0, own)));
-  period_end_ = normalize_date_text(trim(text.substr(own + kSeparator.size())));
 }
 
 Status CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) {
@@ -420,40 +230,10 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   VENRA_TRY(SchemeRows rows, parse_transaction_block(holding, scheme.rows, columns_, report_.row_level, warnings_));
   std::vector<MutualFundTransaction>& transactions = rows.transactions;
 
-  Decimal buy_units, sell_units;
-  std::uint32_t buy_count = 0, sell_count = 0;
-  for (const MutualFundTransaction& transaction : transactions) {
-    if (!transaction.venra) continue;
-    const Decimal& units = transaction.venra->units;
-    bool buying = false, selling = false;
-    if (transaction.type == MutualFundTransactionType::BUY) {
-      buying = true;
-    } else if (transaction.type == MutualFundTransactionType::SELL) {
-      selling = true;
-    } else if (!units.is_zero()) {
-      (units.is_negative() ? selling : buying) = true;
-    }
-    if (buying) {
-      VENRA_TRY(buy_units, buy_units.add(units.abs()));
-      ++buy_count;
-    } else if (selling) {
-      VENRA_TRY(sell_units, sell_units.add(units.abs()));
-      ++sell_count;
-    }
-  }
-  if (holding.venra) {
-    holding.venra->periodBuyUnits = buy_units;
-    holding.venra->periodSellUnits = sell_units;
-    holding.venra->periodBuyCount = buy_count;
-    holding.venra->periodSellCount = sell_count;
-  }
+  VENRA_CHECK(tally_period_units(holding, transactions));
   std::move(transactions.begin(), transactions.end(), std::back_inserter(transactions_));
 
-  std::optional<Decimal> closing_units;
-  if (auto rest = after_label(closing_text, kClosingBalanceLabel)) {
-    std::vector<std::string> tokens = white_space_pieces(*rest);
-    if (!tokens.empty()) closing_units = figure(tokens.front());
-  }
+  const std::optional<Decimal> closing_units = closing_unit_balance(closing_text);
   holding.units = closing_units.value_or(Decimal());
   holding.closingUnits = holding.units;
   ClosingFigures found;
@@ -474,86 +254,10 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   return {};
 }
 
-// The NAV, cost value and market value a closing line prints, into the
-// holding. A figure printed beside its label must read: a misprinted one is
-// refused by name, never taken for 0.
-Status CasWalk::read_closing_figures(MutualFundHolding& holding, std::string_view line_text,
-                                     ClosingFigures& found) {
-  auto closing_figure = [&](std::string_view label, std::string_view text) -> Result<Decimal> {
-    std::optional<Decimal> value = figure(text);
-    if (value) return *value;
-    return ParseError::parse_error("consolidated account statement, " + scheme_label(holding) + ": unreadable " +
-                                   std::string(label) + " '" + std::string(text) + "' in the closing line '" +
-                                   std::string(line_text) + "'");
-  };
-  std::vector<std::string> tokens = white_space_pieces(tight_colons(line_text));
-  std::vector<std::string> lower;
-  lower.reserve(tokens.size());
-  for (const std::string& token : tokens) lower.push_back(to_lower(token));
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const bool has_next = i + 1 < tokens.size();
-    if (lower[i] == "value:" && i > 0 && lower[i - 1] == "cost" && has_next && holding.venra) {
-      VENRA_TRY(holding.venra->totalInvested, closing_figure("Total Cost Value", tokens[i + 1]));
-      found.cost = true;
-    } else if (lower[i] == "nav" && i + 2 < tokens.size() && lower[i + 1] == "on" && holding.venra) {
-      std::string date;
-      for (char c : tokens[i + 2]) {
-        if (c != ':') date += c;
-      }
-      holding.venra->navDate = year_month_day(normalize_date_text(date));
-    } else if (lower[i] == "inr" && has_next) {
-      // "NAV on 31-Dec-2024: INR 45.67" and "Market Value on 31-Dec-2024: INR 56,390.12".
-      for (std::size_t back = 1; back <= 4 && back <= i; ++back) {
-        const std::string& label = lower[i - back];
-        if (label == "nav") {
-          VENRA_TRY(Decimal value, closing_figure("NAV", tokens[i + 1]));
-          holding.rate = value;
-          holding.nav = value;
-          found.nav = true;
-          break;
-        }
-        if (label == "market") {
-          VENRA_TRY(Decimal value, closing_figure("Market Value", tokens[i + 1]));
-          if (holding.venra) holding.venra->currentValue = value;
-          found.value = true;
-          break;
-        }
-      }
-    }
-  }
-  return {};
-}
-
-// The scheme's closing figures are all in: the unrealised gain follows from
-// them, and each figure no closing line printed is named in a failed check,
-// its field left out rather than taken for 0.
 Status CasWalk::finish_closing() {
   if (!open_closing_) return {};
   const OpenClosing closing = *std::exchange(open_closing_, std::nullopt);
-  MutualFundHolding& holding = holdings_[closing.holding];
-  if (!holding.venra) return {};
-  MutualFundHoldingExtension& extension = *holding.venra;
-  if (extension.totalInvested && extension.currentValue) {
-    VENRA_TRY(extension.unrealizedPl, extension.currentValue->sub(*extension.totalInvested));
-  }
-  std::string missing;
-  for (const auto& [printed, label] : {std::pair{closing.found.nav, "NAV"},
-                                       std::pair{closing.found.cost, "Total Cost Value"},
-                                       std::pair{closing.found.value, "Market Value"}}) {
-    if (printed) continue;
-    missing += missing.empty() ? "no " : ", no ";
-    missing += label;
-  }
-  if (missing.empty()) return {};
-  std::string key = holding.isin.value_or("");
-  if (key.empty() && extension.schemeName) key = *extension.schemeName;
-  ValidationCheck check;
-  check.name = check_name("_closing_figures_printed", key.empty() ? "scheme" : key);
-  check.passed = false;
-  check.source = CheckSource::declared;
-  check.note = "scheme: " + scheme_label(holding) + " (the closing lines print " + missing + ")";
-  report_.summary_level.pending_checks.push_back(std::move(check));
-  return {};
+  return finish_closing_figures(holdings_[closing.holding], closing.found, report_);
 }
 
 // Where the next scheme's heading begins among the lines an open scheme took:
@@ -609,74 +313,6 @@ Status CasWalk::close_without_closing_line(std::vector<std::string>* next_headin
   return {};
 }
 
-bool CasWalk::read_summary_row(std::string_view text, std::string_view lower) {
-  std::vector<std::string> tokens = white_space_pieces(text);
-  std::optional<Decimal> cost, value;
-  if (tokens.size() > 2) {
-    cost = figure(tokens[tokens.size() - 2]);
-    value = figure(tokens.back());
-  }
-  if (std::any_of(kTotalRows.begin(), kTotalRows.end(), [&](std::string_view row) { return lower.starts_with(row); })) {
-    if (cost && value) declared_totals_[std::string(kTotalKey)] = {*cost, *value};
-    return true;
-  }
-  if (!cost || !value) return false;
-  std::string name;
-  for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
-    if (i > 0) name += ' ';
-    name += tokens[i];
-  }
-  if (contains_any(to_lower(name), kFundHouseWords)) declared_totals_[name] = {*cost, *value};
-  return false;
-}
-
-// The summary's figures are printed to the paisa but the holdings' are
-// rounded per scheme, so a rupee either way is still a match.
-Result<ValidationCheck> summary_check(std::string name, const Decimal& declared, const Decimal& computed,
-                                      std::string note) {
-  return compared_check(std::move(name), declared, computed, Decimal::from_int(1), std::move(note));
-}
-
-Status CasWalk::fund_house_checks() {
-  if (declared_totals_.empty()) return {};
-  std::map<std::string, FundHouseTotals> computed;
-  for (const MutualFundHolding& holding : holdings_) {
-    FundHouseTotals& totals = computed[holding.amc.value_or("")];
-    if (!holding.venra) continue;
-    VENRA_TRY(totals.invested, totals.invested.add(holding.venra->totalInvested.value_or(Decimal())));
-    VENRA_TRY(totals.value, totals.value.add(holding.venra->currentValue.value_or(Decimal())));
-  }
-  Decimal invested_sum, value_sum;
-  for (const auto& [name, declared] : declared_totals_) {
-    if (name == kTotalKey) continue;
-    auto found = computed.find(name);
-    if (found == computed.end()) {
-      ValidationCheck check;
-      check.name = check_name("_invested_match", name);
-      check.passed = false;
-      check.declared = declared.invested;
-      check.computed = Decimal();
-      check.delta = declared.invested;
-      check.note = "amc: " + name + " (no parsed schemes found)";
-      report_.summary_level.pending_checks.push_back(std::move(check));
-      continue;
-    }
-    VENRA_TRY(invested_sum, invested_sum.add(found->second.invested));
-    VENRA_TRY(value_sum, value_sum.add(found->second.value));
-    VENRA_CHECK(add_check(report_, summary_check(check_name("_invested_match", name), declared.invested,
-                                                 found->second.invested, "amc: " + name)));
-    VENRA_CHECK(add_check(report_, summary_check(check_name("_value_match", name), declared.value,
-                                                 found->second.value, "amc: " + name)));
-  }
-  if (auto total = declared_totals_.find(std::string(kTotalKey)); total != declared_totals_.end()) {
-    VENRA_CHECK(add_check(report_, summary_check("overall_invested_match", total->second.invested, invested_sum,
-                                                 "overall portfolio")));
-    VENRA_CHECK(add_check(report_, summary_check("overall_value_match", total->second.value, value_sum,
-                                                 "overall portfolio")));
-  }
-  return {};
-}
-
 bool is_fund_house_header(std::string_view lower) {
   return std::any_of(kFundHouseEndings.begin(), kFundHouseEndings.end(),
                      [&](std::string_view ending) { return lower.ends_with(ending); });
@@ -710,7 +346,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
     }
   }
 
-  if (!period_start_) read_statement_period(text, lower);
+  if (!period_) period_ = read_statement_period(text, lower);
   if (lower == kPortfolioSummaryLine) {
     VENRA_CHECK(close_without_closing_line(nullptr));
     leave_folio();
@@ -735,7 +371,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   }
 
   if (std::holds_alternative<PortfolioSummary>(state_)) {
-    if (read_summary_row(text, lower)) state_ = Idle{};
+    if (read_summary_row(text, lower, declared_totals_)) state_ = Idle{};
   } else if (auto* folio = std::get_if<InFolio>(&state_)) {
     if (after_label(text, kOpeningBalanceLabel)) {
       open_scheme(line, text);
@@ -781,7 +417,7 @@ void CasWalk::leave_folio() {
 
 Status CasWalk::read_page(std::vector<PlacedTextLine>& lines, bool first_page) {
   ++page_number_;
-  if (first_page) read_investor_block(lines);
+  if (first_page) investor_ = read_investor_block(lines);
   for (PlacedTextLine& line : lines) {
     VENRA_CHECK(read_line(line));
   }
@@ -807,7 +443,7 @@ Result<CasResult> CasWalk::finish() {
     holder.pan = holder_pan_;
     account_.profile.emplace().holders.holder.push_back(std::move(holder));
   }
-  VENRA_CHECK(fund_house_checks());
+  VENRA_CHECK(check_portfolio_summary(declared_totals_, holdings_, report_));
   if (!holdings_.empty()) {
     MutualFundsSummary& summary = account_.summary.emplace();
     for (const MutualFundHolding& holding : holdings_) {
@@ -820,8 +456,10 @@ Result<CasResult> CasWalk::finish() {
   }
   if (!transactions_.empty()) {
     MutualFundTransactions& block = account_.transactions.emplace();
-    if (period_start_) block.startDate = year_month_day(*period_start_);
-    if (period_end_) block.endDate = year_month_day(*period_end_);
+    if (period_) {
+      block.startDate = year_month_day(period_->start);
+      block.endDate = year_month_day(period_->end);
+    }
     block.transaction = std::move(transactions_);
   }
   finalize_validation_report(report_);

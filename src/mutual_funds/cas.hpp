@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -163,6 +164,110 @@ const SchemeHeaderPatterns& scheme_header_patterns();
 // is kept out of the name. Never fails; what it does not find stays empty.
 MutualFundHolding parse_scheme_header(std::string_view folio, std::string_view amc,
                                       const std::vector<std::string>& heading_lines);
+
+// ---- Page 1: the investor block and the statement period ---------------------
+
+// The investor page 1 names.
+struct CasInvestor {
+  std::string name;
+  std::vector<std::string> address_lines;
+  std::optional<std::string> mobile;
+};
+
+// The investor's name, address lines and mobile from page 1's lines: the
+// block under the "Email Id:" line, left of the notice printed beside it, up
+// to its "Mobile:" line. An office phone line is no address line. Never
+// fails; what the page does not print stays empty.
+CasInvestor read_investor_block(const std::vector<PlacedTextLine>& page);
+
+// The statement period's first and last day, as normalize_date_text gives them.
+struct CasPeriod {
+  std::string start;
+  std::string end;
+};
+
+// The period a line prints ("01-Jan-2024 To 31-Dec-2024", `lower` its
+// lower-cased text); none when the line is no such period.
+std::optional<CasPeriod> read_statement_period(std::string_view text, std::string_view lower);
+
+// ---- The portfolio summary -----------------------------------------------------
+
+struct FundHouseTotals {
+  Decimal invested;
+  Decimal value;
+};
+
+// The cost and market value the summary prints, per fund house (byte order of
+// their names: the checks' order) and for the whole portfolio.
+struct PortfolioTotals {
+  std::map<std::string, FundHouseTotals> fund_houses;
+  std::optional<FundHouseTotals> total;
+
+  bool empty() const { return fund_houses.empty() && !total; }
+};
+
+// Takes one line under "Portfolio Summary" into `totals`: a fund house's row
+// (its name holding a fund-house word, then cost and market value) or the
+// "Total"/"Grand Total" row. True at the total row, which ends the summary.
+bool read_summary_row(std::string_view text, std::string_view lower, PortfolioTotals& totals);
+
+// Each fund house's printed cost and market value against its filed
+// holdings, and the total against all of them, within a rupee; a fund house
+// with no holding filed fails its check. Fails only when a sum leaves the
+// decimal range.
+Status check_portfolio_summary(const PortfolioTotals& declared_totals, const std::vector<MutualFundHolding>& holdings,
+                               ValidationReport& report);
+
+// ---- The closing line ------------------------------------------------------------
+
+// The figures a scheme's closing lines printed so far.
+struct ClosingFigures {
+  bool nav = false;
+  bool cost = false;
+  bool value = false;
+};
+
+// The closing units a "Closing Unit Balance:" line prints; none when the line
+// prints no readable figure after its label.
+std::optional<Decimal> closing_unit_balance(std::string_view closing_text);
+
+// The NAV, its date, the cost value and the market value a closing line (or
+// the line its figures wrapped onto) prints, into the holding, each one found
+// marked in `found`. A figure printed beside its label must read: a
+// misprinted one is refused by name (parse_error), never taken for 0.
+Status read_closing_figures(MutualFundHolding& holding, std::string_view line_text, ClosingFigures& found);
+
+// Once the scheme's closing lines are all read: the unrealised gain from
+// cost and market value, and a failed check naming each figure that no
+// closing line printed, its field left out rather than taken for 0.
+Status finish_closing_figures(MutualFundHolding& holding, const ClosingFigures& found, ValidationReport& report);
+
+// The units a scheme's rows bought and sold, and how many rows did each,
+// into its holding. Fails only when a sum leaves the decimal range.
+Status tally_period_units(MutualFundHolding& holding, const std::vector<MutualFundTransaction>& transactions);
+
+// The closing units against the balance the rows leave: to the last place
+// where the last row printed its balance, else within
+// unit_balance_tolerance().
+Result<ValidationCheck> closing_units_check(const MutualFundHolding& holding, const Decimal& closing,
+                                           const SchemeRows& rows);
+
+// The closing check of a scheme whose closing units the statement does not
+// give: nothing to compare with, so it fails and says why.
+ValidationCheck unchecked_closing_units(const MutualFundHolding& holding, const Decimal& rows_units,
+                                        std::string_view reason);
+
+// ---- Checks ------------------------------------------------------------------------
+
+// A check's name from what it is about and what it checks, lower-cased with
+// blanks as underscores: "Axis Mutual Fund" and "_value_match" give
+// "axis_mutual_fund_value_match".
+std::string check_name(std::string_view pattern_suffix, std::string_view fund_house);
+
+// A printed figure against the reader's own, passing within `tolerance`
+// either way; the difference is kept whether it passes or not.
+Result<ValidationCheck> compared_check(std::string name, const Decimal& declared, const Decimal& computed,
+                                       const Decimal& tolerance, std::string note);
 
 // ---- The statement walk ------------------------------------------------------
 
