@@ -1,0 +1,226 @@
+// The transaction table's rows. A row is one dated line ("01/04/2024
+// 01/04/2024 TO TRANSFER- 500.00 - 9,500.00": transaction and value date, its
+// own piece of narration, debit, credit, balance) with the narration that
+// wraps onto indented lines above and below it, perhaps over the next block.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bank_accounts/sbi/statement.hpp"
+#include "base/dates.hpp"
+#include "base/numbers.hpp"
+#include "base/text.hpp"
+#include "models/helpers.hpp"
+
+namespace venra::sbi_account {
+namespace {
+
+// Transaction date, value date, description, then debit, credit and balance.
+constexpr std::size_t kDatedLineMinimumPieces = 6;
+constexpr std::string_view kEmptyCell = "-";  // a debit or credit cell the row leaves empty, unless left blank
+// Some producers set a balance's mark apart from its figure ("24,653.17 CR").
+constexpr std::array<std::string_view, 2> kBalanceMarks = {"CR", "DR"};
+
+constexpr std::string_view kTransactionTimestampPath = "transactions.transaction.transactionTimestamp";
+
+struct ModeRule {
+  LabelTest test;
+  std::string_view text;
+  TransactionMode mode;
+};
+
+// Tested on the narration in this order. "ATM" gives CASH: the statement
+// does not tell a withdrawal at a machine from one at the counter.
+constexpr std::array<ModeRule, 7> kModeRules = {{
+    {LabelTest::starts_with, "UPI/", TransactionMode::UPI},
+    {LabelTest::starts_with, "TRANSFER TO UPI/", TransactionMode::UPI},
+    {LabelTest::starts_with, "TRANSFER FROM UPI/", TransactionMode::UPI},
+    {LabelTest::contains, "NEFT", TransactionMode::FT},
+    {LabelTest::contains, "IMPS", TransactionMode::FT},
+    {LabelTest::contains, "ATM", TransactionMode::CASH},
+    {LabelTest::contains, "CASH", TransactionMode::CASH},
+}};
+
+}  // namespace
+
+std::optional<Decimal> parse_sbi_amount(std::string_view text) {
+  return parse_decimal_text(remove_all(remove_all(remove_all(to_upper(strip_commas(text)), "CR"), "DR"), " "));
+}
+
+bool is_balance_mark(std::string_view word) {
+  const std::string upper = to_upper(word);
+  return std::find(kBalanceMarks.begin(), kBalanceMarks.end(), upper) != kBalanceMarks.end();
+}
+
+std::optional<Decimal> parse_sbi_balance(std::string_view text) {
+  auto value = parse_sbi_amount(text);
+  if (value && text.size() >= 2 && to_upper(text.substr(text.size() - 2)) == "DR") return value->negated();
+  return value;
+}
+
+// Every table line ends in one outcome: a dated line opens a transaction (a
+// row whose money columns print "-" or nothing twice is a debit of 0) or is
+// the parse_error naming it; an undated line that prints a row's money is the
+// parse_error naming it; a line in the description column continues a row's
+// narration; any other line printing a figure is the parse_error naming it;
+// anything else (a blank, the stacked heading's "No.") is furniture. The markers and footers never reach here (read_line). Lines
+// printed above a block's first dated line belong to that row; lines after a
+// dated line continue it, and a block without one continues the row above.
+Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const> lines) {
+  std::vector<Fragment> above;
+  bool dated_seen = false;
+  for (const StatementLine* line : lines) {
+    if (line->text.empty()) continue;
+    if (line->dated) {
+      VENRA_CHECK(open_row(*line));
+      if (!dated_seen) {
+        auto& fragments = open_row_->block_fragments;
+        fragments.insert(fragments.begin(), above.begin(), above.end());
+        above.clear();
+        dated_seen = true;
+      }
+      continue;
+    }
+    // The money of a row whose date is missing or printed otherwise than dd/mm/yyyy:
+    // passed over, or taken into the narration above, the row would vanish.
+    if (prints_money_columns(line->text) || reaches_money_columns(*line)) {
+      return ParseError::parse_error("No readable transaction date in line: " + std::string(line->text));
+    }
+    if (!in_description_column(*line)) {
+      if (patterns_.figure.is_match(line->text)) return unread_figures(line->text);
+      continue;
+    }
+    Fragment fragment{std::string(line->text), line->y0};
+    if (dated_seen) {
+      open_row_->block_fragments.push_back(std::move(fragment));
+    } else {
+      above.push_back(std::move(fragment));
+    }
+  }
+  if (open_row_) {
+    auto& fragments = open_row_->block_fragments;
+    fragments.insert(fragments.end(), above.begin(), above.end());
+    end_block_fragments();
+  }
+  return {};
+}
+
+// Narration lines printed above the dated line come before its own text.
+void SbiStatementReader::end_block_fragments() {
+  auto& fragments = open_row_->block_fragments;
+  std::stable_sort(fragments.begin(), fragments.end(), [](const Fragment& a, const Fragment& b) { return a.y < b.y; });
+  for (Fragment& fragment : fragments) open_row_->narration.push_back(std::move(fragment.text));
+  fragments.clear();
+}
+
+// The dated line "01/04/2024 01/04/2024 TO TRANSFER- 500.00 - 9,500.00":
+// dates, its own piece of narration, debit, credit and balance. A row whose
+// dates or amounts do not read is refused by its line: a made-up date or a
+// zero would pass for a real one.
+Status SbiStatementReader::open_row(const StatementLine& line) {
+  close_row();
+  std::string line_text(line.text);
+  auto match = patterns_.transaction_line.find(line.text);
+  if (!match) return ParseError::parse_error("Unreadable value date in line: " + line_text);
+  std::optional<Date> date = parse_date(match->str(1), kTableDateFormat);
+  std::optional<UtcDateTime> timestamp = date ? ist_midnight(*date) : std::nullopt;
+  if (!timestamp) return ParseError::parse_error("Unreadable transaction date in line: " + line_text);
+
+  VENRA_TRY(RowCells cells, row_cells(line));
+  auto debit = parse_sbi_amount(cells.debit);
+  auto credit = parse_sbi_amount(cells.credit);
+  // A "DR" balance is an overdraft, as in the summary row.
+  auto balance = parse_sbi_balance(cells.balance);
+  auto empty_cell = [](std::string_view cell) { return cell.empty() || cell == kEmptyCell; };
+  bool amounts_read = balance && (debit || empty_cell(cells.debit)) && (credit || empty_cell(cells.credit));
+  if (!amounts_read) return ParseError::parse_error("Unreadable amounts in line: " + line_text);
+  // The column gives the direction; a minus sign in it would leave the row's direction a guess.
+  if ((debit && debit->is_negative()) || (credit && credit->is_negative())) {
+    return ParseError::parse_error("Amount with a sign its column does not allow in line: " + line_text);
+  }
+
+  OpenRow row;
+  DepositTransaction& transaction = row.transaction;
+  // A row with "-" or 0.00 in both money columns (a cheque book issued, a
+  // charge waived) moves no money and is still a printed row: a debit of 0.
+  // A 0.00 credit beside a printed debit is no credit.
+  const bool credited = credit && (credit->is_positive() || !debit);
+  transaction.type = credited ? TransactionType::CREDIT : TransactionType::DEBIT;
+  transaction.amount = credited ? *credit : debit.value_or(Decimal{});
+  if (debit) ++printed_debits_;
+  if (credit) ++printed_credits_;
+  transaction.currentBalance = *balance;
+  transaction.transactionTimestamp = timestamp;
+  transaction.valueDate = parse_date(match->str(2), kTableDateFormat);
+
+  if (cells.description != "-") {
+    std::string_view description = cells.description;
+    while (description.ends_with('-')) description.remove_suffix(1);
+    description = trim(description);
+    if (!description.empty()) row.block_fragments.push_back({std::string(description), line.y0});
+  }
+  open_row_ = std::move(row);
+  add_date_only_path(date_only_paths_, kTransactionTimestampPath);
+  return {};
+}
+
+// The cells of a dated line: by where they stand under the money headings
+// once a heading has placed them; before that, the last three pieces of the
+// line, which then needs at least six.
+Result<RowCells> SbiStatementReader::row_cells(const StatementLine& line) const {
+  RowCells cells;
+  auto append = [](std::string& cell, std::string_view word) {
+    if (!cell.empty()) cell += ' ';
+    cell += word;
+  };
+  if (money_columns_) {
+    std::vector<LineWord> words = line_words(line.glyphs);
+    // The first two words are the dates.
+    for (std::size_t i = std::min<std::size_t>(2, words.size()); i < words.size(); ++i) {
+      const double at = middle(words[i]);
+      std::string& cell = at < money_columns_->debit_from    ? cells.description
+                          : at < money_columns_->credit_from  ? cells.debit
+                          : at < money_columns_->balance_from ? cells.credit
+                                                              : cells.balance;
+      append(cell, words[i].text);
+    }
+    return cells;
+  }
+  std::vector<std::string> pieces = white_space_pieces(line.text);
+  if (pieces.size() >= 2 && is_balance_mark(pieces.back())) {
+    pieces[pieces.size() - 2] += " " + pieces.back();
+    pieces.pop_back();
+  }
+  const std::size_t n = pieces.size();
+  if (n < kDatedLineMinimumPieces) return ParseError::parse_error("Unreadable amounts in line: " + std::string(line.text));
+  for (std::size_t i = 2; i + 3 < n; ++i) append(cells.description, pieces[i]);
+  cells.debit = pieces[n - 3];
+  cells.credit = pieces[n - 2];
+  cells.balance = pieces[n - 1];
+  return cells;
+}
+
+void SbiStatementReader::close_row() {
+  if (!open_row_) return;
+  end_block_fragments();
+  DepositTransaction transaction = std::move(open_row_->transaction);
+  std::string narration;
+  for (const std::string& piece : open_row_->narration) {
+    if (!narration.empty()) narration += ' ';
+    narration += piece;
+  }
+  for (const ModeRule& rule : kModeRules) {
+    if (passes(rule.test, narration, rule.text)) {
+      transaction.mode = rule.mode;
+      break;
+    }
+  }
+  transaction.narration = std::move(narration);
+  transactions_.push_back(std::move(transaction));
+  open_row_.reset();
+}
+
+}  // namespace venra::sbi_account

@@ -1,0 +1,119 @@
+// The summary row at the end of the statement ("25,000.00CR 39 21 1,64,682.30
+// 4,62,048.00 3,22,365.70CR": opening balance, number of debits and of
+// credits, their totals, closing balance), and the checks of the rows read
+// against it and against the running balance the rows print.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bank_accounts/sbi/statement.hpp"
+#include "base/numbers.hpp"
+#include "base/text.hpp"
+#include "models/balance.hpp"
+
+namespace venra::sbi_account {
+namespace {
+
+constexpr std::size_t kSummaryRowMinimumLength = 31;
+
+// The statement's own figures against the rows read. Amounts may differ by
+// up to 1 (the bank rounds its totals); counts must agree exactly.
+Result<ValidationCheck> sbi_check(std::string_view name, const Decimal& declared, const Decimal& computed,
+                                  bool exact) {
+  VENRA_TRY(Decimal delta, declared.sub(computed));
+  ValidationCheck check;
+  check.name = std::string(name);
+  check.passed = exact ? delta.is_zero() : delta.abs() <= Decimal::from_int(1);
+  check.source = CheckSource::declared;
+  check.declared = declared;
+  check.computed = computed;
+  check.delta = delta;
+  return check;
+}
+
+Decimal count_value(std::uint64_t count) { return *Decimal::from_parts(count, 0, false); }
+
+}  // namespace
+
+bool SbiStatementReader::read_summary_row(std::string_view line) {
+  if (line.size() < kSummaryRowMinimumLength) return false;
+  std::string upper = to_upper(line);
+  if (!(contains(upper, "CR") || contains(upper, "DR"))) return false;
+  auto match = patterns_.summary_row.find(line);
+  if (!match) return false;
+  if (auto v = parse_sbi_balance(match->str(1))) summary_opening_ = v;
+  if (auto v = parse_ascii_digits<std::uint64_t>(match->str(2))) stated_debit_count_ = v;
+  if (auto v = parse_ascii_digits<std::uint64_t>(match->str(3))) stated_credit_count_ = v;
+  if (auto v = parse_sbi_amount(match->str(4))) stated_total_debits_ = v;
+  if (auto v = parse_sbi_amount(match->str(5))) stated_total_credits_ = v;
+  if (auto v = parse_sbi_balance(match->str(6))) summary_closing_ = v;
+  return true;
+}
+
+Decimal SbiStatementReader::current_balance() const {
+  if (!transactions_.empty()) return *transactions_.back().currentBalance;
+  return summary_closing_.value_or(Decimal());
+}
+
+Status SbiStatementReader::check(const DepositAccount& account, ValidationReport& report) const {
+  const auto& rows = account.transactions->transaction;
+
+  if (!summary_opening_) {
+    // Without the summary row there is nothing printed to compare with, but
+    // the rows must still chain from the balance before the first one.
+    if (!rows.empty()) {
+      VENRA_TRY(Decimal opening, balance_before(rows.front()));
+      VENRA_TRY(report.row_level, check_balance_chain(opening, rows));
+    }
+    return {};
+  }
+
+  const Decimal& opening = *summary_opening_;
+  Decimal credits, debits;
+  for (const DepositTransaction& row : rows) {
+    if (row.type == TransactionType::CREDIT) {
+      VENRA_TRY(credits, credits.add(row.amount));
+    } else {
+      VENRA_TRY(debits, debits.add(row.amount));
+    }
+  }
+  VENRA_TRY(report.row_level, check_balance_chain(opening, rows));
+
+  auto& pending = report.summary_level.pending_checks;
+  if (!rows.empty()) {
+    VENRA_TRY(Decimal before_first, balance_before(rows.front()));
+    VENRA_TRY(auto c, sbi_check("opening_balance_match", opening, before_first, false));
+    pending.push_back(std::move(c));
+  }
+  VENRA_TRY(Decimal with_credits, opening.add(credits));
+  VENRA_TRY(Decimal expected_closing, with_credits.sub(debits));
+  VENRA_TRY(auto closing, sbi_check("closing_balance_match", account.summary->currentBalance, expected_closing, false));
+  pending.push_back(std::move(closing));
+  // The check above weighs the last row's balance; the closing balance the
+  // summary prints must add up as well. Without rows the two are the same.
+  if (summary_closing_ && !rows.empty()) {
+    VENRA_TRY(auto c, sbi_check("summary_closing_balance_match", *summary_closing_, expected_closing, false));
+    pending.push_back(std::move(c));
+  }
+  if (stated_total_debits_) {
+    VENRA_TRY(auto c, sbi_check("txn_debits_match", *stated_total_debits_, debits, false));
+    pending.push_back(std::move(c));
+  }
+  if (stated_total_credits_) {
+    VENRA_TRY(auto c, sbi_check("txn_credits_match", *stated_total_credits_, credits, false));
+    pending.push_back(std::move(c));
+  }
+  if (stated_debit_count_) {
+    VENRA_TRY(auto c, sbi_check("txn_debits_count_match", count_value(*stated_debit_count_),
+                                count_value(printed_debits_), true));
+    pending.push_back(std::move(c));
+  }
+  if (stated_credit_count_) {
+    VENRA_TRY(auto c, sbi_check("txn_credits_count_match", count_value(*stated_credit_count_),
+                                count_value(printed_credits_), true));
+    pending.push_back(std::move(c));
+  }
+  return {};
+}
+
+}  // namespace venra::sbi_account
