@@ -1,8 +1,8 @@
 // Axis Bank account statement workbook.
 //
-// Column A carries the header as "Label :- value" texts (name, customer id,
-// codes, contact details, nominee, joint holder), the address unlabelled in
-// rows 3 to 6, and the title "Statement of Account No - NUMBER for the period
+// The header's first column carries "Label :- value" texts (name, customer
+// id, codes, contact details, nominee, joint holder), the address unlabelled
+// on the lines under the name (after the joint holder's line), and the title "Statement of Account No - NUMBER for the period
 // (From : dd-mm-yyyy To : dd-mm-yyyy)". The "SRL NO | Tran Date | CHQNO |
 // PARTICULARS | DR | CR | BAL | SOL" row opens the transactions. Inside the
 // table, without a serial number or a date, an OPENING BALANCE line prints
@@ -24,6 +24,7 @@
 #include "models/helpers.hpp"
 #include "models/report.hpp"
 #include "statements/column_headings.hpp"
+#include "statements/header_block.hpp"
 
 namespace venra {
 namespace {
@@ -42,6 +43,12 @@ constexpr std::string_view kEmailLabel = "Registered Email ID :-";
 constexpr std::string_view kPanLabel = "PAN :-";
 constexpr std::string_view kJointHolderLabel = "Joint Holder :-";
 constexpr std::string_view kTitleLabel = "Statement of Account No";
+// What marks a label: a text with it is no address line.
+constexpr std::string_view kLabelMark = ":-";
+// The address: up to this many rows under the name's, in its column.
+constexpr std::size_t kAddressRows = 5;
+// Where the address stands in a sheet that prints no name label: the rows
+// the bank's own download puts it in, in the first column.
 constexpr std::size_t kFirstAddressRow = 2;
 constexpr std::size_t kLastAddressRow = 5;
 
@@ -74,6 +81,7 @@ struct Walk {
   std::string account_number;
   std::optional<Date> start_date, end_date;
   std::vector<std::string> address_lines;
+  std::optional<std::size_t> name_row, name_column;  // where "Name :-" stands
   bool in_table = false;
   std::optional<TableHeadings::Places> columns;  // from the heading row
   std::string branch;
@@ -123,11 +131,34 @@ bool read_label(Walk& walk, std::string_view first) {
   return true;
 }
 
+// Whether a header row's line is one of the holder's address: unlabelled, in
+// the name's column on the rows under it, or where the bank puts it when the
+// sheet prints no name label.
+bool address_line_at(const Walk& walk, std::size_t index, std::size_t column) {
+  if (walk.name_row) {
+    return column == *walk.name_column && index > *walk.name_row && index <= *walk.name_row + kAddressRows;
+  }
+  return column == 0 && index >= kFirstAddressRow && index <= kLastAddressRow;
+}
+
+// A row above the table: a labelled field in whatever cell it stands (a title
+// or note may stand left of it), the account's title, the table's heading,
+// or a line of the holder's address.
 Status read_header_row(Walk& walk, const Regex& title, std::size_t index, std::size_t row_number, RowTexts& row) {
-  const std::string_view first = row[0];
-  if (!first.empty() && read_label(walk, first)) return {};
-  if (!first.empty() && first.starts_with(kTitleLabel)) {
-    if (auto match = title.find(first)) {
+  const auto all = row.all();
+  const auto lead = first_printed_cell(all);
+  if (!lead) return {};
+  for (std::size_t column = *lead; column < all.size(); ++column) {
+    const std::string_view text = all[column];
+    if (text.empty() || !read_label(walk, text)) continue;
+    if (text.starts_with(kNameLabel) && !walk.name_row) {
+      walk.name_row = index;
+      walk.name_column = column;
+    }
+    return {};
+  }
+  if (const auto at = cell_starting_with(all, kTitleLabel)) {
+    if (auto match = title.find(all[*at])) {
       walk.account_number = std::string(match->str(1));
       walk.start_date = parse_date(match->str(2), "%d-%m-%Y");
       walk.end_date = parse_date(match->str(3), "%d-%m-%Y");
@@ -137,8 +168,10 @@ Status read_header_row(Walk& walk, const Regex& title, std::size_t index, std::s
   VENRA_TRY(walk.in_table, table_headings().take_places(walk.columns, kStatement, row_number, row.size(),
                                                          [&](std::size_t i) { return row[i]; }));
   if (walk.in_table) return {};
-  if (index >= kFirstAddressRow && index <= kLastAddressRow && !first.empty() && !first.starts_with("Joint Holder")) {
-    walk.address_lines.emplace_back(first);
+  const std::string_view line = all[*lead];
+  if (address_line_at(walk, index, *lead) && !line.starts_with("Joint Holder") &&
+      line.find(kLabelMark) == std::string_view::npos) {
+    walk.address_lines.emplace_back(line);
   }
   return {};
 }

@@ -1,11 +1,13 @@
 // Bank of Baroda account statement workbook.
 //
 // The export is a printed page on a wide grid of merged cells: a label stands
-// in column A ("Customer Id:", "Branch Name:", "IFSC Code:") with its value
-// four cells to the right, and a second label further along the row with its
-// value six cells to the right of it. The holder's name is in row 1 after
-// "Holder Name:" and again in row 10, the address in one multi-line cell in
-// column N of row 2. Under the "TRAN DATE" heading each transaction has its
+// at the start of a row ("Customer Id:", "Branch Name:", "IFSC Code:") with
+// its value four cells to the right, and a second label further along the row
+// with its value six cells to the right of it. The holder's name follows
+// "Holder Name:" on the top row and stands alone again two rows under "Your
+// Account Statement as on", the address in one multi-line cell of the row
+// under the name, twelve cells right of it. Every field is found from its
+// label, wherever a note row or a column in front moves the block. Under the "TRAN DATE" heading each transaction has its
 // date in cell 0, the value date in cell 2, the narration in cell 5, the
 // debit in cell 11, the credit in cell 17 and the balance in cell 24; amounts
 // and balances carry "Cr"/"Dr" markers. The bank lists the newest row first.
@@ -21,6 +23,7 @@
 #include "base/text.hpp"
 #include "models/helpers.hpp"
 #include "statements/column_headings.hpp"
+#include "statements/header_block.hpp"
 
 namespace venra {
 namespace {
@@ -42,13 +45,13 @@ constexpr std::size_t kSecondValueOffset = 6;
 constexpr std::size_t kNomineeCell = 20;  // on the IFSC row
 constexpr std::string_view kPeriodLabel = "Statement Period from";
 
-// Rows by position.
-constexpr std::size_t kHolderNameRow = 0;  // cell 1: "... Holder Name: NAME"
-constexpr std::size_t kHolderNameCell = 1;
-constexpr std::size_t kAddressRow = 1;     // cell 13: the address, one line per line feed
-constexpr std::size_t kAddressCell = 13;
-constexpr std::size_t kPrintedWidth = 14;
-constexpr std::size_t kNameAgainRow = 9;   // the name alone in column A
+// The holder: "... Holder Name: NAME", and in the row under it the address,
+// one line per line feed, this many cells right of the name.
+constexpr std::string_view kHolderNameLabel = "Holder Name";
+constexpr std::size_t kAddressOffset = 12;
+// The name alone again, at the start of the first row that prints text under
+// the "as on" line; in a sheet without that line, where the bank puts it.
+constexpr std::size_t kNameAgainRow = 9;
 constexpr std::size_t kShortestNameAgain = 6;
 
 // The transaction table's columns, by the headings it prints over its merged
@@ -75,6 +78,10 @@ struct Walk {
   std::optional<Date> statement_date;
   std::optional<Date> period_start, period_end;
   std::optional<LocalDateTime> serial_stamp;
+  // Where the holder's name was found after its label, for the address under it.
+  std::optional<std::size_t> holder_name_row, holder_name_column;
+  std::optional<std::size_t> as_on_row;
+  bool name_again_read = false;
 
   bool in_table = false;
   std::optional<TableHeadings::Places> columns;  // from the heading row
@@ -218,50 +225,72 @@ std::optional<LocalDateTime> print_stamp_from_date_cell(const Cell& lead_cell) {
   return local;
 }
 
-void read_header_row(Walk& walk, const Regex& title, std::span<const Cell> row, std::string_view lead,
+// A row above the table: the labels in whatever cell they stand, and a
+// print stamp at the start of a row that prints nothing else of the header.
+void read_header_row(Walk& walk, const Regex& title, std::size_t index, std::span<const Cell> row,
                      RowTexts& texts) {
-  if (lead.starts_with(kCustomerIdLabel)) {
-    if (texts.size() > kLeadValue) walk.customer_id = cell(texts, kLeadValue);
-    if (auto number = value_after_label(texts.all(), kAccountNoLabel)) walk.account_number = *number;
-  } else if (lead.starts_with(kBranchNameLabel)) {
-    if (texts.size() > kLeadValue) walk.branch = cell(texts, kLeadValue);
-    if (auto micr = value_after_label(texts.all(), kMicrLabel)) walk.micr = *micr;
-  } else if (lead.starts_with(kIfscLabel)) {
-    if (texts.size() <= kLeadValue) return;
-    walk.ifsc = cell(texts, kLeadValue);
-    if (texts.size() > kNomineeCell) {
-      const std::string answer = to_lower(cell(texts, kNomineeCell));
-      if (answer == "no" || answer == "not registered") {
-        walk.nominee = Nominee::not_registered;
-      } else if (answer == "yes" || answer == "registered") {
-        walk.nominee = Nominee::registered;
-      }
+  const auto all = texts.all();
+  const auto lead = first_printed_cell(all);
+  if (!lead) return;
+  if (const auto at = cell_starting_with(all, kCustomerIdLabel)) {
+    walk.customer_id = cell_along(all, *at, kLeadValue);
+    if (auto number = value_after_label(all, kAccountNoLabel)) walk.account_number = *number;
+  } else if (const auto at = cell_starting_with(all, kBranchNameLabel)) {
+    walk.branch = cell_along(all, *at, kLeadValue);
+    if (auto micr = value_after_label(all, kMicrLabel)) walk.micr = *micr;
+  } else if (const auto at = cell_starting_with(all, kIfscLabel)) {
+    walk.ifsc = cell_along(all, *at, kLeadValue);
+    const std::string answer = to_lower(cell_along(all, *at, kNomineeCell));
+    if (answer == "no" || answer == "not registered") {
+      walk.nominee = Nominee::not_registered;
+    } else if (answer == "yes" || answer == "registered") {
+      walk.nominee = Nominee::registered;
     }
-  } else if (lead.starts_with(kTitleLabel)) {
-    if (auto match = title.find(lead)) walk.account_product = trim(match->str(1));
-  } else if (lead.starts_with(kAsOnLabel)) {
-    read_statement_dates(walk, lead, texts.all());
-  } else if (!walk.in_table) {
-    // Inside the table a date cell is a transaction's date, not the print stamp.
-    const Cell* lead_cell = row.empty() ? nullptr : &row.front();
-    const auto serial = lead_cell ? lead_cell->date_time() : std::nullopt;
+  } else if (const auto at = cell_starting_with(all, kTitleLabel)) {
+    if (auto match = title.find(trim(all[*at]))) walk.account_product = trim(match->str(1));
+  } else if (const auto at = cell_starting_with(all, kAsOnLabel)) {
+    read_statement_dates(walk, trim(all[*at]), all);
+    walk.as_on_row = index;
+  } else {
+    const Cell& lead_cell = row[*lead];
+    const auto serial = lead_cell.date_time();
     const bool own_calendar = (serial && serial->system == DateSystem::from_1904) ||
-                              (lead_cell && lead_cell->kind() == CellKind::iso_date_time);
-    auto stamp = own_calendar ? print_stamp_from_date_cell(*lead_cell) : print_stamp_from_serial(lead);
+                              lead_cell.kind() == CellKind::iso_date_time;
+    auto stamp = own_calendar ? print_stamp_from_date_cell(lead_cell) : print_stamp_from_serial(trim(all[*lead]));
     if (stamp) walk.serial_stamp = stamp;
   }
 }
 
-void read_row_by_position(Walk& walk, std::size_t index, std::string_view lead, RowTexts& texts) {
-  if (index == kHolderNameRow && texts.size() >= kPrintedWidth &&
-      texts[kHolderNameCell].find("Holder Name") != std::string::npos) {
-    const auto pieces = split_all(texts[kHolderNameCell], ":");
-    if (pieces.size() >= 2) walk.holder_name = trim(pieces[1]);
-  } else if (index == kAddressRow && texts.size() >= kPrintedWidth && !texts[kAddressCell].empty()) {
-    walk.address = trim(replace_all(texts[kAddressCell], "\n", ", "));
-  } else if (index == kNameAgainRow && lead.size() >= kShortestNameAgain) {
-    walk.holder_name = lead;
+// The holder's name after its label, the address under it, and the name
+// alone again under the "as on" line, which the bank prints in full.
+void read_holder_rows(Walk& walk, std::size_t index, std::span<const Cell> row, RowTexts& texts) {
+  const auto all = texts.all();
+  if (!walk.holder_name_row) {
+    if (const auto at = cell_holding(all, kHolderNameLabel)) {
+      const auto pieces = split_all(all[*at], ":");
+      if (pieces.size() >= 2) walk.holder_name = trim(pieces[1]);
+      walk.holder_name_row = index;
+      walk.holder_name_column = *at;
+      return;
+    }
+  } else if (index == *walk.holder_name_row + 1) {
+    const std::string_view address = cell_along(all, *walk.holder_name_column, kAddressOffset);
+    if (!address.empty()) walk.address = trim(replace_all(address, "\n", ", "));
   }
+  if (walk.name_again_read) return;
+  const bool under_as_on = walk.as_on_row ? index > *walk.as_on_row : index == kNameAgainRow;
+  if (!under_as_on) return;
+  const auto lead = first_printed_cell(all);
+  // A print stamp between them is no name; the first text is the name or none.
+  if (!lead || row[*lead].kind() != CellKind::text) return;
+  walk.name_again_read = true;
+  const std::string_view name = trim(all[*lead]);
+  if (name.size() >= kShortestNameAgain) walk.holder_name = name;
+}
+
+// The table's heading row, which no header field stands in.
+bool opens_table(RowTexts& texts) {
+  return table_headings().heads(texts.size(), [&](std::size_t i) { return trim(texts[i]); });
 }
 
 // A date as the table prints it, a time of day after it or not.
@@ -388,9 +417,10 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
   for (std::size_t index = 0; index < sheet->row_count(); ++index) {
     const auto row = sheet->row(index);
     texts.start(row);
-    const std::string_view lead = texts.size() == 0 ? std::string_view{} : trim(texts[0]);
-    read_header_row(walk, title, row, lead, texts);
-    read_row_by_position(walk, index, lead, texts);
+    if (!walk.in_table && !opens_table(texts)) {
+      read_header_row(walk, title, index, row, texts);
+      read_holder_rows(walk, index, row, texts);
+    }
     VENRA_CHECK(read_table_row(walk, *sheet, index, row, texts));
   }
   if (!walk.in_table && walk.account_number.empty()) {

@@ -1,8 +1,9 @@
 // HDFC Bank account statement workbook.
 //
-// The first sheet opens with the holder block: the name alone in row 6, in
-// the column the table starts in, the address under it, and the account
-// facts as "Label : value" texts
+// The first sheet opens with the bank's title row ("HDFC BANK Ltd." ...
+// "Statement of accounts"), then the holder block: the name alone on the
+// first line under the title that prints in the column the table starts in,
+// the address under it, and the account facts as "Label : value" texts
 // ("Cust ID : 12345678", "Account No : 50100123456789 SAVINGS MAX"). A
 // "Date | Narration | Chq./Ref.No. | Value Dt | Withdrawal Amt. | Deposit Amt.
 // | Closing Balance" row opens the transactions, rows of asterisks frame them,
@@ -29,11 +30,18 @@ namespace {
 constexpr std::string_view kStatement = "HDFC account statement";
 constexpr std::string_view kInstitution = "HDFC Bank";
 
-// The holder block: its labels are searched only in these rows.
-constexpr std::size_t kHeadingRows = 20;
+// The header: its labels are searched in the rows above the table heading,
+// at most this many from the top.
+constexpr std::size_t kHeadingRows = kBankHeadRows;
+// The title row, known by either of its texts (in any case).
+constexpr std::string_view kBankTitle = "HDFC BANK";
+constexpr std::string_view kStatementTitle = "STATEMENT OF ACCOUNTS";
+// The holder block: the name on its first line, the address on up to this
+// many lines under it.
+constexpr std::size_t kAddressLines = 5;
+// Where the block stands in a sheet without the title row: the rows the
+// bank's own download puts it in.
 constexpr std::size_t kHolderNameRow = 5;
-constexpr std::size_t kFirstAddressRow = 6;
-constexpr std::size_t kLastAddressRow = 10;
 
 // The transaction table's columns, by the headings it prints; "Date" and
 // "Narration" together make a row its heading.
@@ -106,9 +114,9 @@ struct Walk {
   std::optional<TableHeadings::Places> summary_columns;
 
   std::string heading_text;
-  // The holder block's rows (name, then address), read in the column the
-  // table starts in once its heading places it.
-  std::vector<std::vector<std::string>> holder_rows;
+  // The rows above the table heading, from the top: the holder block is read
+  // out of them in the column the table starts in once its heading places it.
+  std::vector<std::vector<std::string>> header_rows;
 
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
@@ -121,33 +129,56 @@ struct Walk {
   bool outside_row_after_table = false;
 };
 
-void collect_heading_row(Walk& walk, std::size_t index, std::span<const std::string_view> texts) {
+void collect_heading_row(Walk& walk, std::span<const std::string_view> texts) {
   for (const auto& text : texts) {
     if (text.empty()) continue;
     walk.heading_text += text;
     walk.heading_text += " | ";
   }
-  if (index >= kHolderNameRow && index <= kLastAddressRow) {
-    walk.holder_rows.resize(index - kHolderNameRow + 1);
-    walk.holder_rows.back().assign(texts.begin(), texts.end());
-  }
+  walk.header_rows.emplace_back(texts.begin(), texts.end());
 }
 
-// The holder's name and address lines from the holder block's rows, in the
-// column the table starts in (the first, unless a title stands left of it).
+// The row of the bank's title, where the rows above are a person's notes.
+std::optional<std::size_t> title_row(const Walk& walk) {
+  for (std::size_t row = 0; row < walk.header_rows.size(); ++row) {
+    for (const std::string& text : walk.header_rows[row]) {
+      const std::string upper = to_upper(trim(text));
+      if (upper.starts_with(kBankTitle) || upper.starts_with(kStatementTitle)) return row;
+    }
+  }
+  return std::nullopt;
+}
+
+// The holder's name and address lines from the holder block, in the column
+// the table starts in (the first, unless a title stands left of it): the
+// name on the first line under the title row that prints there, which a
+// label (text with a colon) never is, the address under it. Without a title
+// row the block is read where the bank puts it.
 void read_holder_block(const Walk& walk, DepositHolder& holder) {
   const auto text_in = [&](std::size_t row) -> std::string_view {
-    if (row >= walk.holder_rows.size() || walk.lead >= walk.holder_rows[row].size()) return {};
-    return walk.holder_rows[row][walk.lead];
+    if (row >= walk.header_rows.size() || walk.lead >= walk.header_rows[row].size()) return {};
+    return trim(walk.header_rows[row][walk.lead]);
   };
-  const std::string_view name = text_in(0);
+  std::optional<std::size_t> name_row;
+  if (const auto title = title_row(walk)) {
+    for (std::size_t row = *title + 1; row < walk.header_rows.size() && !name_row; ++row) {
+      const std::string_view text = text_in(row);
+      if (text.empty()) continue;
+      if (text.find(':') != std::string_view::npos) break;  // the block's labels, and no name above them
+      name_row = row;
+    }
+  } else {
+    name_row = kHolderNameRow;
+  }
+  if (!name_row) return;
+  const std::string_view name = text_in(*name_row);
   if (!name.empty()) {
     auto without_title = strip_honorific(name);
     holder.name = without_title ? *without_title : collapse_whitespace(name);
   }
   std::vector<std::string> address_lines;
-  for (std::size_t row = kFirstAddressRow - kHolderNameRow; row <= kLastAddressRow - kHolderNameRow; ++row) {
-    const std::string_view line = trim(text_in(row));
+  for (std::size_t row = *name_row + 1; row <= *name_row + kAddressLines; ++row) {
+    const std::string_view line = text_in(row);
     if (!line.empty() && line.find("JOINT HOLDERS") == std::string_view::npos &&
         line.find("Nomination") == std::string_view::npos) {
       address_lines.emplace_back(line);
@@ -310,8 +341,10 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
   for (std::size_t index = 0; index < sheet.row_count(); ++index) {
     const auto row = sheet.row(index);
     texts.start(row);
-    // A blank row adds nothing to the heading, and its first cell is empty.
-    if (index < kHeadingRows) collect_heading_row(walk, index, texts.all());
+    if (!walk.saw_table_heading && index < kHeadingRows &&
+        !table_headings().heads(texts.size(), [&](std::size_t i) { return texts[i]; })) {
+      collect_heading_row(walk, texts.all());
+    }
 
     const std::string_view first = walk.lead < texts.size() ? texts[walk.lead] : std::string_view{};
     if (first.starts_with("*")) continue;
