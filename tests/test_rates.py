@@ -98,6 +98,13 @@ def test_rebit_schema_cannot_hold_a_rate_sheet(fixture_bytes, schema):
         ("rates/rates_code_before_name.pdf", {}),
         # Every glyph painted on its own, the page's last first: the words are those the page shows.
         ("rates/rates_reversed_stream.pdf", {}),
+        # The reference-rate sentence wrapped over three lines used to leave the sheet with no table.
+        ("rates/rates_reference_wrapped.pdf", {}),
+        # Each code set 2 before its first figure: its row used to be refused.
+        ("rates/rates_code_close_to_figures.pdf", {}),
+        # Times to the second: 03:40:30 PM used to give 03:40, and DATE and TIME in one text run no time.
+        ("rates/rates_time_seconds.pdf", {"publishedAt": ist_midnight("2024-01-02") + 15 * 3600 + 40 * 60 + 30}),
+        ("rates/rates_date_time_one_run.pdf", {"publishedAt": ist_midnight("2024-01-02") + 10 * 3600 + 15 * 60 + 20}),
     ],
 )
 def test_sheet_variants(fixture_bytes, name, changed):
@@ -160,6 +167,62 @@ def test_every_code_the_per_hundred_sentence_names_is_per_hundred(fixture_bytes,
     assert doc["validation"]["overall"] == "passed"
 
 
+@pytest.mark.parametrize("name, per_hundred", [
+    # "NONE ARE QUOTED IN TERMS OF 100 FC UNITS" under the table or above it: every rate per unit, as it read
+    # before it came to be refused.
+    ("rates/rates_per_hundred_none_below.pdf", set()),
+    ("rates/rates_per_hundred_none_above.pdf", set()),
+    # "ALL RATES ARE PER UNIT OF FOREIGN CURRENCY" alone used to be refused.
+    ("rates/rates_per_unit_only.pdf", set()),
+    # "USD AND OTHER RATES ARE PER UNIT, EXCEPT ... (JPY) AND ... (KRW) WHICH ARE QUOTED ...": USD got unit 100.
+    ("rates/rates_per_unit_except.pdf", {"JPY", "KRW"}),
+])
+def test_what_the_sentence_says_of_each_code(fixture_bytes, name, per_hundred):
+    main = parse(fixture_bytes, MAIN)["data"]
+    doc = parse(fixture_bytes, name)
+    assert doc["data"]["currencies"] == [dict(c, unit=100 if c["currency"] in per_hundred else 1)
+                                         for c in main["currencies"]]
+    assert doc["validation"]["overall"] == "passed"
+
+
+def without(currency, *keys):
+    return dict(currency, rates={k: v for k, v in currency["rates"].items() if k not in keys})
+
+
+def test_rates_not_offered_are_absent(fixture_bytes):
+    # Cells printed empty, "-" and "N.A.", and a row with no rate, used to refuse the sheet.
+    main = parse(fixture_bytes, MAIN)["data"]
+    doc = parse(fixture_bytes, "rates/rates_not_offered.pdf")
+    assert doc["validation"]["overall"] == "passed"
+    data = doc["data"]
+    assert data["currencies"][:6] == main["currencies"] and "figuresMatchedByOrder" not in data
+    assert data["currencies"][6:] == [
+        {"currency": "CNY", "name": "CHINESE YUAN", "unit": 1,
+         "rates": {"tt_buy": 11.40, "forex_card_buy": 11.30, "forex_card_sell": 11.85}},
+        {"currency": "THB", "name": "THAI BAHT", "unit": 1, "rates": {}},
+    ]
+
+
+@pytest.mark.parametrize("name, row, missing", [
+    # A dash under TT SELL: EUR has no TT SELL rate; it used to refuse the sheet.
+    ("rates/rates_dash_in_row.pdf", 1, ["tt_sell"]),
+    # SGD's FOREX CARD SELL cell left empty on page 2, under page 1's columns; it used to refuse the sheet.
+    ("rates/rates_rows_over_pages_short_row.pdf", 7, ["forex_card_sell"]),
+])
+def test_a_cell_not_offered_leaves_its_rate_out(fixture_bytes, name, row, missing):
+    full = parse(fixture_bytes, "rates/rates_rows_over_pages.pdf")["data"]["currencies"]
+    data = parse(fixture_bytes, name, **{"as": FORMAT})["data"]
+    want = [without(c, *missing) if i == row else c for i, c in enumerate(full[:len(data["currencies"])])]
+    assert data["currencies"] == want and "figuresMatchedByOrder" not in data
+
+
+def test_marks_hold_their_cells_when_rows_go_by_order(fixture_bytes):
+    data = parse(fixture_bytes, "rates/rates_not_offered_in_order.pdf")["data"]
+    assert data["figuresMatchedByOrder"] is True
+    assert data["currencies"][-1] == {"currency": "CNY", "name": "CHINESE YUAN", "unit": 1,
+                                      "rates": {"tt_buy": 11.40, "bill_sell": 11.76}}
+
+
 def test_first_row_close_under_the_headings(fixture_bytes):
     # 9 below the headings: its figures are no heading, CURRENCY is no part of its name.
     main = parse(fixture_bytes, MAIN)["data"]
@@ -220,12 +283,10 @@ def test_day_and_month_settled(fixture_bytes, name, day):
          "'RATES FOR JAPANESE YEN ARE QUOTED IN TERMS OF 100 FC UNITS'"),
         ("rates/rates_per_thousand.pdf", "parse_error",
          "SBI forex card rate sheet quotes some currencies per 1000 units, which is not a size this reads"),
-        # A dash under TT SELL: neither position nor order can place EUR's five figures.
-        ("rates/rates_dash_in_row.pdf", "parse_error", "SBI forex card rate sheet prints 5 EUR figures across 6 columns"),
+        # A figure more than there are columns: two under FOREX CARD SELL, and seven by order.
+        ("rates/rates_row_extra_figure.pdf", "parse_error",
+         "SBI forex card rate sheet prints 7 EUR figures across 6 columns"),
         ("rates/rates_no_currencies.pdf", "parse_error", "SBI forex card rate sheet quotes no currencies"),
-        # A row carried to page 2 that page 1's columns cannot place.
-        ("rates/rates_rows_over_pages_short_row.pdf", "parse_error",
-         "SBI forex card rate sheet prints 5 SGD figures across 6 columns"),
         # Bare codes set outside page 1's code column on page 2: their rows are named, not lost.
         ("rates/rates_rows_over_pages_codes_moved.pdf", "parse_error",
          "SBI forex card rate sheet prints figures in no currency row on page 2: "

@@ -62,6 +62,16 @@ TEST(RateSheetWords, GlyphsMergeWithinGapOverlapAndDrift) {
   EXPECT_EQ(merge_glyphs_into_words({glyph("a", 0, 100), glyph("b", 5, 100)}, {false}).size(), 1u);
   EXPECT_EQ(merge({glyph("a", 0, 100), glyph("b", kNaN, 100)}).size(), 2u);
 
+  // A figure set 2 after a code, or after a blank that fills the gap, is a cell of its own;
+  // after other letters the gap stays inside the word.
+  EXPECT_EQ(texts(merge({glyph("U", 0, 100), glyph("S", 5, 100), glyph("D", 10, 100), glyph("8", 17, 100)})),
+            (std::vector<std::string>{"USD", "8"}));
+  EXPECT_EQ(texts(merge({glyph("U", 0, 100), glyph("S", 5, 100), glyph("D", 10, 100), glyph(" ", 15, 100),
+                         glyph("8", 17, 100)})),
+            (std::vector<std::string>{"USD ", "8"}));
+  EXPECT_EQ(texts(merge({glyph("A", 0, 100), glyph("T", 5, 100), glyph("8", 12, 100)})),
+            (std::vector<std::string>{"AT8"}));
+
   const auto words = merge({glyph("a", 0, 100), glyph("b", 5, 101, 9)});
   EXPECT_DOUBLE_EQ(words[0].x1, 14);
   EXPECT_DOUBLE_EQ(words[0].y_mid, 104);
@@ -95,26 +105,36 @@ TEST(RateSheetDate, ValueBesideLabel) {
   // DATED is a label word too; only its first four characters are the label.
   EXPECT_EQ(value_beside_label({word("DATED 1/1/24", 0, 100)}, "DATE"), "D 1/1/24");
   EXPECT_EQ(value_beside_label({word("UPDATE 1/1/24", 0, 100)}, "DATE"), std::nullopt);
+  // DATE and TIME drawn as one run: each label gives the text up to the other.
+  const PageWords one_run = {word("DATE : 02/01/2024 TIME : 10:15:20 AM", 0, 100)};
+  EXPECT_EQ(value_beside_label(one_run, "DATE"), "02/01/2024");
+  EXPECT_EQ(value_beside_label(one_run, "TIME"), "10:15:20 AM");
+  // Inside a run, a label stands only before a figure; a word beginning with it wins.
+  EXPECT_EQ(value_beside_label({word("VALID FROM TIME TO TIME", 0, 50)}, "TIME"), std::nullopt);
+  EXPECT_EQ(value_beside_label({word("AS AT TIME 9:00", 0, 50), word("TIME 10:15", 0, 100)}, "TIME"), "10:15");
 }
 
 TEST(RateSheetDate, TimeOfDay) {
   struct Case {
     const char* time;
-    std::optional<int> minutes;
+    std::optional<int> seconds;
   };
   const Case cases[] = {
-      {"9:30 PM", 21 * 60 + 30}, {"12:05 AM", 5}, {"12:05 PM", 12 * 60 + 5}, {"10.30", 10 * 60 + 30},
-      {"09:30 A.M. IST", 9 * 60 + 30}, {"24:00", std::nullopt}, {"10:75", std::nullopt}, {"1030", std::nullopt},
+      {"9:30 PM", (21 * 60 + 30) * 60}, {"12:05 AM", 5 * 60}, {"12:05 PM", (12 * 60 + 5) * 60},
+      {"10.30", (10 * 60 + 30) * 60}, {"09:30 A.M. IST", (9 * 60 + 30) * 60}, {"24:00", std::nullopt},
+      {"10:75", std::nullopt}, {"1030", std::nullopt},
       // A 12-hour clock runs from 1 to 12: anything else before AM or PM is a misprint.
       {"25:00 PM", std::nullopt}, {"13:00 AM", std::nullopt}, {"0:30 AM", std::nullopt}, {"12:00 AM", 0},
+      // Seconds stand between the minutes and the mark that settles the hour.
+      {"03:40:30 PM", (15 * 60 + 40) * 60 + 30}, {"10.15.05", (10 * 60 + 15) * 60 + 5}, {"10:15:60", std::nullopt},
   };
   for (const auto& c : cases) {
     auto read = read_sheet_date({word("DATE 05/05/24", 0, 100), word(std::string("TIME ") + c.time, 0, 120)},
                                 std::nullopt);
     ASSERT_TRUE(read.ok()) << c.time;
     EXPECT_EQ(read->date, (Date{2024, 5, 5}));
-    if (c.minutes) {
-      EXPECT_EQ(read->time_of_day, *c.minutes * 60) << c.time;
+    if (c.seconds) {
+      EXPECT_EQ(read->time_of_day, *c.seconds) << c.time;
     } else {
       EXPECT_EQ(read->time_of_day, std::nullopt) << c.time;
     }
@@ -182,12 +202,29 @@ TEST(RateSheetPerHundred, CodesOfTheSentenceBeforeThePhrase) {
   }
   // Names instead of codes: which rows are per hundred cannot be told.
   for (const char* sentence : {"RATES FOR JAPANESE YEN ARE QUOTED PER 100 UNITS",
+                               "CIRCULAR NO 12: RATES FOR JAPANESE YEN ARE QUOTED PER 100 UNITS",
                                "SOME RATES ARE QUOTED IN TERMS OF 100 FC UNITS"}) {
     auto untold = per_hundred_currencies({word(sentence, 0, 100)});
     ASSERT_FALSE(untold.ok()) << sentence;
     EXPECT_EQ(untold.error().text, std::string("SBI forex card rate sheet quotes some currencies per hundred units "
                                                "without codes that can be told: '") + sentence + "'");
   }
+  // What the sentence says of each code: none per hundred, or some per unit and the others per hundred.
+  for (const char* sentence : {"NONE ARE QUOTED IN TERMS OF 100 FC UNITS", "NO CURRENCY IS QUOTED PER 100 UNITS",
+                               "1.25 NONE OF THE RATES ARE QUOTED IN TERMS OF 100 FC UNITS"}) {
+    EXPECT_EQ(per_hundred(sentence), (std::set<std::string>{})) << sentence;
+  }
+  EXPECT_EQ(per_hundred("UNITED STATES DOLLAR (USD) AND OTHER RATES ARE PER UNIT, EXCEPT JAPANESE YEN (JPY) AND "
+                        "KOREAN WON (KRW) WHICH ARE QUOTED IN TERMS OF 100 FC UNITS"),
+            (std::set<std::string>{"JPY", "KRW"}));
+  EXPECT_EQ(per_hundred("ALL RATES ARE PER UNIT EXCEPT JPY, KRW WHICH ARE QUOTED PER 100 UNITS"),
+            (std::set<std::string>{"JPY", "KRW"}));
+  // A code called both per unit and per hundred cannot be told.
+  const char* both = "(JPY) AND (USD) ARE PER UNIT, EXCEPT (JPY) WHICH IS QUOTED PER 100 UNITS";
+  auto contradicts = per_hundred_currencies({word(both, 0, 100)});
+  ASSERT_FALSE(contradicts.ok());
+  EXPECT_EQ(contradicts.error().text, std::string("SBI forex card rate sheet quotes some currencies per hundred units "
+                                                  "without codes that can be told: '") + both + "'");
   EXPECT_EQ(per_hundred("(JPY) QUOTED IN TERMS OF 100 FC UNITS. (KRW) QUOTED IN TERMS OF 100 FC UNITS"),
             (std::set<std::string>{"JPY"}));
   // Broken over two lines, the phrase is still found.
@@ -216,6 +253,26 @@ TEST(RateSheetPerHundred, FirstPageOfTheTableThatStatesThePhraseDecides) {
   auto none = per_hundred_currencies(std::vector<const PageWords*>{&table, &table});
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error().text, "SBI forex card rate sheet does not say which currencies are quoted per hundred units");
+}
+
+// With no per-hundred phrase, a sentence saying every rate is per unit says
+// it of every code; one that names an exception cannot be told.
+TEST(RateSheetPerHundred, EveryRatePerUnit) {
+  const PageWords table{word("USD/INR 82.85", 0, 100)};
+  for (const char* sentence : {"ALL RATES ARE PER UNIT OF FOREIGN CURRENCY", "All the rates are quoted per unit.",
+                               "1.50 ALL RATES ARE PER UNIT. PAGE 1 OF 100"}) {
+    const PageWords note{word(sentence, 0, 100)};
+    auto read = per_hundred_currencies(std::vector<const PageWords*>{&table, &note});
+    ASSERT_TRUE(read.ok()) << sentence << ": " << read.error().text;
+    EXPECT_TRUE(read->empty()) << sentence;
+  }
+  for (const char* sentence : {"ALL RATES ARE PER UNIT EXCEPT (JPY) WHICH IS PER 100 UNITS",
+                               "ALL RATES ARE PER UNIT BUT YEN PER HUNDRED"}) {
+    auto read = per_hundred_currencies({word(sentence, 0, 100)});
+    ASSERT_FALSE(read.ok()) << sentence;
+    EXPECT_EQ(read.error().text, std::string("SBI forex card rate sheet quotes some currencies per hundred units "
+                                             "without codes that can be told: '") + sentence + "'");
+  }
 }
 
 TEST(RateSheetColumns, KeysAndRateKeys) {
@@ -385,14 +442,23 @@ TEST(RateSheetRows, OrderMatchingAndItsFailure) {
   EXPECT_TRUE(shifted->figuresMatchedByOrder);
   EXPECT_EQ(shifted->currencies[0].rates.at("tt_sell").to_string(), "2");
 
-  auto dash = rows_of({word("AAA", 0, 100, 15), word("1", 105, 100), word("-", 155, 100)});
-  ASSERT_FALSE(dash.ok());
-  EXPECT_EQ(dash.error().text, "SBI forex card rate sheet prints 1 AAA figures across 2 columns");
+  // A figure more than there are columns fits neither way.
+  auto extra = rows_of({word("AAA", 0, 100, 15), word("1", 105, 100), word("2", 115, 100), word("3", 155, 100)});
+  ASSERT_FALSE(extra.ok());
+  EXPECT_EQ(extra.error().text, "SBI forex card rate sheet prints 3 AAA figures across 2 columns");
 
-  // Headings read in order: figures go in the page's drawing order.
+  // Headings read in order: figures go in the page's drawing order, and a mark of a rate not
+  // offered holds its cell; a row short of a cell cannot be placed.
   auto unpositioned = rows_of({word("AAA", 0, 100, 15), word("2", 155, 100), word("1", 105, 100)}, false);
   ASSERT_TRUE(unpositioned.ok());
   EXPECT_EQ(unpositioned->currencies[0].rates.at("tt_buy").to_string(), "2");
+  auto marked = rows_of({word("AAA", 0, 100, 15), word("N.A.", 105, 100), word("1", 155, 100)}, false);
+  ASSERT_TRUE(marked.ok()) << marked.error().text;
+  EXPECT_EQ(marked->currencies[0].rates.size(), 1u);
+  EXPECT_EQ(marked->currencies[0].rates.at("tt_sell").to_string(), "1");
+  auto short_row = rows_of({word("AAA", 0, 100, 15), word("1", 155, 100)}, false);
+  ASSERT_FALSE(short_row.ok());
+  EXPECT_EQ(short_row.error().text, "SBI forex card rate sheet prints 1 AAA figures across 2 columns");
 
   auto none = rows_of({word("no codes here", 0, 100)});
   ASSERT_TRUE(none.ok());
@@ -425,9 +491,28 @@ TEST(RateSheetRows, BareCodesOnlyInTheCodeColumn) {
   EXPECT_FALSE(read->figuresMatchedByOrder);
 }
 
+// Rates the card does not offer: a cell printed "-", "N.A." or left empty,
+// or a row with no rate at all. The rate is absent; the row and the others
+// read.
+TEST(RateSheetRows, RatesNotOfferedAreAbsent) {
+  auto read = rows_of({word("AAA", 0, 100, 15), word("1", 105, 100), word("-", 155, 100),
+                       word("BBB", 0, 120, 15), word("n.a.", 105, 120, 15), word("2", 155, 120),
+                       word("CCC", 0, 140, 15), word("3", 155, 140),
+                       word("DDD", 0, 160, 15)});
+  ASSERT_TRUE(read.ok()) << read.error().text;
+  EXPECT_FALSE(read->figuresMatchedByOrder);
+  std::vector<std::string> found;
+  for (const auto& rate : read->currencies) {
+    std::string rates;
+    for (const auto& [key, value] : rate.rates) rates += " " + key + "=" + value.to_string();
+    found.push_back(rate.currency + rates);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"AAA tt_buy=1", "BBB tt_sell=2", "CCC tt_sell=3", "DDD"}));
+}
+
 // A note set word by word may end in three capitals that stand in the code
 // column; with no figure and nothing in the table near it, that word ends a
-// sentence. A row that prints only a dash is still a row, and is named.
+// sentence. A row that prints only a dash is still a row, with no rate.
 TEST(RateSheetRows, NoteEndingInTheCodeColumnIsNoRow) {
   PageWords words = {
       word("UAE", 0, 100, 15),  word("DIRHAM", 20, 100, 30), word("AED", 70, 100, 15),
@@ -442,8 +527,10 @@ TEST(RateSheetRows, NoteEndingInTheCodeColumnIsNoRow) {
   words.push_back(word("EUR", 70, 160, 15));
   words.push_back(word("-", 105, 160, 5));
   auto dashed = rows_of(words);
-  ASSERT_FALSE(dashed.ok());
-  EXPECT_EQ(dashed.error().text, "SBI forex card rate sheet prints 0 EUR figures across 2 columns");
+  ASSERT_TRUE(dashed.ok()) << dashed.error().text;
+  ASSERT_EQ(dashed->currencies.size(), 2u);
+  EXPECT_EQ(dashed->currencies[1].currency, "EUR");
+  EXPECT_TRUE(dashed->currencies[1].rates.empty());
 }
 
 // A line that prints rates no row took fails the read by name; page numbers,
@@ -459,6 +546,9 @@ TEST(RateSheetRows, RatesInNoRowAreNamed) {
       {"a row whose code stands outside the codes' column",
        {word("EURO", 0, 120, 20), word("EUR", 40, 120, 15), word("3.30", 105, 120), word("4.40", 155, 120)},
        "SBI forex card rate sheet prints figures in no currency row on page 2: 'EURO EUR 3.30 4.40'"},
+      {"such a row with a rate not offered: N.A. is no text",
+       {word("EURO", 0, 120, 20), word("EUR", 40, 120, 15), word("N.A.", 105, 120), word("4.40", 155, 120)},
+       "SBI forex card rate sheet prints figures in no currency row on page 2: 'EURO EUR N.A. 4.40'"},
       {"a row's figures set 10 under its code", {word("5.50", 105, 110), word("6.60", 155, 110)},
        "SBI forex card rate sheet prints figures in no currency row on page 2: '5.50 6.60'"},
       {"one lost figure is enough", {word("7.70", 155, 130)},

@@ -34,11 +34,12 @@ constexpr std::string_view kTablePhrases[] = {"TO BE USED AS REFERENCE RATES", "
 // Only page 1 counts: a title further on belongs to some other document.
 bool has_rate_card_title(const PageWords& words) { return page_text(words).find(kRateCardTitle) != std::string::npos; }
 
-// The first page, page 1 included, that holds one of the table phrases on one
-// line; none when no page does.
+// The first page, page 1 included, that holds one of the table phrases; none
+// when no page does. A sheet may wrap the sentence anywhere, so the phrase is
+// read across line ends and however many blanks stand between its words.
 std::vector<PageWords>::const_iterator find_rate_table_page(const std::vector<PageWords>& pages) {
   for (auto page = pages.begin(); page != pages.end(); ++page) {
-    const std::string text = page_text(*page);
+    const std::string text = collapse_whitespace(page_text(*page));
     for (std::string_view phrase : kTablePhrases) {
       if (text.find(phrase) != std::string::npos) return page;
     }
@@ -151,9 +152,10 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
   ReferenceRateSheet sheet;
   sheet.date = printed.date;
   if (printed.time_of_day) {
-    const auto minutes = *printed.time_of_day / 60;
-    sheet.publishedAt = ist_datetime(LocalDateTime{printed.date, static_cast<std::uint8_t>(minutes / 60),
-                                                   static_cast<std::uint8_t>(minutes % 60), 0, 0});
+    const std::int32_t seconds = *printed.time_of_day;
+    sheet.publishedAt = ist_datetime(LocalDateTime{printed.date, static_cast<std::uint8_t>(seconds / 3600),
+                                                   static_cast<std::uint8_t>(seconds / 60 % 60),
+                                                   static_cast<std::uint8_t>(seconds % 60), 0});
   }
   for (const RateColumn& column : columns.columns) sheet.columns.push_back(column.key);
   sheet.currencies = std::move(rows.currencies);

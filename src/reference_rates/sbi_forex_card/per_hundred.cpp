@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "base/regex.hpp"
 #include "base/text.hpp"
@@ -14,15 +15,27 @@ namespace {
 constexpr std::string_view kUnitsPhrase =
     R"(QUOTED\s+(?:IN\s+TERMS\s+OF|PER|FOR)\s+(\d+)\s+(?:FC\s+|FOREIGN\s+CURRENCY\s+)?UNITS)";
 constexpr std::string_view kHundred = "100";
+// "USD AND OTHER RATES ARE PER UNIT, EXCEPT ...": the codes the sentence names
+// before it are per unit.
+constexpr std::string_view kPerUnit = R"(PER\s+UNIT\b)";
+// A sheet that quotes nothing per hundred may say so alone: "ALL RATES ARE
+// PER UNIT OF FOREIGN CURRENCY".
+constexpr std::string_view kAllPerUnit =
+    R"(\b(?:ALL|EVERY)\s+(?:THE\s+)?(?:RATES?|CURRENCIES|CURRENCY)\s+(?:ARE|IS)\s+(?:QUOTED\s+)?PER\s+UNIT\b)";
+// What would make such a sentence say something else of some code.
+constexpr std::string_view kExceptions = R"(\b(?:EXCEPT|BUT|SAVE|EXCLUDING|OTHER\s+THAN)\b|\b100\b|HUNDRED)";
 constexpr std::size_t kCodeLength = 3;
 
 // A full stop after these ends no sentence: "RATES FOR JPY, KRW ETC. ARE
 // QUOTED ..." is one sentence.
 constexpr std::array<std::string_view, 6> kAbbreviations = {"ETC", "RS", "VIZ", "NO", "E.G", "I.E"};
-// Words that lead into the list of codes ("RATES FOR", "RATES OF", "SUCH AS").
-constexpr std::array<std::string_view, 4> kListOpeners = {"FOR", "OF", "AS", "LIKE"};
-// Words that end it ("... AND IDR ARE QUOTED").
-constexpr std::array<std::string_view, 3> kListClosers = {"ARE", "IS", "WILL"};
+// Words that lead into the list of codes ("RATES FOR", "RATES OF", "SUCH AS",
+// "PER UNIT, EXCEPT").
+constexpr std::array<std::string_view, 5> kListOpeners = {"FOR", "OF", "AS", "LIKE", "EXCEPT"};
+// Words that end it ("... AND IDR ARE QUOTED", "... KRW WHICH ARE").
+constexpr std::array<std::string_view, 4> kListClosers = {"ARE", "IS", "WILL", "WHICH"};
+// "NONE OF THE RATES": how far before "ARE" a sentence says none are quoted so.
+constexpr std::size_t kSubjectWords = 4;
 // Words a list of codes holds besides the codes.
 constexpr std::array<std::string_view, 2> kListJoiners = {"AND", "ETC"};
 
@@ -77,9 +90,19 @@ std::optional<std::set<std::string>> list_codes(const std::vector<std::string_vi
   return codes;
 }
 
+// Whether the words say no currency is so quoted: "NONE ARE QUOTED", "NO
+// CURRENCY IS QUOTED".
+bool says_none(const std::vector<std::string_view>& words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "NONE" || (words[i] == "NO" && i + 1 < words.size())) return true;
+  }
+  return false;
+}
+
 // The codes the sentence names: the list after "FOR" (or from the sentence's
-// start) up to "ARE", brackets or not; failing that, every bracket that holds
-// a list of codes and nothing else. None when neither names a code.
+// start) up to "ARE", brackets or not; none at all when that list says none
+// are; failing both, every bracket that holds a list of codes and nothing
+// else. None when nothing names a code.
 std::optional<std::set<std::string>> named_codes(std::string_view sentence) {
   std::vector<std::string_view> words = letter_words(sentence);
   std::size_t first = 0;
@@ -97,6 +120,14 @@ std::optional<std::set<std::string>> named_codes(std::string_view sentence) {
                                words.begin() + static_cast<std::ptrdiff_t>(last)})) {
     return codes;
   }
+  // "NONE OF THE RATES ARE QUOTED": the word may stand before the list's
+  // opener, but within the few words before "ARE", so that a "NO" further
+  // back (a circular's number) says nothing of the rates.
+  const std::size_t subject = last > kSubjectWords ? last - kSubjectWords : 0;
+  if (says_none({words.begin() + static_cast<std::ptrdiff_t>(subject),
+                 words.begin() + static_cast<std::ptrdiff_t>(last)})) {
+    return std::set<std::string>{};
+  }
   std::set<std::string> codes;
   std::size_t close = 0;  // the first ")" at or after the last "(": found once for a run of "(" before it
   for (std::size_t open = sentence.find('('); open != std::string_view::npos; open = sentence.find('(', open + 1)) {
@@ -109,14 +140,61 @@ std::optional<std::set<std::string>> named_codes(std::string_view sentence) {
   if (codes.empty()) return std::nullopt;
   return codes;
 }
-}  // namespace
 
-Result<std::set<std::string>> per_hundred_currencies(const PageWords& words) {
-  return per_hundred_currencies(std::vector<const PageWords*>{&words});
+// The sentence as printed, without the digits a rate's decimal point left
+// before it, on one line: how an error quotes it.
+std::string quoted(std::string_view sentence) {
+  std::string printed(sentence.substr(std::min(sentence.find_first_not_of("0123456789, \n"), sentence.size())));
+  for (char& c : printed) {
+    if (c == '\n') c = ' ';
+  }
+  return std::string(trim(printed));
 }
+
+ParseError untold(std::string_view sentence) {
+  return ParseError::parse_error(
+      "SBI forex card rate sheet quotes some currencies per hundred units without codes that can be told: '" +
+      quoted(sentence) + "'");
+}
+
+// Where the sentence from `from` ends: at its first full stop that is no
+// abbreviation's and no decimal point, or at the end of the text.
+std::size_t sentence_end(std::string_view text, std::size_t from) {
+  for (std::size_t at = from; at < text.size(); ++at) {
+    if (text[at] != '.') continue;
+    const bool decimal = at > 0 && at + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[at - 1])) &&
+                         std::isdigit(static_cast<unsigned char>(text[at + 1]));
+    std::size_t word = at;
+    while (word > 0 && (is_letter(text[word - 1]) || text[word - 1] == '.')) --word;
+    if (!decimal && !is_one_of(text.substr(word, at - word), kAbbreviations)) return at + 1;
+  }
+  return text.size();
+}
+
+// A sheet with no per-hundred phrase may say that every rate is per unit.
+// Such a sentence naming an exception cannot be told: it fails quoting it.
+std::optional<Result<std::set<std::string>>> all_per_unit(const std::vector<const PageWords*>& pages) {
+  static const Regex all_per_unit_phrase(kAllPerUnit);
+  static const Regex exceptions(kExceptions);
+  for (const PageWords* page : pages) {
+    const std::string text = page_text(*page);
+    auto phrase = all_per_unit_phrase.find(text);
+    if (!phrase) continue;
+    const std::string_view whole(text);
+    const std::size_t start = sentence_start(whole, phrase->position());
+    const std::size_t end = sentence_end(whole, phrase->position());
+    if (exceptions.find(whole.substr(phrase->position(), end - phrase->position()))) {
+      return Result<std::set<std::string>>(untold(whole.substr(start, end - start)));
+    }
+    return Result<std::set<std::string>>(std::set<std::string>{});
+  }
+  return std::nullopt;
+}
+}  // namespace
 
 Result<std::set<std::string>> per_hundred_currencies(const std::vector<const PageWords*>& pages) {
   static const Regex units_phrase(kUnitsPhrase);
+  static const Regex per_unit(kPerUnit);
   std::string text;
   std::optional<RegexMatch> phrase;
   for (const PageWords* page : pages) {
@@ -125,6 +203,7 @@ Result<std::set<std::string>> per_hundred_currencies(const std::vector<const Pag
     if (phrase) break;
   }
   if (!phrase) {
+    if (auto every_rate_per_unit = all_per_unit(pages)) return std::move(*every_rate_per_unit);
     return ParseError::parse_error(
         "SBI forex card rate sheet does not say which currencies are quoted per hundred units");
   }
@@ -134,20 +213,31 @@ Result<std::set<std::string>> per_hundred_currencies(const std::vector<const Pag
   }
   const std::size_t start = sentence_start(text, phrase->position());
   const std::string_view sentence = std::string_view(text).substr(start, phrase->position() - start);
-  auto codes = named_codes(sentence);
-  if (!codes) {
-    // Unit 1 for a currency the sheet quotes per hundred would make its rates a hundred times too large.
-    // The sentence as printed, without the digits a rate's decimal point left before it.
-    std::string printed(sentence.substr(std::min(sentence.find_first_not_of("0123456789, \n"), sentence.size())));
-    printed += phrase->str();
-    for (char& c : printed) {
-      if (c == '\n') c = ' ';
+  const std::string whole = std::string(sentence) + std::string(phrase->str());
+  // "USD AND OTHER RATES ARE PER UNIT, EXCEPT (JPY) AND (KRW) WHICH ARE
+  // QUOTED ...": the codes quoted per hundred follow the last "PER UNIT".
+  std::string_view per_unit_part, clause = sentence;
+  for (auto at = per_unit.find(clause); at; at = per_unit.find(clause)) {
+    const std::size_t end = at->position() + at->str().size();
+    per_unit_part = sentence.substr(0, static_cast<std::size_t>(clause.data() - sentence.data()) + end);
+    clause = clause.substr(end);
+  }
+  // Unit 1 for a currency the sheet quotes per hundred would make its rates a
+  // hundred times too large.
+  auto codes = named_codes(clause);
+  if (!codes) return untold(whole);
+  if (!per_unit_part.empty()) {
+    if (auto per_unit_codes = named_codes(per_unit_part)) {
+      for (const std::string& code : *per_unit_codes) {
+        if (codes->contains(code)) return untold(whole);
+      }
     }
-    return ParseError::parse_error(
-        "SBI forex card rate sheet quotes some currencies per hundred units without codes that can be told: '" +
-        std::string(trim(printed)) + "'");
   }
   return *codes;
+}
+
+Result<std::set<std::string>> per_hundred_currencies(const PageWords& words) {
+  return per_hundred_currencies(std::vector<const PageWords*>{&words});
 }
 
 }  // namespace venra

@@ -14,12 +14,19 @@ namespace venra {
 
 // The codes named by the sentence before the first such phrase of the page
 // text (from just after its last full stop that ends a sentence, "ETC." and
-// "RS." ending none): its list after "FOR" or "OF" up to "ARE", in brackets
-// or not, or else every bracket that holds codes only. Fails with
-// parse_error when the page has no such phrase, when it names another number
-// of units than 100 (rates per 1000 units would be read as per 100), and when
-// the sentence names no code that can be told, quoting it: a currency given
-// unit 1 there would read a hundred times too large.
+// "RS." ending none): its list after "FOR", "OF" or "EXCEPT" up to "ARE" or
+// "WHICH", in brackets or not, or else every bracket that holds codes only.
+// Codes the sentence calls "PER UNIT" before that ("USD AND OTHER RATES ARE
+// PER UNIT, EXCEPT (JPY) ...") are none of them. A sentence saying none are
+// so quoted ("NONE ARE QUOTED IN TERMS OF 100 FC UNITS") gives no code; so
+// does a page with no such phrase that says every rate is per unit ("ALL
+// RATES ARE PER UNIT OF FOREIGN CURRENCY"). Fails with parse_error when the
+// page says neither, when it names another number of units than 100 (rates
+// per 1000 units would be read as per 100), and, quoting the sentence, when
+// what it says of some code cannot be told: no code named, a code called
+// both per unit and per hundred, or an all-per-unit sentence naming an
+// exception. A currency given unit 1 there would read a hundred times too
+// large.
 Result<std::set<std::string>> per_hundred_currencies(const PageWords& words);
 
 // The same over the pages of a table that runs on: its note may stand at the

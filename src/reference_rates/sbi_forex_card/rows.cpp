@@ -11,11 +11,12 @@
 namespace venra {
 namespace {
 
-constexpr std::string_view kCurrencyPattern = R"(^([A-Z]{3})(/INR)?$)";
 constexpr double kRowHeight = 9;      // a word joins the nearest row within this of its y_mid
 constexpr double kFigureMargin = 12;  // figures start no further left of the table than this
 constexpr double kFigureCentre = 0.5;
 constexpr std::uint32_t kPerHundredUnit = 100;
+// What a card-rate cell prints where the card does not deal in the currency.
+constexpr std::string_view kNotOffered[] = {"-", "--", "N.A.", "N.A", "NA", "N/A"};
 
 // A printed figure: digits, "." and grouping commas; anything else (a dash,
 // N.A.) is no figure.
@@ -29,6 +30,11 @@ std::optional<Decimal> read_figure(std::string_view text) {
   return parse_decimal_text(digits);
 }
 
+bool marks_not_offered(std::string_view text) {
+  const std::string mark = normalise_text(text);
+  return std::find(std::begin(kNotOffered), std::end(kNotOffered), mark) != std::end(kNotOffered);
+}
+
 std::optional<std::vector<RatesByColumn>> match_each(const std::vector<CurrencyRow>& rows, auto match_row) {
   std::vector<RatesByColumn> maps;
   maps.reserve(rows.size());
@@ -38,19 +44,6 @@ std::optional<std::vector<RatesByColumn>> match_each(const std::vector<CurrencyR
     maps.push_back(std::move(*rates));
   }
   return maps;
-}
-
-struct CodeShape {
-  std::string code;
-  bool paired;  // printed CODE/INR
-};
-
-std::optional<CodeShape> code_shape(const PlacedWord& word) {
-  static const Regex pattern(kCurrencyPattern);
-  const std::string text = normalise_text(word.text);
-  auto match = pattern.find(text);
-  if (!match) return std::nullopt;
-  return CodeShape{std::string(match->str(1)), match->group(2).has_value()};
 }
 
 // The heights at which something is printed that only a currency row
@@ -97,7 +90,7 @@ std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, d
     }
     stable_sort_refs(by_x, [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
     for (const PlacedWord* word : line) {
-      if (!(word->x1 <= table_left) || word->y_mid <= below || !code_shape(*word)) continue;
+      if (!(word->x1 <= table_left) || word->y_mid <= below || !code_shape(word->text)) continue;
       auto next = std::lower_bound(by_x.begin(), by_x.end(), word->x1,
                                    [](const PlacedWord* other, double x) { return other->x0 < x; });
       while (next != by_x.end() && *next == word) ++next;
@@ -118,7 +111,7 @@ std::vector<bool> may_be_bare_codes(const PageWords& words, double table_left, d
 // stand (a later page may set them elsewhere), or it stands too far from its
 // row; either way the sheet would otherwise come back short and look whole.
 // A note's figures stand among its words, and a page number prints no
-// fraction, so neither counts.
+// fraction, so neither counts; an "N.A." cell is no text.
 std::optional<std::string> first_line_of_lost_rates(const PageWords& words, const RateColumns& table,
                                                     const std::vector<bool>& in_a_row) {
   const double figures_start = table_left_edge(table.columns) - kFigureMargin;
@@ -126,7 +119,7 @@ std::optional<std::string> first_line_of_lost_rates(const PageWords& words, cons
     bool lost = false, text_in_table = false;
     for (const PlacedWord* word : line) {
       if (!(word->y_mid > table.heading_bottom) || !(word->x0 >= figures_start)) continue;
-      if (holds_letter(word->text)) {
+      if (holds_letter(word->text) && !marks_not_offered(word->text)) {
         text_in_table = true;
       } else if (!in_a_row[word - words.data()] && word->text.find('.') != std::string::npos &&
                  read_figure(word->text)) {
@@ -178,7 +171,7 @@ std::vector<CurrencyWord> find_currency_words(const PageWords& words, double tab
   std::vector<CurrencyWord> found;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const PlacedWord& word = words[i];
-    auto shape = code_shape(word);
+    auto shape = code_shape(word.text);
     if (!shape) continue;
     // CODE/INR says what it is wherever it stands; a bare three-letter word
     // is a code only in the column the codes are printed in.
@@ -193,14 +186,15 @@ std::vector<CurrencyWord> find_currency_words(const PageWords& words, double tab
 std::optional<RatesByColumn> assign_figures_to_columns(const std::vector<RowFigure>& figures,
                                                        const std::vector<RateColumn>& columns) {
   RatesByColumn rates;
+  std::set<std::string_view> filled;
   for (const RowFigure& figure : figures) {
     const double x = (figure.word->x0 + figure.word->x1) * kFigureCentre;
     auto column = std::find_if(columns.begin(), columns.end(),
                                [&](const RateColumn& c) { return c.band_left <= x && x < c.band_right; });
     if (column == columns.end()) return std::nullopt;
-    if (!rates.emplace(column->key, figure.value).second) return std::nullopt;
+    if (!filled.insert(column->key).second) return std::nullopt;
+    if (figure.value) rates.emplace(column->key, *figure.value);
   }
-  if (rates.size() != columns.size()) return std::nullopt;
   return rates;
 }
 
@@ -212,9 +206,12 @@ std::optional<std::vector<RatesByColumn>> match_figures_by_position(const std::v
 std::optional<std::vector<RatesByColumn>> match_figures_by_order(const std::vector<CurrencyRow>& rows,
                                                                  const std::vector<RateColumn>& columns) {
   return match_each(rows, [&](const CurrencyRow& row) -> std::optional<RatesByColumn> {
-    if (row.figures.size() != columns.size()) return std::nullopt;
+    // A row that prints no cell at all quotes no rate, in whatever order.
+    if (!row.figures.empty() && row.figures.size() != columns.size()) return std::nullopt;
     RatesByColumn rates;
-    for (std::size_t i = 0; i < columns.size(); ++i) rates.insert_or_assign(columns[i].key, row.figures[i].value);
+    for (std::size_t i = 0; i < row.figures.size(); ++i) {
+      if (row.figures[i].value) rates.insert_or_assign(columns[i].key, *row.figures[i].value);
+    }
     return rates;
   });
 }
@@ -270,6 +267,8 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumn
         if (auto value = read_figure(word.text)) {
           rows[nearest].figures.push_back({&word, *value});
           in_a_row[i] = true;
+        } else if (marks_not_offered(word.text)) {
+          rows[nearest].figures.push_back({&word, std::nullopt});
         }
       } else if (holds_letter(word.text) && !trim(word.text).starts_with('/')) {
         // A name printed right of its code, before the figures; "/INR" set
@@ -297,11 +296,16 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumn
       rows[k].figures = std::move(sorted);
     }
   }
-  for (const CurrencyWord* currency : unplaceable) rows.push_back({currency->code, currency->code, {}});
-
   if (auto line = first_line_of_lost_rates(words, table, in_a_row)) {
     return ParseError::parse_error("SBI forex card rate sheet prints figures in no currency row on page " +
                                    std::to_string(page_number) + ": '" + *line + "'");
+  }
+
+  // A code at no height a row could be read at is near nothing: its row
+  // cannot be told from one the card does not deal in.
+  if (!unplaceable.empty()) {
+    return ParseError::parse_error("SBI forex card rate sheet prints 0 " + unplaceable.front()->code +
+                                   " figures across " + std::to_string(columns.size()) + " columns");
   }
 
   CurrencyRows result;
@@ -313,7 +317,7 @@ Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumn
   }
   if (!maps) {
     for (const CurrencyRow& row : rows) {
-      if (row.figures.size() != columns.size()) {
+      if (!row.figures.empty() && row.figures.size() != columns.size()) {
         return ParseError::parse_error("SBI forex card rate sheet prints " + std::to_string(row.figures.size()) + " " +
                                        row.code + " figures across " + std::to_string(columns.size()) + " columns");
       }

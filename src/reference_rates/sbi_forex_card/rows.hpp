@@ -16,9 +16,11 @@
 
 namespace venra {
 
+// A cell of a currency row: a figure, or a mark ("-", "N.A.") saying that
+// the card does not deal in that currency there.
 struct RowFigure {
   const PlacedWord* word;
-  Decimal value;
+  std::optional<Decimal> value;  // none for a not-offered mark
 };
 
 struct CurrencyRow {
@@ -61,18 +63,22 @@ double table_left_edge(const std::vector<RateColumn>& columns);
 // belong to the nearest row, unless they stand in the heading row: left of
 // the code, and words of text between the code and the figures, are its name
 // (a sheet may print the code column first), from 12 before the table's left
-// edge on its figures. Zero figures are left out of the rates. Rows are matched to the
-// columns by position when the headings were positioned and every row fits;
-// else all rows by order. Fails with parse_error, naming page `page_number`
-// (counted from 1) and the line, when a line below the heading row prints in
-// the table a figure with a decimal fraction that joined no row and no word
-// of text; and when order matching is needed and a row's figure count
-// differs from the column count.
+// edge on its cells: figures, and the marks of a rate not offered ("-",
+// "N.A."). Zero figures, marks and empty cells are left out of the rates: a
+// row may hold fewer rates than there are columns, or none. Rows are matched
+// to the columns by position when the headings were positioned and every row
+// fits; else all rows by order, a mark holding its cell. Fails with
+// parse_error, naming page `page_number` (counted from 1) and the line, when
+// a line below the heading row prints in the table a figure with a decimal
+// fraction that joined no row and no word of text; when order matching is
+// needed and a row that prints cells prints another number than the column
+// count; and when a code stands at no height a row could be read at.
 Result<CurrencyRows> read_currency_rows(const PageWords& words, const RateColumns& table,
                                         const std::set<std::string>& per_hundred, std::size_t page_number);
 
-// Each figure under the column whose band holds its centre; none when a
-// figure falls under no column, two under one, or a column gets none.
+// Each cell under the column whose band holds its centre, marks giving no
+// rate; a column with no cell has none. None when a cell falls under no
+// column or two under one.
 std::optional<RatesByColumn> assign_figures_to_columns(const std::vector<RowFigure>& figures,
                                                        const std::vector<RateColumn>& columns);
 

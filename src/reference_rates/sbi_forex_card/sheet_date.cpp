@@ -14,8 +14,10 @@ namespace {
 constexpr std::string_view kDateLabel = "DATE";
 constexpr std::string_view kTimeLabel = "TIME";
 
-// 9:30 PM, 10.30, 09:30 A.M. IST: the first such figure anywhere in the text.
-constexpr std::string_view kTimePattern = R"((\d{1,2})[:.](\d{2})\s*(?:([AP])\.?M\.?)?)";
+// 9:30 PM, 10.30, 09:30 A.M. IST, 03:40:30 PM: the first such figure
+// anywhere in the text. The seconds, when printed, stand between the minutes
+// and the AM or PM that settles the hour.
+constexpr std::string_view kTimePattern = R"((\d{1,2})[:.](\d{2})(?:[:.](\d{2}))?\s*(?:([AP])\.?M\.?)?)";
 // 03/04/2024, 03-04-24, 3.4.2024: day and month in an order the sheet does not
 // state. Its pieces may be drawn as words of their own ("15 - 04 - 2024"), and
 // the label's line may go on after it ("TIME : 10:15").
@@ -40,6 +42,39 @@ bool starts_with_label(std::string_view text) {
   return upper.starts_with(kDateLabel) || upper.starts_with(kTimeLabel);
 }
 
+bool is_ascii_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool same_letters(std::string_view printed, std::string_view upper_label) {
+  return std::equal(printed.begin(), printed.end(), upper_label.begin(), upper_label.end(),
+                    [](char a, char b) { return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b; });
+}
+
+// Where `label` stands inside a text run after a blank, as a producer that
+// draws "DATE : 15-04-2024 TIME : 16:30" as one run sets it: followed, past
+// blanks and colons, by a digit, so that the word in "FROM TIME TO TIME" is
+// no label. The position of its first letter; npos when it stands nowhere so.
+std::size_t label_inside(std::string_view text, std::string_view label) {
+  for (std::size_t at = 1; at + label.size() <= text.size(); ++at) {
+    if (!is_ascii_blank(text[at - 1]) || !same_letters(text.substr(at, label.size()), label)) continue;
+    std::size_t after = at + label.size();
+    while (after < text.size() && (is_ascii_blank(text[after]) || text[after] == ':')) ++after;
+    if (after < text.size() && text[after] >= '0' && text[after] <= '9') return at;
+  }
+  return std::string_view::npos;
+}
+
+// The value a label's text gives, up to the other label where one run holds
+// both, without the colons after the label.
+std::optional<std::string> label_value(std::string_view printed) {
+  for (std::string_view other : {kDateLabel, kTimeLabel}) {
+    printed = printed.substr(0, label_inside(printed, other));
+  }
+  std::string_view rest = trim(printed);
+  while (rest.starts_with(':')) rest = trim(rest.substr(1));
+  if (rest.empty()) return std::nullopt;
+  return collapse_whitespace(rest);
+}
+
 std::optional<std::int32_t> read_time_of_day(std::string_view value) {
   static const Regex time_pattern(kTimePattern);
   const std::string upper = to_upper(value);
@@ -47,15 +82,17 @@ std::optional<std::int32_t> read_time_of_day(std::string_view value) {
   if (!match) return std::nullopt;
   auto hour = parse_ascii_digits<std::uint32_t>(match->str(1));
   auto minute = parse_ascii_digits<std::uint32_t>(match->str(2));
-  if (!hour || !minute) return std::nullopt;
-  if (!match->str(3).empty()) {
+  std::optional<std::uint32_t> second = 0;
+  if (!match->str(3).empty()) second = parse_ascii_digits<std::uint32_t>(match->str(3));
+  if (!hour || !minute || !second) return std::nullopt;
+  if (!match->str(4).empty()) {
     // A 12-hour clock has no 0 and nothing past 12: 25:00 PM or 13:00 AM is
     // a misprint, not 13:00 or 01:00.
     if (*hour < 1 || *hour > 12) return std::nullopt;
-    *hour = *hour % 12 + (match->str(3) == "P" ? 12 : 0);
+    *hour = *hour % 12 + (match->str(4) == "P" ? 12 : 0);
   }
-  if (*hour >= 24 || *minute >= 60) return std::nullopt;
-  return static_cast<std::int32_t>(*hour * 3600 + *minute * 60);
+  if (*hour >= 24 || *minute >= 60 || *second >= 60) return std::nullopt;
+  return static_cast<std::int32_t>(*hour * 3600 + *minute * 60 + *second);
 }
 
 std::optional<Date> date_with_month_name(std::string_view printed) {
@@ -73,27 +110,37 @@ std::optional<Date> date_with_month_name(std::string_view printed) {
 }  // namespace
 
 std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label) {
-  for (const PageLine& line : page_lines(words)) {
-    for (const PlacedWord* word : line) {
-      const std::string_view text = trim(word->text);
-      if (!to_upper(text).starts_with(label)) continue;
-      // However the producer grouped the glyphs into words ("DATE", ":",
-      // "15-04-2024", or "DATE:" and "15-04-2024"), what follows the label on
-      // its line reads as one text, left to right.
-      std::vector<const PlacedWord*> after;
-      for (const PlacedWord* other : line) {
-        if (other->x0 > word->x0) after.push_back(other);
+  const std::vector<PageLine> lines = page_lines(words);
+  // A word that begins with the label wins over a label standing inside a
+  // run of text, as the sheets that set them apart were read first.
+  for (const bool inside_a_run : {false, true}) {
+    for (const PageLine& line : lines) {
+      for (const PlacedWord* word : line) {
+        const std::string_view text = trim(word->text);
+        std::string value;
+        if (!inside_a_run) {
+          if (!to_upper(text).starts_with(label)) continue;
+          value = drop_code_points(text, label.size());
+        } else {
+          const std::size_t at = label_inside(text, label);
+          if (at == std::string_view::npos) continue;
+          value = text.substr(at + label.size());
+        }
+        // However the producer grouped the glyphs into words ("DATE", ":",
+        // "15-04-2024", or "DATE:" and "15-04-2024"), what follows the label on
+        // its line reads as one text, left to right.
+        std::vector<const PlacedWord*> after;
+        for (const PlacedWord* other : line) {
+          if (other->x0 > word->x0) after.push_back(other);
+        }
+        stable_sort_refs(after, [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
+        // A line that carries both labels gives each the words up to the other.
+        for (const PlacedWord* other : after) {
+          if (starts_with_label(other->text)) break;
+          value += ' ' + other->text;
+        }
+        if (auto read = label_value(value)) return read;
       }
-      stable_sort_refs(after, [](const PlacedWord& a, const PlacedWord& b) { return a.x0 < b.x0; });
-      // A line that carries both labels gives each the words up to the other.
-      std::string value(drop_code_points(text, label.size()));
-      for (const PlacedWord* other : after) {
-        if (starts_with_label(other->text)) break;
-        value += ' ' + other->text;
-      }
-      std::string_view rest = trim(value);
-      while (rest.starts_with(':')) rest = trim(rest.substr(1));
-      if (!rest.empty()) return collapse_whitespace(rest);
     }
   }
   return std::nullopt;

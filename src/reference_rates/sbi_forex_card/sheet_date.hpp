@@ -19,17 +19,21 @@ namespace venra {
 // rest of that word and the words that start right of it on its line of the
 // page (page_lines), left to right, up to a word that begins with DATE or
 // TIME, joined by one blank, with colons after the label removed and white
-// space collapsed. The first label word that
-// yields a text wins. None when no label word yields one.
+// space collapsed. The first label word that yields a text wins. When none
+// does, the same after the label standing inside a word's text, after a
+// blank and followed by a figure ("DATE : 15-04-2024 TIME : 16:30" drawn as
+// one run). Within a run, the text ends where the other label so stands.
+// None when no label yields a text.
 std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label);
 
 struct SheetDate {
   Date date;
-  std::optional<std::int32_t> time_of_day;  // whole minutes, as seconds from midnight
+  std::optional<std::int32_t> time_of_day;  // seconds from midnight, to the second printed
 };
 
 // The sheet's date and its time of day when a readable one is printed: hours
-// 0 to 23, or 1 to 12 before AM or PM; any other time is no time. When
+// 0 to 23, or 1 to 12 before AM or PM, minutes and seconds (when printed)
+// 0 to 59; any other time is no time. When
 // both day-month orders give different real days, the PDF's creation date
 // decides, then a "-" separator (day first); otherwise the read fails rather
 // than guess. A date whose month is named ("15-APR-2024", "15 Apr 2024",

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/regex.hpp"
 #include "base/text.hpp"
 
 namespace venra {
@@ -14,13 +15,26 @@ constexpr double kGapPerHeight = 0.25;   // widest gap inside a word, per glyph 
 constexpr double kLineBreak = 2.0;       // page text: a larger y_mid step is a new line
 constexpr double kTouching = 0.05;       // glyphs set side by side may overlap this much, per height
 
+constexpr std::string_view kCurrencyPattern = R"(^([A-Z]{3})(/INR)?$)";
+constexpr std::size_t kLongestCode = 16;  // "USD/INR" and the blanks a writer may set around it
+
+// A row may set its code a mere 2 units before its first rate ("USD/INR",
+// then "82.85"), close enough for the gap to pass for one inside a word or to
+// be filled with a blank: a figure there still starts a cell of its own.
+bool figure_after_code(std::string_view word, std::string_view figure, double gap, double height) {
+  if (figure.empty() || figure.front() < '0' || figure.front() > '9' || word.size() > kLongestCode) return false;
+  if (!(gap > kTouching * height) && !(!word.empty() && word.back() == ' ')) return false;
+  return code_shape(word).has_value();
+}
+
 // A word runs left to right: a glyph set left of the one before it, as a
 // page painted backwards sets it, starts a word of its own.
 bool continues_word(const PositionedChar& glyph, bool line_start, const PlacedWord& word, double last_x0) {
   if (line_start || glyph.x0 < last_x0) return false;
   const double height = std::fabs(glyph.y1 - glyph.y0);
   return std::fabs(glyph.y0 - word.y0) <= kBaselineDrift && glyph.x0 >= word.x1 - height &&
-         glyph.x0 - word.x1 <= kGapPerHeight * height;
+         glyph.x0 - word.x1 <= kGapPerHeight * height &&
+         !figure_after_code(word.text, glyph.text, glyph.x0 - word.x1, height);
 }
 
 bool single_glyph(const PlacedWord& word) { return utf8_length(word.text) == 1; }
@@ -43,7 +57,8 @@ PageWords join_scattered_glyphs(PageWords words) {
         PlacedWord& into = words[owner[static_cast<std::size_t>(open - words.data())]];
         const double height = 2 * std::fabs(word->y_mid - word->y0);
         if (std::fabs(word->y0 - into.y0) <= kBaselineDrift && word->x0 >= into.x1 - kTouching * height &&
-            word->x0 - into.x1 <= kGapPerHeight * height) {
+            word->x0 - into.x1 <= kGapPerHeight * height &&
+            !figure_after_code(into.text, word->text, word->x0 - into.x1, height)) {
           into.text += word->text;
           into.x1 = std::max(into.x1, word->x1);
           gone[index] = true;
@@ -65,6 +80,14 @@ PageWords join_scattered_glyphs(PageWords words) {
 }
 
 }  // namespace
+
+std::optional<CodeShape> code_shape(std::string_view text) {
+  static const Regex pattern(kCurrencyPattern);
+  const std::string upper = to_upper(collapse_whitespace(text));
+  auto match = pattern.find(upper);
+  if (!match) return std::nullopt;
+  return CodeShape{std::string(match->str(1)), match->group(2).has_value()};
+}
 
 PageWords merge_glyphs_into_words(const std::vector<PositionedChar>& glyphs, const std::vector<bool>& line_starts) {
   PageWords words;

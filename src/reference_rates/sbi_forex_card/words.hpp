@@ -2,6 +2,7 @@
 // its box. Every later step of the rate-sheet reader reads these words.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,10 @@ Result<DocumentWords, DecodeError> document_words(PdfDocument& document);
 // The glyphs of one page merged into words: a glyph continues the open word
 // when it is upright, does not start a line, stays within 2.0 of the word's
 // first baseline and starts between one glyph height inside and a quarter
-// height beyond the word's right edge. A glyph that is not upright closes the
-// open word and is dropped.
+// height beyond the word's right edge; a digit set apart from a word that
+// reads as a currency code (code_shape), by a gap of more than a twentieth of
+// its height or by a blank, starts a word of its own. A glyph that is not
+// upright closes the open word and is dropped.
 PageWords merge_glyphs_into_words(const std::vector<PositionedChar>& glyphs, const std::vector<bool>& line_starts);
 
 // Reading order: by y_mid, then by x0 when neither y_mid is greater.
@@ -59,6 +62,15 @@ std::string line_text(const PageLine& line);
 // The page's lines, each word upper-cased, words joined by one blank and
 // lines by a line feed. The phrase tests search this text.
 std::string page_text(const PageWords& words);
+
+struct CodeShape {
+  std::string code;  // three capitals
+  bool paired;       // printed CODE/INR
+};
+
+// A currency code as a row prints it: white space collapsed and the text
+// upper-cased, three capitals, alone or followed by "/INR"; none otherwise.
+std::optional<CodeShape> code_shape(std::string_view text);
 
 // True when the text holds an ASCII letter or any character outside ASCII
 // (which may be a letter of another script): a word, not a figure or a dash.
