@@ -140,13 +140,19 @@ def test_report_checks_every_row_and_fund_house(main_doc):
     assert report["overall"] == "passed"
     assert report["row_level"] == {"checked_rows": 12, "failed_rows": [], "passed": True}
     checks = report["summary_level"]["declared"]["checks"]
-    assert [(c["name"], c["passed"], c["delta"]) for c in checks] == [
-        # Each scheme's closing units against its rows, as the schemes close.
+    assert [(c["name"], c["passed"], c.get("delta")) for c in checks] == [
+        # Each scheme's closing units against its rows and its market value against those units at
+        # its NAV, as the schemes close; the latter by the shared rule, which keeps no passing delta.
         ("inf846k01164_closing_units_match", True, 0.0),
+        ("inf846k01164_market_value_match", True, None),
         ("inf846k01ch7_closing_units_match", True, 0.0),
+        ("inf846k01ch7_market_value_match", True, None),
         ("inf179k01608_closing_units_match", True, 0.0),
+        ("inf179k01608_market_value_match", True, None),
         ("inf179k01bb8_closing_units_match", True, 0.0),
+        ("inf179k01bb8_market_value_match", True, None),
         ("inf109k01bl4_closing_units_match", True, 0.0),
+        ("inf109k01bl4_market_value_match", True, None),
         ("axis_mutual_fund_invested_match", True, 0.0),
         ("axis_mutual_fund_value_match", True, 0.0),
         ("hdfc_mutual_fund_invested_match", True, 0.0),
@@ -158,7 +164,8 @@ def test_report_checks_every_row_and_fund_house(main_doc):
     ]
     assert checks[0]["note"] == ("scheme: Axis Bluechip Fund - Regular Growth (ISIN INF846K01164) "
                                  "in folio 91034567/12")
-    assert checks[7]["note"] == "amc: HDFC Mutual Fund" and checks[-1]["note"] == "overall portfolio"
+    assert checks[1]["note"] == checks[0]["note"]
+    assert checks[12]["note"] == "amc: HDFC Mutual Fund" and checks[-1]["note"] == "overall portfolio"
     assert report["summary_level"]["derived"]["checks"] == []
 
 
@@ -232,7 +239,7 @@ def test_statement_without_summary_or_investor():
     assert data["venra"] == {"generatedDate": 1_700_000_000, "generatedDateDerived": True}
     assert [h["amc"] for h in holdings_of(doc)] == ["ICICI Prudential Mutual Fund"]
     assert [c["name"] for c in doc["validation"]["summary_level"]["declared"]["checks"]] == [
-        "inf109k01bl4_closing_units_match"]
+        "inf109k01bl4_closing_units_match", "inf109k01bl4_market_value_match"]
     assert doc["validation"]["overall"] == "passed"
 
 
@@ -347,16 +354,25 @@ def failed_checks(doc):
             for c in doc["validation"]["summary_level"]["declared"]["checks"] if not c["passed"]]
 
 
-@pytest.mark.parametrize("name, closing", [
-    ("cas_closing_units_off.pdf", 929.215),
-    # One in the last place: the closing line repeats the last row's balance, so this is no rounding.
-    ("cas_closing_units_off_last_place.pdf", 922.216),
+BLUECHIP_NOTE = "scheme: " + BLUECHIP.split(", ", 1)[1]
+
+
+@pytest.mark.parametrize("name, failed", [
+    # 7 units more than the rows reach, and 329.86 more than the market value printed beside them.
+    ("cas_closing_units_off.pdf", [("inf846k01164_closing_units_match", 929.215, 922.215, BLUECHIP_NOTE),
+                                   ("inf846k01164_market_value_match", 43457.91, 43787.77, BLUECHIP_NOTE)]),
+    # One in the last place: the closing line repeats the last row's balance, so this is no rounding;
+    # at the NAV it moves the market value by less than a rupee.
+    ("cas_closing_units_off_last_place.pdf",
+     [("inf846k01164_closing_units_match", 922.216, 922.215, BLUECHIP_NOTE)]),
+    # The market value raised by 1,000.00, the summary with it: the units at the NAV no longer give it.
+    ("cas_market_value_raised.pdf", [("inf846k01164_market_value_match", 44457.91, 43457.91, BLUECHIP_NOTE)]),
 ])
-def test_closing_units_the_rows_do_not_reach_fail_the_scheme(name, closing):
-    doc = parse(name)
-    assert doc["validation"]["overall"] == "failed"
-    assert failed_checks(doc) == [("inf846k01164_closing_units_match", closing, 922.215,
-                                   "scheme: " + BLUECHIP.split(", ", 1)[1])]
+def test_closing_figures_that_disagree_fail_the_scheme(name, failed):
+    for schema in (None, "rebit"):
+        doc = parse(name, schema=schema)
+        assert doc["validation"]["overall"] == "failed"
+        assert failed_checks(doc) == failed
 
 
 def test_scheme_without_closing_line_keeps_its_rows_and_fails(main_doc):

@@ -136,13 +136,16 @@ def test_statement_read_as_generated(sample, schema):
         [(Decimal(f["expected"]), Decimal(f["actual"])) for f in exp["failed_rows"]]
 
     checks = validation["summary_level"]["declared"]["checks"]
-    # Each filed scheme's closing units agree with its rows (the generator prints them so), ahead of
-    # the fund-house checks; a row misprint leaves its printed and its added-up balance both standing.
-    closing = [c for c in checks if c["name"].endswith("_closing_units_match")]
-    assert [(c["name"], c["passed"], c["declared"]) for c in closing] == [
-        ((h.get("isin") or h["venra"]["schemeName"]).replace(" ", "_").lower() + "_closing_units_match", True,
-         float(Decimal(h["closingUnits"]))) for h in exp["holdings"]]
-    checks = checks[len(closing):]
+    # Each filed scheme's closing units agree with its rows, and its market value with those units at
+    # its NAV (the generator prints them so), ahead of the fund-house checks; a row misprint leaves its
+    # printed and its added-up balance both standing.
+    per_scheme = []
+    for h in exp["holdings"]:
+        key = (h.get("isin") or h["venra"]["schemeName"]).replace(" ", "_").lower()
+        per_scheme += [(key + "_closing_units_match", True, float(Decimal(h["closingUnits"]))),
+                       (key + "_market_value_match", True, float(Decimal(h["venra"]["currentValue"])))]
+    assert [(c["name"], c["passed"], c["declared"]) for c in checks[:len(per_scheme)]] == per_scheme
+    checks = checks[len(per_scheme):]
     assert [c["name"] for c in checks] == list(exp["checks"])
     declared_ok = True
     for check in checks:

@@ -237,6 +237,7 @@ Status CasWalk::close_scheme(std::string_view closing_text) {
   holding.units = closing_units.value_or(Decimal());
   holding.closingUnits = holding.units;
   ClosingFigures found;
+  found.units = closing_units.has_value();
   VENRA_CHECK(read_closing_figures(holding, closing_text, found));
 
   if (closing_units) {

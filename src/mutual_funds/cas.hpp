@@ -220,8 +220,10 @@ Status check_portfolio_summary(const PortfolioTotals& declared_totals, const std
 
 // ---- The closing line ------------------------------------------------------------
 
-// The figures a scheme's closing lines printed so far.
+// The figures a scheme's closing lines printed so far; the closing units
+// (`units`) only ever on the closing line itself.
 struct ClosingFigures {
+  bool units = false;
   bool nav = false;
   bool cost = false;
   bool value = false;
@@ -238,8 +240,11 @@ std::optional<Decimal> closing_unit_balance(std::string_view closing_text);
 Status read_closing_figures(MutualFundHolding& holding, std::string_view line_text, ClosingFigures& found);
 
 // Once the scheme's closing lines are all read: the unrealised gain from
-// cost and market value, and a failed check naming each figure that no
-// closing line printed, its field left out rather than taken for 0.
+// cost and market value; the market value against the closing units at the
+// NAV ("{isin}_market_value_match", within the shared tolerance) when all
+// three are printed; and a failed check naming each of NAV, cost and market
+// value that no closing line printed, its field left out rather than taken
+// for 0.
 Status finish_closing_figures(MutualFundHolding& holding, const ClosingFigures& found, ValidationReport& report);
 
 // The units a scheme's rows bought and sold, and how many rows did each,

@@ -195,6 +195,16 @@ Status finish_closing_figures(MutualFundHolding& holding, const ClosingFigures& 
   if (extension.totalInvested && extension.currentValue) {
     VENRA_TRY(extension.unrealizedPl, extension.currentValue->sub(*extension.totalInvested));
   }
+  // The market value is the closing units at the NAV, both printed beside
+  // it, to the paisa it is printed to; the rows' amounts are not held to
+  // their units at their price (stamp duty and NAV rounding part them).
+  if (found.units && found.nav && extension.currentValue) {
+    VENRA_TRY(Decimal at_nav, holding.closingUnits.mul(holding.nav));
+    VENRA_CHECK(add_check(report, declared_check(scheme_check_name(holding, "_market_value_match"),
+                                                 *extension.currentValue,
+                                                 at_nav.round_half_away(extension.currentValue->scale()),
+                                                 "scheme: " + scheme_label(holding))));
+  }
   std::string missing;
   for (const auto& [printed, label] : {std::pair{found.nav, "NAV"}, std::pair{found.cost, "Total Cost Value"},
                                        std::pair{found.value, "Market Value"}}) {

@@ -690,34 +690,37 @@ TEST(CasWalk, FundHouseChecksFollowTheSummary) {
   std::vector<std::string> names;
   for (const auto& check : checks) names.push_back(check.name);
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "inf846k01164_closing_units_match", "axis_liquid_fund_closing_units_match",
+                       "inf846k01164_closing_units_match", "inf846k01164_market_value_match",
+                       "axis_liquid_fund_closing_units_match",
                        "axis_liquid_fund_closing_figures_printed", "axis_never_closed_fund_closing_units_match",
                        "axis_small_cap_fund_closing_units_match", "axis_small_cap_fund_closing_figures_printed",
                        "axis_mutual_fund_invested_match", "axis_mutual_fund_value_match",
                        "zeta_mutual_fund_invested_match", "overall_invested_match", "overall_value_match"}));
   EXPECT_TRUE(checks[0].passed);
   EXPECT_EQ(checks[0].note, "scheme: Axis Growth Fund (ISIN INF846K01164) in folio 111/1");
-  EXPECT_TRUE(checks[1].passed);
+  EXPECT_TRUE(checks[1].passed) << "1,010.000 units at 55.8318 are the 56,390.12 printed";
+  EXPECT_EQ(checks[1].note, checks[0].note);
+  EXPECT_TRUE(checks[2].passed);
   // A closing figure no closing line prints is named, never taken for 0.
-  EXPECT_FALSE(checks[2].passed);
-  EXPECT_EQ(checks[2].note, "scheme: Axis Liquid Fund in folio 111/1 (the closing lines print no NAV)");
-  // The scheme cut off by a folio line fails its check, which names it.
   EXPECT_FALSE(checks[3].passed);
-  EXPECT_FALSE(checks[3].declared);
-  EXPECT_EQ(checks[3].computed, dec("2.000"));
-  EXPECT_EQ(checks[3].note, "scheme: Axis Never Closed Fund in folio 222/2 (no closing unit balance line)");
-  EXPECT_FALSE(checks[4].passed) << "an opening balance that does not read leaves 0 against 2 closing units";
-  EXPECT_EQ(checks[5].note,
+  EXPECT_EQ(checks[3].note, "scheme: Axis Liquid Fund in folio 111/1 (the closing lines print no NAV)");
+  // The scheme cut off by a folio line fails its check, which names it.
+  EXPECT_FALSE(checks[4].passed);
+  EXPECT_FALSE(checks[4].declared);
+  EXPECT_EQ(checks[4].computed, dec("2.000"));
+  EXPECT_EQ(checks[4].note, "scheme: Axis Never Closed Fund in folio 222/2 (no closing unit balance line)");
+  EXPECT_FALSE(checks[5].passed) << "an opening balance that does not read leaves 0 against 2 closing units";
+  EXPECT_EQ(checks[6].note,
             "scheme: Axis Small Cap Fund in folio 333/3 (the closing lines print no NAV, no Total Cost Value, no "
             "Market Value)");
   // Axis: 50,000.00 printed against 49,999.00 + 8.00 read.
-  EXPECT_FALSE(checks[6].passed);
-  EXPECT_EQ(checks[6].delta, dec("-7.00"));
-  EXPECT_EQ(checks[6].note, "amc: Axis Mutual Fund");
-  EXPECT_EQ(checks[8].note, "amc: Zeta Mutual Fund (no parsed schemes found)");
-  EXPECT_EQ(checks[8].delta, dec("1000.00"));
-  EXPECT_EQ(checks[8].computed, Decimal());
-  EXPECT_EQ(checks[9].computed, dec("50007.00")) << "the overall sums cover matched fund houses only";
+  EXPECT_FALSE(checks[7].passed);
+  EXPECT_EQ(checks[7].delta, dec("-7.00"));
+  EXPECT_EQ(checks[7].note, "amc: Axis Mutual Fund");
+  EXPECT_EQ(checks[9].note, "amc: Zeta Mutual Fund (no parsed schemes found)");
+  EXPECT_EQ(checks[9].delta, dec("1000.00"));
+  EXPECT_EQ(checks[9].computed, Decimal());
+  EXPECT_EQ(checks[10].computed, dec("50007.00")) << "the overall sums cover matched fund houses only";
   EXPECT_EQ(result.report.overall, ValidationStatus::failed);
   EXPECT_TRUE(result.report.summary_level.derived.checks.empty());
 }
@@ -752,7 +755,7 @@ TEST_P(ClosingUnits, MatchTheBalanceTheRowsLeave) {
        text_line("Closing Unit Balance: " + GetParam().closing_units +
                  " NAV on 31-Mar-2025: INR 10.0000 Total Cost Value: 200.00 Market Value on 31-Mar-2025: INR 1,200.00")})});
   const auto& checks = result.report.summary_level.declared.checks;
-  ASSERT_EQ(checks.size(), 1u);
+  ASSERT_EQ(checks.size(), 2u) << "the closing units, then the market value at them";
   EXPECT_EQ(checks[0].name, "inf846k01164_closing_units_match");
   EXPECT_EQ(checks[0].passed, GetParam().passes);
   EXPECT_EQ(checks[0].declared, dec(GetParam().closing_units));
@@ -768,6 +771,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingUnits,
                                            ClosingCase{"120.010", "120.000", true},  // as added up
                                            ClosingCase{"", "120.000", true},
                                            ClosingCase{"", "113.000", false}));
+
+// The market value the closing line prints against its closing units at its
+// NAV, at the paisa it is printed to and within the shared tolerance (under
+// a rupee); without a NAV or closing units there is nothing to compare.
+struct MarketValueCase {
+  std::string closing_line;
+  std::optional<bool> passes;  // none: no check is built
+  std::string_view why;
+};
+
+class MarketValue : public ::testing::TestWithParam<MarketValueCase> {};
+
+TEST_P(MarketValue, IsTheClosingUnitsAtTheNav) {
+  CasResult result = walk({one_open_scheme("1,010.000", {text_line(GetParam().closing_line)})});
+  std::optional<ValidationCheck> found;
+  for (const ValidationCheck& check : result.report.summary_level.declared.checks) {
+    if (check.name == "inf846k01164_market_value_match") found = check;
+  }
+  ASSERT_EQ(found.has_value(), GetParam().passes.has_value()) << GetParam().why;
+  if (!found) return;
+  EXPECT_EQ(found->passed, *GetParam().passes) << GetParam().why;
+  EXPECT_EQ(found->computed, dec("56390.12")) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarketValue,
+    ::testing::Values(
+        MarketValueCase{"Closing Unit Balance: 1,010.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on 31-Mar-2025: "
+                        "INR 56,390.12", true, "56,390.1180 to the paisa"},
+        MarketValueCase{"Closing Unit Balance: 1,010.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on 31-Mar-2025: "
+                        "INR 56,391.11", true, "99 paise off stays within the shared tolerance"},
+        MarketValueCase{"Closing Unit Balance: 1,010.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on 31-Mar-2025: "
+                        "INR 57,390.12", false, "raised by 1,000.00"},
+        MarketValueCase{"Closing Unit Balance: 1,010.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on 31-Mar-2025: "
+                        "INR 56,391.12", false, "a rupee off is past it"},
+        MarketValueCase{"Closing Unit Balance: 1,010.000 Market Value on 31-Mar-2025: INR 56,390.12", std::nullopt,
+                        "no NAV: the missing figure is named instead"},
+        MarketValueCase{"Closing Unit Balance: 1,O10.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on "
+                        "31-Mar-2025: INR 56,390.12", std::nullopt, "closing units that do not read fail their own check"}));
 
 // A closing figure printed beside its label must read; one the line does not
 // print at all is left out.
@@ -832,11 +874,11 @@ TEST(CasWalk, ANewSchemeHeadingClosesASchemeWithoutItsClosingLine) {
   EXPECT_EQ(rows[0].narration, "Switch In - From Axis Liquid Fund") << "the wrapped line stays with its row";
   EXPECT_EQ(rows[1].isin, "INF846K01CH7");
   const auto& checks = result.report.summary_level.declared.checks;
-  ASSERT_EQ(checks.size(), 2u);
+  ASSERT_EQ(checks.size(), 3u);
   EXPECT_FALSE(checks[0].passed);
   EXPECT_EQ(checks[0].name, "inf846k01164_closing_units_match");
   EXPECT_EQ(checks[0].note, "scheme: Axis Growth Fund (ISIN INF846K01164) in folio 1/1 (no closing unit balance line)");
-  EXPECT_TRUE(checks[1].passed);
+  EXPECT_TRUE(checks[1].passed && checks[2].passed);
   EXPECT_TRUE(result.report.row_level.passed);
   EXPECT_EQ(result.report.overall, ValidationStatus::failed);
 }
@@ -910,11 +952,12 @@ TEST(CasWalk, ClosingFiguresOnTheLineBelow) {
   EXPECT_FALSE(holdings[1].venra->currentValue);
   EXPECT_FALSE(holdings[1].venra->unrealizedPl);
   const auto& checks = result.report.summary_level.declared.checks;
-  ASSERT_EQ(checks.size(), 3u);
-  EXPECT_TRUE(checks[0].passed && checks[1].passed);
-  EXPECT_EQ(checks[2].name, "axis_liquid_fund_closing_figures_printed");
-  EXPECT_FALSE(checks[2].passed);
-  EXPECT_EQ(checks[2].note,
+  ASSERT_EQ(checks.size(), 4u);
+  EXPECT_EQ(checks[1].name, "inf846k01164_market_value_match") << "built once the wrapped figures are in";
+  EXPECT_TRUE(checks[0].passed && checks[1].passed && checks[2].passed);
+  EXPECT_EQ(checks[3].name, "axis_liquid_fund_closing_figures_printed");
+  EXPECT_FALSE(checks[3].passed);
+  EXPECT_EQ(checks[3].note,
             "scheme: Axis Liquid Fund in folio 1/1 (the closing lines print no Total Cost Value, no Market Value)");
 }
 
@@ -973,11 +1016,11 @@ TEST_P(SummaryTolerance, ADifferenceOfOneRupeeStillMatches) {
                 " Market Value: INR 10.00"),
   }});
   const auto& checks = result.report.summary_level.declared.checks;
-  ASSERT_EQ(checks.size(), 3u) << "the scheme's closing units, then the fund house's two: a two-token total row "
-                                  "stores no total";
-  EXPECT_EQ(checks[1].name, "axis_mutual_fund_invested_match");
-  EXPECT_EQ(checks[1].passed, GetParam().passes);
-  EXPECT_TRUE(checks[1].delta.has_value()) << "the difference stays on passed checks";
+  ASSERT_EQ(checks.size(), 4u) << "the scheme's closing units and market value, then the fund house's two: a "
+                                  "two-token total row stores no total";
+  EXPECT_EQ(checks[2].name, "axis_mutual_fund_invested_match");
+  EXPECT_EQ(checks[2].passed, GetParam().passes);
+  EXPECT_TRUE(checks[2].delta.has_value()) << "the difference stays on passed checks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SummaryTolerance,
