@@ -64,7 +64,8 @@ def test_transactions_and_checks(main):
     # The table's own opening, totals and closing lines.
     assert {n: (c["declared"], c["passed"]) for n, c in checks(main, "declared").items()} == {
         "total_debits_match": (10049.0, True), "total_credits_match": (60312.0, True),
-        "opening_balance_match": (25000.0, True), "closing_balance_match": (75263.0, True)}
+        "opening_balance_match": (25000.0, True), "closing_balance_match": (75263.0, True),
+        "txn_dates_in_period": (0.0, True)}
 
 
 @pytest.mark.parametrize("name, check, declared, computed", [

@@ -67,7 +67,7 @@ def test_summary_block_checks_pass(main):
     assert validation["overall"] == "passed"
     assert list(checks(main, "declared")) == [
         "total_debits_match", "total_credits_match", "opening_balance_match", "closing_balance_match",
-        "txn_debits_count_match", "txn_credits_count_match", "summary_arithmetic_match"]
+        "txn_debits_count_match", "txn_credits_count_match", "summary_arithmetic_match", "txn_dates_in_period"]
     assert all(c["passed"] and "delta" not in c for c in checks(main, "declared").values())
     assert checks(main, "declared")["total_debits_match"]["declared"] == 21984.56
     assert validation["row_level"] == {"passed": True, "checked_rows": 8, "failed_rows": []}
@@ -103,8 +103,8 @@ def test_date_cells_page_break_and_grouped_od_limit():
     # A generated stamp without a time is midnight India time, and is not listed as date-only.
     assert data["venra"]["generatedDate"] == utc_seconds("2024-04-14T18:30:00Z")
     assert data["venra"]["dateOnlyPaths"] == ["transactions.transaction.transactionTimestamp"]
-    # No summary block: no declared checks, the chain starts before the first row.
-    assert document["validation"]["summary_level"]["declared"]["checks"] == []
+    # No summary block: only the printed period is checked, the chain starts before the first row.
+    assert list(checks(document, "declared")) == ["txn_dates_in_period"]
     assert document["validation"]["row_level"]["checked_rows"] == 3
     assert document["validation"]["overall"] == "passed"
 
@@ -115,7 +115,7 @@ def test_table_state_through_page_breaks():
     assert [r["narration"] for r in rows] == ["NEFT DR-ONE", "NEFT CR-TWO", "NEFT DR-THREE"]
     assert document["data"]["venra"]["generatedDate"] == utc_seconds("2024-04-16T03:30:00Z")
     assert document["validation"]["overall"] == "passed"
-    assert len(checks(document, "declared")) == 7
+    assert len(checks(document, "declared")) == 8
 
 
 def test_heading_repeated_inside_the_table_is_furniture(main):

@@ -55,7 +55,8 @@ def test_transactions_period_and_check(main):
     assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-04-15"), ist_midnight("2024-05-21"))
     assert block["venra"] == {"startDateDerived": True, "endDateDerived": True}
     found = checks(main)
-    assert list(found) == ["closing_balance_match"] and found["closing_balance_match"]["computed"] == 1450.0
+    assert list(found) == ["closing_balance_match", "txn_dates_in_period"]
+    assert found["closing_balance_match"]["computed"] == 1450.0
     assert main["validation"]["overall"] == "passed"
 
 

@@ -67,7 +67,7 @@ def test_rewards_and_checks(main):
     found = checks(main)
     assert list(found) == ["closing_balance_match", "total_dues_match", "txn_credits_match", "txn_debits_match",
                            "owner_credits_match", "owner_debits_match", "reward_points_closing_match",
-                           "reward_points_earned_match"]
+                           "txn_dates_in_period", "reward_points_earned_match"]
     assert found["reward_points_earned_match"] == {"name": "reward_points_earned_match", "passed": True,
                                                    "source": "derived", "computed": 1500.0}
     assert main["validation"]["overall"] == "passed"

@@ -235,7 +235,7 @@ def test_workbook_transactions_and_checks(main_workbook):
     assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-03-06"), ist_midnight("2024-04-05"))
     assert block["venra"] == {"startDateDerived": True, "endDateDerived": True}
     assert list(checks(main_workbook)) == ["closing_balance_match", "txn_credits_match", "txn_debits_match",
-                                           "owner_credits_match", "owner_debits_match"]
+                                           "owner_credits_match", "owner_debits_match", "txn_dates_in_period"]
     assert main_workbook["validation"]["overall"] == "passed"
 
 

@@ -22,6 +22,7 @@
 #include "base/text.hpp"
 #include "models/balance.hpp"
 #include "models/helpers.hpp"
+#include "models/period.hpp"
 #include "models/report.hpp"
 #include "statements/column_headings.hpp"
 #include "statements/header_block.hpp"
@@ -297,8 +298,8 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
   return read_transaction_row(walk, sheet, index, row, prints_figures);
 }
 
-// The statement's own opening, totals and closing against the rows, each only
-// when printed, in the order the other bank readers report them.
+// The statement's own opening, totals, closing and period against the rows,
+// each only when printed, in the order the other bank readers report them.
 Status check_printed_figures(const Walk& walk, ValidationReport& report) {
   const auto& transactions = walk.transactions;
   if (walk.total_debits) {
@@ -318,6 +319,9 @@ Status check_printed_figures(const Walk& walk, ValidationReport& report) {
   if (transactions.empty()) last_balance = walk.opening;
   if (walk.closing && last_balance) {
     VENRA_CHECK(add_check(report, declared_check("closing_balance_match", *walk.closing, *last_balance)));
+  }
+  if (const auto period = StatementPeriod::printed(walk.start_date, walk.end_date)) {
+    VENRA_CHECK(add_check(report, txn_dates_in_period_check(transactions, *period)));
   }
   return {};
 }

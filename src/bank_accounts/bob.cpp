@@ -22,6 +22,7 @@
 #include "base/regex.hpp"
 #include "base/text.hpp"
 #include "models/helpers.hpp"
+#include "models/period.hpp"
 #include "statements/column_headings.hpp"
 #include "statements/header_block.hpp"
 
@@ -446,6 +447,9 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
 
   ValidationReport report;
   VENRA_TRY(DerivedBalances balances, check_derived_closing(walk.transactions, report));
+  if (const auto period = StatementPeriod::printed(walk.period_start, walk.period_end)) {
+    VENRA_CHECK(add_check(report, txn_dates_in_period_check(walk.transactions, *period)));
+  }
   finalize_validation_report(report);
 
   DepositSummary summary;

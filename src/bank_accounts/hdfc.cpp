@@ -22,6 +22,7 @@
 #include "base/text.hpp"
 #include "models/balance.hpp"
 #include "models/helpers.hpp"
+#include "models/period.hpp"
 #include "statements/column_headings.hpp"
 
 namespace venra {
@@ -441,8 +442,10 @@ Status check_printed_counts(const Walk& walk, ValidationReport& report) {
 }
 
 // The printed summary against the rows, the opening and current balances,
-// and the running balance from the opening.
-Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& report) {
+// the rows' dates against the printed period, and the running balance from
+// the opening.
+Status check_statement(Walk& walk, DepositSummary& summary, const DepositTransactions& block,
+                       ValidationReport& report) {
   const auto& transactions = walk.transactions;
   VENRA_TRY(Decimal debit_sum, sum_amounts(transactions, TransactionType::DEBIT));
   VENRA_TRY(Decimal credit_sum, sum_amounts(transactions, TransactionType::CREDIT));
@@ -483,6 +486,9 @@ Status check_statement(Walk& walk, DepositSummary& summary, ValidationReport& re
     VENRA_TRY(const Decimal with_credits, walk.opening->add(*walk.total_credits));
     VENRA_TRY(const Decimal computed_closing, with_credits.sub(*walk.total_debits));
     VENRA_CHECK(add_check(report, declared_check("summary_arithmetic_match", *walk.closing, computed_closing)));
+  }
+  if (const auto period = StatementPeriod::printed(block.startDate, block.endDate)) {
+    VENRA_CHECK(add_check(report, txn_dates_in_period_check(transactions, *period)));
   }
 
   if (opening && !transactions.empty()) {
@@ -527,7 +533,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_hdfc(ParseContext& conte
   }
 
   ValidationReport report;
-  VENRA_CHECK(check_statement(walk, summary, report));
+  VENRA_CHECK(check_statement(walk, summary, block, report));
 
   account.profile = DepositProfile{DepositHolders{DepositHoldersType::SINGLE, {std::move(holder)}}};
   account.summary = std::move(summary);

@@ -18,6 +18,7 @@
 #include "bank_accounts/workbook_statement.hpp"
 #include "base/text.hpp"
 #include "models/balance.hpp"
+#include "models/period.hpp"
 #include "statements/column_headings.hpp"
 
 namespace venra {
@@ -237,6 +238,11 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& cont
   const bool reordered = turned_round || reordered_within_days;
   ValidationReport report;
   VENRA_TRY(DerivedBalances balances, check_derived_closing(transactions, report));
+  // The statement prints no period and its rows' dates make one that takes
+  // in any row; the day the file name says it was made bounds them.
+  if (const auto made = metadata.generatedDate ? ist_local_date(*metadata.generatedDate) : std::nullopt) {
+    VENRA_CHECK(add_check(report, txn_dates_in_period_check(transactions, StatementPeriod::up_to_file_name_date(*made))));
+  }
   finalize_validation_report(report);
 
   DepositAccount account;

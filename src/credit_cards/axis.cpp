@@ -21,6 +21,7 @@
 #include "statements/workbook_reading.hpp"
 #include "decode/workbook/workbook.hpp"
 #include "models/balance.hpp"
+#include "models/period.hpp"
 
 namespace venra {
 namespace {
@@ -475,6 +476,12 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_axis(ParseContext& con
     auto grown = walk.opening_balance->add(debits.value());
     auto closing = grown.ok() ? grown.value().sub(credits.value()) : grown;
     if (closing.ok()) add_check_if_built(report, declared_check("closing_balance_match", *walk.total_due, closing.value()));
+  }
+  // The period above widens to take in every row, and its statement date is
+  // worked out, not printed; the printed due date bounds the rows.
+  if (walk.due_date) {
+    add_check_if_built(report,
+                       txn_dates_in_period_check(transactions, StatementPeriod::up_to_due_date(*walk.due_date)));
   }
   walk.figures.add_check(report);
   finalize_validation_report(report);

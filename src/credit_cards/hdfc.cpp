@@ -26,6 +26,7 @@
 #include "decode/workbook/workbook.hpp"
 #include "models/balance.hpp"
 #include "models/helpers.hpp"
+#include "models/period.hpp"
 
 namespace venra {
 namespace {
@@ -583,6 +584,10 @@ void check_statement(const CardSummary& summary, const CardSummaryExtension& ext
       add_check_if_built(report, derived_check("reward_points_earned_match", Decimal::from_int(points->earned),
                                                Decimal::from_int(wrapping_sub(points->earned, *points->earnedUnaccounted))));
     }
+  }
+  if (summary.lastStatementDate) {
+    add_check_if_built(report, txn_dates_in_period_check(
+                                   transactions, StatementPeriod::up_to_statement_date(*summary.lastStatementDate)));
   }
 }
 

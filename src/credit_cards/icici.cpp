@@ -30,6 +30,7 @@
 #include "decode/workbook/workbook.hpp"
 #include "models/balance.hpp"
 #include "models/helpers.hpp"
+#include "models/period.hpp"
 
 namespace venra {
 namespace {
@@ -661,6 +662,12 @@ void check_workbook(const WorkbookState& state, ValidationReport& report) {
   if (state.debits) {
     add_check_if_built(report, declared_check("owner_debits_match", *state.debits,
                                               decimal_or_zero(sum_breakdown(state.owner_debits))));
+  }
+  if (auto period = StatementPeriod::card_period(state.period_start, state.period_end)) {
+    add_check_if_built(report, txn_dates_in_period_check(rows, *period));
+  } else if (state.statement_date) {
+    add_check_if_built(report,
+                       txn_dates_in_period_check(rows, StatementPeriod::up_to_statement_date(*state.statement_date)));
   }
   state.figures.add_check(report);
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/numbers.hpp"
+#include "models/period.hpp"
 #include "models/statement.hpp"
 
 namespace venra {
@@ -481,6 +482,52 @@ TEST(FinalizeStatement, FillsTheGeneratedDateOnlyWhenMissing) {
   finalize_statement(untouched, std::numeric_limits<std::int64_t>::max());
   finalize_statement(untouched, std::nullopt);
   EXPECT_FALSE(std::get<EquitiesAccount>(untouched).venra);
+}
+
+// Rows dated 31 March, 1 April, 30 April, 1 May and one undated, against
+// each kind of period: the first and last days belong to it, an undated row is
+// never outside, and a card's late postings before its start stay unflagged.
+struct PeriodCase {
+  const char* why;
+  StatementPeriod period;
+  bool passed;
+  const char* note;  // nullptr when the check passed
+};
+
+class PeriodCheck : public ::testing::TestWithParam<PeriodCase> {};
+
+TEST_P(PeriodCheck, NamesEachRowOutsideWithItsDateAndThePeriod) {
+  const std::vector<std::optional<Date>> days = {Date{2024, 3, 31}, Date{2024, 4, 1}, std::nullopt,
+                                                 Date{2024, 4, 30}, Date{2024, 5, 1}};
+  const PeriodCase& c = GetParam();
+  const ValidationCheck check =
+      txn_dates_in_period_check(days.size(), [&](std::size_t i) { return days[i]; }, c.period).value();
+  EXPECT_EQ(check.name, "txn_dates_in_period");
+  EXPECT_EQ(check.passed, c.passed) << c.why;
+  EXPECT_EQ(check.source, c.period.source());
+  EXPECT_EQ(check.note.has_value(), c.note != nullptr);
+  if (c.note) EXPECT_EQ(*check.note, c.note) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PeriodCheck,
+    ::testing::Values(
+        PeriodCase{"a bank's printed period: both ends bound it",
+                   *StatementPeriod::printed(Date{2024, 4, 1}, Date{2024, 4, 30}), false,
+                   "2 rows dated outside the statement period 2024-04-01 to 2024-04-30: transaction 1 (2024-03-31), "
+                   "transaction 5 (2024-05-01)"},
+        PeriodCase{"a card's period: a late posting before its start is normal",
+                   *StatementPeriod::card_period(Date{2024, 4, 1}, Date{2024, 4, 30}), false,
+                   "1 row dated after the statement period 2024-04-01 to 2024-04-30: transaction 5 (2024-05-01)"},
+        PeriodCase{"a card's statement date", StatementPeriod::up_to_statement_date(Date{2024, 5, 1}), true, nullptr},
+        PeriodCase{"a date the file name gives", StatementPeriod::up_to_file_name_date(Date{2024, 4, 30}), false,
+                   "1 row dated after the date its file name gives, 2024-04-30: transaction 5 (2024-05-01)"}));
+
+TEST(StatementPeriods, NeedsBothPrintedDaysAndTakesItsSourceFromWhereTheyCameFrom) {
+  EXPECT_FALSE(StatementPeriod::printed(Date{2024, 4, 1}, std::nullopt));
+  EXPECT_FALSE(StatementPeriod::card_period(std::nullopt, Date{2024, 4, 30}));
+  EXPECT_EQ(StatementPeriod::up_to_due_date(Date{2024, 6, 10}).source(), CheckSource::declared);
+  EXPECT_EQ(StatementPeriod::up_to_file_name_date(Date{2024, 6, 10}).source(), CheckSource::derived);
 }
 
 }  // namespace
