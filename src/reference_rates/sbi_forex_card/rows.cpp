@@ -186,13 +186,15 @@ std::vector<CurrencyWord> find_currency_words(const PageWords& words, double tab
 std::optional<RatesByColumn> assign_figures_to_columns(const std::vector<RowFigure>& figures,
                                                        const std::vector<RateColumn>& columns) {
   RatesByColumn rates;
-  std::set<std::string_view> filled;
+  std::vector<bool> filled(columns.size(), false);
   for (const RowFigure& figure : figures) {
     const double x = (figure.word->x0 + figure.word->x1) * kFigureCentre;
     auto column = std::find_if(columns.begin(), columns.end(),
                                [&](const RateColumn& c) { return c.band_left <= x && x < c.band_right; });
     if (column == columns.end()) return std::nullopt;
-    if (!filled.insert(column->key).second) return std::nullopt;
+    const auto index = static_cast<std::size_t>(column - columns.begin());
+    if (filled[index]) return std::nullopt;
+    filled[index] = true;
     if (figure.value) rates.emplace(column->key, *figure.value);
   }
   return rates;

@@ -16,15 +16,17 @@ constexpr double kLineBreak = 2.0;       // page text: a larger y_mid step is a 
 constexpr double kTouching = 0.05;       // glyphs set side by side may overlap this much, per height
 
 constexpr std::string_view kCurrencyPattern = R"(^([A-Z]{3})(/INR)?$)";
-constexpr std::size_t kLongestCode = 16;  // "USD/INR" and the blanks a writer may set around it
+constexpr std::size_t kBareCode = 3;    // "USD"
+constexpr std::size_t kPairedCode = 7;  // "USD/INR"
 
 // A row may set its code a mere 2 units before its first rate ("USD/INR",
 // then "82.85"), close enough for the gap to pass for one inside a word or to
 // be filled with a blank: a figure there still starts a cell of its own.
 bool figure_after_code(std::string_view word, std::string_view figure, double gap, double height) {
-  if (figure.empty() || figure.front() < '0' || figure.front() > '9' || word.size() > kLongestCode) return false;
+  if (figure.empty() || figure.front() < '0' || figure.front() > '9') return false;
   if (!(gap > kTouching * height) && !(!word.empty() && word.back() == ' ')) return false;
-  return code_shape(word).has_value();
+  const std::size_t printed = trim(word).size();
+  return (printed == kBareCode || printed == kPairedCode) && code_shape(word).has_value();
 }
 
 // A word runs left to right: a glyph set left of the one before it, as a
