@@ -465,3 +465,32 @@ def test_information_lines_go_on_the_narration_above(main_doc):
                                       "Registered SIP: 05-Jan-2024 to 05-Dec-2028, 5,000.00")
     assert rows[:sip] + rows[sip + 1:] == usual[:sip] + usual[sip + 1:]
     assert doc["validation"] == main_doc["validation"]
+
+
+# ---- Whose folio is whose (fixtures/mutual_funds/make_cas_holders.py) ----
+
+@pytest.mark.parametrize("name, pan", [
+    # A minor's folio listed first, the investor its guardian: the profile used to carry the child's PAN.
+    ("cas_minor_folio_first.pdf", "ABCPR1234K"),
+    # Only the minor's folio: no PAN rather than the child's.
+    ("cas_guardian_only.pdf", None),
+])
+def test_profile_pan_is_the_investors_own(name, pan, main_doc):
+    for schema in (None, "rebit"):
+        doc = parse(name, schema=schema)
+        assert doc["data"]["profile"]["holders"]["holder"][0].get("pan") == pan
+        assert doc["validation"]["overall"] == "passed"
+    doc = parse(name)
+    holdings = holdings_of(doc)
+    assert (holdings[0]["folioNo"], holdings[0]["venra"]["schemeName"]) == \
+        ("91088888/01", "Axis Midcap Fund - Regular Growth")
+    if pan:
+        # The names above the folios' headings are no part of the schemes.
+        assert holdings[1:] == holdings_of(main_doc)
+        assert transactions_of(doc)[1:] == transactions_of(main_doc)
+
+
+def test_contact_lines_are_no_address(main_doc):
+    # "Phone Res:" and "E-mail:" used to become the address's third and fourth lines.
+    doc = parse("cas_contact_lines.pdf")
+    assert doc["data"]["profile"] == main_doc["data"]["profile"]

@@ -163,7 +163,8 @@ class CasWalk {
   std::optional<std::string> fund_house_in_scheme_;  // on the line before, inside a scheme
   std::string folio_fund_house_;                     // the fund house the open folio is listed under
   std::optional<OpenClosing> open_closing_;
-  std::optional<std::string> holder_pan_, kyc_, pan_kyc_;
+  InvestorPan investor_pan_;
+  std::optional<std::string> kyc_, pan_kyc_;
   CasState state_ = Idle{};
   std::size_t page_number_ = 0;  // of the page being read, from 1
   std::optional<ParseError> unread_figures_;  // the first line printing them
@@ -197,9 +198,9 @@ Status CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) 
   }
   if (open_folio && same_folio(*open_folio, number) && fund_house_ == folio_fund_house_) return {};
   folio_fund_house_ = fund_house_;
-  if (!holder_pan_) {
-    if (auto pan = patterns_.pan.find(text)) holder_pan_ = std::string(pan->str(1));
-  }
+  std::optional<std::string> pan;
+  if (auto found = patterns_.pan.find(text)) pan = std::string(found->str(1));
+  investor_pan_.folio_opens(std::move(pan));
   if (auto kyc = patterns_.kyc.find(text)) kyc_ = std::string(kyc->str(1));
   if (auto pan_kyc = patterns_.pan_kyc.find(text)) pan_kyc_ = std::string(pan_kyc->str(1));
   VENRA_CHECK(close_without_closing_line(nullptr));
@@ -211,6 +212,7 @@ Status CasWalk::read_folio_line(std::string_view text, const RegexMatch& folio) 
 void CasWalk::open_scheme(const PlacedTextLine& line, std::string_view text) {
   InFolio& folio = std::get<InFolio>(state_);
   MutualFundHolding holding = parse_scheme_header(folio.folio, fund_house_, folio.header_lines);
+  investor_pan_.first_scheme_opens(investor_.name, folio.header_lines, holding.schemeCode);
   if (auto rest = after_label(text, kOpeningBalanceLabel)) {
     std::vector<std::string> tokens = white_space_pieces(*rest);
     if (!tokens.empty()) {
@@ -441,7 +443,7 @@ Result<CasResult> CasWalk::finish() {
     holder.name = investor_.name;
     holder.mobile = investor_.mobile;
     holder.address = join_address_lines(investor_.address_lines, "\n");
-    holder.pan = holder_pan_;
+    holder.pan = investor_pan_.finish();
     account_.profile.emplace().holders.holder.push_back(std::move(holder));
   }
   VENRA_CHECK(check_portfolio_summary(declared_totals_, holdings_, report_));

@@ -176,9 +176,41 @@ struct CasInvestor {
 
 // The investor's name, address lines and mobile from page 1's lines: the
 // block under the "Email Id:" line, left of the notice printed beside it, up
-// to its "Mobile:" line. An office phone line is no address line. Never
-// fails; what the page does not print stays empty.
+// to its "Mobile:" line. A phone, mobile or e-mail line ("Phone Res:
+// 02227891111") is no address line. Never fails; what the page does not
+// print stays empty.
 CasInvestor read_investor_block(const std::vector<PlacedTextLine>& page);
+
+// The investor's own PAN among those the folio lines print. A folio is
+// listed under its first holder, who need not be the investor (a minor's
+// folio with the investor as guardian): its PAN is that holder's. A folio
+// tells its first holder on the line under the folio line, above its first
+// scheme's own heading (the line that holds the scheme code).
+class InvestorPan {
+ public:
+  // A new folio, whose line printed `pan` (none when it prints none).
+  void folio_opens(std::optional<std::string> pan);
+  // The open folio's first scheme opens: `heading_lines` stood above its
+  // opening balance and `scheme_code` is the code its heading gave. The
+  // folio is the investor's when the first line is `investor_name` (as page 1
+  // prints it, in any case); someone else's when another line stands above
+  // the scheme's code; untold otherwise.
+  void first_scheme_opens(std::string_view investor_name, const std::vector<std::string>& heading_lines,
+                          const std::optional<std::string>& scheme_code);
+  // The PAN of the first folio of the investor's that prints one; where no
+  // folio is told as the investor's, that of the first untold folio; none
+  // where every folio printing a PAN is someone else's.
+  std::optional<std::string> finish();
+
+ private:
+  enum class Holder : std::uint8_t { investor, someone_else, untold };
+  void settle(Holder holder);
+
+  std::optional<std::string> open_folio_pan_;
+  bool open_folio_settled_ = true;
+  std::optional<std::string> investor_pan_;
+  std::optional<std::string> untold_pan_;
+};
 
 // The statement period's first and last day, as normalize_date_text gives them.
 struct CasPeriod {

@@ -1,9 +1,12 @@
 // Page 1 above the portfolio summary: an "Email Id:" line, under it the
 // investor's name, the address lines and a "Mobile:" line, all in a block at
 // the page's left with a notice printed beside it; then the statement period
-// ("01-Jan-2024 To 31-Dec-2024").
+// ("01-Jan-2024 To 31-Dec-2024"). The investor's PAN is printed on the folio
+// lines further on, each folio's the PAN of its own first holder.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/dates.hpp"
 #include "base/regex.hpp"
@@ -20,14 +23,16 @@ constexpr double kNameGapShare = 1.0;
 
 constexpr std::string_view kEmailLabelPattern = R"((?i)Email\s*Id\s*:)";
 constexpr std::string_view kMobilePattern = R"((?i)Mobile\s*:\s*([+\d]+))";
-constexpr std::string_view kOfficePhonePattern = R"((?i)^\s*Phone\s+Off\s*:)";
+// "Phone Off:", "Phone Res:", "Mobile No:", "E-mail:": the investor's
+// contacts, printed under the address without being part of it.
+constexpr std::string_view kContactLinePattern = R"((?i)^\s*(?:Phone|Mobile|E-?\s?mail)\b[^:]{0,20}:)";
 constexpr std::string_view kPeriodDatePattern = R"(^\d{2}-\S{3}-\d{4})";
 constexpr std::string_view kPeriodSeparator = " to ";
 
 struct InvestorPatterns {
   Regex email_label{kEmailLabelPattern};
   Regex mobile{kMobilePattern};
-  Regex office_phone{kOfficePhonePattern};
+  Regex contact_line{kContactLinePattern};
   Regex period_date{kPeriodDatePattern};
 };
 
@@ -64,6 +69,12 @@ std::vector<PositionedChar> investor_glyphs(const PlacedTextLine& line) {
   return kept;
 }
 
+// A scheme's heading begins with its code and a dash: "AXBCG-Axis Bluechip Fund".
+bool heads_with_code(std::string_view line, std::string_view code) {
+  line = trim_start(line);
+  return line.starts_with(code) && trim_start(line.substr(code.size())).starts_with('-');
+}
+
 }  // namespace
 
 CasInvestor read_investor_block(const std::vector<PlacedTextLine>& page) {
@@ -85,7 +96,7 @@ CasInvestor read_investor_block(const std::vector<PlacedTextLine>& page) {
       investor.mobile = std::string(mobile->str(1));
       return investor;
     }
-    if (!in_block || patterns.office_phone.is_match(left_text)) continue;
+    if (!in_block || patterns.contact_line.is_match(left_text)) continue;
     if (investor.name.empty()) {
       investor.name = std::string(left_text);
     } else {
@@ -93,6 +104,42 @@ CasInvestor read_investor_block(const std::vector<PlacedTextLine>& page) {
     }
   }
   return investor;
+}
+
+void InvestorPan::settle(Holder holder) {
+  if (std::exchange(open_folio_settled_, true)) return;
+  if (!open_folio_pan_) return;
+  if (holder == Holder::investor && !investor_pan_) investor_pan_ = std::move(open_folio_pan_);
+  if (holder == Holder::untold && !untold_pan_) untold_pan_ = std::move(open_folio_pan_);
+}
+
+void InvestorPan::folio_opens(std::optional<std::string> pan) {
+  // A folio that opened no scheme tells no holder.
+  settle(Holder::untold);
+  open_folio_pan_ = std::move(pan);
+  open_folio_settled_ = false;
+}
+
+void InvestorPan::first_scheme_opens(std::string_view investor_name, const std::vector<std::string>& heading_lines,
+                                     const std::optional<std::string>& scheme_code) {
+  if (open_folio_settled_) return;
+  if (heading_lines.empty()) return settle(Holder::untold);
+  if (!investor_name.empty() && to_lower(collapse_whitespace(heading_lines.front())) ==
+                                    to_lower(collapse_whitespace(investor_name))) {
+    return settle(Holder::investor);
+  }
+  // Another name stands above the scheme's own heading only where that
+  // heading, its code first, starts on a later line.
+  const bool below_another_line =
+      scheme_code && !heads_with_code(heading_lines.front(), *scheme_code) &&
+      std::any_of(heading_lines.begin() + 1, heading_lines.end(),
+                  [&](const std::string& line) { return heads_with_code(line, *scheme_code); });
+  settle(below_another_line ? Holder::someone_else : Holder::untold);
+}
+
+std::optional<std::string> InvestorPan::finish() {
+  settle(Holder::untold);
+  return investor_pan_ ? investor_pan_ : untold_pan_;
 }
 
 std::optional<CasPeriod> read_statement_period(std::string_view text, std::string_view lower) {

@@ -561,6 +561,12 @@ TEST(CasWalk, InvestorBlockReadsLeftOfTheNoticeUntilTheMobile) {
                            line_of({{200, "ONLY RIGHT"}}),
                            line_of({{154.9, "12 MG ROAD"}, {260, "X"}}),  // D stands at 199.9, X a wide gap off
                            text_line("Phone Off: 080-1234"),
+                           // Contacts are no address lines, in whatever words they are labelled.
+                           text_line("Phone Res: 02227891111"),
+                           text_line("PHONE : 080-5678"),
+                           text_line("E-mail: someone@example.in"),
+                           text_line("Email: someone@example.in"),
+                           text_line("Mobile No: 9800000001"),
                            text_line("Mobile: +919800000001"),
                            text_line("AFTER MOBILE"),
                        }})
@@ -589,6 +595,52 @@ TEST(CasWalk, InvestorWordsAreToldApartByTheirGaps) {
   EXPECT_EQ(account.profile->holders.holder.at(0).name, "JOHN DOE");
   EXPECT_EQ(account.profile->holders.holder.at(0).address, "FLAT 12B\nMG ROAD");
 }
+
+// Whose folio is whose: a folio is the investor's when the line under its
+// folio line is the investor's name; someone else's when another line stands
+// above its scheme's coded heading; untold when its heading comes first or
+// has no code, and then its PAN stands where no folio is told as the
+// investor's.
+struct FolioCase {
+  std::vector<std::string> first_scheme_heading;  // none: the folio opens no scheme
+  std::optional<std::string> scheme_code;
+};
+
+struct InvestorPanCase {
+  std::vector<FolioCase> folios;  // their PANs are PAN0, PAN1, ... in order
+  std::optional<std::string> pan;
+  std::string_view why;
+};
+
+class InvestorPanOf : public ::testing::TestWithParam<InvestorPanCase> {};
+
+TEST_P(InvestorPanOf, FoliosWhoseFirstHolderIsTheInvestor) {
+  InvestorPan pans;
+  for (std::size_t folio = 0; folio < GetParam().folios.size(); ++folio) {
+    pans.folio_opens("PAN" + std::to_string(folio));
+    const FolioCase& printed = GetParam().folios[folio];
+    if (printed.first_scheme_heading.empty()) continue;
+    pans.first_scheme_opens("Ananya  Rao", printed.first_scheme_heading, printed.scheme_code);
+  }
+  EXPECT_EQ(pans.finish(), GetParam().pan) << GetParam().why;
+}
+
+const FolioCase kMinorsFolio{{"AARAV RAO", "Guardian: ANANYA RAO", "AX1-Axis Fund"}, "AX1"};
+const FolioCase kInvestorsFolio{{"ANANYA RAO", "AX2 - Axis Liquid Fund"}, "AX2"};
+const FolioCase kUntoldFolio{{"AX3-Axis Small Cap Fund"}, "AX3"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvestorPanOf,
+    ::testing::Values(
+        InvestorPanCase{{kMinorsFolio, kInvestorsFolio}, "PAN1", "the minor's folio listed first"},
+        InvestorPanCase{{kMinorsFolio}, std::nullopt, "no folio of the investor's own"},
+        InvestorPanCase{{kUntoldFolio, kUntoldFolio}, "PAN0", "no folio names its holder: the first PAN"},
+        InvestorPanCase{{kMinorsFolio, kUntoldFolio, kInvestorsFolio}, "PAN2", "a told folio outweighs an untold one"},
+        InvestorPanCase{{kMinorsFolio, kUntoldFolio}, "PAN1", "an untold folio may be the investor's"},
+        InvestorPanCase{{FolioCase{{"AARAV RAO", "Axis Fund"}, std::nullopt}}, "PAN0",
+                        "without a scheme code the name above cannot be told from the heading"},
+        InvestorPanCase{{FolioCase{}, kMinorsFolio}, "PAN0", "a folio that opens no scheme tells no holder"},
+        InvestorPanCase{{FolioCase{{"ananya rao", "AX2-Axis Fund"}, "AX2"}}, "PAN0", "the name in any case"}));
 
 TEST(CasWalk, FileNameDate) {
   auto named = walk({}, "dir/CAS_01042024103000_1234.pdf").account;
