@@ -413,3 +413,76 @@ def test_address_stops_at_the_first_label_line(fixture_bytes):
     # No "Date of Statement", "Clear Balance" or "Branch Code" line follows the address.
     holder = parse(fixture_bytes, "sbi/sbi_address_without_ender.pdf")["data"]["profile"]["holders"]["holder"][0]
     assert holder["address"] == "FLAT 12 GREEN PARK APARTMENTS, 100 FEET ROAD, INDIRANAGAR, BENGALURU 560038"
+
+
+# The same statement as the programs people use write it: each figure is read in the
+# column whose band, between its neighbours' headings, it stands in, and narration
+# wraps within the description column wherever the page sets it.
+@pytest.mark.parametrize(
+    "name",
+    [
+        "sbi_spreadsheet_export.pdf",        # money headings set left over figures set right, one baseline
+        "sbi_rows_as_one_run.pdf",           # each dated line one run from the date column: its last pieces
+        "sbi_debit_left_of_heading.pdf",     # debits drawn 28 units left of their heading's edge
+        "sbi_word_processor.pdf",            # 2 cm margins: the description column at x 181
+        "sbi_moved_right.pdf",               # the whole page 45 units right
+        "sbi_one_line_heading_writers.pdf",  # the word processor's page, "Ref No./Cheque No." on one baseline
+    ],
+)
+def test_statement_as_other_programs_write_it(fixture_bytes, main_doc, name):
+    doc = parse(fixture_bytes, "sbi/" + name)
+    got = doc["data"]["transactions"]["transaction"]
+    want = main_doc["data"]["transactions"]["transaction"][:8]
+    assert [(t["narration"], t["type"], t["amount"], t["currentBalance"]) for t in got] == [
+        (t["narration"], t["type"], t["amount"], t["currentBalance"]) for t in want]
+    report = doc["validation"]
+    assert report["overall"] == "passed" and report["row_level"]["checked_rows"] == 8
+    assert len(report["summary_level"]["declared"]["checks"]) == 7
+
+
+def forward_checks(doc):
+    return [(c["name"], c.get("note"), c["declared"], c["computed"], c["passed"])
+            for c in doc["validation"]["summary_level"]["declared"]["checks"] if "forward" in c["name"]]
+
+
+@pytest.mark.parametrize(
+    "name, checks",
+    [
+        # above each page's heading, and a carried-forward line under page 1's last row
+        ("sbi_forward_above_heading.pdf",
+         [("brought_forward_balance_match", "page 1", 25000.0, 25000.0, True),
+          ("carried_forward_balance_match", "page 1", 141932.3, 141932.3, True),
+          ("brought_forward_balance_match", "page 2", 141932.3, 141932.3, True)]),
+        # the table's first line on each page, undated
+        ("sbi_forward_first_line.pdf",
+         [("brought_forward_balance_match", "page 1", 25000.0, 25000.0, True),
+          ("brought_forward_balance_match", "page 2", 142282.3, 142282.3, True)]),
+    ],
+)
+def test_balance_brought_forward_is_checked_where_it_stands(fixture_bytes, main_doc, name, checks):
+    doc = parse(fixture_bytes, "sbi/" + name)
+    got = doc["data"]["transactions"]["transaction"]
+    assert [t["narration"] for t in got] == [t["narration"] for t in main_doc["data"]["transactions"]["transaction"][:40]]
+    assert forward_checks(doc) == checks
+    assert doc["validation"]["overall"] == "passed"
+
+
+def test_balance_brought_forward_that_disagrees_fails(fixture_bytes):
+    doc = parse(fixture_bytes, "sbi/sbi_forward_misprinted.pdf")
+    assert forward_checks(doc)[2] == ("brought_forward_balance_match", "page 2", 142032.3, 141932.3, False)
+    assert doc["validation"]["overall"] == "failed"
+
+
+def test_summary_row_over_two_lines_reads(fixture_bytes):
+    # "10,000.00CR 5 1" a line below the totals and the closing balance
+    doc = parse(fixture_bytes, "sbi/sbi_summary_two_lines.pdf")
+    assert doc["data"]["summary"]["venra"]["openingBalance"] == 10000.0
+    checks = doc["validation"]["summary_level"]["declared"]["checks"]
+    assert len(checks) == 7 and all(c["passed"] for c in checks)
+
+
+def test_text_no_row_reads_is_named(fixture_bytes):
+    # a line under a row starting in the date column: neither narration nor the heading
+    error = parse_error(fixture_bytes, "sbi/sbi_stray_text.pdf")
+    assert (error.kind, str(error)) == ("parse_error",
+                                        "Parse Error: Text that no table row reads on page 1, in line: SEE OVERLEAF")

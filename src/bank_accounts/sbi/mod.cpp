@@ -3,7 +3,8 @@
 // address and a column of "Label : value" lines; then a transaction table
 // whose narrations wrap onto indented lines above and below the dated line;
 // and at the end a summary row with the opening balance, the debit and credit
-// counts and totals, and the closing balance.
+// counts and totals, and the closing balance. A page may open its table on
+// the balance brought forward and close it on the balance carried forward.
 //
 // Every page's glyphs are grouped into lines, and consecutive lines into row
 // blocks (a wider vertical gap starts a new block). One pass over the lines
@@ -101,7 +102,9 @@ StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
 
 void SbiStatementReader::start_block(std::span<const StatementLine> block) {
   block_dated_ = std::any_of(block.begin(), block.end(), [](const StatementLine& line) { return line.dated; });
-  block_headings_ = {};
+  block_heading_ = false;
+  block_heading_words_.clear();
+  read_split_summary_row(block);
 }
 
 Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
@@ -114,12 +117,13 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
     read_statement_date(text);
     read_period(text);
   }
-  const bool summary_row = read_summary_row(text);
+  const bool summary_row = read_summary_row(text) || std::find(summary_lines_.begin(), summary_lines_.end(),
+                                                                &line) != summary_lines_.end();
   bool account_line = !narration && read_account_number(text) && !line.dated && !in_description_column(line);
   bool left_line = line.x0 < kLeftColumnLimit || !line.has_glyphs;
   if (!narration) {
     read_header_label(text);
-    note_money_headings(line);
+    note_headings(line);
   }
   TableMarker marker = table_marker(line);
   read_holder_and_address(text, left_line, marker == TableMarker::heading);
@@ -141,6 +145,8 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
     return ParseError::parse_error("No table heading above line: " + std::string(text));
   }
   if (table_open_ && !account_line) return true;
+  // Above the first heading, the balance the statement opens on.
+  if (read_forward_balance(line)) return false;
   // Outside the table a figure belongs to the account header ("Clear
   // Balance : 3,22,365.70CR") or to the summary row (one too short to be read
   // is a new account's row of zeros); one printed anywhere else is read by
@@ -150,6 +156,11 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
     return unread_figures(text);
   }
   return false;
+}
+
+ParseError SbiStatementReader::unread_text(std::string_view line) const {
+  return ParseError::parse_error("Text that no table row reads on page " + std::to_string(page_number_) +
+                                 ", in line: " + std::string(line));
 }
 
 ParseError SbiStatementReader::unread_figures(std::string_view line) const {

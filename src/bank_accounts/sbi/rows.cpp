@@ -13,6 +13,7 @@
 #include "base/dates.hpp"
 #include "base/numbers.hpp"
 #include "base/text.hpp"
+#include "base/regex.hpp"
 #include "models/helpers.hpp"
 
 namespace venra::sbi_account {
@@ -25,6 +26,27 @@ constexpr std::string_view kEmptyCell = "-";  // a debit or credit cell the row 
 constexpr std::array<std::string_view, 2> kBalanceMarks = {"CR", "DR"};
 
 constexpr std::string_view kTransactionTimestampPath = "transactions.transaction.transactionTimestamp";
+
+// A money cell of a row: a figure, perhaps signed or marked, or "-". Some
+// writers leave out the paise of whole amounts.
+constexpr std::string_view kMoneyCellPattern = R"(^(?:-|-?[\d,]*\d(?:\.\d+)?(?:CR|DR)?)$)";
+// The bank's name heads every later page above its table.
+constexpr std::string_view kBankTitle = "STATE BANK OF INDIA";
+// "BALANCE B/F 10,000.00": the balance a page's table opens on, or (C/F)
+// the one it closes on; in any case.
+constexpr std::string_view kForwardBalancePattern =
+    R"(^BALANCE\s+(B/F|C/F|BROUGHT FORWARD|CARRIED FORWARD)\s*:?\s*(-?[\d,]+\.\d{2}(?:\s?(?:CR|DR))?)$)";
+
+// The orders in which up to three money cells, left to right, may fill the
+// columns: the last is always the balance, and with fewer cells than
+// columns the left-hand column is tried first, as a figure set flush right
+// under a heading set flush left stands between the two headings.
+constexpr std::array<std::array<MoneyColumn, 3>, 4> kCellOrders = {{
+    {balance_column},
+    {debit_column, balance_column},
+    {credit_column, balance_column},
+    {debit_column, credit_column, balance_column},
+}};
 
 struct ModeRule {
   LabelTest test;
@@ -44,6 +66,11 @@ constexpr std::array<ModeRule, 7> kModeRules = {{
     {LabelTest::contains, "CASH", TransactionMode::CASH},
 }};
 
+void append_word(std::string& cell, std::string_view word) {
+  if (!cell.empty()) cell += ' ';
+  cell += word;
+}
+
 }  // namespace
 
 std::optional<Decimal> parse_sbi_amount(std::string_view text) {
@@ -61,14 +88,20 @@ std::optional<Decimal> parse_sbi_balance(std::string_view text) {
   return value;
 }
 
-// Every table line ends in one outcome: a dated line opens a transaction (a
-// row whose money columns print "-" or nothing twice is a debit of 0) or is
-// the parse_error naming it; an undated line that prints a row's money is the
-// parse_error naming it; a line in the description column continues a row's
-// narration; any other line printing a figure is the parse_error naming it;
-// anything else (a blank, the stacked heading's "No.") is furniture. The markers and footers never reach here (read_line). Lines
-// printed above a block's first dated line belong to that row; lines after a
-// dated line continue it, and a block without one continues the row above.
+// Every table line ends in one outcome:
+// - a dated line opens a transaction (a row whose money columns print "-" or
+//   nothing twice is a debit of 0), or is the parse_error naming it;
+// - a brought- or carried-forward line is furniture whose balance is checked;
+// - an undated line that prints a row's money is the parse_error naming it;
+// - a line in the description or reference column continues a row's narration;
+// - any other line printing a figure is the parse_error naming it;
+// - a line of text starting under the money columns is the parse_error
+//   naming it;
+// - anything else (a blank, a line of the heading ("No."), the bank's name
+//   over a later page, a note at the margin) is furniture.
+// The markers and footers never reach here (read_line). Lines printed above a
+// block's first dated line belong to that row; lines after a dated line
+// continue it, and a block without one continues the row above.
 Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const> lines) {
   std::vector<Fragment> above;
   bool dated_seen = false;
@@ -84,13 +117,18 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
       }
       continue;
     }
+    if (read_forward_balance(*line)) continue;
     // The money of a row whose date is missing or printed otherwise than dd/mm/yyyy:
     // passed over, or taken into the narration above, the row would vanish.
     if (prints_money_columns(line->text) || reaches_money_columns(*line)) {
       return ParseError::parse_error("No readable transaction date in line: " + std::string(line->text));
     }
-    if (!in_description_column(*line)) {
+    if (to_upper(line->text) == kBankTitle || heading_line(*line)) continue;
+    if (!in_narration_columns(*line)) {
       if (patterns_.figure.is_match(line->text)) return unread_figures(line->text);
+      // Text under the money columns would be some row's; a note at the
+      // margin or in the date column is the page's.
+      if (money_bands_ && line->x0 >= (*money_bands_)[debit_column].from) return unread_text(line->text);
       continue;
     }
     Fragment fragment{std::string(line->text), line->y0};
@@ -106,6 +144,21 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
     end_block_fragments();
   }
   return {};
+}
+
+// The balance where the line stands is the last row's above it, or the
+// opening balance: compared once the rows are read (check).
+bool SbiStatementReader::read_forward_balance(const StatementLine& line) {
+  static const Regex pattern(kForwardBalancePattern, /*case_insensitive=*/true);
+  if (line.dated || !patterns_.figure.is_match(line.text)) return false;
+  auto match = pattern.find(line.text);
+  if (!match) return false;
+  auto balance = parse_sbi_balance(match->str(2));
+  if (!balance) return false;
+  const std::string kind = to_upper(match->str(1));
+  forward_balances_.push_back({*balance, transactions_.size() + (open_row_ ? 1 : 0), page_number_,
+                               kind.starts_with('C')});
+  return true;
 }
 
 // Narration lines printed above the dated line come before its own text.
@@ -158,7 +211,8 @@ Status SbiStatementReader::open_row(const StatementLine& line) {
 
   if (cells.description != "-") {
     std::string_view description = cells.description;
-    while (description.ends_with('-')) description.remove_suffix(1);
+    // An empty reference cell's "-" ends it too, when the row was drawn as one run.
+    while (description.ends_with('-') || description.ends_with(' ')) description.remove_suffix(1);
     description = trim(description);
     if (!description.empty()) row.block_fragments.push_back({std::string(description), line.y0});
   }
@@ -167,28 +221,16 @@ Status SbiStatementReader::open_row(const StatementLine& line) {
   return {};
 }
 
-// The cells of a dated line: by where they stand under the money headings
-// once a heading has placed them; before that, the last three pieces of the
-// line, which then needs at least six.
+// The cells of a dated line: by the bands of the money headings once a
+// heading has placed them, each money cell in the column whose band it stands
+// in; the last three pieces of the line, which then needs at least six, where
+// no heading placed them or the line's figures stand in no band (a row drawn
+// as one run of text from the date column).
 Result<RowCells> SbiStatementReader::row_cells(const StatementLine& line) const {
-  RowCells cells;
-  auto append = [](std::string& cell, std::string_view word) {
-    if (!cell.empty()) cell += ' ';
-    cell += word;
-  };
-  if (money_columns_) {
-    std::vector<LineWord> words = line_words(line.glyphs);
-    // The first two words are the dates.
-    for (std::size_t i = std::min<std::size_t>(2, words.size()); i < words.size(); ++i) {
-      const double at = middle(words[i]);
-      std::string& cell = at < money_columns_->debit_from    ? cells.description
-                          : at < money_columns_->credit_from  ? cells.debit
-                          : at < money_columns_->balance_from ? cells.credit
-                                                              : cells.balance;
-      append(cell, words[i].text);
-    }
-    return cells;
+  if (money_bands_) {
+    if (auto cells = cells_by_bands(line_words(line.glyphs))) return *std::move(cells);
   }
+  RowCells cells;
   std::vector<std::string> pieces = white_space_pieces(line.text);
   if (pieces.size() >= 2 && is_balance_mark(pieces.back())) {
     pieces[pieces.size() - 2] += " " + pieces.back();
@@ -196,11 +238,67 @@ Result<RowCells> SbiStatementReader::row_cells(const StatementLine& line) const 
   }
   const std::size_t n = pieces.size();
   if (n < kDatedLineMinimumPieces) return ParseError::parse_error("Unreadable amounts in line: " + std::string(line.text));
-  for (std::size_t i = 2; i + 3 < n; ++i) append(cells.description, pieces[i]);
+  for (std::size_t i = 2; i + 3 < n; ++i) append_word(cells.description, pieces[i]);
   cells.debit = pieces[n - 3];
   cells.credit = pieces[n - 2];
   cells.balance = pieces[n - 1];
   return cells;
+}
+
+// The money cells are the figures and "-" at the end of the line, at most
+// three, the balance last; a "-" or a number without paise left of every
+// band is the reference column's, part of the narration. None when some money cell stands in no
+// band, the cells stand in no order the columns allow, or a word left of
+// them stands in a money column.
+std::optional<RowCells> SbiStatementReader::cells_by_bands(const std::vector<LineWord>& words) const {
+  static const Regex money_cell(kMoneyCellPattern, /*case_insensitive=*/true);
+  const std::size_t first = std::min<std::size_t>(2, words.size());  // the first two words are the dates
+  std::vector<LineWord> money;  // right to left
+  std::size_t end = words.size();
+  while (end > first && money.size() < 3) {
+    LineWord cell = words[end - 1];
+    if (money.empty() && is_balance_mark(cell.text) && end - 1 > first) {
+      const LineWord& figure = words[end - 2];
+      cell = {figure.text + " " + cell.text, figure.x0, cell.x1};
+      --end;
+    }
+    if (!money_cell.is_match(cell.text.substr(0, cell.text.find(' ')))) break;
+    money.push_back(std::move(cell));
+    --end;
+  }
+  std::reverse(money.begin(), money.end());
+  const MoneyBands& bands = *money_bands_;
+  auto stands_in_a_band = [&](const LineWord& cell) {
+    return std::any_of(bands.begin(), bands.end(), [&](const Band& band) { return band.holds(cell); });
+  };
+  std::size_t lead = 0;
+  // A reference ("-", "000123") left of the money columns; a figure with
+  // paise there is a row drawn off its columns, read by its pieces.
+  while (lead < money.size() && !stands_in_a_band(money[lead]) &&
+         money[lead].text.find('.') == std::string::npos) {
+    ++lead;
+  }
+  const std::span<const LineWord> cells(money.data() + lead, money.size() - lead);
+  if (cells.empty()) return std::nullopt;
+  for (const auto& order : kCellOrders) {
+    const std::size_t used = order[0] == balance_column ? 1 : order[1] == balance_column ? 2 : 3;
+    if (used != cells.size()) continue;
+    bool fits = true;
+    for (std::size_t i = 0; i < used && fits; ++i) fits = bands[order[i]].holds(cells[i]);
+    if (!fits) continue;
+    RowCells row;
+    for (std::size_t i = first; i < end + lead; ++i) {
+      // A word under a money heading is never narration.
+      if (stands_in_a_band(words[i])) return std::nullopt;
+      append_word(row.description, words[i].text);
+    }
+    for (std::size_t i = 0; i < used; ++i) {
+      std::string& cell = order[i] == debit_column ? row.debit : order[i] == credit_column ? row.credit : row.balance;
+      cell = cells[i].text;
+    }
+    return row;
+  }
+  return std::nullopt;
 }
 
 void SbiStatementReader::close_row() {

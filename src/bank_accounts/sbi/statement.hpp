@@ -101,25 +101,29 @@ bool is_balance_mark(std::string_view word);
 
 enum class TableMarker : std::uint8_t { none, heading, closer, footer };
 
-// Where the money columns stand, from their headings: each column reaches
-// halfway to the heading beside it, and the debit column as far to the left
-// of its heading. A cell is the words whose middle stands in its column, so
-// that a cell left blank is seen as blank.
-struct MoneyColumns {
-  double debit_from = 0.0;
-  double credit_from = 0.0;
-  double balance_from = 0.0;
+// Where a column stands, from the table's heading: between the headings
+// beside its own, so that a figure set flush with either edge of its column,
+// or centred, stands in it. A word stands in the band when it lies wholly
+// between its ends.
+struct Band {
+  double from = 0.0;
+  double to = 0.0;
+  bool holds(const LineWord& word) const { return word.x0 >= from && word.x1 <= to; }
 };
 
-// The middles of the money headings met in one row block.
-struct MoneyHeadings {
-  std::optional<double> debit;
-  std::optional<double> credit;
-  std::optional<double> balance;
+// The money columns, left to right.
+enum MoneyColumn : std::uint8_t { debit_column, credit_column, balance_column };
+using MoneyBands = std::array<Band, 3>;
+
+// A balance the statement prints as carried from one page or statement to
+// the next ("BALANCE B/F 10,000.00"), and how many rows stand above it.
+struct ForwardBalance {
+  Decimal balance;
+  std::size_t rows_above = 0;
+  std::size_t page = 0;
+  bool carried = false;  // "C/F" at a page's foot rather than "B/F" at its top
 };
 
-double middle(const LineWord& word);
-bool in_description_column(const StatementLine& line);
 // True when the line ends in a row's debit, credit and balance.
 bool prints_money_columns(std::string_view line);
 
@@ -191,17 +195,30 @@ class SbiStatementReader {
   void read_holder_and_address(std::string_view line, bool left_line, bool heading);
   // The table's heading and columns (heading.cpp).
   TableMarker table_marker(const StatementLine& line) const;
-  void note_money_headings(const StatementLine& line);
+  void note_headings(const StatementLine& line);
   void open_table();
+  // Narration wraps within the description column: between the headings
+  // beside "Description", or where the bank sets it when no heading says.
+  bool in_description_column(const StatementLine& line) const;
+  bool in_narration_columns(const StatementLine& line) const;
   bool reaches_money_columns(const StatementLine& line) const;
+  // True for a line of the heading itself ("No." under "Ref No./Cheque").
+  bool heading_line(const StatementLine& line) const;
   // The rows (rows.cpp).
   Result<RowCells> row_cells(const StatementLine& line) const;
+  std::optional<RowCells> cells_by_bands(const std::vector<LineWord>& words) const;
+  // Notes a brought- or carried-forward line; false when the line is none.
+  bool read_forward_balance(const StatementLine& line);
+  ParseError unread_text(std::string_view line) const;
   Status open_row(const StatementLine& line);
   void end_block_fragments();
   void close_row();
   // The summary row (summary.cpp).
   bool read_summary_row(std::string_view line);
+  // A summary row the page prints over two lines of one block, read whole.
+  void read_split_summary_row(std::span<const StatementLine> block);
   Decimal current_balance() const;
+  Status check_forward_balances(std::span<const DepositTransaction> rows, ValidationReport& report) const;
 
   ParseError unread_figures(std::string_view line) const;
 
@@ -232,10 +249,14 @@ class SbiStatementReader {
   std::size_t page_number_ = 0;
   bool table_open_ = false;
   bool block_dated_ = false;
-  MoneyHeadings block_headings_;
+  bool block_heading_ = false;  // the block holds the table's heading
+  std::vector<LineWord> block_heading_words_;
   // Known once a heading names all three money columns; until then a dated
   // line's last three pieces are its money cells.
-  std::optional<MoneyColumns> money_columns_;
+  std::optional<MoneyBands> money_bands_;
+  std::optional<Band> description_band_;
+  std::vector<const StatementLine*> summary_lines_;  // of the block, read together as the summary row
+  std::vector<ForwardBalance> forward_balances_;
   std::optional<OpenRow> open_row_;
   std::vector<DepositTransaction> transactions_;
   // Rows printing a figure, not "-", in the debit and in the credit column:

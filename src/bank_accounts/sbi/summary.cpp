@@ -2,7 +2,9 @@
 // 4,62,048.00 3,22,365.70CR": opening balance, number of debits and of
 // credits, their totals, closing balance), and the checks of the rows read
 // against it and against the running balance the rows print.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -50,14 +52,75 @@ bool SbiStatementReader::read_summary_row(std::string_view line) {
   return true;
 }
 
+namespace {
+
+// The characters of a summary row's figures and marks.
+bool only_summary_figures(std::string_view line) {
+  return !line.empty() && line.find_first_not_of("0123456789,. CRDcrd") == std::string_view::npos;
+}
+
+}  // namespace
+
+// A summary row too wide for its cells breaks over two lines ("10,000.00CR 3
+// 3" below the totals and closing balance); its figures, put in the order
+// they stand across the page, are the row.
+void SbiStatementReader::read_split_summary_row(std::span<const StatementLine> block) {
+  summary_lines_.clear();
+  for (std::size_t i = 0; i + 1 < block.size(); ++i) {
+    const StatementLine& upper = block[i];
+    const StatementLine& lower = block[i + 1];
+    if (!only_summary_figures(upper.text) || !only_summary_figures(lower.text)) continue;
+    if (patterns_.summary_row.is_match(upper.text) || patterns_.summary_row.is_match(lower.text)) continue;
+    std::vector<LineWord> words = line_words(upper.glyphs);
+    std::vector<LineWord> below = line_words(lower.glyphs);
+    words.insert(words.end(), below.begin(), below.end());
+    std::stable_sort(words.begin(), words.end(), [](const LineWord& a, const LineWord& b) { return a.x0 < b.x0; });
+    std::string row;
+    for (const LineWord& word : words) {
+      if (!row.empty()) row += ' ';
+      row += word.text;
+    }
+    if (read_summary_row(row)) {
+      summary_lines_ = {&upper, &lower};
+      return;
+    }
+  }
+}
+
 Decimal SbiStatementReader::current_balance() const {
   if (!transactions_.empty()) return *transactions_.back().currentBalance;
   return summary_closing_.value_or(Decimal());
 }
 
+// Each balance brought or carried forward against the running balance where
+// it stands: the balance of the row above it, or before the first row the
+// opening balance (the summary's, else the one the first row implies). One
+// check per line, named by its page.
+Status SbiStatementReader::check_forward_balances(std::span<const DepositTransaction> rows,
+                                                  ValidationReport& report) const {
+  for (const ForwardBalance& forward : forward_balances_) {
+    std::optional<Decimal> running;
+    if (forward.rows_above > 0 && forward.rows_above <= rows.size()) {
+      running = rows[forward.rows_above - 1].currentBalance;
+    } else if (summary_opening_) {
+      running = summary_opening_;
+    } else if (!rows.empty()) {
+      VENRA_TRY(running, balance_before(rows.front()));
+    }
+    const std::string_view name = forward.carried ? "carried_forward_balance_match" : "brought_forward_balance_match";
+    // A statement without rows or summary prints nothing to weigh it against.
+    if (!running) continue;
+    VENRA_TRY(ValidationCheck c, sbi_check(name, forward.balance, *running, true));
+    c.note = "page " + std::to_string(forward.page);
+    report.summary_level.pending_checks.push_back(std::move(c));
+  }
+  return {};
+}
+
 Status SbiStatementReader::check(const DepositAccount& account, ValidationReport& report) const {
   const auto& rows = account.transactions->transaction;
 
+  VENRA_CHECK(check_forward_balances(rows, report));
   if (!summary_opening_) {
     // Without the summary row there is nothing printed to compare with, but
     // the rows must still chain from the balance before the first one.
