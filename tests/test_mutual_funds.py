@@ -365,6 +365,11 @@ BLUECHIP_NOTE = "scheme: " + BLUECHIP.split(", ", 1)[1]
     # at the NAV it moves the market value by less than a rupee.
     ("cas_closing_units_off_last_place.pdf",
      [("inf846k01164_closing_units_match", 922.216, 922.215, BLUECHIP_NOTE)]),
+    # The last row prints no balance: the rows' units add up to 290.450, and 0.004 more used to pass as
+    # rounding, where the closing line's three places leave none.
+    ("cas_closing_units_off_unprinted_balance.pdf",
+     [("inf109k01bl4_closing_units_match", 290.454, 290.45,
+       "scheme: ICICI Prudential Bluechip Fund - Growth (ISIN INF109K01BL4) in folio 4455667/22")]),
     # The market value raised by 1,000.00, the summary with it: the units at the NAV no longer give it.
     ("cas_market_value_raised.pdf", [("inf846k01164_market_value_match", 44457.91, 43457.91, BLUECHIP_NOTE)]),
 ])

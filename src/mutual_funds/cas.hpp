@@ -284,8 +284,8 @@ Status finish_closing_figures(MutualFundHolding& holding, const ClosingFigures& 
 Status tally_period_units(MutualFundHolding& holding, const std::vector<MutualFundTransaction>& transactions);
 
 // The closing units against the balance the rows leave: to the last place
-// where the last row printed its balance, else within
-// unit_balance_tolerance().
+// where the last row printed its balance, else within half a unit in the
+// last place the closing line prints.
 Result<ValidationCheck> closing_units_check(const MutualFundHolding& holding, const Decimal& closing,
                                            const SchemeRows& rows);
 

@@ -115,20 +115,20 @@ std::optional<Decimal> closing_unit_balance(std::string_view closing_text) {
 // Where the last row printed the balance, the closing line prints the same
 // figure, to the last place; else as the running balance carries it, or,
 // where a row's printed balance broke the chain (a row failure already), as
-// the rows' units add up from the opening balance.
+// the rows' units add up from the opening balance: either to the last place
+// the closing line prints, a half unit there being its rounding.
 Result<ValidationCheck> closing_units_check(const MutualFundHolding& holding, const Decimal& closing,
                                            const SchemeRows& rows) {
   if (rows.last_printed_balance) {
     return compared_check(closing_units_check_name(holding), closing, *rows.last_printed_balance, Decimal(),
                           "scheme: " + scheme_label(holding));
   }
+  const Decimal rounding = Decimal::from_parts(5, closing.scale() + 1, false).value_or(Decimal());
   Decimal reference = rows.running_balance;
   VENRA_TRY(Decimal off_running, closing.sub(rows.running_balance));
   VENRA_TRY(Decimal off_total, closing.sub(rows.units_total));
-  if (off_running.abs() > unit_balance_tolerance() && off_total.abs() <= unit_balance_tolerance()) {
-    reference = rows.units_total;
-  }
-  return compared_check(closing_units_check_name(holding), closing, reference, unit_balance_tolerance(),
+  if (off_running.abs() > rounding && off_total.abs() <= rounding) reference = rows.units_total;
+  return compared_check(closing_units_check_name(holding), closing, reference, rounding,
                         "scheme: " + scheme_label(holding));
 }
 

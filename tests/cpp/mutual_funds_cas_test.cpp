@@ -778,8 +778,8 @@ TEST(CasWalk, FundHouseChecksFollowTheSummary) {
 }
 
 // The closing line's units against the last row's printed balance, exactly;
-// without one, against the balance the rows leave within the unit balance's
-// rounding; a row whose printed balance broke the chain lets either the
+// without one, against the balance the rows leave within the rounding of the
+// closing figure's last place; a row whose printed balance broke the chain lets either the
 // printed or the added-up balance stand.
 // The heading, one folio and one scheme opened with `opening` units: what a
 // scheme's closing line is read against.
@@ -822,7 +822,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingUnits,
                                            ClosingCase{"120.010", "120.010", true},  // as printed
                                            ClosingCase{"120.010", "120.000", true},  // as added up
                                            ClosingCase{"", "120.000", true},
-                                           ClosingCase{"", "113.000", false}));
+                                           ClosingCase{"", "113.000", false},
+                                           // To the last place the closing line prints, however many: 0.004
+                                           // is no rounding of three places.
+                                           ClosingCase{"", "120.004", false},
+                                           ClosingCase{"", "120.00", true},
+                                           ClosingCase{"", "120.0004", false}));
 
 // The market value the closing line prints against its closing units at its
 // NAV, at the paisa it is printed to and within the shared tolerance (under
