@@ -124,10 +124,14 @@ def test_quarter_checks_pass(quarter):
     assert validation["row_level"] == {"passed": True, "checked_rows": 4, "failed_rows": []}
     assert validation["summary_level"]["derived"]["checks"] == []
     found = checks(quarter)
+    # Each position row printed is held to its quantity at its close price, each symbol's orders to
+    # their quantities at their prices.
     assert list(found) == [
-        "AAPL_opening_units_match", "AAPL_units_match", "ACME_opening_units_match", "ACME_units_match",
-        "BRK_B_opening_units_match", "BRK_B_units_match", "SAP_opening_units_match", "SAP_units_match",
-        "total_cost_basis_match", "total_current_value_match"]
+        "AAPL_opening_units_match", "AAPL_units_match", "AAPL_position_value_match", "AAPL_trade_proceeds_match",
+        "ACME_opening_units_match", "ACME_units_match", "ACME_position_value_match",
+        "ACME.OLD_position_value_match", "BRK_B_opening_units_match", "BRK_B_units_match",
+        "BRK_B_position_value_match", "BRK_B_trade_proceeds_match", "SAP_opening_units_match", "SAP_units_match",
+        "SAP_trade_proceeds_match", "total_cost_basis_match", "total_current_value_match"]
     assert all(c["passed"] and "delta" not in c for c in found.values())
     assert found["BRK_B_opening_units_match"]["note"] == "symbol: BRK B (Prior Quantity from MTM)"
     assert found["SAP_opening_units_match"]["declared"] == 4.0
@@ -161,6 +165,10 @@ def test_two_currency_year_statement():
     # summary adds no euros to dollars.
     found = checks(document)
     assert [(c["name"], c["declared"], c["computed"], c["passed"], c["note"]) for c in found.values()] == [
+        ("MSFT_position_value_match", 1686.0, 1686.0, True, "symbol: MSFT"),
+        ("MSFT_trade_proceeds_match", 1500.0, 1500.0, True, "symbol: MSFT"),
+        ("SAP_position_value_match", 2258.0, 2258.0, True, "symbol: SAP"),
+        ("SAP_trade_proceeds_match", 1800.0, 1800.0, True, "symbol: SAP"),
         ("EUR_total_cost_basis_match", 1800.0, 1800.0, True, "currency: EUR"),
         ("EUR_total_current_value_match", 2258.0, 2258.0, True, "currency: EUR"),
         ("USD_total_cost_basis_match", 1500.0, 1500.0, True, "currency: USD"),
@@ -186,11 +194,11 @@ def test_two_currency_year_statement():
       "USD_total_current_value_match"]),
 ])
 def test_totals_per_currency(totals, failing):
-    text = (HEAD + position_row("ABC", "10", "100", "110")
+    text = (HEAD + position_row("ABC", "10", "100", "110", close="11")
             + "Open Positions,Data,Summary,Stocks,EUR,XYZ,5,1,0,50,12,60,0,\n" + totals)
     found = checks(read_text(text))
     assert [name for name, check in found.items() if not check["passed"]] == failing
-    assert len(found) == 4
+    assert len(found) == 6
 
 
 def test_grouped_figures_and_late_trades():
@@ -210,6 +218,7 @@ def test_grouped_figures_and_late_trades():
     found = checks(document)
     assert [(c["name"], c["declared"], c["computed"]) for c in found.values()] == [
         ("NVDA_opening_units_match", 1200.0, 1200.0), ("NVDA_units_match", 1700.0, 1700.0),
+        ("NVDA_position_value_match", 210018.0, 210018.0), ("NVDA_trade_proceeds_match", 226900.0, 226900.0),
         ("total_cost_basis_match", 201025.0, 201025.0), ("total_current_value_match", 210018.0, 210018.0)]
     assert document["validation"]["overall"] == "passed"
 
@@ -341,7 +350,7 @@ def test_trade_rows_taken_and_left():
 
 def test_symbol_checks_positions_and_prior_quantities():
     text = (HEAD
-            + position_row("ABC X", "6", "60", "66")
+            + position_row("ABC X", "6", "60", "66", close="11")
             + position_row("FLAT", "0", "5", "0")      # checks and totals, no holding
             + "Mark-to-Market Performance Summary,Data,Stocks,ABC X,3,6\n"
             + "Mark-to-Market Performance Summary,Data,Stocks,GONE,9,0\n"  # no position, no trade
@@ -350,7 +359,8 @@ def test_symbol_checks_positions_and_prior_quantities():
     document = read_text(text)
     found = checks(document)
     # Without a prior quantity there is nothing to hold FLAT's units to.
-    assert list(found) == ["ABC_X_opening_units_match", "ABC_X_units_match",
+    assert list(found) == ["ABC_X_opening_units_match", "ABC_X_units_match", "ABC_X_position_value_match",
+                           "ABC_X_trade_proceeds_match", "FLAT_position_value_match",
                            "total_cost_basis_match", "total_current_value_match"]
     opening = found["ABC_X_opening_units_match"]
     # 6 held after buying 4 means 2 at the start, against the 3 the statement prints.
@@ -367,7 +377,7 @@ def test_symbol_checks_positions_and_prior_quantities():
 
 
 def test_missing_totals_hold_computed_figures_to_zero():
-    document = read_text(HEAD + position_row("XYZ", "1", "0.5", "0.99"))
+    document = read_text(HEAD + position_row("XYZ", "1", "0.5", "0.99", close="0.99"))
     assert document["validation"]["overall"] == "passed"      # below 1 either way
     document = read_text(HEAD + position_row("XYZ", "1", "1", "0"))
     assert checks(document)["total_cost_basis_match"]["delta"] == -1.0
@@ -534,7 +544,7 @@ def test_split_units_count_toward_the_opening(name, checks_made):
     holding, = document["data"]["summary"]["investment"]["holdings"]["holding"]
     assert (holding["units"], holding["venra"]["openingBalance"]) == (278.0, 68.0)
     found = [(c["name"], c["declared"], c["computed"], c.get("note")) for c in checks(document).values()]
-    assert found[:-2] == checks_made
+    assert [check for check in found if "units" in check[0]] == checks_made
     assert document["validation"]["overall"] == "passed"
 
 
@@ -564,7 +574,7 @@ def test_corporate_actions_by_symbol():
             + 'Financial Instrument Information,Data,Stocks,"NEW, NEW.A",NEW CO,1,US0002\n'
             + "Open Positions,Total,,Stocks,USD,,,,,300,,300,0\n")
     document = read_text(text)
-    assert [(c["name"], c["declared"], c["computed"]) for c in checks(document).values()][:2] == [
+    assert [(c["name"], c["declared"], c["computed"]) for c in checks(document).values() if "OLD" in c["name"]] == [
         ("OLD_opening_units_match", 10.0, 10.0), ("OLD_units_match", 0.0, 0.0)]
     holding, = document["data"]["summary"]["investment"]["holdings"]["holding"]
     assert (holding["description"], holding["venra"]["openingBalance"]) == ("NEW", 0.0)
@@ -573,3 +583,39 @@ def test_corporate_actions_by_symbol():
         HEAD + CORPORATE_HEADER + "Corporate Actions,Data,Stocks,USD,2024-06-10,,Split 4 for 1,201,0,0,0,\n"))
     assert str(error) == ("Parse Error: IBKR activity statement line 3 (Corporate Actions): a change of 201 units "
                           "names no symbol before '(' in 'Split 4 for 1'")
+
+
+@pytest.mark.parametrize("name, failing, note", [
+    # Value raised by 1,000.00, its total with it: 278 at 123.54 is still 34,344.12.
+    ("broker/U1122334_value_raised.csv", {"NVDA_position_value_match": (35344.12, 34344.12)}, "symbol: NVDA"),
+    # A sell of 1 at 1,150.00 printed as received 1,250.00.
+    ("broker/U1122334_proceeds_changed.csv", {"NVDA_trade_proceeds_match": (2450.0, 2350.0)},
+     "symbol: NVDA (1 of 2 orders print proceeds other than quantity x price; the first at line 17: -1 at "
+     "1150.00 for proceeds 1250.00)"),
+    # Half a share more sold, its proceeds to match: half a share is not within the money tolerance.
+    ("broker/U1122334_half_share.csv", {"NVDA_opening_units_match": (68.0, 68.5), "NVDA_units_match": (278.0, 277.5)},
+     "symbol: NVDA (201 units from Corporate Actions)"),
+])
+def test_figures_that_no_longer_agree_with_those_beside_them_fail(name, failing, note):
+    for schema in ("own", "rebit"):
+        document = read(name, schema=schema)
+        found = checks(document)
+        assert {n: (c["declared"], c["computed"]) for n, c in found.items() if not c["passed"]} == failing
+        assert found[list(failing)[-1]]["note"] == note
+        assert document["validation"]["overall"] == "failed"
+
+
+def test_units_and_values_at_the_precision_printed():
+    # Fractional shares add up exactly; a value off by cents from quantity x price is rounding.
+    text = (HEAD + "Mark-to-Market Performance Summary,Data,Stocks,ABC,0.25,1.0\n"
+            + position_row("ABC", "1.0", "10", "10.33", close="10.3333")
+            + trade_row("ABC", "2024-01-02, 10:00:00", "0.75", "-7.50", price="10")
+            + "Open Positions,Total,,Stocks,USD,,,,,10,,10.33,0\n")
+    document = read_text(text)
+    assert document["validation"]["overall"] == "passed"
+    # A contract multiplier prices a position of contracts.
+    text = HEAD + ("Open Positions,Header,DataDiscriminator,Asset Category,Currency,Symbol,Quantity,Mult,"
+                   "Cost Basis,Close Price,Value\n"
+                   "Open Positions,Data,Summary,Stocks,USD,ABC,2,100,500,3.5,700\n"
+                   "Open Positions,Total,,Stocks,USD,,,,500,,700\n")
+    assert read_text(text)["validation"]["overall"] == "passed"

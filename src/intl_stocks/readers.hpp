@@ -21,7 +21,10 @@ namespace venra {
 // name that a row to be read needs is a parse_error naming it, and so are
 // rows of a second account and a file that ends without a line end inside a
 // row whose taken fields it may have cut. Units that Corporate Actions add
-// or take away count toward the worked-back opening. Holdings in several
+// or take away count toward the worked-back opening. Units are compared to
+// the last place printed; each position row's value is held to its quantity
+// times its close price (and multiplier), and each symbol's orders' proceeds
+// to their quantities times their prices, within the money tolerance. Holdings in several
 // currencies are checked per currency and get no summary totals. Other
 // unreadable cells are skipped.
 Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view bytes);

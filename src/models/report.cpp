@@ -5,15 +5,18 @@
 namespace venra {
 namespace {
 
+enum class Tolerance : std::uint8_t { money, none };
+
 Result<ValidationCheck> build_check(std::string name, CheckSource source, const Decimal& reference,
-                                    const Decimal& computed, std::optional<std::string> note) {
+                                    const Decimal& computed, std::optional<std::string> note,
+                                    Tolerance tolerance = Tolerance::money) {
   auto difference = reference.sub(computed);
   if (!difference.ok()) return ParseError::parse_error("check " + name + ": " + difference.error().text);
   const Decimal delta = difference.value();
   static const Decimal kTolerance = Decimal::from_int(1);
   ValidationCheck check;
   check.name = std::move(name);
-  check.passed = delta.abs() < kTolerance;
+  check.passed = tolerance == Tolerance::none ? delta.is_zero() : delta.abs() < kTolerance;
   check.source = source;
   if (source == CheckSource::declared) check.declared = reference;
   check.computed = computed;
@@ -47,6 +50,11 @@ std::string_view validation_status_name(ValidationStatus status) {
 Result<ValidationCheck> declared_check(std::string name, const Decimal& declared, const Decimal& computed,
                                        std::optional<std::string> note) {
   return build_check(std::move(name), CheckSource::declared, declared, computed, std::move(note));
+}
+
+Result<ValidationCheck> declared_units_check(std::string name, const Decimal& declared, const Decimal& computed,
+                                             std::optional<std::string> note) {
+  return build_check(std::move(name), CheckSource::declared, declared, computed, std::move(note), Tolerance::none);
 }
 
 Result<ValidationCheck> derived_check(std::string name, const Decimal& reference, const Decimal& computed,

@@ -75,6 +75,12 @@ struct ValidationReport {
 // difference beyond the decimal range is an error (parse_error).
 Result<ValidationCheck> declared_check(std::string name, const Decimal& declared, const Decimal& computed,
                                        std::optional<std::string> note = std::nullopt);
+// As declared_check for a count of units (shares held, shares traded): these
+// the statement prints to the last place, and sums of them are exact, so the
+// two pass only when they are equal at the finest place either prints, never
+// within the money tolerance.
+Result<ValidationCheck> declared_units_check(std::string name, const Decimal& declared, const Decimal& computed,
+                                             std::optional<std::string> note = std::nullopt);
 // As declared_check for a reference the reader computed itself; the
 // reference is compared but not kept.
 Result<ValidationCheck> derived_check(std::string name, const Decimal& reference, const Decimal& computed,

@@ -5,13 +5,26 @@
 namespace venra::ibkr {
 namespace {
 
-enum : std::size_t { kDiscriminator, kAssetCategory, kCurrency, kSymbol, kQuantity, kCostBasis, kClosePrice, kValue };
+enum : std::size_t {
+  kDiscriminator,
+  kAssetCategory,
+  kCurrency,
+  kSymbol,
+  kQuantity,
+  kMultiplier,
+  kCostBasis,
+  kClosePrice,
+  kValue
+};
 // The "Summary" rows carry the positions; "Lot" rows repeat their units.
-constexpr std::array<Column, 8> kColumns = {{{"DataDiscriminator", 2},
+// "Mult" is the contract multiplier: 1 for a share, and not every export
+// prints it.
+constexpr std::array<Column, 9> kColumns = {{{"DataDiscriminator", 2},
                                              {"Asset Category", 3},
                                              {"Currency", 4},
                                              {"Symbol", 5},
                                              {"Quantity", 6},
+                                             {"Mult", 7, false},
                                              {"Cost Basis", 9},
                                              {"Close Price", 10},
                                              {"Value", 11}}};
@@ -34,6 +47,8 @@ Status read_position_row(Tables& tables, const Record& record) {
   VENRA_TRY(position.value, record.figure(columns, kValue));
   VENRA_TRY(position.cost_basis, record.figure(columns, kCostBasis));
   VENRA_TRY(position.close_price, record.figure(columns, kClosePrice));
+  VENRA_TRY(const Decimal multiplier, record.figure(columns, kMultiplier));
+  if (!multiplier.is_zero()) position.multiplier = multiplier;
   tables.positions.insert_or_assign(std::string(symbol), std::move(position));
   return {};
 }

@@ -2,8 +2,6 @@
 // position make its transactions and holding, and its units are checked
 // against the opening the statement prints; each currency's positions are
 // checked against that currency's Total row.
-#include <set>
-
 #include "intl_stocks/ibkr/statement.hpp"
 #include "models/helpers.hpp"
 
@@ -17,19 +15,42 @@ const std::string& canonical_symbol(const Tables& tables, const std::string& sym
   return found == tables.instruments.end() ? symbol : found->second.symbol;
 }
 
-struct Merged {
-  std::map<std::string, OpenPosition> positions;
-  std::map<std::string, std::vector<TradeRow>> trades;
-  std::map<std::string, Decimal> corporate_changes;
+std::string check_name(std::string_view prefix) {
+  std::string name(prefix);
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+}
+
+// Everything the statement prints of one instrument, gathered under its
+// canonical name from each of the names it was printed under.
+struct Instrument {
+  std::optional<OpenPosition> position;       // its names' positions summed
+  std::vector<ValidationCheck> value_checks;  // one per position row printed
+  SymbolTrades trades;
+  Decimal corporate_change;
 };
 
-Result<Merged> merge_by_instrument(Tables& tables) {
-  Merged merged;
+// A position is worth its quantity times its close price (and the contract's
+// multiplier): the value printed beside them is held to that, per row as
+// printed, within the money tolerance.
+Result<ValidationCheck> position_value_check(const std::string& symbol, const OpenPosition& position) {
+  VENRA_TRY(const Decimal contracts, position.quantity.mul(position.close_price));
+  VENRA_TRY(const Decimal worth, contracts.mul(position.multiplier));
+  return declared_check(check_name(symbol) + "_position_value_match", position.value, worth, "symbol: " + symbol);
+}
+
+Result<std::map<std::string, Instrument>> gather_instruments(Tables& tables) {
+  std::map<std::string, Instrument> instruments;
   for (const auto& [symbol, position] : tables.positions) {
     const std::string& canonical = canonical_symbol(tables, symbol);
-    auto [slot, fresh] = merged.positions.try_emplace(canonical, position);
-    if (fresh) continue;
-    OpenPosition& sum = slot->second;
+    Instrument& instrument = instruments[canonical];
+    VENRA_TRY(ValidationCheck value_check, position_value_check(symbol, position));
+    instrument.value_checks.push_back(std::move(value_check));
+    if (!instrument.position) {
+      instrument.position = position;
+      continue;
+    }
+    OpenPosition& sum = *instrument.position;
     // Adding one name's units to another's is only sound in one currency.
     if (sum.currency != position.currency) {
       return ParseError::parse_error("IBKR activity statement prints the positions of " + canonical + " in both " +
@@ -42,20 +63,46 @@ Result<Merged> merge_by_instrument(Tables& tables) {
   }
   // The first symbol to reach a canonical name hands its rows over whole, so
   // that a long statement's trades are never held twice.
-  for (auto& [symbol, rows] : tables.trades) {
-    auto& joined = merged.trades[canonical_symbol(tables, symbol)];
-    if (joined.empty()) {
-      joined = std::move(rows);
+  for (auto& [symbol, filed] : tables.trades) {
+    SymbolTrades& joined = instruments[canonical_symbol(tables, symbol)].trades;
+    if (joined.rows.empty()) {
+      joined.rows = std::move(filed.rows);
     } else {
-      joined.insert(joined.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+      joined.rows.insert(joined.rows.end(), std::make_move_iterator(filed.rows.begin()),
+                         std::make_move_iterator(filed.rows.end()));
     }
+    ProceedsTally& sum = joined.proceeds;
+    VENRA_TRY(sum.printed, sum.printed.add(filed.proceeds.printed));
+    VENRA_TRY(sum.computed, sum.computed.add(filed.proceeds.computed));
+    sum.orders += filed.proceeds.orders;
+    if (sum.disagreeing == 0) sum.first_disagreeing = std::move(filed.proceeds.first_disagreeing);
+    sum.disagreeing += filed.proceeds.disagreeing;
   }
   tables.trades.clear();
   for (const auto& [symbol, change] : tables.corporate_changes) {
-    Decimal& sum = merged.corporate_changes[canonical_symbol(tables, symbol)];
+    Decimal& sum = instruments[canonical_symbol(tables, symbol)].corporate_change;
     VENRA_TRY(sum, sum.add(change));
   }
-  return merged;
+  return instruments;
+}
+
+// Passes when every order's proceeds agree with its quantity times its
+// price; the sums stand beside it, and a failure names the first order that
+// does not agree.
+ValidationCheck proceeds_check(const std::string& symbol, const ProceedsTally& tally) {
+  ValidationCheck check;
+  check.name = check_name(symbol) + "_trade_proceeds_match";
+  check.passed = tally.disagreeing == 0;
+  check.source = CheckSource::declared;
+  check.declared = tally.printed;
+  check.computed = tally.computed;
+  check.note = "symbol: " + symbol;
+  if (!check.passed) {
+    if (auto delta = tally.printed.sub(tally.computed); delta.ok()) check.delta = delta.value();
+    *check.note += " (" + std::to_string(tally.disagreeing) + " of " + std::to_string(tally.orders) +
+                   " orders print proceeds other than quantity x price; the first at " + tally.first_disagreeing + ")";
+  }
+  return check;
 }
 
 // Trades in time order. A text that does not read as a time (a wall time the
@@ -80,15 +127,11 @@ struct PeriodTotals {
   std::uint32_t sell_count = 0;
 };
 
-std::string check_name(std::string_view prefix) {
-  std::string name(prefix);
-  std::replace(name.begin(), name.end(), ' ', '_');
-  return name;
-}
-
-Status report_symbol(const Tables& tables, const std::string& symbol, const OpenPosition* position,
-                     std::vector<TradeRow>& rows, const Decimal& corporate_change, Assembly& out,
+Status report_symbol(const Tables& tables, const std::string& symbol, Instrument& instrument, Assembly& out,
                      ValidationReport& report) {
+  const OpenPosition* position = instrument.position ? &*instrument.position : nullptr;
+  std::vector<TradeRow>& rows = instrument.trades.rows;
+  const Decimal& corporate_change = instrument.corporate_change;
   std::string description = symbol;
   std::string security_id;
   if (auto found = tables.instruments.find(symbol); found != tables.instruments.end()) {
@@ -158,10 +201,17 @@ Status report_symbol(const Tables& tables, const std::string& symbol, const Open
     opening = prior->second;
     VENRA_TRY(const Decimal traded_closing, opening.add(period.net_units));
     VENRA_TRY(const Decimal computed_closing, traded_closing.add(corporate_change));
-    VENRA_CHECK(add_check(report, declared_check(name + "_opening_units_match", prior->second, computed_opening,
+    VENRA_CHECK(add_check(report, declared_units_check(name + "_opening_units_match", prior->second, computed_opening,
                                                  opening_note)));
-    VENRA_CHECK(add_check(report, declared_check(name + "_units_match", held.quantity, computed_closing,
+    VENRA_CHECK(add_check(report, declared_units_check(name + "_units_match", held.quantity, computed_closing,
                                                  units_note)));
+  }
+
+  for (ValidationCheck& check : instrument.value_checks) {
+    VENRA_CHECK(add_check(report, std::move(check)));
+  }
+  if (!rows.empty()) {
+    VENRA_CHECK(add_check(report, proceeds_check(symbol, instrument.trades.proceeds)));
   }
 
   if (position) {
@@ -225,26 +275,14 @@ Status total_checks(const Tables& tables, const Assembly& assembly, ValidationRe
 }  // namespace
 
 Status assemble_instruments(Tables& tables, Assembly& out, ValidationReport& report) {
-  VENRA_TRY(Merged merged, merge_by_instrument(tables));
-  std::set<std::string> symbols;
-  for (const auto& entry : merged.positions) symbols.insert(entry.first);
-  for (const auto& entry : merged.trades) symbols.insert(entry.first);
-  for (const auto& entry : merged.corporate_changes) symbols.insert(entry.first);
-
+  VENRA_TRY(auto instruments, gather_instruments(tables));
   std::size_t trade_count = 0;
-  for (const auto& entry : merged.trades) trade_count += entry.second.size();
+  for (const auto& entry : instruments) trade_count += entry.second.trades.rows.size();
   out.transactions.reserve(trade_count);
-  for (const std::string& symbol : symbols) {
-    auto position = merged.positions.find(symbol);
-    auto rows = merged.trades.find(symbol);
-    std::vector<TradeRow> none;
-    auto change = merged.corporate_changes.find(symbol);
-    VENRA_CHECK(report_symbol(tables, symbol, position == merged.positions.end() ? nullptr : &position->second,
-                              rows == merged.trades.end() ? none : rows->second,
-                              change == merged.corporate_changes.end() ? Decimal{} : change->second, out,
-                              report));
-    // A symbol's rows are spent once its transactions are made.
-    if (rows != merged.trades.end()) merged.trades.erase(rows);
+  for (auto& [symbol, instrument] : instruments) {
+    VENRA_CHECK(report_symbol(tables, symbol, instrument, out, report));
+    // An instrument's rows are spent once its transactions are made.
+    std::vector<TradeRow>().swap(instrument.trades.rows);
   }
   return total_checks(tables, out, report);
 }

@@ -125,6 +125,7 @@ struct OpenPosition {
   Decimal value;
   Decimal cost_basis;
   Decimal close_price;
+  Decimal multiplier = Decimal::from_int(1);  // units a contract is for; 1 where the row prints none
 };
 
 struct DeclaredTotals {
@@ -149,6 +150,22 @@ struct TradeRow {
   std::optional<UtcDateTime> written_instant() const {
     return text_is_instant ? instant : parse_rfc3339(date_text);
   }
+};
+
+// Each order's proceeds against its quantity times its price, summed per
+// symbol; only the first order that disagrees is kept to be named, so a long
+// statement holds nothing per order for it.
+struct ProceedsTally {
+  Decimal printed;   // the orders' proceeds, without their signs
+  Decimal computed;  // quantity x price of the same orders, without their signs
+  std::uint64_t orders = 0;
+  std::uint64_t disagreeing = 0;
+  std::string first_disagreeing;  // "line 15: -1 at 1150.00 for proceeds 1250.00"
+};
+
+struct SymbolTrades {
+  std::vector<TradeRow> rows;
+  ProceedsTally proceeds;
 };
 
 // Where one section's columns stand for the rows after its latest Header
@@ -224,7 +241,7 @@ struct Tables {
   std::map<std::string, InstrumentInfo> instruments;
   std::map<std::string, OpenPosition> positions;
   std::map<std::string, Decimal> prior_quantities;
-  std::map<std::string, std::vector<TradeRow>> trades;
+  std::map<std::string, SymbolTrades> trades;
   std::map<std::string, Decimal> corporate_changes;  // units by symbol
 
   SectionColumns instrument_columns{"Financial Instrument Information", kInstrumentColumns};

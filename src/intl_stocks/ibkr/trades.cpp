@@ -20,6 +20,32 @@ constexpr std::array<Column, 8> kColumns = {{{"DataDiscriminator", 2},
 
 const std::span<const Column> kTradeColumns = kColumns;
 
+namespace {
+
+// A buy pays and a sell receives its quantity times its price: the proceeds
+// print that product with the opposite sign, within the money tolerance.
+Status tally_proceeds(ProceedsTally& tally, std::size_t line, const Decimal& quantity, const Decimal& price,
+                      const Decimal& proceeds) {
+  auto product = quantity.mul(price);
+  if (!product.ok()) {
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(line) +
+                                   " (Trades): quantity x price is beyond the decimal range");
+  }
+  const Decimal priced = product.value();
+  VENRA_TRY(tally.printed, tally.printed.add(proceeds.abs()));
+  VENRA_TRY(tally.computed, tally.computed.add(priced.abs()));
+  ++tally.orders;
+  VENRA_TRY(const Decimal off, proceeds.add(priced));
+  if (off.abs() < Decimal::from_int(1)) return {};
+  if (tally.disagreeing++ == 0) {
+    tally.first_disagreeing = "line " + std::to_string(line) + ": " + quantity.to_string() + " at " +
+                              price.to_string() + " for proceeds " + proceeds.to_string();
+  }
+  return {};
+}
+
+}  // namespace
+
 Status read_trade_row(Tables& tables, const Record& record) {
   const SectionColumns& columns = tables.trade_columns;
   VENRA_TRY(const std::string_view discriminator, record.text(columns, kDiscriminator));
@@ -55,9 +81,10 @@ Status read_trade_row(Tables& tables, const Record& record) {
   row.units = quantity.abs();
   row.price = price;
   row.charges = charges;
-  tables.trades[std::string(symbol)].push_back(std::move(row));
+  SymbolTrades& filed = tables.trades[std::string(symbol)];
+  filed.rows.push_back(std::move(row));
   tables.last_stock_trade_line = record.line;
-  return {};
+  return tally_proceeds(filed.proceeds, record.line, quantity, price, proceeds);
 }
 
 }  // namespace venra::ibkr
