@@ -13,6 +13,7 @@
 // transaction; narration printed above a block's first dated line belongs to
 // that row, and undated lines after a dated line continue it, into later
 // blocks too. Rows may stand closer together than the block gap, so the
+// markers skip only their own line, never the rows around it.
 //
 // The reader's parts follow the statement's: the header block (header.cpp),
 // the table's heading and columns (heading.cpp), its rows (rows.cpp), and the

@@ -27,9 +27,6 @@ constexpr std::array<std::string_view, 2> kBalanceMarks = {"CR", "DR"};
 
 constexpr std::string_view kTransactionTimestampPath = "transactions.transaction.transactionTimestamp";
 
-// A money cell of a row: a figure, perhaps signed or marked, or "-". Some
-// writers leave out the paise of whole amounts.
-constexpr std::string_view kMoneyCellPattern = R"(^(?:-|-?[\d,]*\d(?:\.\d+)?(?:CR|DR)?)$)";
 // The bank's name heads every later page above its table.
 constexpr std::string_view kBankTitle = "STATE BANK OF INDIA";
 // "BALANCE B/F 10,000.00": the balance a page's table opens on, or (C/F)
@@ -65,6 +62,28 @@ constexpr std::array<ModeRule, 7> kModeRules = {{
     {LabelTest::contains, "ATM", TransactionMode::CASH},
     {LabelTest::contains, "CASH", TransactionMode::CASH},
 }};
+
+// A money cell of a row: "-", or a figure ("-1,234.50", "24,653.17CR"),
+// perhaps signed or marked; some writers leave out the paise of whole
+// amounts. Tested on every word at a row's end, so by hand.
+bool is_money_cell(std::string_view word) {
+  if (word == kEmptyCell) return true;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  if (word.size() >= 2) {
+    const char first = upper(word[word.size() - 2]);
+    if ((first == 'C' || first == 'D') && upper(word.back()) == 'R') word.remove_suffix(2);
+  }
+  if (word.starts_with('-')) word.remove_prefix(1);
+  const std::size_t point = word.find('.');
+  const std::string_view whole = word.substr(0, point);
+  const std::string_view paise = point == std::string_view::npos ? std::string_view() : word.substr(point + 1);
+  if (whole.empty() || whole.back() < '0' || whole.back() > '9') return false;
+  if (whole.find_first_not_of("0123456789,") != std::string_view::npos) return false;
+  if (point != std::string_view::npos && (paise.empty() || paise.find_first_not_of("0123456789") != std::string_view::npos)) {
+    return false;
+  }
+  return true;
+}
 
 void append_word(std::string& cell, std::string_view word) {
   if (!cell.empty()) cell += ' ';
@@ -150,7 +169,11 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
 // opening balance: compared once the rows are read (check).
 bool SbiStatementReader::read_forward_balance(const StatementLine& line) {
   static const Regex pattern(kForwardBalancePattern, /*case_insensitive=*/true);
-  if (line.dated || !patterns_.figure.is_match(line.text)) return false;
+  constexpr std::string_view kBalanceWord = "BALANCE";
+  if (line.dated || line.text.size() < kBalanceWord.size() ||
+      to_upper(line.text.substr(0, kBalanceWord.size())) != kBalanceWord) {
+    return false;
+  }
   auto match = pattern.find(line.text);
   if (!match) return false;
   auto balance = parse_sbi_balance(match->str(2));
@@ -251,7 +274,6 @@ Result<RowCells> SbiStatementReader::row_cells(const StatementLine& line) const 
 // band, the cells stand in no order the columns allow, or a word left of
 // them stands in a money column.
 std::optional<RowCells> SbiStatementReader::cells_by_bands(const std::vector<LineWord>& words) const {
-  static const Regex money_cell(kMoneyCellPattern, /*case_insensitive=*/true);
   const std::size_t first = std::min<std::size_t>(2, words.size());  // the first two words are the dates
   std::vector<LineWord> money;  // right to left
   std::size_t end = words.size();
@@ -262,7 +284,7 @@ std::optional<RowCells> SbiStatementReader::cells_by_bands(const std::vector<Lin
       cell = {figure.text + " " + cell.text, figure.x0, cell.x1};
       --end;
     }
-    if (!money_cell.is_match(cell.text.substr(0, cell.text.find(' ')))) break;
+    if (!is_money_cell(std::string_view(cell.text).substr(0, cell.text.find(' ')))) break;
     money.push_back(std::move(cell));
     --end;
   }
