@@ -619,3 +619,51 @@ def test_units_and_values_at_the_precision_printed():
                    "Open Positions,Data,Summary,Stocks,USD,ABC,2,100,500,3.5,700\n"
                    "Open Positions,Total,,Stocks,USD,,,,500,,700\n")
     assert read_text(text)["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("name, units", [
+    # The spin-off's 10 new shares go to GE Vernova, named in the row's closing bracket, not to GE.
+    ("broker/U1122334_spin_off.csv", {"GE": (40.0, "symbol: GE"), "GEV": (10.0, "symbol: GEV (10 units from "
+                                                                                  "Corporate Actions)")}),
+    # 25 moved in from another broker, 5 bought; the 10 AAPL held moved out.
+    ("broker/U1122334_transfers.csv", {"AAPL": (0.0, "symbol: AAPL (-10 units from Transfers)"),
+                                       "MSFT": (30.0, "symbol: MSFT (25 units from Transfers)")}),
+])
+def test_units_moved_without_a_trade(name, units):
+    document = read(name)
+    found = checks(document)
+    assert {n[:-len("_units_match")]: (c["declared"], c["note"]) for n, c in found.items()
+            if n.endswith("_units_match") and not n.endswith("opening_units_match")} == units
+    assert document["validation"]["overall"] == "passed"
+
+
+TRANSFERS_HEADER = ("Transfers,Header,Asset Category,Currency,Symbol,Date,Type,Direction,Xfer Company,Xfer Account,"
+                    "Qty,Xfer Price,Market Value,Realized P/L,Cash Amount,Code\n")
+
+
+@pytest.mark.parametrize("rows, opening", [
+    # The bracket after the symbol's own ISIN names the instrument moved; without one the symbol does.
+    ('Corporate Actions,Data,Stocks,USD,2024-06-10,,"ABC(US0001) Split 2 for 1",5,0,0,0,\n', 0.0),
+    ('Corporate Actions,Data,Stocks,USD,2024-06-10,,"XYZ(US0009) Spinoff 1 for 2 (ABC, ABC INC, US0001)",5,0,0,0,\n',
+     0.0),
+    ('Corporate Actions,Data,Stocks,USD,2024-06-10,,"XYZ(US0009) Spinoff 1 for 2 (ABC)",5,0,0,0,\n', 0.0),
+    # A transfer printed without its Direction moves units by the sign of its quantity.
+    (TRANSFERS_HEADER.replace("Direction,", "") + "Transfers,Data,Stocks,USD,ABC,2024-06-03,ACATS,Broker,A-1,5,0,"
+                                                  "50,0,0,\n", 0.0),
+    (TRANSFERS_HEADER + "Transfers,Data,Stocks,USD,ABC,2024-06-03,ACATS,Out,Broker,A-1,5,0,50,0,0,\n", 10.0),
+])
+def test_moved_units_are_filed_under_the_instrument_they_move(rows, opening):
+    text = (HEAD + position_row("ABC", "5", "50", "50") + CORPORATE_HEADER + rows
+            + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\n")
+    holding, = read_text(text)["data"]["summary"]["investment"]["holdings"]["holding"]
+    assert holding["venra"]["openingBalance"] == opening
+
+
+@pytest.mark.parametrize("row, message", [
+    ("Transfers,Data,Stocks,USD,ABC,2024-06-03,ACATS,Sideways,Broker,A-1,5,0,50,0,0,\n",
+     "a transfer of 5 units goes neither In nor Out but 'Sideways'"),
+    ("Transfers,Data,Stocks,USD,,2024-06-03,ACATS,In,Broker,A-1,5,0,50,0,0,\n", "a transfer of 5 units names no symbol"),
+])
+def test_transfers_that_cannot_be_filed_are_named(row, message):
+    error = parse_error(lambda: read_text(HEAD + TRANSFERS_HEADER + row))
+    assert str(error) == f"Parse Error: IBKR activity statement line 3 (Transfers): {message}"

@@ -15,18 +15,22 @@ namespace venra {
 // UTF-8 and a text without a single "<section>,<row kind>,..." record of the
 // statement. A figure that is neither empty nor a number (grouping commas
 // allowed), and a figure beyond the decimal range, is a parse_error naming
-// its line. Open Positions, Trades, Mark-to-Market, Corporate Actions and
-// instrument rows are read by the names of their section's latest Header
-// row (at the usual positions while it prints none); a Header row without a
-// name that a row to be read needs is a parse_error naming it, and so are
-// rows of a second account and a file that ends without a line end inside a
-// row whose taken fields it may have cut. Units that Corporate Actions add
-// or take away count toward the worked-back opening. Units are compared to
-// the last place printed; each position row's value is held to its quantity
-// times its close price (and multiplier), and each symbol's orders' proceeds
-// to their quantities times their prices, within the money tolerance. Holdings in several
-// currencies are checked per currency and get no summary totals. Other
-// unreadable cells are skipped.
+// its line. Open Positions, Trades, Mark-to-Market, Corporate Actions,
+// Transfers and instrument rows are read by the names of their section's
+// latest Header row (at the usual positions while it prints none); a Header
+// row without a name that a row to be read needs is a parse_error naming it,
+// and so are rows of a second account and a file that ends without a line
+// end inside a row whose taken fields it may have cut. Units that Corporate
+// Actions add or take away (filed under the instrument a row's closing
+// bracket names, so a spin-off's new shares go to the new company) and units
+// Transfers move in or out count toward the worked-back opening; a transfer
+// that names no symbol or goes neither "In" nor "Out" is a parse_error naming
+// its line. Units are compared to the last place printed; each position
+// row's value is held to its quantity times its close price (and
+// multiplier), and each symbol's orders' proceeds to their quantities times
+// their prices, within the money tolerance. Holdings in several currencies
+// are checked per currency and get no summary totals. Other unreadable
+// cells are skipped.
 Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view bytes);
 // Counts section rows among the first 200 lines of the hint text: one is a
 // weak match ("ibkr-single-section"), two or more a strong one

@@ -9,13 +9,27 @@ namespace {
 enum : std::size_t { kAssetCategory, kDescription, kQuantity };
 constexpr std::array<Column, 3> kColumns = {{{"Asset Category", 2}, {"Description", 6}, {"Quantity", 7}}};
 
+
+// The instrument whose units a row moves: the one its closing bracket names
+// first, "(GEV, GE VERNOVA INC, US36828A1016)", which for a spin-off is the
+// new company's and not that of the symbol the row opens with; the opening
+// symbol where no bracket follows its own "(ISIN)".
+std::string_view moved_symbol(std::string_view description, std::size_t first_open) {
+  const std::size_t first_close = description.find(')', first_open);
+  if (first_close == std::string_view::npos) return {};
+  const std::size_t last_open = description.rfind('(');
+  if (last_open == std::string_view::npos || last_open < first_close) return {};
+  const std::string_view named = description.substr(last_open + 1);
+  return trim(named.substr(0, named.find_first_of(",)")));
+}
+
 }  // namespace
 
 const std::span<const Column> kCorporateActionColumns = kColumns;
 
-// A split or a merger changes the units held without a trade; the change is
-// summed per symbol, so that the opening worked back from the closing units
-// leaves it out.
+// A split, merger or spin-off changes the units held without a trade; the
+// change is summed per symbol, so that the opening worked back from the
+// closing units leaves it out.
 Status read_corporate_action_row(Tables& tables, const Record& record) {
   const SectionColumns& columns = tables.corporate_action_columns;
   VENRA_TRY(const std::string_view category, record.text(columns, kAssetCategory));
@@ -30,7 +44,8 @@ Status read_corporate_action_row(Tables& tables, const Record& record) {
                                    std::string(kCorporateActions) + "): a change of " + change.to_string() +
                                    " units names no symbol before '(' in '" + std::string(description) + "'");
   }
-  Decimal& sum = tables.corporate_changes[std::string(symbol)];
+  const std::string_view moved = moved_symbol(description, open);
+  Decimal& sum = tables.corporate_changes[std::string(moved.empty() ? symbol : moved)];
   VENRA_TRY(sum, sum.add(change));
   return {};
 }

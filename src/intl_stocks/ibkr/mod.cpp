@@ -81,6 +81,7 @@ Status read_record(Tables& tables, const Record& record) {
     else if (section == "Mark-to-Market Performance Summary") return read_mark_to_market_row(tables, record);
     else if (section == "Trades") return read_trade_row(tables, record);
     else if (section == kCorporateActions) return read_corporate_action_row(tables, record);
+    else if (section == kTransfers) return read_transfer_row(tables, record);
   } else if (kind == "Total" && section == "Open Positions") {
     return read_position_total(tables, record);
   } else if (kind == "Total" && section == "Trades") {

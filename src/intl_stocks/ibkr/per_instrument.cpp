@@ -28,6 +28,7 @@ struct Instrument {
   std::vector<ValidationCheck> value_checks;  // one per position row printed
   SymbolTrades trades;
   Decimal corporate_change;
+  Decimal transferred;
 };
 
 // A position is worth its quantity times its close price (and the contract's
@@ -82,6 +83,10 @@ Result<std::map<std::string, Instrument>> gather_instruments(Tables& tables) {
   for (const auto& [symbol, change] : tables.corporate_changes) {
     Decimal& sum = instruments[canonical_symbol(tables, symbol)].corporate_change;
     VENRA_TRY(sum, sum.add(change));
+  }
+  for (const auto& [symbol, moved] : tables.transferred) {
+    Decimal& sum = instruments[canonical_symbol(tables, symbol)].transferred;
+    VENRA_TRY(sum, sum.add(moved));
   }
   return instruments;
 }
@@ -183,24 +188,25 @@ Status report_symbol(const Tables& tables, const std::string& symbol, Instrument
   // Without a printed prior quantity the opening is worked back from the
   // closing units, and the closing units then match themselves: only a
   // printed opening gives the units anything to be held to. Units that
-  // corporate actions added or took away were never traded, so they are
-  // worked back too.
+  // corporate actions added or took away, or that transfers brought in or
+  // sent out, were never traded, so they are worked back too.
+  VENRA_TRY(const Decimal untraded, corporate_change.add(instrument.transferred));
   VENRA_TRY(const Decimal traded_opening, held.quantity.sub(period.net_units));
-  VENRA_TRY(const Decimal computed_opening, traded_opening.sub(corporate_change));
+  VENRA_TRY(const Decimal computed_opening, traded_opening.sub(untraded));
   Decimal opening = computed_opening;
   const std::string name = check_name(symbol);
-  std::string opening_note = "symbol: " + symbol + " (Prior Quantity from MTM";
-  std::string units_note = "symbol: " + symbol;
-  if (!corporate_change.is_zero()) {
-    const std::string moved = corporate_change.to_string() + " units from Corporate Actions";
-    opening_note += "; " + moved;
-    units_note += " (" + moved + ")";
+  std::string moved;
+  if (!corporate_change.is_zero()) moved = corporate_change.to_string() + " units from Corporate Actions";
+  if (!instrument.transferred.is_zero()) {
+    moved += (moved.empty() ? "" : "; ") + instrument.transferred.to_string() + " units from Transfers";
   }
-  opening_note += ")";
+  const std::string opening_note =
+      "symbol: " + symbol + " (Prior Quantity from MTM" + (moved.empty() ? "" : "; " + moved) + ")";
+  const std::string units_note = "symbol: " + symbol + (moved.empty() ? "" : " (" + moved + ")");
   if (auto prior = tables.prior_quantities.find(symbol); prior != tables.prior_quantities.end()) {
     opening = prior->second;
     VENRA_TRY(const Decimal traded_closing, opening.add(period.net_units));
-    VENRA_TRY(const Decimal computed_closing, traded_closing.add(corporate_change));
+    VENRA_TRY(const Decimal computed_closing, traded_closing.add(untraded));
     VENRA_CHECK(add_check(report, declared_units_check(name + "_opening_units_match", prior->second, computed_opening,
                                                  opening_note)));
     VENRA_CHECK(add_check(report, declared_units_check(name + "_units_match", held.quantity, computed_closing,

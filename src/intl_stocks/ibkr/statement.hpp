@@ -64,8 +64,10 @@ extern const std::span<const Column> kPositionColumns;
 extern const std::span<const Column> kMarkToMarketColumns;
 extern const std::span<const Column> kTradeColumns;
 extern const std::span<const Column> kCorporateActionColumns;
+extern const std::span<const Column> kTransferColumns;
 
 constexpr std::string_view kCorporateActions = "Corporate Actions";
+constexpr std::string_view kTransfers = "Transfers";
 
 // A multi-account statement names each row's account in this column.
 constexpr std::string_view kAccountColumn = "Account";
@@ -243,12 +245,14 @@ struct Tables {
   std::map<std::string, Decimal> prior_quantities;
   std::map<std::string, SymbolTrades> trades;
   std::map<std::string, Decimal> corporate_changes;  // units by symbol
+  std::map<std::string, Decimal> transferred;        // units by symbol, in less out
 
   SectionColumns instrument_columns{"Financial Instrument Information", kInstrumentColumns};
   SectionColumns position_columns{"Open Positions", kPositionColumns};
   SectionColumns mark_to_market_columns{"Mark-to-Market Performance Summary", kMarkToMarketColumns};
   SectionColumns trade_columns{"Trades", kTradeColumns};
   SectionColumns corporate_action_columns{kCorporateActions, kCorporateActionColumns};
+  SectionColumns transfer_columns{kTransfers, kTransferColumns};
 
   // Where the last stock trade taken and the last Trades "Total" row stand:
   // a statement that closes its trades with Total rows closes every block.
@@ -265,6 +269,7 @@ struct Tables {
     if (section == "Mark-to-Market Performance Summary") return &mark_to_market_columns;
     if (section == "Trades") return &trade_columns;
     if (section == kCorporateActions) return &corporate_action_columns;
+    if (section == kTransfers) return &transfer_columns;
     return nullptr;
   }
 };
@@ -328,6 +333,8 @@ Status read_mark_to_market_row(Tables& tables, const Record& record);
 Status read_trade_row(Tables& tables, const Record& record);
 // "Corporate Actions": units a split, merger or spin-off added or took away.
 Status read_corporate_action_row(Tables& tables, const Record& record);
+// "Transfers": units moved in from or out to another broker.
+Status read_transfer_row(Tables& tables, const Record& record);
 
 // ---- per instrument ----
 
