@@ -193,8 +193,9 @@ class InvestorPan {
   // The open folio's first scheme opens: `heading_lines` stood above its
   // opening balance and `scheme_code` is the code its heading gave. The
   // folio is the investor's when the first line is `investor_name` (as page 1
-  // prints it, in any case); someone else's when another line stands above
-  // the scheme's code; untold otherwise.
+  // prints it, in any case and spacing, with or without a title); someone
+  // else's when another line stands above the scheme's code; untold
+  // otherwise.
   void first_scheme_opens(std::string_view investor_name, const std::vector<std::string>& heading_lines,
                           const std::optional<std::string>& scheme_code);
   // The PAN of the first folio of the investor's that prints one; where no

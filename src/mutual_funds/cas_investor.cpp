@@ -11,6 +11,7 @@
 #include "base/dates.hpp"
 #include "base/regex.hpp"
 #include "base/text.hpp"
+#include "models/helpers.hpp"
 #include "mutual_funds/cas.hpp"
 
 namespace venra {
@@ -69,6 +70,12 @@ std::vector<PositionedChar> investor_glyphs(const PlacedTextLine& line) {
   return kept;
 }
 
+// A name as two printings of it compare: in any case and spacing, with or
+// without a title ("Mrs. Ananya Rao" on a folio, "ANANYA RAO" on page 1).
+std::string person_key(std::string_view name) {
+  return to_lower(strip_honorific(name).value_or(collapse_whitespace(name)));
+}
+
 // A scheme's heading begins with its code and a dash: "AXBCG-Axis Bluechip Fund".
 bool heads_with_code(std::string_view line, std::string_view code) {
   line = trim_start(line);
@@ -124,8 +131,7 @@ void InvestorPan::first_scheme_opens(std::string_view investor_name, const std::
                                      const std::optional<std::string>& scheme_code) {
   if (open_folio_settled_) return;
   if (heading_lines.empty()) return settle(Holder::untold);
-  if (!investor_name.empty() && to_lower(collapse_whitespace(heading_lines.front())) ==
-                                    to_lower(collapse_whitespace(investor_name))) {
+  if (!investor_name.empty() && person_key(heading_lines.front()) == person_key(investor_name)) {
     return settle(Holder::investor);
   }
   // Another name stands above the scheme's own heading only where that

@@ -640,7 +640,10 @@ INSTANTIATE_TEST_SUITE_P(
         InvestorPanCase{{FolioCase{{"AARAV RAO", "Axis Fund"}, std::nullopt}}, "PAN0",
                         "without a scheme code the name above cannot be told from the heading"},
         InvestorPanCase{{FolioCase{}, kMinorsFolio}, "PAN0", "a folio that opens no scheme tells no holder"},
-        InvestorPanCase{{FolioCase{{"ananya rao", "AX2-Axis Fund"}, "AX2"}}, "PAN0", "the name in any case"}));
+        InvestorPanCase{{kMinorsFolio, FolioCase{{"ananya rao", "AX2-Axis Fund"}, "AX2"}}, "PAN1",
+                        "the name in any case"},
+        InvestorPanCase{{kMinorsFolio, FolioCase{{"Mrs. Ananya Rao", "AX2-Axis Fund"}, "AX2"}}, "PAN1",
+                        "the name with a title"}));
 
 TEST(CasWalk, FileNameDate) {
   auto named = walk({}, "dir/CAS_01042024103000_1234.pdf").account;
