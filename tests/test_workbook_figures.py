@@ -21,6 +21,22 @@ def test_formula_noise_reads_as_the_figures_the_sheet_shows():
     assert document["data"]["summary"]["currentBalance"] == 92069.66
 
 
+@pytest.mark.parametrize("name", [
+    "hdfc_running_sum_balances.xlsx",  # formulas, each the balance above less the withdrawal plus the deposit
+    "icici_running_sum_balances.xls",  # the values those formulas stored
+    "axis_running_sum_balances.xlsx",  # with the printed opening, totals and closing
+])
+def test_a_running_sum_reads_at_the_places_its_format_shows(name):
+    # 200 balances summed in doubles drift tens of units in the last place
+    # from their paise; the cells' "#,##0.00" shows the paise, and so they read.
+    document = parse(name)
+    rows = document["data"]["transactions"]["transaction"]
+    assert len(rows) == 200
+    assert all(round(b, 2) == b for b in balances(document))
+    assert document["validation"]["row_level"] == {"checked_rows": 200, "failed_rows": [], "passed": True}
+    assert document["validation"]["overall"] == "passed"
+
+
 @pytest.mark.parametrize("name, fmt, rows, holder", [
     # The hidden first sheet holds another holder's two rows: never read,
     # whether the format is detected or stated.

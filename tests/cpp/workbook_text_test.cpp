@@ -42,7 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{Cell(92069.26000000001), "92069.26", "a formula's balance, one unit off"},
         TextCase{Cell(285200.20999999996), "285200.21", "noise below the figure"},
         TextCase{Cell(-7515.049999999999), "-7515.05", "noise on a negative figure"},
-        TextCase{Cell(0.30000000000000165), "0.30000000000000165", "further off than noise: as stored"},
+        TextCase{Cell(0.30000000000000165), "0.300000000000002", "further off than noise: 15 significant digits"},
+        TextCase{Cell(2.0 / 3.0), "0.666666666666667", "no more digits than a sheet shows"},
+        // A running balance summed down 200 rows drifts tens of units from
+        // its figure; the format's two places show the figure.
+        TextCase{Cell::shown(92069.66 + 60 * 1.4551915228366852e-11, 2u), "92069.66", "drift under a two-place format"},
+        TextCase{Cell::shown(123456789.125, 2u), "123456789.13", "rounded to the format's places, half up"},
+        TextCase{Cell::shown(1.005, 2u), "1.01", "15 digits first (1.00500000000000), as a sheet rounds"},
+        TextCase{Cell::shown(12.5, 0u), "13", "a format of no places shows a whole number"},
+        TextCase{Cell::shown(-0.001, 2u), "0", "a figure rounded away has no sign"},
+        TextCase{Cell::shown(0.1, 2u), "0.1", "no noise: as stored, without padding zeros"},
+        TextCase{Cell::shown(0.125, 4u), "0.125", "a percentage's places"},
         TextCase{Cell(12.345), "12.345", "thousandths are no noise"},
         TextCase{Cell(1099511627776.25), "1099511627776.25", "beyond the hundredths range"},
         TextCase{Cell(std::numeric_limits<double>::quiet_NaN()), "NaN", "not-a-number"},
@@ -91,7 +101,12 @@ TEST(FloatText, AmountsAgreeWithTheShortestRoundTrip) {
 TEST(NumberCellDecimal, AgreesWithParsingTheDisplayText) {
   std::vector<Cell> cells;
   for (const double value : amount_like_values()) cells.emplace_back(value);
-  for (const double odd : {-0.0, 0.1 + 0.2, 92069.26000000001, 285200.20999999996, 1e-7, 0.005, 1099511627775.99, 1099511627776.0, 9007199254740993.0,
+  cells.push_back(Cell::shown(123456789.125, 2u));
+  cells.push_back(Cell::shown(12.5, 0u));
+  cells.push_back(Cell::shown(1.005, 2u));
+  cells.push_back(Cell::shown(-0.001, 2u));
+  cells.push_back(Cell::shown(92069.66 + 60 * 1.4551915228366852e-11, 2u));
+  for (const double odd : {-0.0, 0.1 + 0.2, 0.30000000000000165, 2.0 / 3.0, 92069.26000000001, 285200.20999999996, 1e-7, 0.005, 1099511627775.99, 1099511627776.0, 9007199254740993.0,
                            1e21, 1e30, 1e300, 5e-324, std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::infinity()}) {
     cells.emplace_back(odd);
@@ -102,7 +117,7 @@ TEST(NumberCellDecimal, AgreesWithParsingTheDisplayText) {
   }
   std::size_t taken = 0;
   const auto negated = [](const Cell& cell) {
-    if (cell.kind() == CellKind::number) return Cell(-cell.number());
+    if (cell.kind() == CellKind::number) return Cell::shown(-cell.number(), cell.shown_places());
     return cell.integer() == std::numeric_limits<std::int64_t>::min() ? cell : Cell(-cell.integer());
   };
   for (const Cell& base : cells) {
@@ -126,9 +141,8 @@ TEST(NumberCellDecimal, LeavesTheRestToTheText) {
     const char* why;
   };
   const Case cases[] = {
-      {Cell(0.30000000000000165), "near hundredths, but further off than noise"},
-      {Cell(0.005), "thousandths"},
-      {Cell(1099511627776.25), "beyond the hundredths range"},
+      {Cell(1099511627776.0), "whole beyond the hundredths range"},
+      {Cell::shown(12.0, 0u), "whole under a format of no places"},
       {Cell(1e30), "beyond the decimal range: an unreadable amount, as before"},
       {Cell(std::numeric_limits<double>::quiet_NaN()), "NaN"},
       {Cell(-std::numeric_limits<double>::infinity()), "infinity"},
@@ -357,23 +371,36 @@ TEST(SheetTexts, AStandaloneCellOwnsItsText) {
             (DateTimeSerial{1, DateSystem::from_1904, true}));
 }
 
-struct KindCase {
+struct FormatCase {
   const char* code;
   FormatKind kind;
+  std::optional<unsigned> places;  // shown by a plain format; none where it fixes none
 };
 
-class FormatCodeCase : public ::testing::TestWithParam<KindCase> {};
+class FormatCodeCase : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(FormatCodeCase, DateDecision) { EXPECT_EQ(format_code_kind(GetParam().code), GetParam().kind) << GetParam().code; }
+TEST_P(FormatCodeCase, KindAndShownPlaces) {
+  const NumberFormat format = number_format_of_code(GetParam().code);
+  EXPECT_EQ(format.kind, GetParam().kind) << GetParam().code;
+  EXPECT_EQ(format.places, GetParam().places) << GetParam().code;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatCodeCase,
-    ::testing::Values(KindCase{"dd/mm/yyyy", FormatKind::date}, KindCase{"[$-409]d-mmm-yy;@", FormatKind::date},
-                      KindCase{"hh:mm AM/PM", FormatKind::date}, KindCase{"[h]:mm:ss", FormatKind::duration},
-                      KindCase{"[mm]:ss", FormatKind::duration}, KindCase{"General", FormatKind::plain},
-                      KindCase{"#,##0.00 \"Dr\"", FormatKind::plain}, KindCase{"[Red]#,##0.00", FormatKind::plain},
-                      KindCase{"0.00\\d", FormatKind::plain}, KindCase{"0.00E+00", FormatKind::plain},
-                      KindCase{"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)", FormatKind::plain}));
+    ::testing::Values(FormatCase{"dd/mm/yyyy", FormatKind::date, {}}, FormatCase{"[$-409]d-mmm-yy;@", FormatKind::date, {}},
+                      FormatCase{"hh:mm AM/PM", FormatKind::date, {}}, FormatCase{"[h]:mm:ss", FormatKind::duration, {}},
+                      FormatCase{"[mm]:ss", FormatKind::duration, {}}, FormatCase{"General", FormatKind::plain, {}},
+                      FormatCase{"#,##0.00 \"Dr\"", FormatKind::plain, 2u},
+                      FormatCase{"[Red]#,##0.00", FormatKind::plain, 2u}, FormatCase{"0.00\\d", FormatKind::plain, 2u},
+                      // An exponent, a fraction or text fixes no places; nor do thousands scaled away.
+                      FormatCase{"0.00E+00", FormatKind::plain, {}}, FormatCase{"# ?/?", FormatKind::plain, {}},
+                      FormatCase{"@", FormatKind::plain, {}}, FormatCase{"#,##0,", FormatKind::plain, {}},
+                      // The first section decides; the sections after it are for negatives and zero.
+                      FormatCase{"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)", FormatKind::plain, 0u},
+                      FormatCase{"#,##0.00;[Red]-#,##0.000", FormatKind::plain, 2u},
+                      FormatCase{"[$\u20b9-4009] #,##0.000", FormatKind::plain, 3u},
+                      // A percentage shows the number times 100.
+                      FormatCase{"0.0%", FormatKind::plain, 3u}, FormatCase{"0", FormatKind::plain, 0u}));
 
 TEST(OpenWorkbook, NonWorkbooksFailWithOneText) {
   for (const std::string& bytes : {std::string("random bytes that are no workbook"), std::string("%PDF-1.4\n%\xe2\xe3"),

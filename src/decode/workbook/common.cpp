@@ -192,25 +192,39 @@ KindResult<Sheet> SheetBuilder::finish(WorkbookTotals& totals) {
   return sheet;
 }
 
-FormatKind builtin_format_kind(std::uint32_t id) {
-  if (id == 46) return FormatKind::duration;
+NumberFormat builtin_number_format(std::uint32_t id) {
+  if (id == 46) return {FormatKind::duration, std::nullopt};
   // 27-36, 50-58 and 71-81 are the East Asian and Thai locales' built-in dates.
   if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
       (id >= 71 && id <= 81)) {
-    return FormatKind::date;
+    return {FormatKind::date, std::nullopt};
   }
-  return FormatKind::plain;
+  switch (id) {
+    case 1: case 3: case 5: case 6: case 37: case 38: case 41: case 42: return {FormatKind::plain, 0u};
+    case 2: case 4: case 7: case 8: case 9: case 39: case 40: case 43: case 44: return {FormatKind::plain, 2u};
+    case 10: return {FormatKind::plain, 4u};  // "0.00%"
+    default: return {};  // General, scientific, fractions, text
+  }
 }
 
-FormatKind format_code_kind(std::string_view code) {
+namespace {
+
+bool is_digit_placeholder(char c) { return c == '0' || c == '#' || c == '?'; }
+
+}  // namespace
+
+NumberFormat number_format_of_code(std::string_view code) {
   bool date = false;
+  // What the first section, the one positive numbers take, shows.
+  bool first_section = true, placeholders = false, after_point = false, fixes_none = false;
+  unsigned places = 0, percent = 0;
   for (std::size_t i = 0; i < code.size(); ++i) {
     const char c = code[i];
     switch (c) {
       case '"': {
         const auto close = code.find('"', i + 1);
-        if (close == std::string_view::npos) return date ? FormatKind::date : FormatKind::plain;
-        i = close;
+        if (close == std::string_view::npos) i = code.size();
+        else i = close;
         break;
       }
       case '\\':
@@ -220,7 +234,10 @@ FormatKind format_code_kind(std::string_view code) {
         break;
       case '[': {
         const auto close = code.find(']', i + 1);
-        if (close == std::string_view::npos) return date ? FormatKind::date : FormatKind::plain;
+        if (close == std::string_view::npos) {
+          i = code.size();
+          break;
+        }
         const std::string_view inside = code.substr(i + 1, close - i - 1);
         // [h], [mm], [ss]: elapsed time, the only bracket that is a token.
         if (!inside.empty()) {
@@ -229,19 +246,48 @@ FormatKind format_code_kind(std::string_view code) {
                                std::all_of(inside.begin(), inside.end(), [first](char ch) {
                                  return std::tolower(static_cast<unsigned char>(ch)) == first;
                                });
-          if (elapsed) return FormatKind::duration;
+          if (elapsed) return {FormatKind::duration, std::nullopt};
         }
         i = close;
         break;
       }
-      default:
-        switch (std::tolower(static_cast<unsigned char>(c))) {
+      case ';':
+        first_section = false;
+        break;
+      default: {
+        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        switch (lower) {
           case 'd': case 'm': case 'y': case 'h': case 's': date = true; break;
           default: break;
         }
+        if (!first_section) break;
+        if (is_digit_placeholder(c)) {
+          placeholders = true;
+          if (after_point) ++places;
+        } else if (c == '.') {
+          after_point = true;
+        } else if (c == '%') {
+          percent += 2;
+        } else if (c == '@' || c == '/' ||
+                   (lower == 'e' && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-'))) {
+          fixes_none = true;  // text, a fraction, or an exponent
+        } else if (c == ',' && i > 0 && is_digit_placeholder(code[i - 1]) &&
+                   (i + 1 == code.size() || !is_digit_placeholder(code[i + 1]))) {
+          fixes_none = true;  // thousands scaled away: shows the number over 1000
+        } else if (lower == 'g' && code.substr(i).size() >= 7) {
+          std::string word(code.substr(i, 7));
+          for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          if (word == "general") {
+            fixes_none = true;
+            i += 6;
+          }
+        }
+      }
     }
   }
-  return date ? FormatKind::date : FormatKind::plain;
+  if (date) return {FormatKind::date, std::nullopt};
+  if (!placeholders || fixes_none) return {};
+  return {FormatKind::plain, places + percent};
 }
 
 std::optional<CellError> error_from_text(std::string_view text) {

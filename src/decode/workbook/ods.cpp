@@ -1,6 +1,8 @@
 // The ods reader: content.xml of an OpenDocument spreadsheet package, read
 // in one forward pass.
+#include <algorithm>
 #include <charconv>
+#include <map>
 #include <set>
 
 #include "decode/workbook/readers.hpp"
@@ -16,6 +18,7 @@ constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:tab
 constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
 constexpr std::string_view kCalcExtNs = "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 constexpr std::string_view kStyleNs = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+constexpr std::string_view kDataStyleNs = "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0";
 
 // The qualified names this reader looks for, spelled with the prefixes the
 // document binds: writers mostly use "table:" and "office:", but a writer
@@ -24,10 +27,12 @@ struct Names {
   std::string spreadsheet, table, table_name, row, cell, covered_cell, rows_repeated, columns_repeated, value_type,
       value, date_value, time_value, boolean_value, string_value, error_type, p, s, s_count, tab, line_break,
       annotation, style, style_name, style_family, table_properties, display, table_style_name, rows_spanned,
-      columns_spanned;
+      columns_spanned, number_style, percentage_style, currency_style, text_style, number, decimal_places,
+      scientific_number, fraction, data_style_name, table_column, default_cell_style_name, parent_style_name;
 
   static Names bound_in(const XmlScanner& root) {
-    std::string office = "office", table = "table", text = "text", calcext = "calcext", style = "style";
+    std::string office = "office", table = "table", text = "text", calcext = "calcext", style = "style",
+                data = "number";
     root.each_attribute([&](std::string_view name, std::string_view uri) {
       if (!name.starts_with("xmlns:")) return;
       const std::string prefix(name.substr(6));
@@ -36,6 +41,7 @@ struct Names {
       if (uri == kTextNs) text = prefix;
       if (uri == kCalcExtNs) calcext = prefix;
       if (uri == kStyleNs) style = prefix;
+      if (uri == kDataStyleNs) data = prefix;
     });
     auto q = [](const std::string& prefix, const char* local) { return prefix + ":" + local; };
     return Names{q(office, "spreadsheet"), q(table, "table"), q(table, "name"), q(table, "table-row"),
@@ -45,7 +51,11 @@ struct Names {
                  q(office, "string-value"), q(calcext, "value-type"), q(text, "p"), q(text, "s"), q(text, "c"),
                  q(text, "tab"), q(text, "line-break"), q(office, "annotation"), q(style, "style"),
                  q(style, "name"), q(style, "family"), q(style, "table-properties"), q(table, "display"),
-                 q(table, "style-name"), q(table, "number-rows-spanned"), q(table, "number-columns-spanned")};
+                 q(table, "style-name"), q(table, "number-rows-spanned"), q(table, "number-columns-spanned"),
+                 q(data, "number-style"), q(data, "percentage-style"), q(data, "currency-style"),
+                 q(data, "text-style"), q(data, "number"), q(data, "decimal-places"), q(data, "scientific-number"),
+                 q(data, "fraction"), q(style, "data-style-name"), q(table, "table-column"),
+                 q(table, "default-cell-style-name"), q(style, "parent-style-name")};
   }
 };
 
@@ -71,15 +81,81 @@ std::string decoded(std::string_view raw) {
 
 // The attributes of a cell that decide its value, read from its start tag.
 struct CellStart {
-  std::string value_type, value, date_value, time_value, boolean_value, error_type;
+  std::string value_type, value, date_value, time_value, boolean_value, error_type, style;
   std::optional<std::string> string_value;
   std::uint64_t span = 1;
 };
 
+// The places a number shows, by the style of its cell: a cell style names a
+// data style (its own, or its parent's), whose number element gives the
+// decimal places. Named styles stand in styles.xml, the automatic ones a
+// cell names in content.xml; both are collected, styles.xml first.
+class NumberStyles {
+ public:
+  // Takes the element the scanner stands on when it is one of the styles';
+  // false for any other element.
+  bool take(const XmlScanner& scanner, const Names& n) {
+    const std::string_view name = scanner.qualified_name();
+    if (name == n.number_style || name == n.percentage_style || name == n.currency_style || name == n.text_style) {
+      data_style_ = decoded(scanner.qualified_attribute(n.style_name).value_or(""));
+      percentage_ = name == n.percentage_style;
+      data_places_[data_style_] = std::nullopt;
+    } else if (name == n.number && !data_style_.empty()) {
+      // Without decimal places the style is the general one, which fixes none;
+      // a percentage shows the number times 100.
+      if (const auto places = scanner.qualified_attribute(n.decimal_places)) {
+        unsigned count = 0;
+        const auto r = std::from_chars(places->data(), places->data() + places->size(), count);
+        if (r.ec == std::errc{}) {
+          data_places_[data_style_] = std::min(count, Cell::kMostShownPlaces) + (percentage_ ? 2u : 0u);
+        }
+      }
+    } else if ((name == n.scientific_number || name == n.fraction) && !data_style_.empty()) {
+      data_places_[data_style_] = std::nullopt;  // an exponent or a fraction fixes no places
+      data_style_.clear();
+    } else if (name == n.style && scanner.qualified_attribute(n.style_family).value_or("") == "table-cell") {
+      CellStyle& style = cell_styles_[decoded(scanner.qualified_attribute(n.style_name).value_or(""))];
+      if (const auto data = scanner.qualified_attribute(n.data_style_name)) style.data = decoded(*data);
+      if (const auto parent = scanner.qualified_attribute(n.parent_style_name)) style.parent = decoded(*parent);
+      return false;  // table styles are read on
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // Every cell style whose number shows fixed places, and how many.
+  std::map<std::string, unsigned, std::less<>> cell_places() const {
+    std::map<std::string, unsigned, std::less<>> out;
+    for (const auto& [name, style] : cell_styles_) {
+      std::string_view data = style.data;
+      if (data.empty() && !style.parent.empty()) {
+        const auto parent = cell_styles_.find(style.parent);
+        if (parent != cell_styles_.end()) data = parent->second.data;
+      }
+      const auto found = data_places_.find(data);
+      if (found != data_places_.end() && found->second) out[name] = *found->second;
+    }
+    return out;
+  }
+
+ private:
+  struct CellStyle {
+    std::string data, parent;
+  };
+  std::string data_style_;    // the data style being read
+  bool percentage_ = false;   // and whether it is a percentage's
+  std::map<std::string, std::optional<unsigned>, std::less<>> data_places_;
+  std::map<std::string, CellStyle, std::less<>> cell_styles_;
+};
+
 class ContentReader {
  public:
-  ContentReader(XmlScanner& scanner, Names names, std::uint64_t stored_bytes)
-      : scanner_(scanner), n_(std::move(names)), caps_(WorkbookTotals::for_input(stored_bytes)) {}
+  ContentReader(XmlScanner& scanner, Names names, std::uint64_t stored_bytes, NumberStyles number_styles)
+      : scanner_(scanner),
+        n_(std::move(names)),
+        caps_(WorkbookTotals::for_input(stored_bytes)),
+        number_styles_(std::move(number_styles)) {}
 
   KindResult<Workbook> read() {
     Workbook workbook;
@@ -92,8 +168,10 @@ class ContentReader {
     for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
       if (token != XmlScanner::Token::start) continue;
       const std::string_view name = scanner_.qualified_name();
+      if (!in_spreadsheet && number_styles_.take(scanner_, n_)) continue;
       if (name == n_.style) {
-        const bool of_tables = scanner_.qualified_attribute(n_.style_family).value_or("") == "table";
+        const std::string_view family = scanner_.qualified_attribute(n_.style_family).value_or("");
+        const bool of_tables = family == "table";
         table_style = of_tables ? decoded(scanner_.qualified_attribute(n_.style_name).value_or("")) : std::string();
       } else if (name == n_.table_properties) {
         if (!table_style.empty() && scanner_.qualified_attribute(n_.display).value_or("") == "false") {
@@ -102,6 +180,11 @@ class ContentReader {
       } else if (name == n_.spreadsheet) {
         in_spreadsheet = true;
       } else if (in_spreadsheet && name == n_.table) {
+        if (!places_settled_) {
+          cell_places_ = number_styles_.cell_places();
+          places_settled_ = true;
+        }
+        columns_.clear();
         const std::string table_name = decoded(scanner_.qualified_attribute(n_.table_name).value_or(""));
         const std::string style = decoded(scanner_.qualified_attribute(n_.table_style_name).value_or(""));
         const bool hidden = !style.empty() && hidden_styles.contains(style);
@@ -126,6 +209,20 @@ class ContentReader {
     for (auto token = scanner_.next(); token != XmlScanner::Token::eof; token = scanner_.next()) {
       const std::string_view name = scanner_.qualified_name();
       if (token == XmlScanner::Token::end && name == n_.table) return true;
+      if (token == XmlScanner::Token::start && name == n_.table_column) {
+        // A cell without a style of its own takes its column's.
+        const std::uint64_t repeat = repeat_count(scanner_.qualified_attribute(n_.columns_repeated));
+        const std::uint64_t from = columns_.empty() ? 0 : columns_.back().end;
+        const auto style = scanner_.qualified_attribute(n_.default_cell_style_name);
+        std::string column_style = style ? decoded(*style) : std::string();
+        // Runs of one style are one run: a file may declare a column per element.
+        if (!columns_.empty() && columns_.back().style == column_style) {
+          columns_.back().end = advance(from, repeat);
+        } else {
+          columns_.push_back({advance(from, repeat), std::move(column_style)});
+        }
+        continue;
+      }
       if (token != XmlScanner::Token::start || name != n_.row) continue;
       const std::uint64_t repeat = repeat_count(scanner_.qualified_attribute(n_.rows_repeated));
       values_.clear();
@@ -173,7 +270,7 @@ class ContentReader {
       }
       std::string paragraphs;
       if (!scanner_.self_closing()) read_paragraphs(cell_name, paragraphs);
-      Cell value = cell_value(start, std::move(paragraphs));
+      Cell value = cell_value(start, std::move(paragraphs), shown_places(start.style, col));
       if (!value.is_empty()) {
         // A repeated value is expanded; the range and text caps bound how far.
         if (col > kLastPosition || start.span - 1 > kLastPosition - col ||
@@ -202,6 +299,7 @@ class ContentReader {
     take(n_.time_value, start.time_value);
     take(n_.boolean_value, start.boolean_value);
     take(n_.error_type, start.error_type);
+    take(n_.table_style_name, start.style);
     if (auto v = scanner_.qualified_attribute(n_.string_value)) start.string_value = decoded(*v);
     start.span = repeat_count(scanner_.qualified_attribute(n_.columns_repeated));
     return start;
@@ -255,7 +353,20 @@ class ContentReader {
     }
   }
 
-  static Cell cell_value(const CellStart& start, std::string paragraphs) {
+  // The places a number in column `col` shows, by its own style or its column's.
+  std::optional<unsigned> shown_places(const std::string& style, std::uint64_t col) const {
+    std::string_view name = style;
+    if (name.empty()) {
+      const auto column = std::upper_bound(columns_.begin(), columns_.end(), col,
+                                           [](std::uint64_t at, const Column& c) { return at < c.end; });
+      if (column != columns_.end()) name = column->style;
+    }
+    const auto found = cell_places_.find(name);
+    if (found == cell_places_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  static Cell cell_value(const CellStart& start, std::string paragraphs, std::optional<unsigned> places) {
     // A formula error carries its code as the cell's paragraph, with or
     // without a value type beside it, depending on the writer's version.
     if (start.error_type == "error") {
@@ -268,7 +379,7 @@ class ContentReader {
       double value = 0;
       const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
       if (r.ec != std::errc{} || r.ptr != text.data() + text.size()) return Cell();
-      return Cell(value);
+      return Cell::shown(value, places);
     }
     if (type == "date") return Cell(IsoDateTime{start.date_value});
     if (type == "time") return Cell(IsoDuration{start.time_value});
@@ -280,7 +391,18 @@ class ContentReader {
   XmlScanner& scanner_;
   Names n_;
   WorkbookTotals caps_;  // the file's caps, nothing counted: a row cannot hold more
+  NumberStyles number_styles_;
   std::vector<std::pair<std::uint32_t, Cell>> values_;
+  // The cell styles that show a number to fixed places, and how many.
+  std::map<std::string, unsigned, std::less<>> cell_places_;
+  bool places_settled_ = false;
+  // The table's columns as runs, each to the column before `end`, with the
+  // style a cell without its own takes.
+  struct Column {
+    std::uint64_t end;
+    std::string style;
+  };
+  std::vector<Column> columns_;
   // The cells of the row that merge a block below or beside them.
   struct Span {
     std::uint32_t col;
@@ -304,7 +426,20 @@ KindResult<Workbook> open_ods(std::string_view bytes) {
   auto token = scanner.next();
   while (token != XmlScanner::Token::eof && token != XmlScanner::Token::start) token = scanner.next();
   if (token == XmlScanner::Token::eof || scanner.name() != "document-content") return not_ods("no document content");
-  ContentReader reader(scanner, Names::bound_in(scanner), bytes.size());
+  NumberStyles number_styles;
+  VENRA_TRY(auto styles, package->read("styles.xml"));
+  if (styles) {
+    XmlScanner styles_scanner(*styles);
+    auto at = styles_scanner.next();
+    while (at != XmlScanner::Token::eof && at != XmlScanner::Token::start) at = styles_scanner.next();
+    if (at != XmlScanner::Token::eof) {
+      const Names names = Names::bound_in(styles_scanner);
+      for (; at != XmlScanner::Token::eof; at = styles_scanner.next()) {
+        if (at == XmlScanner::Token::start) number_styles.take(styles_scanner, names);
+      }
+    }
+  }
+  ContentReader reader(scanner, Names::bound_in(scanner), bytes.size(), std::move(number_styles));
   return reader.read();
 }
 

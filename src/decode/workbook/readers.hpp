@@ -210,14 +210,23 @@ KindError text_limit_error(std::string_view sheet_name, std::uint64_t max_text_b
 // a format code is a date when a date or time token stands outside quoted
 // text and brackets, a duration when it holds an elapsed-time bracket.
 enum class FormatKind : std::uint8_t { plain, date, duration };
-FormatKind builtin_format_kind(std::uint32_t id);
-FormatKind format_code_kind(std::string_view code);
-// A number cell as its format shows it: the number, or a date-time serial
-// (a duration for elapsed-time formats) in the workbook's date system.
-// Inline, as rk_cell and ascii_length: every number cell of a sheet passes here.
-inline Cell number_cell(double value, FormatKind kind, DateSystem system) {
-  if (kind == FormatKind::plain) return Cell(value);
-  return Cell(DateTimeSerial{value, system, kind == FormatKind::duration});
+// What a number format shows of a number: a date, a time span or the number,
+// and for a number the decimal places its first section shows ("#,##0.00"
+// two, "0.0%" three, since a percentage shows the number times 100); none
+// where it fixes none (General, text, scientific, fractions).
+struct NumberFormat {
+  FormatKind kind = FormatKind::plain;
+  std::optional<unsigned> places;
+};
+NumberFormat builtin_number_format(std::uint32_t id);
+NumberFormat number_format_of_code(std::string_view code);
+// A number cell as its format shows it: the number with its shown places, or
+// a date-time serial (a duration for elapsed-time formats) in the workbook's
+// date system. Inline, as rk_cell and ascii_length: every number cell of a
+// sheet passes here.
+inline Cell number_cell(double value, const NumberFormat& format, DateSystem system) {
+  if (format.kind == FormatKind::plain) return Cell::shown(value, format.places);
+  return Cell(DateTimeSerial{value, system, format.kind == FormatKind::duration});
 }
 
 // Error codes as the writers spell them ("#N/A"); none for anything else.
@@ -227,17 +236,17 @@ std::optional<CellError> error_from_code(std::uint8_t code);
 
 // Decoded number of the compact RK form shared by xls and xlsb: a 30-bit
 // integer or the top 30 bits of a double, optionally divided by 100.
-inline Cell rk_cell(std::uint32_t rk, FormatKind kind, DateSystem system) {
+inline Cell rk_cell(std::uint32_t rk, const NumberFormat& format, DateSystem system) {
   const bool hundredths = rk & 1;
   if (rk & 2) {
     const std::int32_t whole = static_cast<std::int32_t>(rk) >> 2;
-    if (!hundredths && kind == FormatKind::plain) return Cell(std::int64_t{whole});
-    return number_cell(hundredths ? whole / 100.0 : double(whole), kind, system);
+    if (!hundredths && format.kind == FormatKind::plain) return Cell(std::int64_t{whole});
+    return number_cell(hundredths ? whole / 100.0 : double(whole), format, system);
   }
   const std::uint64_t bits = std::uint64_t{rk & 0xFFFFFFFCu} << 32;
   double value;
   std::memcpy(&value, &bits, sizeof value);
-  return number_cell(hundredths ? value / 100 : value, kind, system);
+  return number_cell(hundredths ? value / 100 : value, format, system);
 }
 
 // The binary formats' string bodies appended as UTF-8: `units` little-endian

@@ -146,12 +146,93 @@ std::optional<std::string> hundredths_text(double value) {
   return std::string(start, end);
 }
 
+// A finite non-zero value as a spreadsheet shows it: `digits` / 10^`scale`,
+// trailing zeros of the fraction dropped; a negative scale stands for zeros
+// after the digits.
+struct ShownNumber {
+  std::uint64_t digits = 0;
+  int scale = 0;
+  bool negative = false;
+};
+
+// How many significant digits a spreadsheet shows at most.
+constexpr int kShownDigits = 15;
+
+// The value to 15 significant digits, then, when the format fixes `places`,
+// rounded to them half away from zero: a spreadsheet rounds what it stores
+// to 15 digits before it formats it, so 1.005 formatted "0.00" shows 1.01.
+ShownNumber shown_number(double value, std::optional<unsigned> places) {
+  char buffer[40];
+  // d.dddddddddddddde±x: 15 digits, correctly rounded from the stored value.
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, kShownDigits - 1);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const auto e = text.find('e');
+  ShownNumber shown;
+  shown.negative = std::signbit(value);
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  for (char c : text.substr(0, e)) {
+    if (c != '.') shown.digits = shown.digits * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  shown.scale = kShownDigits - 1 - exponent;
+  if (places && shown.scale > static_cast<int>(*places)) {
+    const int drop = shown.scale - static_cast<int>(*places);
+    if (drop > kShownDigits) {
+      shown.digits = 0;
+    } else {
+      std::uint64_t unit = 1;
+      for (int i = 1; i < drop; ++i) unit *= 10;
+      const bool up = shown.digits / unit % 10 >= 5;
+      shown.digits = shown.digits / (unit * 10) + (up ? 1 : 0);
+    }
+    shown.scale = static_cast<int>(*places);
+  }
+  while (shown.scale > 0 && shown.digits != 0 && shown.digits % 10 == 0) {
+    shown.digits /= 10;
+    --shown.scale;
+  }
+  if (shown.digits == 0) {
+    shown.scale = 0;
+    shown.negative = false;  // a figure rounded away shows as 0
+  }
+  return shown;
+}
+
+std::string shown_text(const ShownNumber& shown) {
+  std::string digits = std::to_string(shown.digits);
+  std::string out = shown.negative ? "-" : "";
+  if (shown.scale <= 0) {
+    out += digits;
+    if (shown.digits != 0) out.append(static_cast<std::size_t>(-shown.scale), '0');
+  } else if (digits.size() > static_cast<std::size_t>(shown.scale)) {
+    out.append(digits, 0, digits.size() - static_cast<std::size_t>(shown.scale));
+    out.push_back('.');
+    out.append(digits, digits.size() - static_cast<std::size_t>(shown.scale));
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(shown.scale) - digits.size(), '0');
+    out += digits;
+  }
+  return out;
+}
+
+// Whether the hundredths road answers for the value: a format that shows
+// fewer than two places rounds hundredths further.
+bool hundredths_shown(std::optional<unsigned> places) { return !places || *places >= 2; }
+
+// A whole value shows as stored: no binary noise makes a fraction of it.
+bool is_whole(double value) { return std::nearbyint(value) == value; }
+
 }  // namespace
 
-std::string float_text(double value) {
+std::string float_text(double value, std::optional<unsigned> places) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  if (auto text = hundredths_text(value)) return std::move(*text);
+  if (hundredths_shown(places)) {
+    if (auto text = hundredths_text(value)) return std::move(*text);
+  }
+  if (!is_whole(value)) return shown_text(shown_number(value, places));
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return expand_exponent(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
@@ -162,8 +243,14 @@ std::optional<Decimal> number_cell_decimal(const Cell& cell) {
   if (cell.kind() != CellKind::number) return std::nullopt;
   const double value = cell.number();
   if (value == 0.0) return Decimal{};  // "0" and "-0" both read as a zero without sign
-  const auto hundredths = hundredths_of(value);
-  if (!hundredths) return std::nullopt;
+  const auto places = cell.shown_places();
+  const auto hundredths = hundredths_shown(places) ? hundredths_of(value) : std::nullopt;
+  if (!hundredths) {
+    if (!std::isfinite(value) || is_whole(value)) return std::nullopt;
+    const ShownNumber shown = shown_number(value, places);
+    if (shown.scale < 0) return std::nullopt;
+    return Decimal::from_parts(shown.digits, shown.scale, shown.negative);
+  }
   // The display text drops the fraction's trailing zeros, and a decimal keeps
   // the places its text shows: 12.5 is 125 at scale 1, not 1250 at scale 2.
   auto magnitude = static_cast<std::uint64_t>(std::abs(*hundredths));
@@ -207,7 +294,7 @@ bool Cell::operator==(const Cell& other) const {
   if (kind_ != other.kind_) return false;
   switch (kind_) {
     case CellKind::integer: return integer() == other.integer();
-    case CellKind::number: return number() == other.number();
+    case CellKind::number: return number() == other.number() && shown_places() == other.shown_places();
     case CellKind::date_time: return date_time() == other.date_time();
     case CellKind::boolean:
     case CellKind::error: return bits_ == other.bits_;
@@ -222,7 +309,7 @@ bool Cell::operator==(const Cell& other) const {
 std::string cell_text(const Cell& cell) {
   switch (cell.kind()) {
     case CellKind::integer: return std::to_string(cell.integer());
-    case CellKind::number: return float_text(cell.number());
+    case CellKind::number: return float_text(cell.number(), cell.shown_places());
     case CellKind::date_time: return float_text(cell.date_time()->serial);
     case CellKind::boolean: return cell.boolean() ? "true" : "false";
     case CellKind::error: return std::string(error_text(cell.error()));

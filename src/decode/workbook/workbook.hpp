@@ -3,6 +3,7 @@
 // every workbook reader and fingerprint reads those cells.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +53,15 @@ class Cell {
   Cell() = default;
   explicit Cell(std::int64_t value) : kind_(CellKind::integer) { payload_.integer = value; }
   explicit Cell(double value) : kind_(CellKind::number) { payload_.number = value; }
+  // A number cell whose format shows `places` decimal places ("#,##0.00"
+  // shows 2); none for a format that fixes none (General, scientific,
+  // fractions). Places beyond kMostShownPlaces count as that many.
+  static Cell shown(double value, std::optional<unsigned> places) {
+    Cell cell(value);
+    if (places) cell.size_ = std::min(*places, kMostShownPlaces) + 1;
+    return cell;
+  }
+  static constexpr unsigned kMostShownPlaces = 30;
   explicit Cell(bool value) : kind_(CellKind::boolean), bits_(value ? 1 : 0) {}
   explicit Cell(DateTimeSerial value);
   explicit Cell(CellError value) : kind_(CellKind::error), bits_(static_cast<std::uint8_t>(value)) {}
@@ -103,6 +113,12 @@ class Cell {
   // Each value for its own kind only.
   std::int64_t integer() const { return payload_.integer; }
   double number() const { return payload_.number; }
+  // The decimal places a number cell's format shows; none for any other cell
+  // and for a format that fixes none.
+  std::optional<unsigned> shown_places() const {
+    if (kind_ != CellKind::number || size_ == 0) return std::nullopt;
+    return size_ - 1;
+  }
   bool boolean() const { return bits_ != 0; }
   CellError error() const { return static_cast<CellError>(bits_); }
   // The serial of a date_time cell; none for any other kind.
@@ -128,7 +144,9 @@ class Cell {
     double number;
     const char* text;
   } payload_{.integer = 0};
-  std::uint32_t size_ = 0;  // bytes of text; parts are capped far below 4 GiB
+  // Bytes of text (parts are capped far below 4 GiB); for a number, its
+  // format's shown places + 1, or 0 for a format that fixes none.
+  std::uint32_t size_ = 0;
   CellKind kind_ = CellKind::empty;
   std::uint8_t bits_ = 0;  // the boolean, the error code, or the flags above
 };
@@ -215,26 +233,31 @@ Result<Workbook, DecodeError> open_workbook(std::string_view bytes);
 // workbook or a copy of the same error.
 Result<const Workbook*, DecodeError> cached_workbook(ParseContext& context);
 
-// The display text: integers and floats as plain decimals (floats in their
-// shortest round-trip form, never in exponent form, whole values without a
-// point, "-0", "NaN", "inf", "-inf"; a float within a few units in the last
-// place of a whole number of hundredths, the noise of a formula's binary
-// arithmetic, as those hundredths); a date-time as its serial number by the
-// same rule; texts unchanged; "true"/"false"; "#N/A" and the other error
-// codes; the empty text for an empty cell.
+// The display text: integers and floats as plain decimals, never in exponent
+// form; texts unchanged; "true"/"false"; "#N/A" and the other error codes;
+// the empty text for an empty cell. A float shows as a spreadsheet shows it
+// (float_text): the binary noise a formula leaves, as in a running balance
+// summed down 200 rows, is not shown. A date-time shows its serial number by
+// the float rule with no places fixed.
 std::string cell_text(const Cell& cell);
 
-// The float rule of cell_text on its own.
-std::string float_text(double value);
+// The float rule of cell_text: "NaN", "inf", "-inf"; a whole value as stored,
+// without a point ("-0" for negative zero); a value within a few units in the
+// last place of a whole number of hundredths, as those hundredths, when the
+// format shows two places or more or fixes none; any other value rounded to
+// 15 significant digits, the most a spreadsheet shows, and then, when the
+// format fixes `places`, to those places, half away from zero. Trailing zeros
+// of the fraction are dropped, so a value with no noise (0.1, 12.345, 99850.5)
+// shows as stored.
+std::string float_text(double value, std::optional<unsigned> places = std::nullopt);
 
 // The decimal that parse_decimal_text makes of the cell's display text, read
-// from the value itself where that is sure to agree: integer cells, zero, and
-// number cells holding the double nearest to a whole number of hundredths
-// below 2^40 in magnitude, or within a few units of it, which is what amounts
-// are. None for any other cell
-// (texts, dates, other floats, NaN): the caller reads those through their
-// text, as before. Readers of long statements take their money this way
-// rather than writing each figure out only to parse it back.
+// from the value itself where that is sure to agree: integer cells, zero,
+// and finite number cells whose shown value lies within the decimal range
+// and, when whole, below 2^40. None for any other cell (texts, dates, NaN,
+// larger values): the caller reads those through their text, as before.
+// Readers of long statements take their money this way rather than writing
+// each figure out only to parse it back.
 std::optional<Decimal> number_cell_decimal(const Cell& cell);
 
 // Each cell's display text: unchanged, with U+0000 removed and then trimmed,

@@ -488,9 +488,9 @@ class BiffWorkbook {
   // cells that LABELSST records place.
   std::shared_ptr<CellTexts> texts_ = std::make_shared<CellTexts>();
   std::vector<Cell> sst_;
-  std::vector<FormatKind> xf_kinds_;
+  std::vector<NumberFormat> xf_number_formats_;
   std::vector<std::uint16_t> xf_formats_;
-  std::unordered_map<std::uint16_t, FormatKind> formats_;
+  std::unordered_map<std::uint16_t, NumberFormat> formats_;
   std::vector<SheetEntry> sheets_;
 
   KindResult<void> read_globals();
@@ -506,7 +506,10 @@ class BiffWorkbook {
   // records after it: a text longer than one record (over 8224 bytes, or
   // 2080 in the blocks old writers cut BIFF5 into) continues there.
   bool continued_text(const Record& record, std::size_t offset, RecordReader& reader, std::string& out) const;
-  FormatKind xf_kind(std::uint16_t xf) const { return xf < xf_kinds_.size() ? xf_kinds_[xf] : FormatKind::plain; }
+  const NumberFormat& xf_format(std::uint16_t xf) const {
+    static const NumberFormat kGeneral;
+    return xf < xf_number_formats_.size() ? xf_number_formats_[xf] : kGeneral;
+  }
   KindResult<Sheet> read_sheet(const SheetEntry& entry, WorkbookTotals& totals);
 };
 
@@ -617,7 +620,7 @@ KindResult<void> BiffWorkbook::read_globals() {
           if (n < 3 + count) break;
           code = byte_string(d + 3, count);
         }
-        formats_[id] = format_code_kind(code);
+        formats_[id] = number_format_of_code(code);
         break;
       }
       case kXf:
@@ -651,11 +654,11 @@ KindResult<void> BiffWorkbook::read_globals() {
     }
   }
 done:
-  xf_kinds_.reserve(xf_formats_.size());
+  xf_number_formats_.reserve(xf_formats_.size());
   for (std::uint16_t format : xf_formats_) {
     // A FORMAT record may restate or replace a built-in id.
     const auto found = formats_.find(format);
-    xf_kinds_.push_back(found != formats_.end() ? found->second : builtin_format_kind(format));
+    xf_number_formats_.push_back(found != formats_.end() ? found->second : builtin_number_format(format));
   }
   return {};
 }
@@ -699,10 +702,10 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
         }
         break;
       case kNumber:
-        if (n >= 14) builder.add(u16(d), u16(d + 2), number_cell(f64(d + 6), xf_kind(u16(d + 4)), system_));
+        if (n >= 14) builder.add(u16(d), u16(d + 2), number_cell(f64(d + 6), xf_format(u16(d + 4)), system_));
         break;
       case kRk:
-        if (n >= 10) builder.add(u16(d), u16(d + 2), rk_cell(u32(d + 6), xf_kind(u16(d + 4)), system_));
+        if (n >= 10) builder.add(u16(d), u16(d + 2), rk_cell(u32(d + 6), xf_format(u16(d + 4)), system_));
         break;
       case kMulrk: {
         if (n < 6) break;
@@ -711,7 +714,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
         const std::size_t count = (n - 6) / 6;
         for (std::size_t i = 0; i < count; ++i) {
           const unsigned char* item = d + 4 + 6 * i;
-          builder.add(row, static_cast<std::uint32_t>(first + i), rk_cell(u32(item + 2), xf_kind(u16(item)), system_));
+          builder.add(row, static_cast<std::uint32_t>(first + i), rk_cell(u32(item + 2), xf_format(u16(item)), system_));
         }
         break;
       }
@@ -741,7 +744,7 @@ KindResult<Sheet> BiffWorkbook::read_sheet(const SheetEntry& entry, WorkbookTota
         const std::uint16_t row = u16(d), col = u16(d + 2);
         const unsigned char* result = d + 6;
         if (u16(result + 6) != 0xFFFF) {
-          builder.add(row, col, number_cell(f64(result), xf_kind(u16(d + 4)), system_));
+          builder.add(row, col, number_cell(f64(result), xf_format(u16(d + 4)), system_));
           break;
         }
         switch (result[0]) {

@@ -105,12 +105,15 @@ class Records {
 };
 
 struct Styles {
-  std::vector<FormatKind> xf_kinds;
-  FormatKind kind(std::uint32_t xf) const { return xf < xf_kinds.size() ? xf_kinds[xf] : FormatKind::plain; }
+  std::vector<NumberFormat> xf_formats;
+  const NumberFormat& format(std::uint32_t xf) const {
+    static const NumberFormat kGeneral;
+    return xf < xf_formats.size() ? xf_formats[xf] : kGeneral;
+  }
 };
 
 Styles read_styles(std::string_view part) {
-  std::unordered_map<std::uint16_t, FormatKind> custom;
+  std::unordered_map<std::uint16_t, NumberFormat> custom;
   std::vector<std::uint16_t> formats;
   Records records(part);
   std::uint32_t type;
@@ -121,7 +124,7 @@ Styles read_styles(std::string_view part) {
       std::uint16_t id = 0;
       std::string code;
       std::size_t at = 2;
-      if (body.u16(0, id) && body.wide_string(at, code)) custom[id] = format_code_kind(code);
+      if (body.u16(0, id) && body.wide_string(at, code)) custom[id] = number_format_of_code(code);
     } else if (type == kBeginCellFormats) {
       in_cell_formats = true;
     } else if (type == kEndCellFormats) {
@@ -135,7 +138,7 @@ Styles read_styles(std::string_view part) {
   Styles styles;
   for (std::uint16_t id : formats) {
     const auto found = custom.find(id);
-    styles.xf_kinds.push_back(found != custom.end() ? found->second : builtin_format_kind(id));
+    styles.xf_formats.push_back(found != custom.end() ? found->second : builtin_number_format(id));
   }
   return styles;
 }
@@ -169,7 +172,7 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
     if ((type < kCellRk || type > kFormulaError) && type != kCellRichString) continue;
     std::uint32_t col = 0, style = 0;
     if (!body.u32(0, col) || !body.u32(4, style)) continue;
-    const FormatKind kind = styles.kind(style & 0xFFFFFF);
+    const NumberFormat& format = styles.format(style & 0xFFFFFF);
     // A text goes into the sheet's store from where it was decoded: a cell
     // made to own it would only be copied there.
     Cell cell;
@@ -177,13 +180,13 @@ KindResult<Sheet> read_sheet(std::string_view part, std::string name, const std:
     switch (type) {
       case kCellRk: {
         std::uint32_t rk = 0;
-        if (body.u32(8, rk)) cell = rk_cell(rk, kind, system);
+        if (body.u32(8, rk)) cell = rk_cell(rk, format, system);
         break;
       }
       case kCellReal:
       case kFormulaNumber: {
         double v = 0;
-        if (body.f64(8, v)) cell = number_cell(v, kind, system);
+        if (body.f64(8, v)) cell = number_cell(v, format, system);
         break;
       }
       case kCellError:

@@ -127,8 +127,11 @@ CellType cell_type(std::optional<std::string_view> t) {
 }
 
 struct Styles {
-  std::vector<FormatKind> xf_kinds;
-  FormatKind kind(std::uint32_t xf) const { return xf < xf_kinds.size() ? xf_kinds[xf] : FormatKind::plain; }
+  std::vector<NumberFormat> xf_formats;
+  const NumberFormat& format(std::uint32_t xf) const {
+    static const NumberFormat kGeneral;
+    return xf < xf_formats.size() ? xf_formats[xf] : kGeneral;
+  }
 };
 
 Styles read_styles(std::string& data) {
@@ -136,23 +139,23 @@ Styles read_styles(std::string& data) {
   pugi::xml_document doc;
   if (!doc.load_buffer_inplace(data.data(), data.size(), kParseFlags)) return styles;
   const pugi::xml_node root = doc.document_element();
-  std::unordered_map<std::uint32_t, FormatKind> custom;
+  std::unordered_map<std::uint32_t, NumberFormat> custom;
   for (pugi::xml_node format : child(root, "numFmts").children()) {
     std::uint32_t id = 0;
     const char* code = attribute(format, "formatCode");
     const char* id_text = attribute(format, "numFmtId");
-    if (code && id_text && parse_uint(id_text, id)) custom[id] = format_code_kind(code);
+    if (code && id_text && parse_uint(id_text, id)) custom[id] = number_format_of_code(code);
   }
   for (pugi::xml_node xf : child(root, "cellXfs").children()) {
     if (!is(xf, "xf")) continue;
     std::uint32_t id = 0;
     const char* id_text = attribute(xf, "numFmtId");
-    FormatKind kind = FormatKind::plain;
+    NumberFormat format;
     if (id_text && parse_uint(id_text, id)) {
       const auto found = custom.find(id);
-      kind = found != custom.end() ? found->second : builtin_format_kind(id);
+      format = found != custom.end() ? found->second : builtin_number_format(id);
     }
-    styles.xf_kinds.push_back(kind);
+    styles.xf_formats.push_back(format);
   }
   return styles;
 }
@@ -343,7 +346,7 @@ KindResult<Sheet> read_sheet(const ZipPackage& package, const SheetRef& ref,
       switch (type) {
         case CellType::number: {
           double number = 0;
-          if (parse_double(value, number)) cell = number_cell(number, styles.kind(cell_style), system);
+          if (parse_double(value, number)) cell = number_cell(number, styles.format(cell_style), system);
           break;
         }
         case CellType::shared: {
