@@ -161,6 +161,28 @@ def test_resaved_csv_reads_as_the_export(main_csv, name):
     assert venra.detect(load(name), filename="statement.csv")["reason"] == "icici-card-csv"
 
 
+# Opened in a spreadsheet program and saved as a workbook: the same rows on
+# one sheet, figures as number cells, dates as date cells. Detected or
+# stated, each reads as the export.
+@pytest.mark.parametrize("name", ["icici_card_csv_saved.xlsx", "icici_card_csv_saved.xls", "icici_card_csv_saved.ods"])
+@pytest.mark.parametrize("fmt", [None, "cc-icici"])
+def test_csv_saved_as_a_workbook_reads_as_the_export(main_csv, name, fmt):
+    doc = parse(name, fmt, filename="statement." + name.rsplit(".", 1)[1])
+    assert doc["format"] == "cc-icici" and doc["data"] == main_csv["data"]
+    assert doc["validation"] == main_csv["validation"]
+    assert doc["detection"]["confidence"] == ("stated" if fmt else "strong")
+    if not fmt:
+        assert doc["detection"]["reason"] == "icici-card-csv-sheet"
+
+
+# Its dates rewritten as text in another order: the export's rule for a
+# date does not read them, and the row is named as the CSV's would be.
+def test_csv_saved_with_dates_in_another_order_names_the_row():
+    assert error_of(load("icici_card_csv_year_first.xlsx"), None) == (
+        "parse_error", "Parse Error: unreadable transaction row in ICICI card CSV saved as a workbook at row 7: "
+                       "date '2024-03-10' does not read")
+
+
 def test_csv_table_ends_at_a_short_record():
     for stopper in (b"ABC", b"4000 XXXX XXXX 00Y1", b"a,b,c"):
         doc = parse_bytes(csv(b"05/01/2024,1,X,,,-1,234.50,DR".replace(b"-1,234.50", b'"-1,234.50"'), stopper,

@@ -7,7 +7,10 @@
 // "4000 XXXX XXXX 0001" names the card of the rows under it. The same export
 // can cover a date range instead of one statement; its dates read "05-Jan-24"
 // and it is refused, since it cannot be reconciled with any statement. The
-// export prints no totals, so nothing is checked.
+// export prints no totals, so nothing is checked. A spreadsheet program that
+// opens the export and saves it as a workbook keeps its columns and rows on
+// one sheet; that sheet is read by the same rules, a date the program turned
+// into a date cell read as the day it holds.
 //
 // The workbook: a form on a grid of four sheet columns per field, each row
 // holding up to two label/value pairs (a label, its value four columns on),
@@ -15,6 +18,7 @@
 // Points" with the date, description, amount ("1,234.00 Dr.") and reward
 // points under those headings.
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,7 +71,63 @@ enum class CsvRowKind { statement_row, date_range_row, other };
 constexpr std::string_view kCsvName = "ICICI card CSV";
 constexpr std::string_view kAccountLabel = "Accountno:";
 
+// What the export is called in a message, and what one of its records is:
+// a line of the text, or a row of the sheet it was saved as.
+struct ExportPlace {
+  std::string_view name;
+  std::string_view record;
+};
+constexpr ExportPlace kCsvText{kCsvName, "line"};
+constexpr ExportPlace kCsvSheet{"ICICI card CSV saved as a workbook", "row"};
+
 CsvReader read_csv_records(std::string_view text) { return CsvReader(text, kCsvName); }
+
+// The records of the CSV text, one a line.
+class TextRecords {
+ public:
+  explicit TextRecords(std::string_view text) : reader_(read_csv_records(text)) {}
+  Result<const CsvRecord*> next() { return reader_.next(); }
+  std::size_t number() const { return reader_.line(); }
+  std::size_t most_records_left() const { return reader_.most_records_left(); }
+  static constexpr const ExportPlace& place() { return kCsvText; }
+
+ private:
+  CsvReader reader_;
+};
+
+// The rows of the sheet the export was saved as, each as the record its line
+// was: every cell's display text, a date cell as the day it holds in the
+// export's own dd/mm/yyyy. Every row is as wide as the sheet, as a re-saved
+// export's records are padded to the table's width.
+class SheetRecords {
+ public:
+  explicit SheetRecords(const Sheet& sheet) : sheet_(sheet) {}
+  Result<const CsvRecord*> next() {
+    if (next_ >= sheet_.row_count()) return static_cast<const CsvRecord*>(nullptr);
+    number_ = sheet_row_number(sheet_, next_);
+    const auto row = sheet_.row(next_++);
+    record_.resize(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (const auto day = date_of_date_cell(row[i])) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%02u/%02u/%04d", unsigned{day->day}, unsigned{day->month}, day->year);
+        record_[i] = text;
+      } else {
+        record_[i] = cell_text(row[i]);
+      }
+    }
+    return &record_;
+  }
+  std::size_t number() const { return number_; }
+  std::size_t most_records_left() const { return sheet_.row_count() - next_; }
+  static constexpr const ExportPlace& place() { return kCsvSheet; }
+
+ private:
+  const Sheet& sheet_;
+  std::size_t next_ = 0;
+  std::size_t number_ = 0;
+  CsvRecord record_;
+};
 
 // The fields a record prints, empty ones past the table's width left out:
 // some exports end every record with a comma, an empty last field that
@@ -80,10 +140,10 @@ std::size_t fields_of(const CsvRecord& record, std::size_t table_width) {
 
 // The table a header record opens; none for any other record. A header that
 // names the table but leaves out a field the reader needs is its error.
-Result<std::optional<CsvTable>> csv_table_of(const CsvRecord& record, std::size_t line) {
+Result<std::optional<CsvTable>> csv_table_of(const CsvRecord& record, std::size_t line, const ExportPlace& place) {
   const auto text_at = [&](std::size_t i) { return std::string_view(record[i]); };
   if (!csv_headings().heads(record.size(), text_at)) return std::optional<CsvTable>{};
-  VENRA_TRY(TableHeadings::Places at, csv_headings().places("ICICI card CSV", line, record.size(), text_at));
+  VENRA_TRY(TableHeadings::Places at, csv_headings().places(place.name, line, record.size(), text_at));
   std::size_t width = record.size();
   while (width > at.width() && record[width - 1].empty()) --width;
   return std::optional<CsvTable>{CsvTable{std::move(at), width}};
@@ -107,12 +167,12 @@ CsvRowKind csv_row_kind(const CsvRecord& record, const CsvTable& table) {
 
 // The header may stand anywhere; a file without one is no export of this
 // issuer, however it is laid out.
-Result<bool> has_csv_header(std::string_view text) {
-  CsvReader records = read_csv_records(text);
+template <class Records>
+Result<bool> has_csv_header(Records records) {
   for (;;) {
     VENRA_TRY(const CsvRecord* record, records.next());
     if (!record) return false;
-    VENRA_TRY(const std::optional<CsvTable> table, csv_table_of(*record, records.line()));
+    VENRA_TRY(const std::optional<CsvTable> table, csv_table_of(*record, records.number(), records.place()));
     if (table) return true;
   }
 }
@@ -139,12 +199,14 @@ std::optional<std::string> card_number_of(std::string_view field) {
 
 // Refused rows are named by their line, since the export has no totals that
 // would show the user what went missing.
-std::string at_line(std::size_t line) { return " at line " + std::to_string(line); }
+std::string at_line(std::size_t line, const ExportPlace& place) {
+  return std::string(place.name) + " at " + std::string(place.record) + " " + std::to_string(line);
+}
 
 // Which field of a table record kept it from being a statement row, for the
 // message that refuses it: a user with a re-saved or hand-edited export needs
 // to know what to mend.
-std::string unreadable_row(const CsvRecord& record, const CsvTable& table, std::size_t line) {
+std::string unreadable_row(const CsvRecord& record, const CsvTable& table, std::size_t line, const ExportPlace& place) {
   std::string why;
   const std::size_t fields = fields_of(record, table.width);
   if (fields != table.width) {
@@ -154,14 +216,15 @@ std::string unreadable_row(const CsvRecord& record, const CsvTable& table, std::
   } else {
     why = "sign '" + std::string(field(record, table.at[kSign])) + "' is not CR, DR or empty";
   }
-  return "unreadable transaction row in ICICI card CSV" + at_line(line) + ": " + why;
+  return "unreadable transaction row in " + at_line(line, place) + ": " + why;
 }
 
 // A statement row below the record that ended the table would otherwise be
 // lost without a word.
-ParseError row_after_table(const CsvRecord& record, const CsvTable& table, std::size_t line) {
+ParseError row_after_table(const CsvRecord& record, const CsvTable& table, std::size_t line,
+                           const ExportPlace& place) {
   return ParseError::parse_error("transaction row dated '" + std::string(field(record, table.at[kDate])) +
-                                 "' after the end of the table in ICICI card CSV" + at_line(line));
+                                 "' after the end of the table in " + at_line(line, place));
 }
 
 // A record that opens with a day, as the table's rows do, is a row of the
@@ -189,15 +252,11 @@ CardType card_type_of(std::string_view number) {
   return CardType::OTHERS;
 }
 
-Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
-  std::string_view text = context.bytes;
-  // A spreadsheet program that saves the export again may write it in a
-  // Windows code page: the user is told where, so as to save it as UTF-8.
-  if (auto fault = utf8_error_with_line(text)) {
-    return ParseError::invalid_format("Invalid UTF-8: " + *fault + "; save the file as UTF-8 text");
-  }
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  VENRA_TRY(const bool has_header, has_csv_header(text));
+// The export's records, from the CSV text or from the sheet it was saved as.
+template <class Records>
+Result<ReaderOutput<CreditCardAccount>> read_icici_export(Records records) {
+  const ExportPlace& place = records.place();
+  VENRA_TRY(const bool has_header, has_csv_header(records));
   if (!has_header) return ParseError::invalid_format("not an ICICI credit card CSV: no transaction table");
 
   std::string holder_name;
@@ -211,7 +270,6 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
   // the rows under it are that card's, not the last new card's.
   std::optional<std::string> current_card;
   bool table_ended = false;
-  CsvReader records = read_csv_records(text);
   std::vector<CardTransaction> transactions;
   transactions.reserve(records.most_records_left());
   for (;;) {
@@ -220,7 +278,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
     const CsvRecord& record = *next;
     if (is_blank_record(record)) continue;
     if (table_ended) {
-      if (opens_with_row_date(record, *table)) return row_after_table(record, *table, records.line());
+      if (opens_with_row_date(record, *table)) return row_after_table(record, *table, records.number(), place);
       continue;
     }
     if (!table) {
@@ -230,7 +288,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
       } else if (record[0] == "Address:") {
         if (auto joined = collapse_whitespace(value); !joined.empty()) address = std::move(joined);
       } else {
-        VENRA_TRY(table, csv_table_of(record, records.line()));
+        VENRA_TRY(table, csv_table_of(record, records.number(), place));
       }
       continue;
     }
@@ -244,13 +302,14 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
     }
     if (width < table->width) {
       if (opens_with_row_date(record, *table)) {
-        return ParseError::parse_error(unreadable_row(record, *table, records.line()));
+        return ParseError::parse_error(unreadable_row(record, *table, records.number(), place));
       }
       table_ended = true;
       continue;
     }
     switch (csv_row_kind(record, *table)) {
-      case CsvRowKind::other: return ParseError::parse_error(unreadable_row(record, *table, records.line()));
+      case CsvRowKind::other:
+        return ParseError::parse_error(unreadable_row(record, *table, records.number(), place));
       case CsvRowKind::date_range_row:
         return ParseError::unsupported(
             "this ICICI card CSV covers a date range rather than one statement; download each monthly statement "
@@ -260,11 +319,11 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
     const TableHeadings::Places& at = table->at;
     const std::string_view amount_text = field(record, at[kAmount]);
     if (amount_text.empty()) {
-      return ParseError::parse_error("missing amount in ICICI card CSV" + at_line(records.line()));
+      return ParseError::parse_error("missing amount in " + at_line(records.number(), place));
     }
     auto amount = parse_decimal_without_commas(amount_text);
     if (!amount) {
-      return ParseError::parse_error("unreadable amount in ICICI card CSV" + at_line(records.line()) + ": '" +
+      return ParseError::parse_error("unreadable amount in " + at_line(records.number(), place) + ": '" +
                                      std::string(amount_text) + "'");
     }
     const Date date = *statement_row_date(field(record, at[kDate]));
@@ -344,14 +403,25 @@ Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
   return ReaderOutput<CreditCardAccount>{std::move(account), std::move(report)};
 }
 
-Fingerprint fingerprint_icici_csv(ParseContext& context) {
-  const std::string_view hint = hint_text(context);
-  // Most text files are nothing of the kind: a plain search sends them away
-  // before any record is split.
-  if (hint.find("Accountno:") == std::string_view::npos) return Fingerprint::none();
-  // The hint is cut short, so a fault in it (a quote left open at the cut)
-  // only ends the look.
-  CsvReader records = read_csv_records(hint);
+Result<ReaderOutput<CreditCardAccount>> parse_icici_csv(ParseContext& context) {
+  std::string_view text = context.bytes;
+  // A spreadsheet program that saves the export again may write it in a
+  // Windows code page: the user is told where, so as to save it as UTF-8.
+  if (auto fault = utf8_error_with_line(text)) {
+    return ParseError::invalid_format("Invalid UTF-8: " + *fault + "; save the file as UTF-8 text");
+  }
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return read_icici_export(TextRecords(text));
+}
+
+// How surely the records are this issuer's export of one statement: the
+// "Accountno:" label and the header, then the first real transaction row,
+// which tells a statement from a date-range export. `reasons`, the strong
+// and the weak reason, are texts that outlive the call (the fingerprint views them).
+template <class Records>
+Fingerprint export_fingerprint(Records records, std::pair<std::string_view, std::string_view> reasons) {
+  // A record that does not read (a quote left open where a hint is cut
+  // short) only ends the look.
   const auto next = [&]() -> const CsvRecord* {
     auto record = records.next();
     return record.ok() ? *record : nullptr;
@@ -362,7 +432,7 @@ Fingerprint fingerprint_icici_csv(ParseContext& context) {
   std::optional<CsvTable> table;
   const CsvRecord* record = next();
   while (record) {
-    auto header = csv_table_of(*record, records.line());
+    auto header = csv_table_of(*record, records.number(), records.place());
     if (!header.ok()) return Fingerprint::none();
     table = std::move(header.value());
     if (table) break;
@@ -370,16 +440,31 @@ Fingerprint fingerprint_icici_csv(ParseContext& context) {
     record = next();
   }
   if (!table || !account_label) return Fingerprint::none();
-  // Unlike the reader, look past short and malformed records: only the first
-  // real transaction row tells a statement from a date-range export.
+  // Unlike the reader, look past short and malformed records.
   while ((record = next())) {
     switch (csv_row_kind(*record, *table)) {
-      case CsvRowKind::statement_row: return Fingerprint::strong("icici-card-csv");
+      case CsvRowKind::statement_row: return Fingerprint::strong(reasons.first);
       case CsvRowKind::date_range_row: return Fingerprint::none();
       case CsvRowKind::other: break;
     }
   }
-  return Fingerprint::weak("icici-card-csv-header");
+  return Fingerprint::weak(reasons.second);
+}
+
+Fingerprint fingerprint_icici_csv(ParseContext& context) {
+  const std::string_view hint = hint_text(context);
+  // Most text files are nothing of the kind: a plain search sends them away
+  // before any record is split.
+  if (hint.find("Accountno:") == std::string_view::npos) return Fingerprint::none();
+  return export_fingerprint(TextRecords(hint), {"icici-card-csv", "icici-card-csv-header"});
+}
+
+// The headings by which a sheet holding the CSV export is known.
+Fingerprint csv_sheet_headings(std::string_view head) {
+  if (head.find("ACCOUNTNO:") != std::string_view::npos && head.find("BILLINGAMOUNTSIGN") != std::string_view::npos) {
+    return Fingerprint::strong("icici-card-csv-sheet");
+  }
+  return Fingerprint::none();
 }
 
 // ---- workbook ----------------------------------------------------------------
@@ -786,7 +871,19 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici_workbook(ParseCo
   return ReaderOutput<CreditCardAccount>{std::move(account), std::move(report)};
 }
 
+// The sheet holding the CSV export saved as a workbook: a workbook that
+// carries none of the form's labels and the export's on a visible sheet.
+const Sheet* saved_csv_sheet(ParseContext& context) {
+  if (statement_fingerprint(context, kCardHeadRows, icici_card_headings).strength != Strength::no) return nullptr;
+  if (statement_fingerprint(context, kCardHeadRows, csv_sheet_headings).strength == Strength::no) return nullptr;
+  auto sheet = statement_sheet(context, kCardHeadRows, csv_sheet_headings);
+  return sheet.ok() ? sheet.value() : nullptr;
+}
+
 Fingerprint fingerprint_icici_workbook(ParseContext& context) {
+  if (const Sheet* sheet = saved_csv_sheet(context)) {
+    return export_fingerprint(SheetRecords(*sheet), {"icici-card-csv-sheet", "icici-card-csv-sheet-header"});
+  }
   return statement_fingerprint(context, kCardHeadRows, icici_card_headings);
 }
 
@@ -796,6 +893,7 @@ Result<ReaderOutput<CreditCardAccount>> parse_credit_card_icici(ParseContext& co
   // Text in another encoding than UTF-8 sniffs as no container at all; it is
   // the CSV reader that can say what is wrong with it.
   if (context.container == Container::text || context.container == Container::unknown) return parse_icici_csv(context);
+  if (const Sheet* sheet = saved_csv_sheet(context)) return read_icici_export(SheetRecords(*sheet));
   return parse_credit_card_icici_workbook(context, input.filename);
 }
 
