@@ -13,6 +13,8 @@ from bank_statements import parse
     # The period line, too, moves two rows down.
     ("hdfc_two_blanks_above_holder.xls", "Acct_Statement_XXXXXXXX6789_15042024.xls"),
     ("hdfc_note_above_shifted.xls", "Acct_Statement_XXXXXXXX6789_15042024.xls"),
+    # The period line, printed just above the table, moves past row 20.
+    ("hdfc_period_above_table_two_blanks.xls", "hdfc_period_above_table.xls"),
     ("bob_note_above.xls", "OpTransactionHistoryUX5_31-10-2024.xls"),
     ("bob_shifted.xls", "OpTransactionHistoryUX5_31-10-2024.xls"),
     ("axis_note_above.xls", "Axis Bank Statement_30-04-2024.xls"),
