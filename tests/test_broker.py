@@ -667,3 +667,38 @@ def test_moved_units_are_filed_under_the_instrument_they_move(rows, opening):
 def test_transfers_that_cannot_be_filed_are_named(row, message):
     error = parse_error(lambda: read_text(HEAD + TRANSFERS_HEADER + row))
     assert str(error) == f"Parse Error: IBKR activity statement line 3 (Transfers): {message}"
+
+
+def test_four_currencies_summed_in_the_base_currency():
+    document = read("broker/U7654321_four_currencies.csv")
+    summary = document["data"]["summary"]
+    # The summary is what the statement prints in dollars; each currency is still held to its own Total row.
+    assert (summary["investmentValue"], summary["currentValue"]) == (25652.0, 27790.7)
+    found = checks(document)
+    assert [n for n in found if "total" in n] == [f"{cur}_total_{what}_match" for cur in ("EUR", "GBP", "HKD", "USD")
+                                                  for what in ("cost_basis", "current_value")]
+    assert (found["net_asset_value_stock_match"]["declared"], found["net_asset_value_stock_match"]["computed"]) == (
+        27790.7, 27790.7)
+    assert document["validation"]["summary_level"]["derived"]["checks"] == []
+    assert document["validation"]["overall"] == "passed"
+
+
+NAV = "Net Asset Value,Header,Asset Class,Prior Total,Current Long,Current Short,Current Total,Change\n"
+
+
+@pytest.mark.parametrize("rows, compared, overall", [
+    # One currency, the base one: the Net Asset Value's stocks against the positions' own total.
+    ("Account Information,Data,Base Currency,USD\n" + NAV + "Net Asset Value,Data,Stock,0,110,0,110,110\n",
+     (110.0, 110.0), "passed"),
+    ("Account Information,Data,Base Currency,USD\n" + NAV + "Net Asset Value,Data,Stock,0,150,0,150,150\n",
+     (150.0, 110.0), "failed"),
+    # Positions in dollars in a euro account: nothing in euros to hold the stocks' worth to.
+    ("Account Information,Data,Base Currency,EUR\n" + NAV + "Net Asset Value,Data,Stock,0,150,0,150,150\n",
+     None, "passed"),
+])
+def test_net_asset_value_of_stocks(rows, compared, overall):
+    document = read_text(HEAD + rows + position_row("ABC", "10", "100", "110", close="11")
+                         + "Open Positions,Total,,Stocks,USD,,,,,100,,110,0\n")
+    check = checks(document).get("net_asset_value_stock_match")
+    assert (check and (check["declared"], check["computed"])) == compared
+    assert document["validation"]["overall"] == overall

@@ -28,9 +28,12 @@ namespace venra {
 // its line. Units are compared to the last place printed; each position
 // row's value is held to its quantity times its close price (and
 // multiplier), and each symbol's orders' proceeds to their quantities times
-// their prices, within the money tolerance. Holdings in several currencies
-// are checked per currency and get no summary totals. Other unreadable
-// cells are skipped.
+// their prices, within the money tolerance. Holdings are checked against
+// each currency's Total row; in several currencies the summary gives the
+// total the statement converts to its base currency ("Total in USD"), and
+// none, with a failed derived check, where it prints no such total. The
+// Net Asset Value's stocks are held to the base-currency total. Other
+// unreadable cells are skipped.
 Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view bytes);
 // Counts section rows among the first 200 lines of the hint text: one is a
 // weak match ("ibkr-single-section"), two or more a strong one

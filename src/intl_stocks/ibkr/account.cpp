@@ -40,6 +40,7 @@ Status read_account_row(Tables& tables, const Record& record) {
   using namespace statement_info;
   if (record.size() <= kFieldValue) return {};
   if (record.field(kFieldName) == "Name") tables.holder_name = record.field(kFieldValue);
+  if (record.field(kFieldName) == "Base Currency") tables.base_currency = trim(record.field(kFieldValue));
   if (record.field(kFieldName) == "Account") {
     const std::string_view account = record.field(kFieldValue);
     if (tables.account_printed && account != tables.account) {

@@ -82,6 +82,7 @@ Status read_record(Tables& tables, const Record& record) {
     else if (section == "Trades") return read_trade_row(tables, record);
     else if (section == kCorporateActions) return read_corporate_action_row(tables, record);
     else if (section == kTransfers) return read_transfer_row(tables, record);
+    else if (section == kNetAssetValue) return read_net_asset_value_row(tables, record);
   } else if (kind == "Total" && section == "Open Positions") {
     return read_position_total(tables, record);
   } else if (kind == "Total" && section == "Trades") {
@@ -182,10 +183,9 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
   account.profile = EquitiesProfile{EquitiesHolders{{std::move(holder)}}};
   EquitiesSummary summary;
   summary.investment.holdings.holding = std::move(assembly.holdings);
-  if (assembly.totals.size() <= 1) {
-    const DeclaredTotals sums = assembly.totals.empty() ? DeclaredTotals{} : assembly.totals.begin()->second;
-    summary.investmentValue = sums.cost_basis;
-    summary.currentValue = sums.value;
+  if (assembly.summary) {
+    summary.investmentValue = assembly.summary->cost_basis;
+    summary.currentValue = assembly.summary->value;
   }
   account.summary = std::move(summary);
   EquityTransactions block;

@@ -247,11 +247,30 @@ Status report_symbol(const Tables& tables, const std::string& symbol, Instrument
   return {};
 }
 
-// Each currency's positions against that currency's Total row; a Total row
-// in a currency no position carries (the base-currency conversion) has
-// nothing of this statement's to be compared with. Figures in different
-// currencies are never added together.
-Status total_checks(const Tables& tables, const Assembly& assembly, ValidationReport& report) {
+// The Total row converted to the base currency: "Total in {base}", or where
+// the statement does not say its base currency, the one such row it prints.
+std::optional<DeclaredTotals> base_currency_totals(const Tables& tables) {
+  if (!tables.base_currency.empty()) {
+    auto found = tables.declared_totals.find(std::string(kBaseTotalPrefix) + tables.base_currency);
+    if (found == tables.declared_totals.end()) return std::nullopt;
+    return found->second;
+  }
+  std::optional<DeclaredTotals> only;
+  for (const auto& [currency, totals] : tables.declared_totals) {
+    if (!currency.starts_with(kBaseTotalPrefix)) continue;
+    if (only) return std::nullopt;
+    only = totals;
+  }
+  return only;
+}
+
+// Each currency's positions against that currency's Total row. The row
+// converted to the base currency adds figures of different currencies at
+// rates the statement does not print, so it is compared with nothing but the
+// Net Asset Value's stocks; it gives the summary its figures where the
+// positions are in several currencies. Figures in different currencies are
+// never added together here.
+Status total_checks(const Tables& tables, Assembly& assembly, ValidationReport& report) {
   std::map<std::string, DeclaredTotals> computed = assembly.totals;
   if (computed.empty()) computed.emplace();  // nothing held: both sides zero
   const bool several = computed.size() > 1;
@@ -268,12 +287,25 @@ Status total_checks(const Tables& tables, const Assembly& assembly, ValidationRe
     VENRA_CHECK(add_check(report, declared_check(prefix + "total_current_value_match", declared.value, sums.value,
                                                  note)));
   }
-  if (several) {
+  if (!several) {
+    assembly.summary = computed.begin()->second;
+  } else {
+    assembly.summary = base_currency_totals(tables);
+  }
+  if (several && !assembly.summary) {
     std::string codes;
     for (const auto& entry : computed) codes += (codes.empty() ? "" : ", ") + entry.first;
     VENRA_CHECK(add_check(report, derived_check("position_currencies", Decimal::from_int(1),
                                                 Decimal::from_int(static_cast<std::int64_t>(computed.size())),
                                                 "positions in " + codes + "; no summary totals across currencies")));
+  }
+  // The stocks' worth in the base currency: the converted Total row, or the
+  // positions' own total where they are all in the base currency.
+  const bool in_base = !several && (tables.base_currency.empty() || computed.begin()->first == tables.base_currency);
+  if (tables.net_asset_value_stock && (several ? assembly.summary.has_value() : in_base)) {
+    VENRA_CHECK(add_check(report, declared_check("net_asset_value_stock_match", *tables.net_asset_value_stock,
+                                                 assembly.summary->value,
+                                                 "Net Asset Value: Stock against the Open Positions total")));
   }
   return {};
 }

@@ -65,9 +65,14 @@ extern const std::span<const Column> kMarkToMarketColumns;
 extern const std::span<const Column> kTradeColumns;
 extern const std::span<const Column> kCorporateActionColumns;
 extern const std::span<const Column> kTransferColumns;
+extern const std::span<const Column> kNetAssetValueColumns;
 
 constexpr std::string_view kCorporateActions = "Corporate Actions";
 constexpr std::string_view kTransfers = "Transfers";
+constexpr std::string_view kNetAssetValue = "Net Asset Value";
+// A statement in several currencies follows their Open Positions Total rows
+// with one converted to its base currency, its currency cell "Total in USD".
+constexpr std::string_view kBaseTotalPrefix = "Total in ";
 
 // A multi-account statement names each row's account in this column.
 constexpr std::string_view kAccountColumn = "Account";
@@ -239,6 +244,8 @@ struct Tables {
   std::optional<UtcDateTime> generated;
   std::optional<Date> period_start;
   std::optional<Date> period_end;
+  std::string base_currency;  // "Base Currency" of Account Information; empty where not printed
+  std::optional<Decimal> net_asset_value_stock;
   std::map<std::string, DeclaredTotals> declared_totals;  // by currency
   std::map<std::string, InstrumentInfo> instruments;
   std::map<std::string, OpenPosition> positions;
@@ -253,6 +260,7 @@ struct Tables {
   SectionColumns trade_columns{"Trades", kTradeColumns};
   SectionColumns corporate_action_columns{kCorporateActions, kCorporateActionColumns};
   SectionColumns transfer_columns{kTransfers, kTransferColumns};
+  SectionColumns net_asset_value_columns{kNetAssetValue, kNetAssetValueColumns};
 
   // Where the last stock trade taken and the last Trades "Total" row stand:
   // a statement that closes its trades with Total rows closes every block.
@@ -270,6 +278,7 @@ struct Tables {
     if (section == "Trades") return &trade_columns;
     if (section == kCorporateActions) return &corporate_action_columns;
     if (section == kTransfers) return &transfer_columns;
+    if (section == kNetAssetValue) return &net_asset_value_columns;
     return nullptr;
   }
 };
@@ -335,6 +344,8 @@ Status read_trade_row(Tables& tables, const Record& record);
 Status read_corporate_action_row(Tables& tables, const Record& record);
 // "Transfers": units moved in from or out to another broker.
 Status read_transfer_row(Tables& tables, const Record& record);
+// "Net Asset Value": the worth of the stocks held, in the base currency.
+Status read_net_asset_value_row(Tables& tables, const Record& record);
 
 // ---- per instrument ----
 
@@ -342,6 +353,10 @@ struct Assembly {
   std::vector<EquityHolding> holdings;
   std::vector<EquityTransaction> transactions;
   std::map<std::string, DeclaredTotals> totals;  // computed, by currency
+  // The figures the summary gives: the positions' own total where they are
+  // in one currency, the base-currency total the statement prints where they
+  // are in several; none where it prints none.
+  std::optional<DeclaredTotals> summary;
 };
 
 // The holdings and transactions of every instrument the tables name, with
