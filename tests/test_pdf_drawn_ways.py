@@ -16,6 +16,7 @@ WAYS = [
     ("box_origin", "a MediaBox at (36, 24): positions are taken from the visible box's corner"),
     ("crop_box", "a CropBox at (36, 24) inside a larger MediaBox"),
     ("rotated", "a page stored turned a quarter with /Rotate 90, its text turned back to read upright"),
+    ("turned_in_viewer", "/Rotate 90 over content left as it was: the text runs down the screen, read along its run"),
     ("header_offset", "a CR LF before %PDF, which viewers accept"),
     ("bold", "every text painted twice 0.35 right and 0.25 up, a faked bold face: each glyph counts once"),
     ("kerned", "word gaps drawn as TJ offsets of a blank's width, no blank glyphs"),

@@ -27,6 +27,16 @@ struct DeviceCase {
   const char* why;
 };
 
+// A 10-unit glyph whose origin stands at (x, y) of the view of `frame`, upright there.
+Matrix upright_on(const PageFrame& frame, double x, double y) {
+  const Matrix v = frame.to_view();
+  // The view only turns, mirrors and moves: its inverse is its transpose.
+  const Matrix back{v.a, v.c, v.b, v.d, 0, 0};
+  const Matrix origin = Matrix{1, 0, 0, 1, x - v.e, y - v.f} * back;
+  const Matrix glyph = Matrix{10, 0, 0, -10, 0, 0} * back;
+  return {glyph.a, glyph.b, glyph.c, glyph.d, origin.e, origin.f};
+}
+
 TEST(PositionedTextDevice, PlacesGlyphsByTheirRenderingMatrix) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const PageFrame a4{0, 0, 595, 842, 0};
@@ -49,6 +59,8 @@ TEST(PositionedTextDevice, PlacesGlyphsByTheirRenderingMatrix) {
     PositionedTextDevice device;
     device.start_page(c.frame);
     device.add_glyph(c.matrix, 0.5, 0, 1, "A");
+    // The page's own text stands upright on the view, so that it reads as shown.
+    device.add_glyph(upright_on(c.frame, 300, 400), 0.5, 0, 1, "B");
     device.finish_page();
     const PositionedChar& glyph = device.pages.at(0).at(0);
     EXPECT_DOUBLE_EQ(glyph.x0, c.x0) << c.why;
@@ -57,6 +69,48 @@ TEST(PositionedTextDevice, PlacesGlyphsByTheirRenderingMatrix) {
     EXPECT_DOUBLE_EQ(glyph.y1, c.y1) << c.why;
     EXPECT_EQ(glyph.upright, c.upright) << c.why;
     EXPECT_EQ(glyph.text, "A");
+  }
+}
+
+struct ReadingWayCase {
+  PageFrame frame;
+  Matrix text;           // the page's three glyphs, each one 10 further along its baseline
+  std::size_t notes;     // glyphs upright on the view as shown, far from the text
+  int quarter_turns;     // of the view the page is read in
+  double x0, y0;         // the text's first glyph there
+  bool text_upright;
+  const char* why;
+};
+
+TEST(PositionedTextDevice, ReadsAPageAlongTheWayMostOfItsTextRuns) {
+  const PageFrame portrait{0, 0, 595, 842, 0};
+  const PageFrame turned_portrait{0, 0, 595, 842, 1};
+  const ReadingWayCase cases[] = {
+      {turned_portrait, {10, 0, 0, 10, 72, 700}, 0, 0, 72, 142, true,
+       "/Rotate 90 over content left as it was: read as the unturned page"},
+      {turned_portrait, {10, 0, 0, 10, 72, 700}, 1, 0, 72, 142, true, "a note upright on screen beside it stays out"},
+      {turned_portrait, {10, 0, 0, 10, 72, 700}, 2, 1, 700, 72, false, "with two notes it is no longer most of the text"},
+      {portrait, {0, 10, -10, 0, 100, 72}, 0, 1, 72, 100, true, "text running up a page: turned a quarter on"},
+      {portrait, {0, -10, 10, 0, 100, 772}, 0, 3, 70, 495, true, "text running down a page: turned a quarter back"},
+      {portrait, {7.07, 7.07, -7.07, 7.07, 100, 100}, 0, 0, 100, 742, false, "a diagonal runs no way: read as shown"},
+  };
+  for (const ReadingWayCase& c : cases) {
+    PositionedTextDevice device;
+    device.start_page(c.frame);
+    Matrix glyph = c.text;
+    for (int i = 0; i < 3; ++i) {
+      device.add_glyph(glyph, 1, 0, 1, "A");
+      glyph = Matrix{1, 0, 0, 1, 1, 0} * glyph;
+    }
+    for (std::size_t i = 0; i < c.notes; ++i) device.add_glyph(upright_on(c.frame, 20, 20 + 20.0 * i), 0.5, 0, 1, "n");
+    device.finish_page();
+    const std::vector<PositionedChar>& page = device.pages.at(0);
+    EXPECT_EQ(device.frames.at(0).quarter_turns, c.quarter_turns) << c.why;
+    EXPECT_DOUBLE_EQ(page[0].x0, c.x0) << c.why;
+    EXPECT_DOUBLE_EQ(page[0].y0, c.y0) << c.why;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(page[i].upright, c.text_upright) << c.why;
+    // A note upright on the view as shown stands across the way the page reads.
+    for (std::size_t i = 3; i < page.size(); ++i) EXPECT_EQ(page[i].upright, c.quarter_turns == c.frame.quarter_turns) << c.why;
   }
 }
 

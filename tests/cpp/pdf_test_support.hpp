@@ -26,12 +26,10 @@ inline PdfDocument open_fixture(const std::string& name, std::optional<std::stri
   return std::move(opened).value();
 }
 
-// Each page's frame as the extractor sees it.
+// Each page's frame as its glyphs are placed: as shown, or turned to the
+// way its text runs.
 inline std::vector<PageFrame> page_frames(PdfDocument& document) {
-  struct Frames final : TextDevice {
-    void start_page(const PageFrame& frame) override { frames.push_back(frame); }
-    std::vector<PageFrame> frames;
-  } device;
+  PositionedTextDevice device;
   if (!extract_text(document.pdf(), device).ok()) throw std::runtime_error("the page tree does not read");
   return device.frames;
 }

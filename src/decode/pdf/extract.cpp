@@ -894,8 +894,68 @@ void PositionedTextDevice::start_page(const PageFrame& frame) {
   current_run_starts.clear();
   current_texts = GlyphTextStore();
   pending_line_start = true;
+  turned_glyphs.clear();
+  this->frame = frame;
+  frames.push_back(frame);
   view = frame.to_view();
   turned = frame.quarter_turns != 0;
+}
+
+namespace {
+
+// The inverse of a view (PageFrame::to_view), which only turns, mirrors and
+// moves: its determinant is 1 or -1.
+Matrix inverse_of_view(const Matrix& m) {
+  const double det = m.a * m.d - m.b * m.c;
+  const Matrix turn{m.d / det, -m.b / det, -m.c / det, m.a / det, 0, 0};
+  return {turn.a, turn.b, turn.c, turn.d, -(m.e * turn.a + m.f * turn.c), -(m.e * turn.b + m.f * turn.d)};
+}
+
+}  // namespace
+
+// A page turned in a viewer and saved keeps its content as it was: its text
+// runs down (or up) the view, and a person turns their head to read it. The
+// page reads the way most of its glyphs run; a watermark or a margin note
+// across that way stays what it is, not upright. Most means more than twice
+// the upright glyphs: a page turned so holds next to no upright text, while
+// a short last page beside a long note up its margin keeps reading as shown.
+constexpr std::size_t kReadingDirectionShare = 2;
+
+void PositionedTextDevice::read_along_its_text() {
+  const std::size_t upright_glyphs = current_glyphs.size() - turned_glyphs.size();
+  if (turned_glyphs.size() <= kReadingDirectionShare * upright_glyphs) return;
+  std::size_t down = 0, up = 0;
+  for (const TurnedGlyph& glyph : turned_glyphs) {
+    const Matrix on_view = glyph.matrix * view;
+    // Turned a quarter, give or take: the glyph's baseline runs mostly down
+    // or up the view and its upright stroke mostly across it.
+    if (!(2 * std::abs(on_view.a) <= std::abs(on_view.b) && 2 * std::abs(on_view.d) <= std::abs(on_view.c))) continue;
+    ++(on_view.b > 0 ? down : up);
+  }
+  if (std::max(down, up) <= kReadingDirectionShare * upright_glyphs) return;
+  PageFrame along = frame;
+  // Text running down the view reads upright once the view turns a quarter
+  // back; text running up, a quarter on.
+  along.quarter_turns = (frame.quarter_turns + (down >= up ? 3 : 1)) % 4;
+  const Matrix shown_to_along = inverse_of_view(view) * along.to_view();
+  frames.back() = along;
+  view = along.to_view();
+  turned = along.quarter_turns != 0;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < current_glyphs.size(); ++i) {
+    PositionedChar& glyph = current_glyphs[i];
+    if (next < turned_glyphs.size() && turned_glyphs[next].index == i) {
+      const TurnedGlyph& painted = turned_glyphs[next++];
+      glyph = placed(painted.matrix, painted.width, painted.font_size, glyph.text);
+      continue;
+    }
+    // Upright on the view as shown, the glyph now stands across the way the
+    // page reads.
+    const double x = glyph.x0, y = glyph.y0;
+    glyph.x0 = glyph.x1 = x * shown_to_along.a + y * shown_to_along.c + shown_to_along.e;
+    glyph.y0 = glyph.y1 = x * shown_to_along.b + y * shown_to_along.d + shown_to_along.f;
+    glyph.upright = false;
+  }
 }
 
 namespace {
@@ -1068,6 +1128,8 @@ bool may_hold_repaints(const std::vector<PositionedChar>& glyphs, const std::vec
 }  // namespace
 
 void PositionedTextDevice::finish_page() {
+  read_along_its_text();
+  turned_glyphs.clear();
   if (may_hold_repaints(current_glyphs, current_run_starts)) drop_repaints(current_glyphs, current_line_starts);
   current_run_starts.clear();
   previous_page_glyphs = current_glyphs.size();

@@ -34,7 +34,11 @@ struct Matrix {
 // MediaBox, corners in either order put right) and the page's /Rotate, in
 // quarter turns clockwise. Glyphs are placed as they stand on that view, so
 // a page whose box does not start at (0, 0), or that is stored turned with
-// its text turned to match, reads as the page a person sees.
+// its text turned to match, reads as the page a person sees. Where most of
+// a page's text runs down or up that view instead (a page turned in a
+// viewer and saved, its content left as it was), the page is read as a
+// person turning their head reads it: the view is turned a quarter more so
+// that that text stands upright.
 struct PageFrame {
   double llx = 0, lly = 0, urx = 612, ury = 792;
   int quarter_turns = 0;  // 0 to 3
@@ -178,10 +182,12 @@ class GlyphTextStore {
   std::size_t capacity_ = 0;  // of the last block
 };
 
-// One glyph on the page as it is shown (PageFrame): in page units, x from the
-// visible box's left edge and y down from its top edge; upright when it
-// stands neither turned nor noticeably sheared on that view (a watermark or
-// a note turned along the margin does not).
+// One glyph on the page as it is shown (PageFrame), turned to the direction
+// most of the page's text runs in: in page units, x from the visible box's
+// left edge and y down from its top edge; upright when it stands neither
+// turned nor noticeably sheared on that view (a watermark or a note turned
+// along the margin does not). A glyph standing across the way the page reads
+// has no extent there: x1 and y1 are its x0 and y0 give or take its shear.
 // `text` views storage that the glyph does not own: the extraction's text
 // store for extracted glyphs; whoever makes a glyph otherwise keeps its text
 // alive while the glyph is used.
@@ -242,15 +248,47 @@ class PositionedTextDevice final : public TextDevice {
   std::vector<std::vector<PositionedChar>> pages;
   std::vector<std::vector<bool>> line_starts;
   std::vector<GlyphTextStore> texts;
+  // Each page's view as it is read: its frame, turned a quarter where the
+  // page reads along text that runs down or up the view as shown.
+  std::vector<PageFrame> frames;
   std::vector<PositionedChar> current_glyphs;
   std::vector<std::size_t> current_line_starts;  // indices into current_glyphs
   std::vector<std::size_t> current_run_starts;   // where each text-showing run began
   GlyphTextStore current_texts;
   std::size_t previous_page_glyphs = 0;
+  PageFrame frame;
   Matrix view;         // the page's PageFrame::to_view
   bool turned = false;  // the page is shown turned
   bool pending_line_start = true;
+
+  // A glyph that does not stand upright on the view, as it was painted, so
+  // that it can be placed again should the page read along it.
+  struct TurnedGlyph {
+    std::size_t index;  // into current_glyphs
+    Matrix matrix;
+    double width;
+    double font_size;
+  };
+  std::vector<TurnedGlyph> turned_glyphs;
+
+ private:
+  // The glyph as it stands on the current view, and whether it stands
+  // upright there.
+  PositionedChar placed(const Matrix& m, double width, double size, std::string_view text) const;
+  void read_along_its_text();
 };
+
+inline PositionedChar PositionedTextDevice::placed(const Matrix& m, double width, double size,
+                                                   std::string_view text) const {
+  const double x0 = m.e * view.a + m.f * view.c + view.e;
+  const double y0 = m.e * view.b + m.f * view.d + view.f;
+  // On a turned page the glyph is measured as it stands on the view; on
+  // any other the view only mirrors it, which the magnitudes ignore.
+  const Matrix shape = turned ? m * view : m;
+  // Written so that a value that is not a number makes the glyph not upright.
+  const bool upright = std::abs(shape.b) <= 0.5 && std::abs(shape.c) <= 0.5;
+  return {text, x0, y0, x0 + std::abs(size * (width * shape.a)), y0 + std::abs(size * shape.d), upright};
+}
 
 // Here rather than in the .cpp so that a device that hands its glyphs on to
 // this one makes one call a glyph, not two.
@@ -260,15 +298,8 @@ inline void PositionedTextDevice::add_glyph(const Matrix& m, double width, doubl
     current_line_starts.push_back(current_glyphs.size());
     pending_line_start = false;
   }
-  const double x0 = m.e * view.a + m.f * view.c + view.e;
-  const double y0 = m.e * view.b + m.f * view.d + view.f;
-  // On a turned page the glyph is measured as it stands on the view; on
-  // any other the view only mirrors it, which the magnitudes ignore.
-  const Matrix shape = turned ? m * view : m;
-  // Written so that a value that is not a number makes the glyph not upright.
-  const bool upright = std::abs(shape.b) <= 0.5 && std::abs(shape.c) <= 0.5;
-  current_glyphs.push_back({current_texts.keep(text), x0, y0, x0 + std::abs(size * (width * shape.a)),
-                            y0 + std::abs(size * shape.d), upright});
+  current_glyphs.push_back(placed(m, width, size, current_texts.keep(text)));
+  if (!current_glyphs.back().upright) turned_glyphs.push_back({current_glyphs.size() - 1, m, width, size});
 }
 
 }  // namespace venra
