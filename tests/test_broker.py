@@ -702,3 +702,41 @@ def test_net_asset_value_of_stocks(rows, compared, overall):
     check = checks(document).get("net_asset_value_stock_match")
     assert (check and (check["declared"], check["computed"])) == compared
     assert document["validation"]["overall"] == overall
+
+
+def test_one_ticker_on_two_listings():
+    document = read("broker/U7654321_two_listings.csv")
+    data = document["data"]
+    holdings = data["summary"]["investment"]["holdings"]["holding"]
+    # Xetra in euros and the ADR in dollars stay two holdings, each with the instrument row of its exchange.
+    assert [(h["description"], h["isin"], h["units"], h["venra"]["openingBalance"]) for h in holdings] == [
+        ("SAP", "DE0007164600", 30.0, 20.0), ("SAP", "US8030542042", 60.0, 100.0)]
+    rows = data["transactions"]["transaction"]
+    assert [(r["isin"], r["type"]) for r in rows] == [("DE0007164600", "BUY")] * 10 + [("US8030542042", "SELL")] * 40
+    found = checks(document)
+    assert [n for n in found if "units" in n] == ["SAP_EUR_opening_units_match", "SAP_EUR_units_match",
+                                                  "SAP_USD_opening_units_match", "SAP_USD_units_match"]
+    assert found["SAP_USD_units_match"]["note"] == "symbol: SAP USD"
+    assert document["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("rows, outcome", [
+    # Both listings end with 5 shares: the Mark-to-Market rows cannot be told apart, and say so.
+    ("Mark-to-Market Performance Summary,Data,Stocks,ABC,5,5\nMark-to-Market Performance Summary,Data,Stocks,ABC,5,5\n",
+     ["ABC_EUR_prior_quantity_listing", "ABC_USD_prior_quantity_listing"]),
+    # A row of the symbol in no currency belongs to neither listing.
+    ('Trades,Data,Order,Stocks,,ABC,"2024-01-02, 10:00:00",1,10,10,-10,-1,,0,0,O\n',
+     "Parse Error: IBKR activity statement prints ABC in EUR, USD and a row of it in no currency, which cannot be "
+     "told to be either listing's"),
+])
+def test_listings_that_cannot_be_told_apart(rows, outcome):
+    text = (HEAD + position_row("ABC", "5", "50", "50")
+            + "Open Positions,Data,Summary,Stocks,EUR,ABC,5,1,0,50,10,50,0,\n" + rows
+            + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\nOpen Positions,Total,,Stocks,EUR,,,,,50,,50,0\n")
+    if isinstance(outcome, str):
+        assert str(parse_error(lambda: read_text(text))) == outcome
+    else:
+        document = read_text(text)
+        assert [c["name"] for c in document["validation"]["summary_level"]["derived"]["checks"]
+                if not c["passed"]] == outcome + ["position_currencies"]
+        assert document["validation"]["overall"] == "warning"

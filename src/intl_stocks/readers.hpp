@@ -25,10 +25,16 @@ namespace venra {
 // bracket names, so a spin-off's new shares go to the new company) and units
 // Transfers move in or out count toward the worked-back opening; a transfer
 // that names no symbol or goes neither "In" nor "Out" is a parse_error naming
-// its line. Units are compared to the last place printed; each position
-// row's value is held to its quantity times its close price (and
-// multiplier), and each symbol's orders' proceeds to their quantities times
-// their prices, within the money tolerance. Holdings are checked against
+// its line. An instrument is its symbol (folded over the names the
+// instrument table gives it) and, where the statement prints that symbol in
+// several currencies, the currency: each such listing is its own holding,
+// told its instrument row by the currency of the row's exchange and its
+// Mark-to-Market row by the units it ends with (a failed derived check
+// names a listing none can be told to); a row of such a symbol in no
+// currency is a parse_error. Units are compared to the last place printed;
+// each position row's value is held to its quantity times its close price
+// (and multiplier), and each symbol's orders' proceeds to their quantities
+// times their prices, within the money tolerance. Holdings are checked against
 // each currency's Total row; in several currencies the summary gives the
 // total the statement converts to its base currency ("Total in USD"), and
 // none, with a failed derived check, where it prints no such total. The

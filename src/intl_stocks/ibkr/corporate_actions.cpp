@@ -6,8 +6,9 @@
 namespace venra::ibkr {
 namespace {
 
-enum : std::size_t { kAssetCategory, kDescription, kQuantity };
-constexpr std::array<Column, 3> kColumns = {{{"Asset Category", 2}, {"Description", 6}, {"Quantity", 7}}};
+enum : std::size_t { kAssetCategory, kCurrency, kDescription, kQuantity };
+constexpr std::array<Column, 4> kColumns = {
+    {{"Asset Category", 2}, {"Currency", 3, false}, {"Description", 6}, {"Quantity", 7}}};
 
 
 // The instrument whose units a row moves: the one its closing bracket names
@@ -45,7 +46,8 @@ Status read_corporate_action_row(Tables& tables, const Record& record) {
                                    " units names no symbol before '(' in '" + std::string(description) + "'");
   }
   const std::string_view moved = moved_symbol(description, open);
-  Decimal& sum = tables.corporate_changes[std::string(moved.empty() ? symbol : moved)];
+  VENRA_TRY(const std::string_view currency, record.text(columns, kCurrency));
+  Decimal& sum = tables.corporate_changes[Listing{std::string(moved.empty() ? symbol : moved), std::string(trim(currency))}];
   VENRA_TRY(sum, sum.add(change));
   return {};
 }

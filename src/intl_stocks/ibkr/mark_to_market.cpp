@@ -5,8 +5,11 @@
 namespace venra::ibkr {
 namespace {
 
-enum : std::size_t { kAssetCategory, kSymbol, kPriorQuantity };
-constexpr std::array<Column, 3> kColumns = {{{"Asset Category", 2}, {"Symbol", 3}, {"Prior Quantity", 4}}};
+enum : std::size_t { kAssetCategory, kSymbol, kPriorQuantity, kCurrentQuantity };
+// No currency is printed: a symbol listed twice has a row for each listing,
+// told apart by the units it ends with.
+constexpr std::array<Column, 4> kColumns = {
+    {{"Asset Category", 2}, {"Symbol", 3}, {"Prior Quantity", 4}, {"Current Quantity", 5, false}}};
 
 }  // namespace
 
@@ -18,8 +21,10 @@ Status read_mark_to_market_row(Tables& tables, const Record& record) {
   if (category != kStocks) return {};
   VENRA_TRY(const std::string_view symbol, record.text(columns, kSymbol));
   if (symbol.empty() || symbol == "Total") return {};
-  VENRA_TRY(const Decimal prior, record.figure(columns, kPriorQuantity));
-  tables.prior_quantities.insert_or_assign(std::string(symbol), prior);
+  PriorQuantity row;
+  VENRA_TRY(row.prior, record.figure(columns, kPriorQuantity));
+  VENRA_TRY(row.current, record.figure(columns, kCurrentQuantity));
+  tables.prior_quantities[std::string(symbol)].push_back(row);
   return {};
 }
 

@@ -49,7 +49,8 @@ Status read_position_row(Tables& tables, const Record& record) {
   VENRA_TRY(position.close_price, record.figure(columns, kClosePrice));
   VENRA_TRY(const Decimal multiplier, record.figure(columns, kMultiplier));
   if (!multiplier.is_zero()) position.multiplier = multiplier;
-  tables.positions.insert_or_assign(std::string(symbol), std::move(position));
+  Listing listing{std::string(symbol), position.currency};
+  tables.positions.insert_or_assign(std::move(listing), std::move(position));
   return {};
 }
 

@@ -2,6 +2,8 @@
 // position make its transactions and holding, and its units are checked
 // against the opening the statement prints; each currency's positions are
 // checked against that currency's Total row.
+#include <set>
+
 #include "intl_stocks/ibkr/statement.hpp"
 #include "models/helpers.hpp"
 
@@ -40,12 +42,52 @@ Result<ValidationCheck> position_value_check(const std::string& symbol, const Op
   return declared_check(check_name(symbol) + "_position_value_match", position.value, worth, "symbol: " + symbol);
 }
 
-Result<std::map<std::string, Instrument>> gather_instruments(Tables& tables) {
-  std::map<std::string, Instrument> instruments;
-  for (const auto& [symbol, position] : tables.positions) {
-    const std::string& canonical = canonical_symbol(tables, symbol);
-    Instrument& instrument = instruments[canonical];
-    VENRA_TRY(ValidationCheck value_check, position_value_check(symbol, position));
+// How checks and notes name a listing: its symbol, followed by its currency
+// where the statement lists the symbol in more than one.
+std::string listing_label(const Listing& key) {
+  return key.second.empty() ? key.first : key.first + " " + key.second;
+}
+
+// The record keys an instrument by its canonical symbol alone while the
+// statement prints that symbol in one currency (or none); a symbol printed
+// in several is as many instruments, one per currency, and a row of it that
+// prints no currency cannot be filed.
+class InstrumentKeys {
+ public:
+  explicit InstrumentKeys(const Tables& tables) : tables_(tables) {
+    for (const auto& entry : tables.positions) note(entry.first);
+    for (const auto& entry : tables.trades) note(entry.first);
+    for (const auto& entry : tables.corporate_changes) note(entry.first);
+    for (const auto& entry : tables.transferred) note(entry.first);
+  }
+
+  Result<Listing> key(const Listing& printed) const {
+    const std::string& canonical = canonical_symbol(tables_, printed.first);
+    auto found = currencies_.find(canonical);
+    if (found == currencies_.end() || found->second.size() < 2) return Listing{canonical, std::string()};
+    if (!printed.second.empty()) return Listing{canonical, printed.second};
+    std::string codes;
+    for (const std::string& code : found->second) codes += (codes.empty() ? "" : ", ") + code;
+    return ParseError::parse_error("IBKR activity statement prints " + canonical + " in " + codes +
+                                   " and a row of it in no currency, which cannot be told to be either listing's");
+  }
+
+ private:
+  void note(const Listing& printed) {
+    if (!printed.second.empty()) currencies_[canonical_symbol(tables_, printed.first)].insert(printed.second);
+  }
+  const Tables& tables_;
+  std::map<std::string, std::set<std::string>> currencies_;
+};
+
+Result<std::map<Listing, Instrument>> gather_instruments(Tables& tables) {
+  const InstrumentKeys keys(tables);
+  std::map<Listing, Instrument> instruments;
+  for (const auto& [printed, position] : tables.positions) {
+    VENRA_TRY(const Listing key, keys.key(printed));
+    Instrument& instrument = instruments[key];
+    const Listing shown{printed.first, key.second};
+    VENRA_TRY(ValidationCheck value_check, position_value_check(listing_label(shown), position));
     instrument.value_checks.push_back(std::move(value_check));
     if (!instrument.position) {
       instrument.position = position;
@@ -54,7 +96,7 @@ Result<std::map<std::string, Instrument>> gather_instruments(Tables& tables) {
     OpenPosition& sum = *instrument.position;
     // Adding one name's units to another's is only sound in one currency.
     if (sum.currency != position.currency) {
-      return ParseError::parse_error("IBKR activity statement prints the positions of " + canonical + " in both " +
+      return ParseError::parse_error("IBKR activity statement prints the positions of " + key.first + " in both " +
                                      sum.currency + " and " + position.currency);
     }
     VENRA_TRY(sum.quantity, sum.quantity.add(position.quantity));
@@ -64,8 +106,9 @@ Result<std::map<std::string, Instrument>> gather_instruments(Tables& tables) {
   }
   // The first symbol to reach a canonical name hands its rows over whole, so
   // that a long statement's trades are never held twice.
-  for (auto& [symbol, filed] : tables.trades) {
-    SymbolTrades& joined = instruments[canonical_symbol(tables, symbol)].trades;
+  for (auto& [printed, filed] : tables.trades) {
+    VENRA_TRY(const Listing key, keys.key(printed));
+    SymbolTrades& joined = instruments[key].trades;
     if (joined.rows.empty()) {
       joined.rows = std::move(filed.rows);
     } else {
@@ -80,15 +123,60 @@ Result<std::map<std::string, Instrument>> gather_instruments(Tables& tables) {
     sum.disagreeing += filed.proceeds.disagreeing;
   }
   tables.trades.clear();
-  for (const auto& [symbol, change] : tables.corporate_changes) {
-    Decimal& sum = instruments[canonical_symbol(tables, symbol)].corporate_change;
+  for (const auto& [printed, change] : tables.corporate_changes) {
+    VENRA_TRY(const Listing key, keys.key(printed));
+    Decimal& sum = instruments[key].corporate_change;
     VENRA_TRY(sum, sum.add(change));
   }
-  for (const auto& [symbol, moved] : tables.transferred) {
-    Decimal& sum = instruments[canonical_symbol(tables, symbol)].transferred;
+  for (const auto& [printed, moved] : tables.transferred) {
+    VENRA_TRY(const Listing key, keys.key(printed));
+    Decimal& sum = instruments[key].transferred;
     VENRA_TRY(sum, sum.add(moved));
   }
   return instruments;
+}
+
+// The instrument table's row for a listing. A symbol of one listing takes
+// the row of its name; of several, the row whose exchange trades in the
+// listing's currency, or the symbol's only row where its exchange tells no
+// currency.
+const InstrumentInfo* instrument_info(const Tables& tables, const Listing& key) {
+  if (key.second.empty()) {
+    auto found = tables.instruments.find(key.first);
+    return found == tables.instruments.end() ? nullptr : &found->second;
+  }
+  auto rows = tables.listings.find(key.first);
+  if (rows == tables.listings.end()) return nullptr;
+  for (const InstrumentInfo& info : rows->second) {
+    if (info.currency == key.second) return &info;
+  }
+  if (rows->second.size() == 1 && rows->second.front().currency.empty()) return &rows->second.front();
+  return nullptr;
+}
+
+// The Mark-to-Market row of a listing, which prints no currency. A symbol of
+// one listing takes its row (the last, where printed twice); of several, the
+// row whose Current Quantity is the listing's closing units, where no other
+// row and no other listing closes with the same. `told` is false where rows
+// are printed but none can be told to be the listing's.
+struct PriorMatch {
+  std::optional<Decimal> prior;
+  bool told = true;
+};
+
+PriorMatch prior_quantity(const Tables& tables, const Listing& key, const Decimal& closing,
+                          const std::vector<Decimal>& closings_of_symbol) {
+  auto rows = tables.prior_quantities.find(key.first);
+  if (rows == tables.prior_quantities.end() || rows->second.empty()) return {};
+  if (key.second.empty()) return {rows->second.back().prior};
+  if (std::count(closings_of_symbol.begin(), closings_of_symbol.end(), closing) != 1) return {std::nullopt, false};
+  std::optional<Decimal> match;
+  for (const PriorQuantity& row : rows->second) {
+    if (row.current != closing) continue;
+    if (match) return {std::nullopt, false};
+    match = row.prior;
+  }
+  return {match, match.has_value()};
 }
 
 // Passes when every order's proceeds agree with its quantity times its
@@ -132,16 +220,18 @@ struct PeriodTotals {
   std::uint32_t sell_count = 0;
 };
 
-Status report_symbol(const Tables& tables, const std::string& symbol, Instrument& instrument, Assembly& out,
-                     ValidationReport& report) {
+Status report_symbol(const Tables& tables, const Listing& key, const std::vector<Decimal>& closings_of_symbol,
+                     Instrument& instrument, Assembly& out, ValidationReport& report) {
+  const std::string& symbol = key.first;
+  const std::string label = listing_label(key);
   const OpenPosition* position = instrument.position ? &*instrument.position : nullptr;
   std::vector<TradeRow>& rows = instrument.trades.rows;
   const Decimal& corporate_change = instrument.corporate_change;
   std::string description = symbol;
   std::string security_id;
-  if (auto found = tables.instruments.find(symbol); found != tables.instruments.end()) {
-    description = found->second.description;
-    security_id = found->second.security_id;
+  if (const InstrumentInfo* info = instrument_info(tables, key)) {
+    description = info->description;
+    security_id = info->security_id;
   }
   const OpenPosition none;
   const OpenPosition& held = position ? *position : none;
@@ -194,20 +284,28 @@ Status report_symbol(const Tables& tables, const std::string& symbol, Instrument
   VENRA_TRY(const Decimal traded_opening, held.quantity.sub(period.net_units));
   VENRA_TRY(const Decimal computed_opening, traded_opening.sub(untraded));
   Decimal opening = computed_opening;
-  const std::string name = check_name(symbol);
+  const std::string name = check_name(label);
   std::string moved;
   if (!corporate_change.is_zero()) moved = corporate_change.to_string() + " units from Corporate Actions";
   if (!instrument.transferred.is_zero()) {
     moved += (moved.empty() ? "" : "; ") + instrument.transferred.to_string() + " units from Transfers";
   }
   const std::string opening_note =
-      "symbol: " + symbol + " (Prior Quantity from MTM" + (moved.empty() ? "" : "; " + moved) + ")";
-  const std::string units_note = "symbol: " + symbol + (moved.empty() ? "" : " (" + moved + ")");
-  if (auto prior = tables.prior_quantities.find(symbol); prior != tables.prior_quantities.end()) {
-    opening = prior->second;
+      "symbol: " + label + " (Prior Quantity from MTM" + (moved.empty() ? "" : "; " + moved) + ")";
+  const std::string units_note = "symbol: " + label + (moved.empty() ? "" : " (" + moved + ")");
+  const PriorMatch prior = prior_quantity(tables, key, held.quantity, closings_of_symbol);
+  if (!prior.told) {
+    const std::size_t printed = tables.prior_quantities.find(symbol)->second.size();
+    VENRA_CHECK(add_check(report, derived_check(name + "_prior_quantity_listing", Decimal::from_int(1), Decimal(),
+                                                "symbol: " + label + " (Mark-to-Market prints " +
+                                                    std::to_string(printed) + " rows of " + symbol +
+                                                    " and no currency; none ends with this listing's units alone)")));
+  }
+  if (prior.prior) {
+    opening = *prior.prior;
     VENRA_TRY(const Decimal traded_closing, opening.add(period.net_units));
     VENRA_TRY(const Decimal computed_closing, traded_closing.add(untraded));
-    VENRA_CHECK(add_check(report, declared_units_check(name + "_opening_units_match", prior->second, computed_opening,
+    VENRA_CHECK(add_check(report, declared_units_check(name + "_opening_units_match", *prior.prior, computed_opening,
                                                  opening_note)));
     VENRA_CHECK(add_check(report, declared_units_check(name + "_units_match", held.quantity, computed_closing,
                                                  units_note)));
@@ -217,7 +315,7 @@ Status report_symbol(const Tables& tables, const std::string& symbol, Instrument
     VENRA_CHECK(add_check(report, std::move(check)));
   }
   if (!rows.empty()) {
-    VENRA_CHECK(add_check(report, proceeds_check(symbol, instrument.trades.proceeds)));
+    VENRA_CHECK(add_check(report, proceeds_check(label, instrument.trades.proceeds)));
   }
 
   if (position) {
@@ -315,10 +413,20 @@ Status total_checks(const Tables& tables, Assembly& assembly, ValidationReport& 
 Status assemble_instruments(Tables& tables, Assembly& out, ValidationReport& report) {
   VENRA_TRY(auto instruments, gather_instruments(tables));
   std::size_t trade_count = 0;
-  for (const auto& entry : instruments) trade_count += entry.second.trades.rows.size();
+  // Each symbol's listings' closing units, which tell its Mark-to-Market rows apart.
+  std::map<std::string, std::vector<Decimal>> closings;
+  for (const auto& [key, instrument] : instruments) {
+    trade_count += instrument.trades.rows.size();
+    if (!key.second.empty()) {
+      closings[key.first].push_back(instrument.position ? instrument.position->quantity : Decimal());
+    }
+  }
   out.transactions.reserve(trade_count);
-  for (auto& [symbol, instrument] : instruments) {
-    VENRA_CHECK(report_symbol(tables, symbol, instrument, out, report));
+  const std::vector<Decimal> one_listing;
+  for (auto& [key, instrument] : instruments) {
+    auto found = closings.find(key.first);
+    VENRA_CHECK(report_symbol(tables, key, found == closings.end() ? one_listing : found->second, instrument, out,
+                              report));
     // An instrument's rows are spent once its transactions are made.
     std::vector<TradeRow>().swap(instrument.trades.rows);
   }

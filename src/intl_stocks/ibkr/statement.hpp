@@ -120,10 +120,22 @@ std::optional<UtcDateTime> trade_instant(std::string_view normalized);
 
 // ---- the pass over the records ----
 
+// One listing of an instrument: its symbol and the currency it trades in
+// there ("SAP" in EUR on Xetra, "SAP" in USD for the ADR); the currency is
+// empty where a row prints none.
+using Listing = std::pair<std::string, std::string>;
+
 struct InstrumentInfo {
   std::string symbol;  // the instrument's first alias
   std::string description;
   std::string security_id;
+  std::string currency;  // the listing's, where its exchange tells it; else empty
+};
+
+// A Mark-to-Market row: the units held at the start and at the end.
+struct PriorQuantity {
+  Decimal prior;
+  Decimal current;
 };
 
 struct OpenPosition {
@@ -247,12 +259,13 @@ struct Tables {
   std::string base_currency;  // "Base Currency" of Account Information; empty where not printed
   std::optional<Decimal> net_asset_value_stock;
   std::map<std::string, DeclaredTotals> declared_totals;  // by currency
-  std::map<std::string, InstrumentInfo> instruments;
-  std::map<std::string, OpenPosition> positions;
-  std::map<std::string, Decimal> prior_quantities;
-  std::map<std::string, SymbolTrades> trades;
-  std::map<std::string, Decimal> corporate_changes;  // units by symbol
-  std::map<std::string, Decimal> transferred;        // units by symbol, in less out
+  std::map<std::string, InstrumentInfo> instruments;              // by alias
+  std::map<std::string, std::vector<InstrumentInfo>> listings;    // by first alias, each row printed
+  std::map<Listing, OpenPosition> positions;
+  std::map<std::string, std::vector<PriorQuantity>> prior_quantities;  // by symbol, as printed
+  std::map<Listing, SymbolTrades> trades;
+  std::map<Listing, Decimal> corporate_changes;  // units
+  std::map<Listing, Decimal> transferred;        // units, in less out
 
   SectionColumns instrument_columns{"Financial Instrument Information", kInstrumentColumns};
   SectionColumns position_columns{"Open Positions", kPositionColumns};

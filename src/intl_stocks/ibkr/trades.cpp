@@ -5,10 +5,21 @@
 namespace venra::ibkr {
 namespace {
 
-enum : std::size_t { kDiscriminator, kAssetCategory, kSymbol, kDateTime, kQuantity, kPrice, kProceeds, kCommission };
+enum : std::size_t {
+  kDiscriminator,
+  kAssetCategory,
+  kCurrency,
+  kSymbol,
+  kDateTime,
+  kQuantity,
+  kPrice,
+  kProceeds,
+  kCommission
+};
 // "Order" rows are the trades; executions and closed lots are their details.
-constexpr std::array<Column, 8> kColumns = {{{"DataDiscriminator", 2},
+constexpr std::array<Column, 9> kColumns = {{{"DataDiscriminator", 2},
                                              {"Asset Category", 3},
+                                             {"Currency", 4, false},
                                              {"Symbol", 5},
                                              {"Date/Time", 6},
                                              {"Quantity", 7},
@@ -81,7 +92,8 @@ Status read_trade_row(Tables& tables, const Record& record) {
   row.units = quantity.abs();
   row.price = price;
   row.charges = charges;
-  SymbolTrades& filed = tables.trades[std::string(symbol)];
+  VENRA_TRY(const std::string_view currency, record.text(columns, kCurrency));
+  SymbolTrades& filed = tables.trades[Listing{std::string(symbol), std::string(trim(currency))}];
   filed.rows.push_back(std::move(row));
   tables.last_stock_trade_line = record.line;
   return tally_proceeds(filed.proceeds, record.line, quantity, price, proceeds);

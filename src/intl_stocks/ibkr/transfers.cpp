@@ -7,10 +7,10 @@
 namespace venra::ibkr {
 namespace {
 
-enum : std::size_t { kAssetCategory, kSymbol, kDirection, kQuantity };
+enum : std::size_t { kAssetCategory, kCurrency, kSymbol, kDirection, kQuantity };
 // "Direction" says "In" or "Out"; an export that leaves it out signs "Qty".
-constexpr std::array<Column, 4> kColumns = {
-    {{"Asset Category", 2}, {"Symbol", 4}, {"Direction", 7, false}, {"Qty", 10}}};
+constexpr std::array<Column, 5> kColumns = {
+    {{"Asset Category", 2}, {"Currency", 3, false}, {"Symbol", 4}, {"Direction", 7, false}, {"Qty", 10}}};
 
 }  // namespace
 
@@ -33,7 +33,8 @@ Status read_transfer_row(Tables& tables, const Record& record) {
                                                                std::string(way) + "'"));
   }
   const Decimal moved = way.empty() ? quantity : way == "In" ? quantity.abs() : quantity.abs().negated();
-  Decimal& sum = tables.transferred[std::string(symbol)];
+  VENRA_TRY(const std::string_view currency, record.text(columns, kCurrency));
+  Decimal& sum = tables.transferred[Listing{std::string(symbol), std::string(trim(currency))}];
   VENRA_TRY(sum, sum.add(moved));
   return {};
 }
