@@ -378,7 +378,8 @@ Status CasWalk::read_line(PlacedTextLine& line) {
   } else if (auto* folio = std::get_if<InFolio>(&state_)) {
     if (after_label(text, kOpeningBalanceLabel)) {
       open_scheme(line, text);
-    } else if (!is_column_heading && !is_page_furniture(row_patterns_, lower, text)) {
+    } else if (!is_column_heading && !is_page_furniture(row_patterns_, lower, text) &&
+               !printed_on_every_page(line)) {
       // A page may turn inside a scheme's heading; what the new page repeats is no part of it.
       folio->header_lines.emplace_back(text);
       if (!folio->unread_figures && patterns_.figure.is_match(text)) folio->unread_figures = unread_figures(text);
@@ -395,7 +396,8 @@ Status CasWalk::read_line(PlacedTextLine& line) {
       return {};
     }
     if (lower.starts_with(kFolioLine)) return {};
-    if (is_column_heading) return {};
+    // A notice printed alike at the foot of every page is no row's narration.
+    if (is_column_heading || printed_on_every_page(line)) return {};
     scheme->rows.push_back(std::move(line));
   } else if (!is_column_heading && !unread_figures_ && patterns_.figure.is_match(text)) {
     // Between the statement's tables a figure belongs to none of them;

@@ -4,6 +4,7 @@
 
 #include "base/dates.hpp"
 #include "base/text.hpp"
+#include "decode/pdf/furniture.hpp"
 #include "decode/pdf/lines.hpp"
 #include "decode/pdf/qpdf.hpp"
 
@@ -131,7 +132,8 @@ DecodeError extraction_failed(const ExtractionFailure& failure) {
 }
 
 // Moves each finished page out of the glyph gatherer into the caller's
-// extraction, and hands it over, before the next page starts.
+// extraction, and hands it over, its furniture marked, as soon as the pages
+// that decide its furniture are in: a few pages are held, never the document.
 class PageByPageDevice final : public TextDevice {
  public:
   PageByPageDevice(PositionedTextDevice& glyphs, PdfExtraction& extraction,
@@ -158,14 +160,28 @@ class PageByPageDevice final : public TextDevice {
       extraction_.pages.push_back(std::move(glyphs_.pages[i]));
       extraction_.line_starts.push_back(std::move(glyphs_.line_starts[i]));
       extraction_.texts.push_back(std::move(glyphs_.texts[i]));
-      read_page_(extraction_.pages.size() - 1);
+      furniture_.add_page(extraction_.pages.back(), extraction_.line_starts.back());
     }
     glyphs_.pages.clear();
     glyphs_.line_starts.clear();
     glyphs_.texts.clear();
+    while (next_page_ + PageFurniture::kPagesAhead < extraction_.pages.size()) hand(next_page_++);
+  }
+
+  // Every page not yet handed over, once no more pages come.
+  void hand_over_rest() {
+    hand_over();
+    while (next_page_ < extraction_.pages.size()) hand(next_page_++);
   }
 
  private:
+  void hand(std::size_t page) {
+    furniture_.mark(page, extraction_.pages[page], extraction_.line_starts[page]);
+    read_page_(page);
+  }
+
+  PageFurniture furniture_;
+  std::size_t next_page_ = 0;  // the first page not yet handed over
   PositionedTextDevice& glyphs_;
   PdfExtraction& extraction_;
   const std::function<void(std::size_t)>& read_page_;
@@ -181,8 +197,12 @@ Result<void, DecodeError> extract_pdf_pages(PdfDocument& document, PdfExtraction
   PageByPageDevice device(reading->glyphs, extraction, read_page);
   device.hand_over();
   for (std::size_t page = 1; page < reading->walk->page_count(); ++page) {
-    if (auto ran = reading->walk->run_page(page, device); !ran.ok()) return extraction_failed(ran.error());
+    if (auto ran = reading->walk->run_page(page, device); !ran.ok()) {
+      device.hand_over_rest();
+      return extraction_failed(ran.error());
+    }
   }
+  device.hand_over_rest();
   return {};
 }
 

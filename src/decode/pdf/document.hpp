@@ -71,10 +71,11 @@ std::optional<Date> pdf_creation_date(const PdfDocument& document);
 Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document);
 
 // The same glyphs as cached_pdf_extraction, gathered into `extraction` page by
-// page: `read_page` gets each page's index as soon as that page is
-// interpreted, so that a reader that reads the pages in order can release
-// each one before the next is extracted, and a long document is never held
-// whole. The texts of every page stay in `extraction` for as long as the
+// page: `read_page` gets each page's index, in order, once that page and
+// the pages that decide its furniture (PageFurniture::kPagesAhead after it)
+// are interpreted, its furniture glyphs marked, so that a reader that reads
+// the pages in order can release each one, and a long document is never
+// held whole. The texts of every page stay in `extraction` for as long as the
 // caller keeps it, and its bound on lines of text is set for the document's
 // file. Nothing is cached. Fails as cached_pdf_extraction does, after the
 // pages before the failing one have been handed over.

@@ -198,10 +198,13 @@ struct PositionedChar {
   double x1 = 0;  // x0 + advance
   double y1 = 0;  // y0 + height
   bool upright = true;
+  // Part of a line printed alike at one place on every page (PageFurniture).
+  bool furniture = false;
 };
 
 // The positioned glyphs of a document, per page in painting order, with a
 // flag per glyph that is true where the document's text flow starts a line.
+// Glyphs of page furniture are marked (PageFurniture) by extract_pdf_pages.
 // A glyph painted again over itself stands once, and a word gap that the
 // writer drew without a blank glyph (a TJ offset, the next word placed along
 // the line) holds a blank glyph that fills it, so a page reads the same
@@ -287,7 +290,7 @@ inline PositionedChar PositionedTextDevice::placed(const Matrix& m, double width
   const Matrix shape = turned ? m * view : m;
   // Written so that a value that is not a number makes the glyph not upright.
   const bool upright = std::abs(shape.b) <= 0.5 && std::abs(shape.c) <= 0.5;
-  return {text, x0, y0, x0 + std::abs(size * (width * shape.a)), y0 + std::abs(size * shape.d), upright};
+  return {text, x0, y0, x0 + std::abs(size * (width * shape.a)), y0 + std::abs(size * shape.d), upright, false};
 }
 
 // Here rather than in the .cpp so that a device that hands its glyphs on to

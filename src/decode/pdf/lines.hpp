@@ -3,6 +3,7 @@
 // gap separates two glyphs.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -61,6 +62,14 @@ std::vector<LineWord> line_words(std::span<const PositionedChar> glyphs);
 // part of a statement's lines, and grouped with them would break into its
 // rows and words.
 std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs);
+
+// True when every glyph of `line` belongs to page furniture (PageFurniture):
+// a line printed alike at one place on every page, which no row holds.
+template <class Line>
+bool printed_on_every_page(const Line& line) {
+  return !line.chars.empty() &&
+         std::all_of(line.chars.begin(), line.chars.end(), [](const PositionedChar& glyph) { return glyph.furniture; });
+}
 
 // Appends the texts of a page's lines, each followed by a line feed: the page
 // as a person reads it, for a reader's phrase tests.

@@ -1,0 +1,129 @@
+#include "decode/pdf/furniture.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+namespace venra {
+namespace {
+
+// A line is furniture on this many pages at least.
+constexpr std::size_t kFurniturePages = 3;
+// A writer draws its furniture at the very same numbers on every page; a
+// line moved by a quarter unit or more stands elsewhere.
+constexpr double kPlaceStep = 0.25;
+constexpr double kFarthest = 1e12;  // no page reaches this far
+
+std::int64_t place_step(double value) {
+  if (!(std::abs(value) < kFarthest)) return std::numeric_limits<std::int64_t>::min();
+  return std::llround(value / kPlaceStep);
+}
+
+std::uint64_t combine(std::uint64_t hash, std::uint64_t value) {
+  return hash ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Calls visit(begin, end) for each line of the page's text flow: from a
+// glyph that starts a line to the next one that does.
+template <class Visit>
+void for_each_flow_line(const std::vector<PositionedChar>& glyphs, const std::vector<bool>& line_starts,
+                        Visit visit) {
+  const std::size_t count = std::min(glyphs.size(), line_starts.size());
+  std::size_t begin = 0;
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (i == count || line_starts[i]) {
+      visit(begin, i);
+      begin = i;
+    }
+  }
+}
+
+struct FlowLine {
+  std::uint64_t text = 0;  // a hash of its glyphs' texts
+  std::uint64_t place = 0;
+  double y = 0;
+  bool prints = false;  // something other than blanks
+  bool figure = false;  // a figure with a decimal fraction
+};
+
+}  // namespace
+
+void PageFurniture::add_page(const std::vector<PositionedChar>& glyphs, const std::vector<bool>& line_starts) {
+  std::vector<FlowLine> found;
+  for_each_flow_line(glyphs, line_starts, [&](std::size_t begin, std::size_t end) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    char before = 0, last = 0;
+    bool prints = false, figure = false;
+    for (std::size_t i = begin; i < end; ++i) {
+      for (const char c : glyphs[i].text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        prints = prints || static_cast<unsigned char>(c) > ' ';
+        figure = figure || (is_digit(c) && last == '.' && is_digit(before));
+        before = last;
+        last = c;
+      }
+    }
+    const std::uint64_t place =
+        combine(static_cast<std::uint64_t>(place_step(glyphs[begin].x0)), static_cast<std::uint64_t>(place_step(glyphs[begin].y0)));
+    found.push_back({hash, place, glyphs[begin].y0, prints, figure});
+  });
+  // The rows stand between the page's first and last lines printing figures.
+  double rows_top = std::numeric_limits<double>::infinity();
+  double rows_bottom = -std::numeric_limits<double>::infinity();
+  for (const FlowLine& line : found) {
+    if (!line.figure) continue;
+    rows_top = std::min(rows_top, line.y);
+    rows_bottom = std::max(rows_bottom, line.y);
+  }
+  std::vector<std::uint64_t> texts;
+  texts.reserve(found.size());
+  for (const FlowLine& line : found) texts.push_back(line.text);
+  std::sort(texts.begin(), texts.end());
+  std::vector<std::uint64_t> signatures(found.size());
+  std::vector<std::uint64_t> candidates;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const FlowLine& line = found[i];
+    if (!line.prints || line.figure || !(line.y < rows_top || line.y > rows_bottom)) continue;
+    const auto same = std::equal_range(texts.begin(), texts.end(), line.text);
+    if (same.second - same.first != 1) continue;
+    // 0 stands for no candidate.
+    signatures[i] = std::max<std::uint64_t>(combine(line.text, line.place), 1);
+    candidates.push_back(signatures[i]);
+  }
+  std::sort(candidates.begin(), candidates.end());
+  if (pages_ == 0) {
+    first_page_ = std::move(candidates);
+  } else if (pages_ == 1) {
+    every_later_ = std::move(candidates);
+  } else {
+    std::vector<std::uint64_t> kept;
+    std::set_intersection(every_later_.begin(), every_later_.end(), candidates.begin(), candidates.end(),
+                          std::back_inserter(kept));
+    every_later_ = std::move(kept);
+  }
+  lines_.push_back(std::move(signatures));
+  ++pages_;
+}
+
+void PageFurniture::mark(std::size_t page, std::vector<PositionedChar>& glyphs, const std::vector<bool>& line_starts) {
+  if (page >= lines_.size()) return;
+  const std::vector<std::uint64_t> signatures = std::exchange(lines_[page], {});
+  if (pages_ < kFurniturePages || every_later_.empty()) return;
+  std::size_t index = 0;
+  for_each_flow_line(glyphs, line_starts, [&](std::size_t begin, std::size_t end) {
+    const std::uint64_t signature = index < signatures.size() ? signatures[index] : 0;
+    ++index;
+    if (signature == 0 || !std::binary_search(every_later_.begin(), every_later_.end(), signature)) return;
+    // Every page from the second on prints it; page 1 may too.
+    const std::size_t printed_on =
+        pages_ - 1 + (std::binary_search(first_page_.begin(), first_page_.end(), signature) ? 1 : 0);
+    if (printed_on < kFurniturePages) return;
+    for (std::size_t i = begin; i < end; ++i) glyphs[i].furniture = true;
+  });
+}
+
+}  // namespace venra

@@ -1,0 +1,25 @@
+"""A line printed alike at one place on every page is page furniture, never part
+of a row; a row standing at one place on several pages stays a row
+(tests/fixtures/mutual_funds/make_cas_layouts.py)."""
+
+import venra
+
+PASSWORD = "Cas@2025"
+
+
+def record(fixture_bytes, name):
+    document = venra.parse(fixture_bytes(f"mutual_funds/{name}"), password=PASSWORD, filename="statement.pdf")
+    del document["detection"]["file"]["size"]
+    return document
+
+
+def narrations(document):
+    return [t["narration"] for t in document["data"]["transactions"]["transaction"]]
+
+
+def test_a_notice_at_the_foot_of_every_page_joins_no_narration(fixture_bytes):
+    plain = record(fixture_bytes, "cas_repeated_rows.pdf")
+    assert plain["validation"]["overall"] == "passed"
+    # Each page's SIP row keeps its second line, though it stands at one place on every later page.
+    assert narrations(plain).count("SIP Purchase Systematic Investment Plan") == 4
+    assert record(fixture_bytes, "cas_footer_notice.pdf") == plain
