@@ -13,7 +13,8 @@ FIXTURES = pathlib.Path(__file__).parent / "fixtures"
 
 def period_check(name, schema=None):
     path = FIXTURES / name
-    report = venra.parse(path.read_bytes(), filename=path.name, schema=schema)["validation"]
+    password = "12345010190" if path.suffix == ".pdf" else None
+    report = venra.parse(path.read_bytes(), password, path.name, schema=schema)["validation"]
     checks = [c for group in ("declared", "derived") for c in report["summary_level"][group]["checks"]
               if c["name"] == "txn_dates_in_period"]
     assert len(checks) == 1
@@ -23,6 +24,8 @@ def period_check(name, schema=None):
 @pytest.mark.parametrize("name, twin, overall, source, note", [
     ("banks/hdfc_row_after_period.xls", "banks/Acct_Statement_XXXXXXXX6789_15042024.xls", "failed", "declared",
      "1 row dated outside the statement period 2024-04-01 to 2024-04-15: transaction 8 (2024-05-03)"),
+    ("sbi/sbi_row_after_period.pdf", "sbi/AccountStatement_01052024_103015.pdf", "failed", "declared",
+     "1 row dated outside the statement period 2024-04-01 to 2024-04-30: transaction 6 (2024-05-03)"),
     ("banks/bob_row_after_period.xls", "banks/OpTransactionHistoryUX5_31-10-2024.xls", "failed", "declared",
      "1 row dated outside the statement period 2024-10-01 to 2024-10-31: transaction 7 (2024-11-03)"),
     ("banks/axis_row_after_period.xls", "banks/Axis Bank Statement_30-04-2024.xls", "failed", "declared",

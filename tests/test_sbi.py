@@ -150,7 +150,7 @@ def test_checks_of_a_statement_that_adds_up(main_doc):
     assert report["overall"] == "passed"
     assert report["row_level"] == {"passed": True, "checked_rows": 60, "failed_rows": []}
     checks = report["summary_level"]["declared"]["checks"]
-    assert [(c["name"], c["declared"], c["computed"], c["delta"], c["passed"]) for c in checks] == [
+    assert [(c["name"], c["declared"], c["computed"], c.get("delta"), c["passed"]) for c in checks] == [
         ("opening_balance_match", 25000.0, 25000.0, 0.0, True),
         ("closing_balance_match", 322365.7, 322365.7, 0.0, True),
         ("summary_closing_balance_match", 322365.7, 322365.7, 0.0, True),
@@ -158,6 +158,7 @@ def test_checks_of_a_statement_that_adds_up(main_doc):
         ("txn_credits_match", 462048.0, 462048.0, 0.0, True),
         ("txn_debits_count_match", 39, 39, 0, True),
         ("txn_credits_count_match", 21, 21, 0, True),
+        ("txn_dates_in_period", 0, 0, None, True),
     ]
     assert all(c["source"] == "declared" and "note" not in c for c in checks)
     assert report["summary_level"]["derived"] == {"passed": True, "checks": []}
@@ -203,10 +204,25 @@ def test_without_summary_row_the_balance_chain_still_runs(fixture_bytes):
     rows = report["row_level"]
     assert rows["checked_rows"] == 6 and not rows["passed"]
     assert [(f["row_index"], f["delta"]) for f in rows["failed_rows"]] == [(2, "-100.00"), (3, "100.00")]
-    assert report["summary_level"]["declared"]["checks"] == []
+    assert [c["name"] for c in report["summary_level"]["declared"]["checks"]] == ["txn_dates_in_period"]
+    # Nothing printed vouches that the last page is there.
+    assert [(c["name"], c["passed"]) for c in report["summary_level"]["derived"]["checks"]] == [
+        ("closing_summary_printed", False)]
     data = doc["data"]
     assert data["summary"]["venra"] == {"accountProduct": "REGULAR SB CHQ-INDIVIDUALS"}
     assert data["summary"]["currentBalance"] == data["transactions"]["transaction"][-1]["currentBalance"]
+
+
+def test_a_statement_cut_short_reads_at_most_warning(fixture_bytes):
+    # Twelve rows, the last two and the summary row on page 2, which was removed.
+    doc = parse(fixture_bytes, "sbi/sbi_cut_short.pdf")
+    assert len(doc["data"]["transactions"]["transaction"]) == 10
+    report = doc["validation"]
+    assert report["overall"] == "warning" and report["row_level"]["passed"]
+    assert report["summary_level"]["derived"]["checks"] == [{
+        "name": "closing_summary_printed", "passed": False, "source": "derived", "computed": 0, "delta": 1,
+        "note": "no statement summary row printed: the statement may be cut short, and rows after the last one "
+                "read missing"}]
 
 
 @pytest.mark.parametrize(
@@ -274,7 +290,8 @@ def test_header_lines_in_other_shapes_and_a_misprinted_summary(fixture_bytes):
          ["TO TRANSFER Closing Balance of FD 4455", "Statement Summary FEE", "BY TRANSFER"]),
         # each page's first row 6 units under the heading, a last row 6 units above the footer
         ("sbi/sbi_first_row_under_heading.pdf", 40),
-        ("sbi/sbi_one_line_heading.pdf", 6),  # every column heading on one baseline
+        # every column heading on one baseline; no summary printed, so nothing vouches for the last page
+        ("sbi/sbi_one_line_heading.pdf", 6),
         ("sbi/sbi_word_by_word.pdf", 8),      # no space glyph anywhere
     ],
 )
@@ -287,7 +304,9 @@ def test_every_printed_row_is_read(fixture_bytes, main_doc, name, narrations):
     assert [t["narration"] for t in doc["data"]["transactions"]["transaction"]] == narrations
     report = doc["validation"]
     # The summary's counts and totals, where printed, vouch that no row went missing.
-    assert report["overall"] == "passed" and report["row_level"]["checked_rows"] == len(narrations)
+    summary_printed = name != "sbi/sbi_one_line_heading.pdf"
+    assert report["overall"] == ("passed" if summary_printed else "warning")
+    assert report["row_level"]["checked_rows"] == len(narrations)
     holder = doc["data"]["profile"]["holders"]["holder"][0]
     assert holder["address"] == "FLAT 12 GREEN PARK APARTMENTS, 100 FEET ROAD, INDIRANAGAR, BENGALURU 560038"
 
@@ -300,7 +319,7 @@ def test_markers_in_lower_case_read(fixture_bytes):
         ("DEBIT", 1500.0, -1000.0), ("CREDIT", 3000.0, 2000.0)]
     assert doc["data"]["summary"]["venra"]["openingBalance"] == 500.0
     assert doc["validation"]["overall"] == "passed"
-    assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 7
+    assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 8
 
 
 def test_row_moving_no_money_is_a_debit_of_zero(fixture_bytes):
@@ -314,7 +333,7 @@ def test_row_moving_no_money_is_a_debit_of_zero(fixture_bytes):
         ("DEBIT", 300.0, 11200.0)]
     assert txns[1]["narration"] == "CHQ BOOK ISSUE- 25 LEAVES"
     assert doc["validation"]["overall"] == "passed"
-    assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 7
+    assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 8
 
 
 # Money cells are read where they stand under the Debit, Credit and Balance headings.
@@ -343,7 +362,7 @@ def test_table_shapes_other_statements_print(fixture_bytes, name, rows):
     assert [(t["narration"], t["type"], t["amount"], t["currentBalance"]) for t in txns] == rows
     report = doc["validation"]
     assert report["overall"] == "passed" and report["row_level"]["checked_rows"] == len(rows)
-    assert len(report["summary_level"]["declared"]["checks"]) == 7
+    assert len(report["summary_level"]["declared"]["checks"]) == 8
 
 
 # The same statement drawn as other writers draw it reads the same.
@@ -437,7 +456,7 @@ def test_statement_as_other_programs_write_it(fixture_bytes, main_doc, name):
         (t["narration"], t["type"], t["amount"], t["currentBalance"]) for t in want]
     report = doc["validation"]
     assert report["overall"] == "passed" and report["row_level"]["checked_rows"] == 8
-    assert len(report["summary_level"]["declared"]["checks"]) == 7
+    assert len(report["summary_level"]["declared"]["checks"]) == 8
 
 
 def forward_checks(doc):
@@ -478,7 +497,7 @@ def test_summary_row_over_two_lines_reads(fixture_bytes):
     doc = parse(fixture_bytes, "sbi/sbi_summary_two_lines.pdf")
     assert doc["data"]["summary"]["venra"]["openingBalance"] == 10000.0
     checks = doc["validation"]["summary_level"]["declared"]["checks"]
-    assert len(checks) == 7 and all(c["passed"] for c in checks)
+    assert len(checks) == 8 and all(c["passed"] for c in checks)
 
 
 def test_text_no_row_reads_is_named(fixture_bytes):

@@ -41,12 +41,17 @@ def expected_transaction(row, rebit):
     return out
 
 
+def exact(name):
+    """Counts compare exactly; so do the rows dated outside the printed period."""
+    return name.endswith("count_match") or name == "txn_dates_in_period"
+
+
 def expected_status(exp):
-    declared_ok = all(abs(Decimal(d) - Decimal(c)) <= 1 if not name.endswith("count_match") else d == c
+    declared_ok = all(abs(Decimal(d) - Decimal(c)) <= 1 if not exact(name) else d == c
                       for name, (d, c) in exp["checks"].items())
     if not declared_ok:
         return "failed"
-    return "passed" if exp["row_level"]["passed"] else "warning"
+    return "passed" if exp["row_level"]["passed"] and exp["summary_printed"] else "warning"
 
 
 @pytest.fixture(scope="module", params=SAMPLES)
@@ -136,10 +141,13 @@ def test_statement_read_as_generated(sample, schema):
     for name, (declared, computed) in exp["checks"].items():
         check = checks[name]
         delta = Decimal(declared) - Decimal(computed)
-        passed = delta == 0 if name.endswith("count_match") else abs(delta) <= 1
-        assert (check["declared"], check["computed"], check["delta"], check["passed"]) == \
-            (number(declared), number(computed), float(delta), passed), name
-    assert validation["summary_level"]["derived"]["checks"] == []
+        passed = delta == 0 if exact(name) else abs(delta) <= 1
+        # The shared builder keeps a delta only where its check failed.
+        kept = float(delta) if name != "txn_dates_in_period" or not passed else None
+        assert (check["declared"], check["computed"], check.get("delta"), check["passed"]) == \
+            (number(declared), number(computed), kept, passed), name
+    derived = [c["name"] for c in validation["summary_level"]["derived"]["checks"] if not c["passed"]]
+    assert derived == ([] if exp["summary_printed"] else ["closing_summary_printed"])
     assert validation["overall"] == expected_status(exp)
 
 

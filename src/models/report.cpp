@@ -62,6 +62,12 @@ Result<ValidationCheck> derived_check(std::string name, const Decimal& reference
   return build_check(std::move(name), CheckSource::derived, reference, computed, std::move(note));
 }
 
+Result<ValidationCheck> closing_summary_missing(std::string_view summary) {
+  return derived_check("closing_summary_printed", Decimal::from_int(1), Decimal::from_int(0),
+                       "no " + std::string(summary) +
+                           " printed: the statement may be cut short, and rows after the last one read missing");
+}
+
 Status add_check(ValidationReport& report, Result<ValidationCheck> check) {
   if (!check.ok()) return std::move(check).error();
   report.summary_level.pending_checks.push_back(std::move(check).value());

@@ -86,6 +86,12 @@ Result<ValidationCheck> declared_units_check(std::string name, const Decimal& de
 Result<ValidationCheck> derived_check(std::string name, const Decimal& reference, const Decimal& computed,
                                       std::optional<std::string> note = std::nullopt);
 
+// "closing_summary_printed", failed: the statement lacks the closing summary
+// its statements print (`summary` names it, "the summary row"), so rows after
+// the last one read may be missing; a derived check, so the report reads at
+// most "warning".
+Result<ValidationCheck> closing_summary_missing(std::string_view summary);
+
 // Appends a built check to the report's pending checks, or passes the
 // builder's error on: `VENRA_CHECK(add_check(report, declared_check(...)))`.
 Status add_check(ValidationReport& report, Result<ValidationCheck> check);

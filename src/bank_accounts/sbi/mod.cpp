@@ -134,6 +134,7 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
       return false;
     case TableMarker::closer:
       table_open_ = false;
+      summary_title_printed_ = true;
       return false;
     case TableMarker::footer:
       return false;

@@ -219,6 +219,7 @@ class SbiStatementReader {
   void read_split_summary_row(std::span<const StatementLine> block);
   Decimal current_balance() const;
   Status check_forward_balances(std::span<const DepositTransaction> rows, ValidationReport& report) const;
+  Status check_against_summary(const DepositAccount& account, ValidationReport& report) const;
 
   ParseError unread_figures(std::string_view line) const;
 
@@ -244,6 +245,7 @@ class SbiStatementReader {
   std::optional<std::uint64_t> stated_credit_count_;
   std::optional<Decimal> stated_total_debits_;
   std::optional<Decimal> stated_total_credits_;
+  bool summary_title_printed_ = false;  // "Statement Summary" or "Closing Balance" outside the rows
 
   // Transaction table.
   std::size_t page_number_ = 0;

@@ -12,6 +12,7 @@
 #include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "models/balance.hpp"
+#include "models/period.hpp"
 
 namespace venra::sbi_account {
 namespace {
@@ -121,15 +122,29 @@ Status SbiStatementReader::check(const DepositAccount& account, ValidationReport
   const auto& rows = account.transactions->transaction;
 
   VENRA_CHECK(check_forward_balances(rows, report));
-  if (!summary_opening_) {
+  if (summary_opening_) {
+    VENRA_CHECK(check_against_summary(account, report));
+  } else if (!rows.empty()) {
     // Without the summary row there is nothing printed to compare with, but
     // the rows must still chain from the balance before the first one.
-    if (!rows.empty()) {
-      VENRA_TRY(Decimal opening, balance_before(rows.front()));
-      VENRA_TRY(report.row_level, check_balance_chain(opening, rows));
-    }
-    return {};
+    VENRA_TRY(Decimal opening, balance_before(rows.front()));
+    VENRA_TRY(report.row_level, check_balance_chain(opening, rows));
   }
+  if (const auto period = StatementPeriod::printed(period_start_, period_end_)) {
+    VENRA_CHECK(add_check(report, txn_dates_in_period_check(rows, *period)));
+  }
+  // Every statement ends in its summary, on its last page: one without it
+  // may have lost that page and the rows on it. A summary printed but too
+  // short to read (a new account's "0.00CR 0 0 0.00 0.00 0.00CR") still
+  // shows its title.
+  if (!summary_opening_ && !summary_title_printed_) {
+    VENRA_CHECK(add_check(report, closing_summary_missing("statement summary row")));
+  }
+  return {};
+}
+
+Status SbiStatementReader::check_against_summary(const DepositAccount& account, ValidationReport& report) const {
+  const auto& rows = account.transactions->transaction;
 
   const Decimal& opening = *summary_opening_;
   Decimal credits, debits;
