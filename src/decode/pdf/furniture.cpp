@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 namespace venra {
@@ -53,24 +54,50 @@ struct FlowLine {
 }  // namespace
 
 void PageFurniture::add_page(const std::vector<PositionedChar>& glyphs, const std::vector<bool>& line_starts) {
+  constexpr std::uint64_t kHashStart = 14695981039346656037ULL;
+  constexpr std::uint64_t kHashStep = 1099511628211ULL;
+  // Every glyph of every page passes here: one walk, a character at a time,
+  // the open line's hash and flags held in locals.
   std::vector<FlowLine> found;
-  for_each_flow_line(glyphs, line_starts, [&](std::size_t begin, std::size_t end) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    char before = 0, last = 0;
-    bool prints = false, figure = false;
-    for (std::size_t i = begin; i < end; ++i) {
-      for (const char c : glyphs[i].text) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-        prints = prints || static_cast<unsigned char>(c) > ' ';
-        figure = figure || (is_digit(c) && last == '.' && is_digit(before));
-        before = last;
-        last = c;
-      }
+  std::uint64_t hash = kHashStart;
+  bool prints = false, figure = false;
+  unsigned char before = 0, last = 0;
+  std::size_t begin = 0;
+  auto close = [&](std::size_t end) {
+    if (end == begin) return;
+    const PositionedChar& first = glyphs[begin];
+    found.push_back({hash,
+                     combine(static_cast<std::uint64_t>(place_step(first.x0)),
+                             static_cast<std::uint64_t>(place_step(first.y0))),
+                     first.y0, prints, figure});
+  };
+  auto take = [&](char byte) {
+    const auto c = static_cast<unsigned char>(byte);
+    hash = (hash ^ c) * kHashStep;
+    prints |= c > ' ';
+    // A figure with a decimal fraction: a digit, a point, a digit.
+    figure |= last == '.' && is_digit(byte) && is_digit(static_cast<char>(before));
+    before = last;
+    last = c;
+  };
+  const std::size_t count = std::min(glyphs.size(), line_starts.size());
+  auto starts = line_starts.begin();
+  for (std::size_t i = 0; i < count; ++i, ++starts) {
+    if (*starts && i > begin) {
+      close(i);
+      begin = i;
+      hash = kHashStart;
+      prints = figure = false;
+      before = last = 0;
     }
-    const std::uint64_t place =
-        combine(static_cast<std::uint64_t>(place_step(glyphs[begin].x0)), static_cast<std::uint64_t>(place_step(glyphs[begin].y0)));
-    found.push_back({hash, place, glyphs[begin].y0, prints, figure});
-  });
+    const std::string_view text = glyphs[i].text;
+    if (text.size() == 1) {
+      take(text.front());
+    } else {
+      for (const char byte : text) take(byte);
+    }
+  }
+  close(count);
   // The rows stand between the page's first and last lines printing figures.
   double rows_top = std::numeric_limits<double>::infinity();
   double rows_bottom = -std::numeric_limits<double>::infinity();
