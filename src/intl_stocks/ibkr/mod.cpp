@@ -7,12 +7,13 @@
 //   Open Positions,Data,Summary,Stocks,USD,AAPL,10,1,150,1500,170,1700,200,
 //   Trades,Data,Order,Stocks,USD,AAPL,"2024-03-15, 09:45:12",5,150,151,-750,-1,...
 //
-// The reader takes what it needs from seven sections in one pass, then builds
+// The reader takes what it needs from nine sections in one pass, then builds
 // the transactions, holdings and checks per instrument. One statement is one
-// account's: a statement that mixes the rows of several is refused. Times are printed in
-// New York time, with or without an EDT/EST suffix. Positions and their
-// "Total" rows are printed in each instrument's own currency, one Total row
-// per currency, sometimes followed by one converted to the base currency.
+// account's: a statement that mixes the rows of several is refused. Times
+// are printed in New York time, with or without an EDT/EST suffix. Positions
+// and their "Total" rows are printed in each instrument's own currency, one
+// Total row per currency, sometimes followed by one converted to the base
+// currency ("Total in USD"), whose stocks the Net Asset Value repeats.
 //
 // Each section's rows are read in the file named after it (statement.hpp says
 // what they share); this file walks the records and builds the record.
