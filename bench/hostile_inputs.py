@@ -13,7 +13,8 @@ import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "pdf"))
 from make_hostile_pdfs import (CAS_HEADER, CAS_NAME, RATES_NAME, SBI_HEADER, SBI_NAME, glyph_lines,  # noqa: E402
-                               glyph_run, header, operators, padding, page_listed, pdf, replaced_glyphs)
+                               glyph_run, header, operators, padding, page_listed, pages_below_chain, pdf,
+                               replaced_glyphs)
 
 MIB = 1 << 20
 
@@ -145,6 +146,16 @@ def near_cap_inputs():
         ("4 pages of 31 MB of blanks", SBI_NAME, lambda: pdf([header(SBI_HEADER) + blanks(31 << 20)] * 4), sbi),
         ("one page listed 200,000 times in the page tree", SBI_NAME,
          lambda: page_listed(200_000, header(SBI_HEADER)), sbi),
+        # A page of many entries listed many times, and pages below a long
+        # chain of page-tree nodes: each cost (places) x (entries or nodes).
+        ("a page of 2,000 entries listed 3,000 times", SBI_NAME,
+         lambda: page_listed(3_000, header(SBI_HEADER), entries=2_000), sbi),
+        ("a page of 2,000 entries listed 9,000 times", SBI_NAME,
+         lambda: page_listed(9_000, header(SBI_HEADER), entries=2_000), sbi),
+        ("a page of 5,000 entries listed 9,999 times", SBI_NAME,
+         lambda: page_listed(9_999, header(SBI_HEADER), entries=5_000), sbi),
+        ("5,000 pages below a chain of 5,000 page-tree nodes", SBI_NAME,
+         lambda: pages_below_chain(5_000, 5_000, header(SBI_HEADER)), sbi),
         ("a 100 kB replacement text named 20,000 times", SBI_NAME,
          lambda: page_listed(1, header(SBI_HEADER) + replaced_glyphs(20_000, b"/P1"),
                              b"/Properties << /P1 << /ActualText (" + b"X" * 100_000 + b") >> >>"), sbi),

@@ -38,3 +38,25 @@ def test_past_a_cap_is_refused_by_name(fixture_bytes, name, reader, message):
         venra.parse(fixture_bytes("pdf/hostile/" + name), filename=filename, **{"as": form})
     assert raised.value.kind == "parse_error"
     assert str(raised.value).endswith("Extraction failed: " + message)
+
+
+@pytest.mark.parametrize(
+    "name",
+    [
+        # One page of many entries listed thousands of times: qpdf's page list
+        # copied the page at every further place, seconds and gigabytes before
+        # anything was read. Each place now reads the one page, as a viewer shows it.
+        "page-of-2000-entries-listed-3000-times.pdf",
+        "page-of-2000-entries-listed-9000-times.pdf",
+        "page-of-5000-entries-listed-9999-times.pdf",
+        # Every page looked for its inherited font and boxes up the whole chain.
+        "pages-below-1500-nodes.pdf",
+    ],
+)
+def test_a_page_tree_costs_what_its_file_holds(fixture_bytes, name):
+    data = fixture_bytes("pdf/hostile/" + name)
+    assert venra.detect(data, filename=SBI[1])["format"] == "ba-sbi"
+    # Every page prints the statement's header labels and no row.
+    record = venra.parse(data, filename=SBI[1])
+    assert record["format"] == "ba-sbi"
+    assert record["data"]["transactions"]["transaction"] == []

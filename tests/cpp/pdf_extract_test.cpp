@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -533,6 +534,101 @@ TEST(PdfPageOne, KeepsItsTextWhenALaterPageFails) {
   const Views views = read_views(whole, true);
   ASSERT_EQ(views.glyphs.size(), 2u);
   EXPECT_EQ(std::get<0>(views.glyphs[1].at(0)), "T") << "the walk goes on from page 2";
+}
+
+// ------------------------------------------------------------ the page tree
+
+// A document of the given objects (object 1 the catalog, 2 the tree's root),
+// with pages 10, 11 and 12 drawing "A", "B" and "C" in Helvetica as /F1,
+// which only the root's resources name; `parents` are the pages' /Parent
+// objects. The cross-reference table is left to the loader's repair.
+PdfDocument page_tree(const std::vector<std::string>& objects, std::array<int, 3> parents = {2, 2, 2}) {
+  std::string bytes = "%PDF-1.4\n";
+  auto add = [&](int number, const std::string& body) {
+    bytes += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  for (std::size_t i = 0; i < objects.size(); ++i) add(static_cast<int>(i) + 1, objects[i]);
+  add(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int page = 0; page < 3; ++page) {
+    const std::string content = std::string("BT /F1 10 Tf 10 100 Td (") + static_cast<char>('A' + page) + ") Tj ET";
+    add(10 + page, "<< /Type /Page /Parent " + std::to_string(parents[page]) + " 0 R /Contents " +
+                       std::to_string(20 + page) + " 0 R >>");
+    add(20 + page, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  bytes += "trailer << /Root 1 0 R >>\n%%EOF\n";
+  auto opened = open_pdf(bytes, std::nullopt);
+  if (!opened.ok()) throw std::runtime_error(opened.error().text);
+  return std::move(opened).value();
+}
+
+TEST(PdfPageTree, EachPlaceTheTreeListsIsAPage) {
+  const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+  const std::string resources = " /Resources << /Font << /F1 9 0 R >> >>";
+  struct Case {
+    std::vector<std::string> objects;
+    std::string texts;  // each page's text, a page to a line
+    const char* why;
+  };
+  const Case cases[] = {
+      {{catalog, "<< /Type /Pages /Kids [10 0 R 10 0 R 11 0 R 10 0 R] /Count 4" + resources + " >>"},
+       "A\nA\nB\nA\n", "a page listed again is read again at that place, as a viewer shows it"},
+      {{catalog, "<< /Type /Pages /Kids [3 0 R 12 0 R] /Count 3" + resources + " >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R] /Count 2 >>"},
+       "A\nB\nC\n", "pages in the order of the tree, through its nodes"},
+      {{catalog, "<< /Type /Pages /Kids [null 10 0 R 7 (x) 11 0 R] /Count 2" + resources + " >>"},
+       "A\nB\n", "a kid that is no dictionary is no page"},
+      {{"<< /Type /Catalog /Pages 11 0 R >>", "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2" + resources + " >>"},
+       "A\nB\n", "a catalog naming the first page instead of the root"},
+      {{"<< /Type /Catalog >>", "<< /Type /Pages /Kids [10 0 R] /Count 1" + resources + " >>"}, "",
+       "a catalog naming no tree has no pages"},
+  };
+  for (const Case& c : cases) {
+    PdfDocument document = page_tree(c.objects);
+    PositionedTextDevice device;
+    ASSERT_TRUE(extract_text(document.pdf(), device).ok()) << c.why;
+    std::string texts;
+    for (const auto& page : device.pages) {
+      for (const PositionedChar& glyph : page) texts += glyph.text;
+      texts += "\n";
+    }
+    EXPECT_EQ(texts, c.texts) << c.why;
+  }
+}
+
+// Above it by /Parent, as viewers look: a page listed under one node while
+// naming another as its parent (page 1 here) takes that other's entries.
+TEST(PdfPageTree, APageInheritsFromTheNearestNodeAboveItThatSetsAnEntry) {
+  PdfDocument document = page_tree({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 12 0 R] /Count 3 /MediaBox [0 0 300 400] /Rotate 90 "
+      "/Resources << /Font << /F1 9 0 R >> >> >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R 11 0 R] /Count 3 /MediaBox [0 0 500 600] /Rotate 0 >>",
+  }, {2, 3, 2});
+  // The frames the walk hands over, before any reader turns a page to its text.
+  struct Frames final : TextDevice {
+    void start_page(const PageFrame& frame) override { frames.push_back(frame); }
+    std::vector<PageFrame> frames;
+  } device;
+  ASSERT_TRUE(extract_text(document.pdf(), device).ok());
+  const std::vector<PageFrame>& frames = device.frames;
+  ASSERT_EQ(frames.size(), 4u);
+  const std::pair<double, int> expected[] = {{300, 1}, {500, 0}, {500, 0}, {300, 1}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(frames[i].urx, expected[i].first) << "page " << i + 1;
+    EXPECT_EQ(frames[i].quarter_turns, expected[i].second) << "page " << i + 1;
+  }
+}
+
+TEST(PdfPageTree, ANodeListedTwiceIsRefused) {
+  PdfDocument document = page_tree({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 4 >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [10 0 R 11 0 R] /Count 2 >>",
+  });
+  PositionedTextDevice device;
+  auto walked = extract_text(document.pdf(), device);
+  ASSERT_FALSE(walked.ok());
+  EXPECT_EQ(walked.error().text, "the page tree lists one of its nodes twice");
 }
 
 // A standard font without widths of its own: codes left as the base encoding

@@ -62,10 +62,18 @@ constexpr std::size_t kMaxRememberedNames = 256;
 // new names then meets them as soon in time as one of cheap operators.
 constexpr std::size_t kNameLookupCost = 4;
 
+// A page as its place in the page tree shows it: the page object itself,
+// never a copy, and what it inherits (its own entry, else that of the nearest
+// node above it by /Parent).
+struct ListedPage {
+  QPDFObjectHandle page;
+  QPDFObjectHandle resources, media_box, crop_box, rotate;
+};
+
 // A page box's corners, put in order; nothing when the entry is no array of
 // four numbers.
-std::optional<std::array<double, 4>> page_box(QPDFPageObjectHelper& page, const char* key) {
-  QPDFObjectHandle box = page.getAttribute(key, false);
+std::optional<std::array<double, 4>> page_box(const QPDFObjectHandle& entry) {
+  QPDFObjectHandle box = entry;
   if (!box.isArray() || box.getArrayNItems() != 4) return std::nullopt;
   double v[4];
   for (int i = 0; i < 4; ++i) {
@@ -75,20 +83,20 @@ std::optional<std::array<double, 4>> page_box(QPDFPageObjectHelper& page, const 
                                std::max(v[1], v[3])};
 }
 
-PageFrame page_frame(QPDFPageObjectHelper& page) {
+PageFrame page_frame(const ListedPage& page) {
   PageFrame frame;
   std::array<double, 4> visible = {frame.llx, frame.lly, frame.urx, frame.ury};
-  if (auto media = page_box(page, "/MediaBox")) visible = *media;
+  if (auto media = page_box(page.media_box)) visible = *media;
   // A crop box reaching past the media shows only the media; one that
   // misses it altogether is a fault, and the media is what is shown.
-  if (auto crop = page_box(page, "/CropBox")) {
+  if (auto crop = page_box(page.crop_box)) {
     const std::array<double, 4> cut = {std::max(visible[0], (*crop)[0]), std::max(visible[1], (*crop)[1]),
                                        std::min(visible[2], (*crop)[2]), std::min(visible[3], (*crop)[3])};
     if (cut[0] < cut[2] && cut[1] < cut[3]) visible = cut;
   }
   frame.llx = visible[0], frame.lly = visible[1], frame.urx = visible[2], frame.ury = visible[3];
   // Viewers turn a page only by whole quarters; any other angle is ignored.
-  QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+  QPDFObjectHandle rotate = page.rotate;
   if (rotate.isInteger()) {
     const long long degrees = rotate.getIntValue();
     if (degrees % 90 == 0) frame.quarter_turns = static_cast<int>(((degrees / 90) % 4 + 4) % 4);
@@ -106,7 +114,7 @@ class Interpreter {
 
   // Pages share the walk's fonts, forms and counts, whichever device each
   // one is run into.
-  Result<void, ExtractionFailure> run_page(QPDFPageObjectHelper& page, TextDevice& device) {
+  Result<void, ExtractionFailure> run_page(const ListedPage& page, TextDevice& device) {
     device_ = &device;
     device_->start_page(page_frame(page));
     gs_ = GraphicsState();
@@ -124,7 +132,7 @@ class Interpreter {
     page_glyphs_ = 0;
 
     std::string content;
-    QPDFObjectHandle contents = page.getObjectHandle().getKey("/Contents");
+    QPDFObjectHandle contents = QPDFObjectHandle(page.page).getKey("/Contents");
     if (contents.isStream()) {
       VENRA_TRY(content, read_stream(contents, budget_));
     } else if (contents.isArray()) {
@@ -135,7 +143,7 @@ class Interpreter {
         content.push_back('\n');
       }
     }
-    VENRA_CHECK(run_content(content, page.getAttribute("/Resources", false), 0));
+    VENRA_CHECK(run_content(content, page.resources, 0));
     device_->finish_page();
     return {};
   }
@@ -746,27 +754,85 @@ class Interpreter {
   std::size_t replacement_text_bytes_ = 0;
 };
 
-// Walks the page tree from the catalog, counting its pages, and stops as soon
-// as there are more than `max_pages`: qpdf's own list of all pages loads
-// every page object first, and makes a copy of a page for every further
-// place it is listed in, which for a hundred thousand pages (or one page
-// listed that often) costs seconds and hundreds of megabytes. So a page
-// counts at every place it is listed. A node with kids listed twice would
-// make the walk go round for ever, or blow it up, and is refused.
-Result<void, ExtractionFailure> check_page_count(QPDF& pdf, std::size_t max_pages) {
-  std::vector<QPDFObjectHandle> pending = {pdf.getRoot().getKey("/Pages")};
+// What each page inherits, worked out once for every object of the page tree
+// above it: a page listed many times, or many pages below a long chain of
+// nodes, then cost a lookup each rather than a walk up the chain every time.
+class Inheritance {
+ public:
+  ListedPage of(const QPDFObjectHandle& page) {
+    // The chain up from the page by /Parent, as far as the first object
+    // already worked out; a chain that comes round to itself ends there.
+    std::vector<QPDFObjectHandle> chain;
+    std::set<QPDFObjGen> on_chain;
+    ListedPage values;
+    for (QPDFObjectHandle node = page; node.isDictionary(); node = node.getKey("/Parent")) {
+      const QPDFObjGen id = node.getObjGen();
+      if (id.isIndirect()) {
+        if (auto known = resolved_.find(id); known != resolved_.end()) {
+          values = known->second;
+          break;
+        }
+        if (!on_chain.insert(id).second) break;
+      }
+      chain.push_back(node);
+    }
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+      take(*node, "/Resources", values.resources);
+      take(*node, "/MediaBox", values.media_box);
+      take(*node, "/CropBox", values.crop_box);
+      take(*node, "/Rotate", values.rotate);
+      if (node->isIndirect()) resolved_.emplace(node->getObjGen(), values);
+    }
+    values.page = page;
+    return values;
+  }
+
+ private:
+  static void take(QPDFObjectHandle& node, const char* key, QPDFObjectHandle& value) {
+    QPDFObjectHandle own = node.getKey(key);
+    if (!own.isNull()) value = own;
+  }
+
+  std::map<QPDFObjGen, ListedPage> resolved_;
+};
+
+// The pages in the order the page tree lists them, walked from the catalog
+// by our own hand: qpdf's list of all pages copies a page for every further
+// place the tree lists it, so a page of a few thousand entries listed a few
+// thousand times would cost gigabytes. Here a page listed again is the same
+// page read again at that place, as a viewer shows it, and costs one more
+// entry of the list; its reading counts against the document's caps at
+// every place. The walk stops as soon as there are more than `max_pages`
+// places, and refuses a node listed twice, which would make it go round for
+// ever or blow it up; it is bounded by the objects the file holds.
+Result<std::vector<ListedPage>, ExtractionFailure> list_pages(QPDF& pdf, std::size_t max_pages) {
+  const auto too_many_pages = [&] {
+    return ExtractionFailure{"the document has more than " + std::to_string(max_pages) + " pages"};
+  };
+  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+  // Some writers point the catalog at the first page instead of the tree's
+  // root; the root is then found up its /Parent entries.
+  std::set<QPDFObjGen> climbed;
+  while (root.isDictionary() && !root.getKey("/Parent").isNull()) {
+    if (root.isIndirect() && !climbed.insert(root.getObjGen()).second) break;
+    root = root.getKey("/Parent");
+  }
+  Inheritance inheritance;
+  std::vector<ListedPage> pages;
+  // A catalog naming no tree of pages holds none.
+  if (!root.isDictionary() || root.getKey("/Kids").isNull()) return pages;
+  std::vector<QPDFObjectHandle> pending = {root};
   std::set<QPDFObjGen> seen;
-  std::size_t pages = 0;
   std::size_t nodes = 0;  // with kids
   while (!pending.empty()) {
     QPDFObjectHandle node = pending.back();
     pending.pop_back();
-    QPDFObjectHandle kids = node.isDictionary() ? node.getKey("/Kids") : QPDFObjectHandle();
-    if (!kids.isArray()) {
-      // A leaf that is no dictionary is no page; qpdf's walk says so.
-      if (node.isDictionary() && ++pages > max_pages) {
-        return ExtractionFailure{"the document has more than " + std::to_string(max_pages) + " pages"};
-      }
+    // A kid that is no dictionary is no page, and is passed over.
+    if (!node.isDictionary()) continue;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (kids.isNull()) {
+      if (pages.size() >= max_pages) return too_many_pages();
+      pages.push_back(inheritance.of(node));
       continue;
     }
     if (node.isIndirect() && !seen.insert(node.getObjGen()).second) {
@@ -776,15 +842,14 @@ Result<void, ExtractionFailure> check_page_count(QPDF& pdf, std::size_t max_page
     if (++nodes > max_pages) {
       return ExtractionFailure{"the page tree has more than " + std::to_string(max_pages) + " nodes"};
     }
+    if (!kids.isArray()) continue;
     // Kids beyond the page cap are never walked to; pushing them all would
     // let one huge array of nothing cost memory.
     const int count = std::min(kids.getArrayNItems(), static_cast<int>(max_pages) + 1);
     for (int i = count - 1; i >= 0; --i) pending.push_back(kids.getArrayItem(i));
-    if (pending.size() > max_pages + 1) {
-      return ExtractionFailure{"the document has more than " + std::to_string(max_pages) + " pages"};
-    }
+    if (pending.size() > max_pages + 1) return too_many_pages();
   }
-  return {};
+  return pages;
 }
 
 }  // namespace
@@ -815,7 +880,7 @@ struct PageWalk::State {
   explicit State(const ExtractionLimits& walk_limits) : limits(walk_limits), interpreter(limits) {}
   ExtractionLimits limits;  // before the interpreter, which holds on to it
   Interpreter interpreter;
-  std::vector<QPDFPageObjectHelper> pages;
+  std::vector<ListedPage> pages;
 };
 
 PageWalk::PageWalk(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -823,9 +888,9 @@ PageWalk::~PageWalk() = default;
 
 Result<std::unique_ptr<PageWalk>, ExtractionFailure> PageWalk::start(QPDF& pdf, const ExtractionLimits& limits) {
   try {
-    VENRA_CHECK(check_page_count(pdf, limits.max_pages));
+    VENRA_TRY(std::vector<ListedPage> pages, list_pages(pdf, limits.max_pages));
     auto state = std::make_unique<State>(limits);
-    state->pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    state->pages = std::move(pages);
     return std::unique_ptr<PageWalk>(new PageWalk(std::move(state)));
   } catch (const std::exception& error) {
     return ExtractionFailure{std::string("page 1: ") + error.what()};

@@ -136,8 +136,11 @@ Result<void, ExtractionFailure> extract_text(QPDF& pdf, TextDevice& device, cons
 // reads the rest later without reading that page again.
 class PageWalk {
  public:
-  // Reads the page tree. Fails as extract_text does when it cannot be read
-  // or holds more than the limit's pages.
+  // Reads the page tree: its pages in order, a page that the tree lists at
+  // several places once at each of them (the same page, never a copy), each
+  // with what it inherits from the nodes above it. Its cost follows the
+  // objects the file holds. Fails as extract_text does when it cannot be
+  // read, holds more than the limit's pages or nodes, or lists a node twice.
   static Result<std::unique_ptr<PageWalk>, ExtractionFailure> start(QPDF& pdf, const ExtractionLimits& limits = {});
   ~PageWalk();
   PageWalk(const PageWalk&) = delete;
