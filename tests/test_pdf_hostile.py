@@ -30,6 +30,8 @@ RATES = ("rt-sbi-forex-card", "sbi_forex_card_rates.pdf")
         ("replacement-text-named-often.pdf", SBI, "page 1: the document's replacement texts hold more than 32 MiB"),
         # Names no page keeps in mind are looked up afresh and count for more.
         ("name-lookups-over-page-cap.pdf", SBI, "page 1: a page has more than 2000000 operators"),
+        # A form drawn again is read again, and its bytes count at every draw.
+        ("form-of-blanks-drawn-often.pdf", SBI, "page 1: decoded stream data exceeds the document limit"),
     ],
 )
 def test_past_a_cap_is_refused_by_name(fixture_bytes, name, reader, message):
@@ -51,9 +53,11 @@ def test_past_a_cap_is_refused_by_name(fixture_bytes, name, reader, message):
         "page-of-5000-entries-listed-9999-times.pdf",
         # Every page looked for its inherited font and boxes up the whole chain.
         "pages-below-1500-nodes.pdf",
+        # A font written in place in a form's resources was loaded, and kept, at every draw.
+        "direct-font-in-a-form-drawn-often.pdf",
     ],
 )
-def test_a_page_tree_costs_what_its_file_holds(fixture_bytes, name):
+def test_what_a_page_repeats_costs_what_its_file_holds(fixture_bytes, name):
     data = fixture_bytes("pdf/hostile/" + name)
     assert venra.detect(data, filename=SBI[1])["format"] == "ba-sbi"
     # Every page prints the statement's header labels and no row.

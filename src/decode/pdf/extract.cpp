@@ -477,13 +477,15 @@ class Interpreter {
     const QPDFObjGen id = font.getObjGen();
     if (id.isIndirect()) {
       if (auto it = fonts_.find(id); it != fonts_.end()) return it->second.get();
+    } else if (auto it = direct_fonts_.find(font.getObjectPtr()); it != direct_fonts_.end()) {
+      return it->second.font.get();
     }
     VENRA_TRY(std::unique_ptr<PdfFont> loaded, PdfFont::load(font, budget_));
     PdfFont* result = loaded.get();
     if (id.isIndirect()) {
       fonts_.emplace(id, std::move(loaded));
     } else {
-      direct_fonts_.push_back(std::move(loaded));
+      direct_fonts_.emplace(font.getObjectPtr(), DirectFont{font, std::move(loaded)});
     }
     return result;
   }
@@ -675,6 +677,10 @@ class Interpreter {
     }
     const std::string* content;
     if (auto it = form_contents_.find(id); it != form_contents_.end() && id.isIndirect()) {
+      // A form drawn again is read again: its bytes count at every draw, as
+      // a page's do, so that a small file drawing a large form over and over
+      // costs no more than the bytes it may decode.
+      VENRA_CHECK(budget_.count_read_again(it->second.size()));
       content = &it->second;
     } else {
       VENRA_TRY(std::string data, read_stream(form, budget_));
@@ -719,7 +725,15 @@ class Interpreter {
   const ExtractionLimits& limits_;
   StreamBudget budget_;
   std::map<QPDFObjGen, std::unique_ptr<PdfFont>> fonts_;
-  std::vector<std::unique_ptr<PdfFont>> direct_fonts_;
+  // A font written into its resources rather than as an object of its own
+  // has no number, and a form drawn over and over, or a page listed many
+  // times, meets it again at every run: it is loaded once, and known again
+  // by the object its handle holds, which the kept handle keeps alive.
+  struct DirectFont {
+    QPDFObjectHandle dictionary;
+    std::unique_ptr<PdfFont> font;
+  };
+  std::map<const QPDFObject*, DirectFont> direct_fonts_;
   std::unique_ptr<PdfFont> fallback_font_;
   std::map<QPDFObjGen, std::string> form_contents_;
   std::vector<QPDFObjGen> active_forms_;

@@ -77,6 +77,18 @@ std::optional<BaseEncoding> encoding_named(std::string_view name) {
 
 std::string utf16be_to_utf8(std::string_view bytes) { return utf16_to_utf8(utf16_units(bytes)); }
 
+namespace {
+
+ExtractionFailure over_document_budget() { return ExtractionFailure{"decoded stream data exceeds the document limit"}; }
+
+}  // namespace
+
+Result<void, ExtractionFailure> StreamBudget::count_read_again(std::size_t bytes) {
+  if (bytes > max_total - std::min(max_total, used)) return over_document_budget();
+  used += bytes;
+  return {};
+}
+
 Result<std::string, ExtractionFailure> read_stream(QPDFObjectHandle stream, StreamBudget& budget) {
   std::string out;
   if (!stream.isStream()) return out;
@@ -88,7 +100,7 @@ Result<std::string, ExtractionFailure> read_stream(QPDFObjectHandle stream, Stre
     // A damaged stream reads as what was decoded before the damage.
   }
   if (sink.over()) {
-    if (left <= budget.max_stream) return ExtractionFailure{"decoded stream data exceeds the document limit"};
+    if (left <= budget.max_stream) return over_document_budget();
     return ExtractionFailure{"a stream decodes to more than the per-stream limit"};
   }
   budget.used += out.size();

@@ -25,6 +25,10 @@ struct StreamBudget {
   std::size_t used = 0;
   std::size_t max_total = 0;
   std::size_t max_stream = 0;
+
+  // Counts `bytes` of content decoded before and read once more (a form drawn
+  // again); fails as read_stream does once the walk's total is passed.
+  Result<void, ExtractionFailure> count_read_again(std::size_t bytes);
 };
 
 // A stream's decoded content. Fails only when the budget is exceeded; a
