@@ -12,6 +12,13 @@
 # the timeout or larger than the memory limits stops that harness and fails
 # the script; the input is kept in build/fuzz/findings/FAMILY/. The corpus
 # grows in build/fuzz/corpus/FAMILY/ from run to run.
+#
+# A run longer than a minute also fuzzes PDFs at full speed, for SECONDS
+# more: the PDF harness built without the sanitizers (build/fuzz-speed/) runs
+# some ten times as many inputs, and every input that takes it more than
+# SLOW_SECONDS (default 1) is a finding, kept in build/fuzz/findings/pdf-slow/
+# with the seconds it took, whatever it ends in. CI's minute keeps to the
+# sanitizer builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -19,9 +26,18 @@ shift || true
 families=("$@")
 [ ${#families[@]} -eq 0 ] && families=(workbook pdf csv)
 
+slow_seconds=${SLOW_SECONDS:-1}
+speed_run=false
+if [ "$seconds" -gt 60 ] && printf '%s\n' "${families[@]}" | grep -qx pdf; then speed_run=true; fi
+
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DVENRA_BUILD_FUZZERS=ON -DVENRA_BUILD_MODULE=OFF \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/fuzz -j "${JOBS:-$(nproc)}"
+if $speed_run; then
+  cmake -S . -B build/fuzz-speed -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DVENRA_BUILD_FUZZERS=ON \
+        -DVENRA_FUZZ_SANITIZERS=OFF -DVENRA_BUILD_MODULE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build/fuzz-speed -j "${JOBS:-$(nproc)}" --target fuzz_pdf
+fi
 
 seed_patterns() {
   case "$1" in
@@ -91,4 +107,30 @@ for family in "${families[@]}"; do
          "build/fuzz/$family.log" || true
   fi
 done
+
+# PDFs at full speed: in fork mode libFuzzer goes on past an input that runs
+# out its time and keeps it, so the run gathers every slow input it meets.
+# Each is timed again alone (processor seconds, on a busy machine the wall
+# clock mostly measures the others) and reported with its time.
+if $speed_run; then
+  slow=build/fuzz/findings/pdf-slow
+  mkdir -p "$slow"
+  echo "== fuzzing pdf at full speed for ${seconds}s (inputs slower than ${slow_seconds}s are findings)"
+  build/fuzz-speed/fuzz_pdf -max_total_time="$seconds" -fork=1 -ignore_timeouts=1 -timeout="$slow_seconds" \
+      -rss_limit_mb=2560 -malloc_limit_mb=512 -dict=fuzz/pdf.dict -artifact_prefix="$slow/" -print_final_stats=1 \
+      build/fuzz/corpus/pdf build/fuzz/seeds/pdf > build/fuzz/pdf-speed.log 2>&1 || status=1
+  grep -E "^stat::number_of_executed_units|^#[0-9]+: cov|^INFO: fuzzed for|crash|oom" build/fuzz/pdf-speed.log | tail -n 3 || true
+  found=0
+  TIMEFORMAT='%U %S'
+  for input in "$slow"/timeout-*; do
+    [ -e "$input" ] || continue
+    cpu=$( { time build/fuzz-speed/fuzz_pdf -runs=1 "$input" >/dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}')
+    echo "slow input: $input (${cpu} s of processor time alone)"
+    found=1
+  done
+  if [ "$found" -ne 0 ]; then
+    echo "== fuzzing pdf at full speed FOUND SLOW INPUTS; they are in $slow/"
+    status=1
+  fi
+fi
 exit $status
