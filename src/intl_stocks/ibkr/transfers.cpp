@@ -1,5 +1,7 @@
 // "Transfers": shares moved in from another broker or out to one. Each row
-// moves units as a trade would, without a price paid here:
+// moves units as a trade would, without a price paid here. Its "Xfer Price"
+// and "Market Value" are what the other broker reported, which the record
+// does not carry: they are not compared.
 //
 //   Transfers,Data,Stocks,USD,MSFT,2024-02-15,ACATS,In,Other Broker,U0000,25,0,10500,0,0,
 #include "intl_stocks/ibkr/statement.hpp"
