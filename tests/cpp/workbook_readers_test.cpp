@@ -351,6 +351,28 @@ TEST(WorkbookRefusals, PartInflatingBeyondTheCapDoesNotOpen) {
             "Failed to open workbook: part \"xl/worksheets/sheet1.xml\" inflates to more than 128 MiB");
 }
 
+// About 150 KB that inflate to 100 MB of empty elements: read into a tree
+// the styles or relationships cost gigabytes, the shared strings half of one.
+TEST(WorkbookRefusals, PartsOfEmptyElementsAreRefusedByTheirBounds) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"styles_bomb.xlsx", "Failed to open workbook: part \"xl/bomb_styles.xml\" inflates to more than 16 MiB"},
+      {"strings_bomb.xlsx", "Failed to open workbook: its shared strings hold more than 2000000 items"},
+  };
+  for (const Case& c : cases) {
+    auto opened = open_workbook(read_file(fixture_path(c.file)));
+    ASSERT_FALSE(opened.ok()) << c.file;
+    EXPECT_EQ(opened.error().text, c.message) << c.file;
+  }
+  // Relationships past the bound read as none, as an unreadable part does.
+  auto opened = open_workbook(read_file(fixture_path("relationships_bomb.xlsx")));
+  ASSERT_TRUE(opened.ok());
+  EXPECT_TRUE(opened.value().sheets.empty());
+}
+
 TEST(WorkbookRefusals, PartCompressedByAForeignMethodIsRefusedUninflated) {
   // bzip2 packs 129 MiB of white space into a few kilobytes and takes
   // seconds to unpack them; the method alone refuses it.

@@ -126,6 +126,11 @@ KindError range_limit_error(std::string_view sheet_name, std::uint64_t max_cells
                           "\" has a used range of more than " + std::to_string(max_cells) + " cells");
 }
 
+KindError shared_strings_limit_error(std::uint64_t max_items) {
+  return KindError::limit("Failed to open workbook: its shared strings hold more than " + std::to_string(max_items) +
+                          " items");
+}
+
 namespace {
 
 KindError workbook_text_limit_error(std::uint64_t max_text_bytes) {
@@ -345,6 +350,7 @@ void append_latin1(std::string& out, const unsigned char* data, std::size_t coun
 struct ZipPackage::Impl {
   zip_t* archive = nullptr;
   std::uint64_t max_part_bytes = kPartBytes.floor;
+  std::uint64_t max_tree_part_bytes = kTreePartBytes.floor;
   ~Impl() {
     if (archive) zip_discard(archive);
   }
@@ -373,6 +379,7 @@ KindResult<std::optional<ZipPackage>> ZipPackage::open(std::string_view bytes) {
   auto impl = std::make_unique<Impl>();
   impl->archive = archive;
   impl->max_part_bytes = kPartBytes.for_input(bytes.size());
+  impl->max_tree_part_bytes = std::min(kTreePartBytes.for_input(bytes.size()), impl->max_part_bytes);
   // Spreadsheet writers store or deflate their parts. Any other method is
   // refused before a byte is inflated: bzip2 and its kin spend seconds on a
   // few kilobytes built to expand, before the size cap could stop them.
@@ -410,6 +417,10 @@ KindError part_limit_error(std::string_view name, std::uint64_t max_bytes) {
 }  // namespace
 
 std::optional<ZipPackage::Part> ZipPackage::open_part(std::string_view name) const {
+  return open_part(name, impl_->max_part_bytes);
+}
+
+std::optional<ZipPackage::Part> ZipPackage::open_part(std::string_view name, std::uint64_t max_bytes) const {
   const zip_int64_t index = zip_name_locate(impl_->archive, std::string(name).c_str(), ZIP_FL_NOCASE);
   if (index < 0) return std::nullopt;
   zip_stat_t stat;
@@ -417,11 +428,11 @@ std::optional<ZipPackage::Part> ZipPackage::open_part(std::string_view name) con
   std::uint64_t declared = 0;
   if (zip_stat_index(impl_->archive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
       (stat.valid & ZIP_STAT_SIZE)) {
-    declared = std::min<std::uint64_t>(stat.size, impl_->max_part_bytes);
+    declared = std::min<std::uint64_t>(stat.size, max_bytes);
   }
   zip_file_t* file = zip_fopen_index(impl_->archive, static_cast<zip_uint64_t>(index), 0);
   if (!file) return std::nullopt;
-  return Part(file, std::string(name), impl_->max_part_bytes, declared);
+  return Part(file, std::string(name), max_bytes, declared);
 }
 
 void ZipPackage::Part::Close::operator()(void* file) const { zip_fclose(static_cast<zip_file_t*>(file)); }
@@ -460,7 +471,15 @@ KindResult<bool> ZipPackage::Part::finish() {
 }
 
 KindResult<std::optional<std::string>> ZipPackage::read(std::string_view name) const {
-  auto part = open_part(name);
+  return read(name, impl_->max_part_bytes);
+}
+
+KindResult<std::optional<std::string>> ZipPackage::read_for_tree(std::string_view name) const {
+  return read(name, impl_->max_tree_part_bytes);
+}
+
+KindResult<std::optional<std::string>> ZipPackage::read(std::string_view name, std::uint64_t max_bytes) const {
+  auto part = open_part(name, max_bytes);
   if (!part) return std::optional<std::string>{};
   std::string out;
   // The declared size only sizes the first allocation, which the system
@@ -508,7 +527,7 @@ std::vector<Relationship> part_relationships(const ZipPackage& package, std::str
   const auto slash = part.rfind('/');
   const std::string folder(slash == std::string_view::npos ? std::string_view{} : part.substr(0, slash + 1));
   const std::string file(slash == std::string_view::npos ? part : part.substr(slash + 1));
-  auto data = package.read(folder + "_rels/" + file + ".rels");
+  auto data = package.read_for_tree(folder + "_rels/" + file + ".rels");
   std::vector<Relationship> out;
   if (!data.ok() || !data.value()) return out;
   pugi::xml_document doc;

@@ -30,6 +30,12 @@ inline constexpr SizeBound kWorkbookCells{2'000'000, 1u << 20, 32'000'000};
 // every text inline makes 300,000 rows into some 200 MB of it. Any package
 // may inflate a part to 128 MiB.
 inline constexpr SizeBound kPartBytes{128ull << 20, 32ull << 20, 1024ull << 20};
+// A part read into a document tree (the relationships, the workbook, its
+// styles) costs some ten times its bytes in nodes, and a few kilobytes of
+// crafted file inflate to millions of empty elements. Such parts are small
+// beside the sheets, a bloated styles part a few MB, so they inflate to
+// 16 MiB, or 8 MiB for each MiB of the package.
+inline constexpr SizeBound kTreePartBytes{16ull << 20, 8ull << 20, 128ull << 20};
 // Cell texts are copies: one long shared string referenced by every cell of a
 // sheet would otherwise multiply a small file into gigabytes. They follow the
 // stored bytes too: a year of UPI remarks spelt once in the shared strings
@@ -205,6 +211,10 @@ class SheetBuilder {
 // went over their caps.
 KindError range_limit_error(std::string_view sheet_name, std::uint64_t max_cells);
 KindError text_limit_error(std::string_view sheet_name, std::uint64_t max_text_bytes);
+// More shared strings than the workbook may hold cells: each costs its
+// place in the list, and five bytes of XML inflated from next to nothing
+// would make millions of them.
+KindError shared_strings_limit_error(std::uint64_t max_items);
 
 // The date decision. Built-in format ids are those every writer shares;
 // a format code is a date when a date or time token stands outside quoted
@@ -285,6 +295,8 @@ class ZipPackage {
   // The part's bytes; none when it is missing or unreadable, a limit error
   // when it inflates beyond the cap.
   KindResult<std::optional<std::string>> read(std::string_view name) const;
+  // The same for a part read into a document tree, under kTreePartBytes.
+  KindResult<std::optional<std::string>> read_for_tree(std::string_view name) const;
 
   // One part inflated a piece at a time, for the parts a long sheet makes
   // large: held whole, a sheet at its row limit would cost hundreds of MB
@@ -322,6 +334,8 @@ class ZipPackage {
   std::optional<Part> open_part(std::string_view name) const;
 
  private:
+  KindResult<std::optional<std::string>> read(std::string_view name, std::uint64_t max_bytes) const;
+  std::optional<Part> open_part(std::string_view name, std::uint64_t max_bytes) const;
   struct Impl;
   explicit ZipPackage(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;

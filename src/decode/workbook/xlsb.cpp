@@ -265,6 +265,7 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
     if (rel.type.ends_with("/styles")) styles_part = rel.target;
   }
   // The shared strings, kept in the store every sheet's cells view.
+  WorkbookTotals totals = WorkbookTotals::for_input(bytes.size());
   auto texts = std::make_shared<CellTexts>();
   std::vector<std::string_view> strings;
   if (!strings_part.empty()) {
@@ -275,6 +276,7 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
       Body body;
       while (records.next(type, body)) {
         if (type != kSharedStringItem) continue;
+        if (strings.size() >= totals.max_cells) return shared_strings_limit_error(totals.max_cells);
         std::size_t at = 1;  // after the rich/phonetic flags
         std::string text;
         if (body.wide_string(at, text)) strings.push_back(texts->keep(text));
@@ -288,7 +290,6 @@ KindResult<Workbook> open_xlsb(std::string_view bytes) {
   }
 
   Workbook workbook;
-  WorkbookTotals totals = WorkbookTotals::for_input(bytes.size());
   for (auto& [name, id, hidden] : sheet_entries) {
     for (const auto& rel : relationships) {
       if (rel.id != id || !rel.type.ends_with("/worksheet")) continue;

@@ -189,13 +189,14 @@ std::string scan_string_item(XmlScanner& scanner, std::string_view item) {
 }
 
 // Each item once, in the store the sheets' cells view; none when the part is
-// unreadable, as when it is missing.
+// unreadable, as when it is missing. A limit error past `max_items` items.
 KindResult<std::vector<std::string_view>> read_shared_strings(ZipPackage::Part& part, CellTexts& texts,
-                                                              std::size_t chunk_bytes) {
+                                                              std::size_t chunk_bytes, std::uint64_t max_items) {
   std::vector<std::string_view> strings;
   XmlScanner scanner = scan_part(part, chunk_bytes);
   for (auto token = scanner.next(); token != XmlScanner::Token::eof; token = scanner.next()) {
     if (token != XmlScanner::Token::start || scanner.name() != "si") continue;
+    if (strings.size() >= max_items) return shared_strings_limit_error(max_items);
     strings.push_back(scanner.self_closing() ? std::string_view() : texts.keep(scan_string_item(scanner, "si")));
   }
   VENRA_TRY(const bool whole, part.finish());
@@ -392,7 +393,7 @@ KindResult<Workbook> open_xlsx(std::string_view bytes, std::size_t chunk_bytes) 
   if (!package) return not_xlsx("not a ZIP package");
   std::string workbook_part = main_document_part(*package).value_or("xl/workbook.xml");
   if (!workbook_part.ends_with(".xml")) return not_xlsx("main part is not XML");
-  VENRA_TRY(auto workbook_data, package->read(workbook_part));
+  VENRA_TRY(auto workbook_data, package->read_for_tree(workbook_part));
   if (!workbook_data) return not_xlsx("no workbook part");
   pugi::xml_document workbook_doc;
   if (!workbook_doc.load_buffer_inplace(workbook_data->data(), workbook_data->size(), kParseFlags) ||
@@ -424,21 +425,21 @@ KindResult<Workbook> open_xlsx(std::string_view bytes, std::size_t chunk_bytes) 
     }
   }
 
+  WorkbookTotals totals = WorkbookTotals::for_input(bytes.size());
   auto texts = std::make_shared<CellTexts>();
   std::vector<std::string_view> strings;
   if (!strings_part.empty()) {
     if (auto part = package->open_part(strings_part)) {
-      VENRA_TRY(strings, read_shared_strings(*part, *texts, chunk_bytes));
+      VENRA_TRY(strings, read_shared_strings(*part, *texts, chunk_bytes, totals.max_cells));
     }
   }
   Styles styles;
   if (!styles_part.empty()) {
-    VENRA_TRY(auto data, package->read(styles_part));
+    VENRA_TRY(auto data, package->read_for_tree(styles_part));
     if (data) styles = read_styles(*data);
   }
 
   Workbook workbook;
-  WorkbookTotals totals = WorkbookTotals::for_input(bytes.size());
   for (const SheetRef& ref : refs) {
     auto sheet = read_sheet(*package, ref, strings, texts, styles, system, totals, chunk_bytes);
     if (sheet.ok()) {
