@@ -114,6 +114,7 @@ done
 # clock mostly measures the others) and reported with its time.
 if $speed_run; then
   slow=build/fuzz/findings/pdf-slow
+  rm -rf "$slow"
   mkdir -p "$slow"
   echo "== fuzzing pdf at full speed for ${seconds}s (inputs slower than ${slow_seconds}s are findings)"
   build/fuzz-speed/fuzz_pdf -max_total_time="$seconds" -fork=1 -ignore_timeouts=1 -timeout="$slow_seconds" \
