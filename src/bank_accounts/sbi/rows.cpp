@@ -117,7 +117,8 @@ std::optional<Decimal> parse_sbi_balance(std::string_view text) {
 // - a line of text starting under the money columns is the parse_error
 //   naming it;
 // - anything else (a blank, a line of the heading ("No."), the bank's name
-//   over a later page, a note at the margin) is furniture.
+//   over a later page, a note at the margin, a line printed alike at one
+//   place on every page) is furniture.
 // The markers and footers never reach here (read_line). Lines printed above a
 // block's first dated line belong to that row; lines after a dated line
 // continue it, and a block without one continues the row above.
@@ -142,7 +143,7 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
     if (prints_money_columns(line->text) || reaches_money_columns(*line)) {
       return ParseError::parse_error("No readable transaction date in line: " + std::string(line->text));
     }
-    if (to_upper(line->text) == kBankTitle || heading_line(*line)) continue;
+    if (to_upper(line->text) == kBankTitle || heading_line(*line) || printed_on_every_page(line->glyphs)) continue;
     if (!in_narration_columns(*line)) {
       if (patterns_.figure.is_match(line->text)) return unread_figures(line->text);
       // Text under the money columns would be some row's; a note at the

@@ -65,10 +65,14 @@ std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>
 
 // True when every glyph of `line` belongs to page furniture (PageFurniture):
 // a line printed alike at one place on every page, which no row holds.
+inline bool printed_on_every_page(std::span<const PositionedChar> glyphs) {
+  return !glyphs.empty() &&
+         std::all_of(glyphs.begin(), glyphs.end(), [](const PositionedChar& glyph) { return glyph.furniture; });
+}
+
 template <class Line>
 bool printed_on_every_page(const Line& line) {
-  return !line.chars.empty() &&
-         std::all_of(line.chars.begin(), line.chars.end(), [](const PositionedChar& glyph) { return glyph.furniture; });
+  return printed_on_every_page(std::span<const PositionedChar>(line.chars));
 }
 
 // Appends the texts of a page's lines, each followed by a line feed: the page
