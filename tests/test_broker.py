@@ -131,7 +131,7 @@ def test_quarter_checks_pass(quarter):
         "ACME_opening_units_match", "ACME_units_match", "ACME_position_value_match",
         "ACME.OLD_position_value_match", "BRK_B_opening_units_match", "BRK_B_units_match",
         "BRK_B_position_value_match", "BRK_B_trade_proceeds_match", "SAP_opening_units_match", "SAP_units_match",
-        "SAP_trade_proceeds_match", "total_cost_basis_match", "total_current_value_match"]
+        "SAP_trade_proceeds_match", "total_cost_basis_match", "total_current_value_match", "txn_dates_in_period"]
     assert all(c["passed"] and "delta" not in c for c in found.values())
     assert found["BRK_B_opening_units_match"]["note"] == "symbol: BRK B (Prior Quantity from MTM)"
     assert found["SAP_opening_units_match"]["declared"] == 4.0
@@ -164,7 +164,7 @@ def test_two_currency_year_statement():
     # Each currency's positions are held to that currency's total row, and the
     # summary adds no euros to dollars.
     found = checks(document)
-    assert [(c["name"], c["declared"], c["computed"], c["passed"], c["note"]) for c in found.values()] == [
+    assert [(c["name"], c["declared"], c["computed"], c["passed"], c.get("note")) for c in found.values()] == [
         ("MSFT_position_value_match", 1686.0, 1686.0, True, "symbol: MSFT"),
         ("MSFT_trade_proceeds_match", 1500.0, 1500.0, True, "symbol: MSFT"),
         ("SAP_position_value_match", 2258.0, 2258.0, True, "symbol: SAP"),
@@ -173,6 +173,7 @@ def test_two_currency_year_statement():
         ("EUR_total_current_value_match", 2258.0, 2258.0, True, "currency: EUR"),
         ("USD_total_cost_basis_match", 1500.0, 1500.0, True, "currency: USD"),
         ("USD_total_current_value_match", 1686.0, 1686.0, True, "currency: USD"),
+        ("txn_dates_in_period", 0.0, 0.0, True, None),
     ]
     assert "investmentValue" not in data["summary"] and "currentValue" not in data["summary"]
     [mixed] = document["validation"]["summary_level"]["derived"]["checks"]
@@ -219,7 +220,8 @@ def test_grouped_figures_and_late_trades():
     assert [(c["name"], c["declared"], c["computed"]) for c in found.values()] == [
         ("NVDA_opening_units_match", 1200.0, 1200.0), ("NVDA_units_match", 1700.0, 1700.0),
         ("NVDA_position_value_match", 210018.0, 210018.0), ("NVDA_trade_proceeds_match", 226900.0, 226900.0),
-        ("total_cost_basis_match", 201025.0, 201025.0), ("total_current_value_match", 210018.0, 210018.0)]
+        ("total_cost_basis_match", 201025.0, 201025.0), ("total_current_value_match", 210018.0, 210018.0),
+        ("txn_dates_in_period", 0.0, 0.0)]
     assert document["validation"]["overall"] == "passed"
 
 
@@ -554,7 +556,14 @@ def test_a_one_day_statement_keeps_its_day_as_both_ends():
     block = one_day["data"]["transactions"]
     assert (block["startDate"], block["endDate"]) == (ist_midnight("2024-06-30"), ist_midnight("2024-06-30"))
     assert one_day["data"]["summary"] == month["data"]["summary"]
-    assert one_day["validation"] == month["validation"]
+    # Its trades of 3 and 12 June stand outside that day: the one check that differs.
+    day_checks = one_day["validation"]["summary_level"]["declared"]["checks"]
+    month_checks = month["validation"]["summary_level"]["declared"]["checks"]
+    assert day_checks[:-1] == month_checks[:-1] and month_checks[-1]["passed"]
+    assert (day_checks[-1]["name"], day_checks[-1]["passed"], day_checks[-1]["note"]) == (
+        "txn_dates_in_period", False, "2 rows dated outside the statement period 2024-06-30 to 2024-06-30: "
+        "transaction 1 (2024-06-03), transaction 2 (2024-06-12)")
+    assert one_day["validation"]["overall"] == "failed"
 
 
 CORPORATE_HEADER = ("Corporate Actions,Header,Asset Category,Currency,Report Date,Date/Time,Description,Quantity,"

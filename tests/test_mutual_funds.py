@@ -161,11 +161,12 @@ def test_report_checks_every_row_and_fund_house(main_doc):
         ("icici_prudential_mutual_fund_value_match", True, 0.0),
         ("overall_invested_match", True, 0.0),
         ("overall_value_match", True, 0.0),
+        ("txn_dates_in_period", True, None),
     ]
     assert checks[0]["note"] == ("scheme: Axis Bluechip Fund - Regular Growth (ISIN INF846K01164) "
                                  "in folio 91034567/12")
     assert checks[1]["note"] == checks[0]["note"]
-    assert checks[12]["note"] == "amc: HDFC Mutual Fund" and checks[-1]["note"] == "overall portfolio"
+    assert checks[12]["note"] == "amc: HDFC Mutual Fund" and checks[-2]["note"] == "overall portfolio"
     assert report["summary_level"]["derived"]["checks"] == []
 
 
@@ -239,7 +240,7 @@ def test_statement_without_summary_or_investor():
     assert data["venra"] == {"generatedDate": 1_700_000_000, "generatedDateDerived": True}
     assert [h["amc"] for h in holdings_of(doc)] == ["ICICI Prudential Mutual Fund"]
     assert [c["name"] for c in doc["validation"]["summary_level"]["declared"]["checks"]] == [
-        "inf109k01bl4_closing_units_match", "inf109k01bl4_market_value_match"]
+        "inf109k01bl4_closing_units_match", "inf109k01bl4_market_value_match", "txn_dates_in_period"]
     assert doc["validation"]["overall"] == "passed"
 
 

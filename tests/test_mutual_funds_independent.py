@@ -150,11 +150,14 @@ def test_statement_read_as_generated(sample, schema):
     declared_ok = True
     for check in checks:
         declared, computed, *missing = exp["checks"][check["name"]]
-        passed = not missing and check_passes(declared, computed)
+        # Rows outside the printed period: none, exactly; the shared builder keeps a delta only on failure.
+        exact = check["name"] == "txn_dates_in_period"
+        passed = not missing and (declared == computed if exact else check_passes(declared, computed))
         declared_ok &= passed
         delta = Decimal(declared) - Decimal(computed)
-        assert (check["declared"], check["computed"], check["delta"], check["passed"]) == \
-            (float(Decimal(declared)), float(Decimal(computed)), float(delta), passed), check["name"]
+        kept = None if exact and passed else float(delta)
+        assert (check["declared"], check["computed"], check.get("delta"), check["passed"]) == \
+            (float(Decimal(declared)), float(Decimal(computed)), kept, passed), check["name"]
     status = "failed" if not declared_ok else ("warning" if exp["failed_rows"] else "passed")
     assert validation["overall"] == status
 

@@ -13,7 +13,7 @@ FIXTURES = pathlib.Path(__file__).parent / "fixtures"
 
 def period_check(name, schema=None):
     path = FIXTURES / name
-    password = "12345010190" if path.suffix == ".pdf" else None
+    password = {"sbi": "12345010190", "mutual_funds": "Cas@2025"}.get(path.parent.name)
     report = venra.parse(path.read_bytes(), password, path.name, schema=schema)["validation"]
     checks = [c for group in ("declared", "derived") for c in report["summary_level"][group]["checks"]
               if c["name"] == "txn_dates_in_period"]
@@ -26,6 +26,11 @@ def period_check(name, schema=None):
      "1 row dated outside the statement period 2024-04-01 to 2024-04-15: transaction 8 (2024-05-03)"),
     ("sbi/sbi_row_after_period.pdf", "sbi/AccountStatement_01052024_103015.pdf", "failed", "declared",
      "1 row dated outside the statement period 2024-04-01 to 2024-04-30: transaction 6 (2024-05-03)"),
+    ("mutual_funds/cas_row_after_period.pdf", "mutual_funds/CAS_01042025103000_0042.pdf", "failed", "declared",
+     "1 row dated outside the statement period 2024-04-01 to 2025-03-31: transaction 4 (2025-04-05)"),
+    # A trade's day is the one New York's clocks showed.
+    ("broker/U1234567_trade_after_period.csv", "broker/U1234567_20240101_20240331.csv", "failed", "declared",
+     "1 row dated outside the statement period 2024-01-01 to 2024-03-31: transaction 3 (2024-04-02)"),
     ("banks/bob_row_after_period.xls", "banks/OpTransactionHistoryUX5_31-10-2024.xls", "failed", "declared",
      "1 row dated outside the statement period 2024-10-01 to 2024-10-31: transaction 7 (2024-11-03)"),
     ("banks/axis_row_after_period.xls", "banks/Axis Bank Statement_30-04-2024.xls", "failed", "declared",

@@ -83,4 +83,9 @@ Result<ValidationCheck> txn_dates_in_period_check(std::span<const CardTransactio
       period);
 }
 
+Result<ValidationCheck> txn_dates_in_period_check(std::span<const MutualFundTransaction> rows,
+                                                  const StatementPeriod& period) {
+  return txn_dates_in_period_check(rows.size(), [&](std::size_t i) { return rows[i].orderDate; }, period);
+}
+
 }  // namespace venra

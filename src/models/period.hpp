@@ -14,6 +14,7 @@
 #include "error/error.hpp"
 #include "models/card.hpp"
 #include "models/deposit.hpp"
+#include "models/mutual_funds.hpp"
 #include "models/report.hpp"
 
 namespace venra {
@@ -66,6 +67,9 @@ Result<ValidationCheck> txn_dates_in_period_check(std::span<const DepositTransac
                                                   const StatementPeriod& period);
 // The same over a card's rows by their India date of txnDate.
 Result<ValidationCheck> txn_dates_in_period_check(std::span<const CardTransaction> rows,
+                                                  const StatementPeriod& period);
+// The same over a fund statement's rows by the date each prints (orderDate).
+Result<ValidationCheck> txn_dates_in_period_check(std::span<const MutualFundTransaction> rows,
                                                   const StatementPeriod& period);
 
 }  // namespace venra

@@ -32,6 +32,7 @@
 #include "base/text.hpp"
 #include "decode/pdf/document.hpp"
 #include "models/helpers.hpp"
+#include "models/period.hpp"
 #include "mutual_funds/cas.hpp"
 #include "mutual_funds/readers.hpp"
 
@@ -464,6 +465,9 @@ Result<CasResult> CasWalk::finish() {
     if (period_) {
       block.startDate = year_month_day(period_->start);
       block.endDate = year_month_day(period_->end);
+    }
+    if (const auto period = StatementPeriod::printed(block.startDate, block.endDate)) {
+      VENRA_CHECK(add_check(report_, txn_dates_in_period_check(transactions_, *period)));
     }
     block.transaction = std::move(transactions_);
   }

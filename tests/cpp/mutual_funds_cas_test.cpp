@@ -750,7 +750,8 @@ TEST(CasWalk, FundHouseChecksFollowTheSummary) {
                        "axis_liquid_fund_closing_figures_printed", "axis_never_closed_fund_closing_units_match",
                        "axis_small_cap_fund_closing_units_match", "axis_small_cap_fund_closing_figures_printed",
                        "axis_mutual_fund_invested_match", "axis_mutual_fund_value_match",
-                       "zeta_mutual_fund_invested_match", "overall_invested_match", "overall_value_match"}));
+                       "zeta_mutual_fund_invested_match", "overall_invested_match", "overall_value_match",
+                       "txn_dates_in_period"}));
   EXPECT_TRUE(checks[0].passed);
   EXPECT_EQ(checks[0].note, "scheme: Axis Growth Fund (ISIN INF846K01164) in folio 111/1");
   EXPECT_TRUE(checks[1].passed) << "1,010.000 units at 55.8318 are the 56,390.12 printed";

@@ -22,6 +22,7 @@
 #include "intl_stocks/ibkr/statement.hpp"
 #include "intl_stocks/readers.hpp"
 #include "models/helpers.hpp"
+#include "models/period.hpp"
 
 namespace venra {
 namespace ibkr {
@@ -174,6 +175,16 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
   ValidationReport report;
   Assembly assembly;
   VENRA_CHECK(assemble_instruments(tables, assembly, report));
+  if (const auto period = StatementPeriod::printed(tables.period_start, tables.period_end)) {
+    const auto& trades = assembly.transactions;
+    VENRA_CHECK(add_check(report, txn_dates_in_period_check(
+                                      trades.size(),
+                                      [&](std::size_t i) -> std::optional<Date> {
+                                        const auto& at = trades[i].transactionDateTime;
+                                        return at ? new_york_date(*at) : std::nullopt;
+                                      },
+                                      *period)));
+  }
   report.row_level.checked_rows = assembly.transactions.size();
   finalize_validation_report(report);
 

@@ -111,6 +111,9 @@ TimeText read_ibkr_time(std::string_view text);
 std::optional<UtcDateTime> ibkr_datetime(std::string_view text);
 // The date a time text starts with; none when it does not read.
 std::optional<Date> ibkr_date(std::string_view text);
+// The date New York's clocks showed at the instant: the day the statement
+// printed a trade on. None before the zone's standard offsets (1883).
+std::optional<Date> new_york_date(UtcDateTime instant);
 
 // Where a trade stands in time, for ordering: its instant, or for a trade
 // printed with its date alone the start of that day in New York, so that a

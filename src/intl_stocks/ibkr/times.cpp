@@ -37,6 +37,19 @@ std::optional<UtcDateTime> ibkr_datetime(std::string_view text) {
   return parse_rfc3339(normalize_ibkr_date_text(text));
 }
 
+std::optional<Date> new_york_date(UtcDateTime instant) {
+  // Four hours behind UTC in daylight time, five in standard time: the wall
+  // time that maps back to this instant is the one New York showed.
+  constexpr std::int64_t kHour = 3600;
+  for (const std::int64_t behind : {4 * kHour, 5 * kHour}) {
+    const auto wall = utc_to_local(UtcDateTime{instant.seconds - behind, instant.nanoseconds});
+    if (!wall) continue;
+    const ZoneInstants back = us_eastern_to_utc(*wall);
+    if ((back.count >= 1 && back.earlier == instant) || (back.count == 2 && back.later == instant)) return wall->date;
+  }
+  return std::nullopt;
+}
+
 std::optional<Date> ibkr_date(std::string_view text) {
   const std::string normalized = normalize_ibkr_date_text(text);
   constexpr std::size_t kDateBytes = 10;
