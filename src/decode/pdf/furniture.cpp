@@ -43,14 +43,6 @@ void for_each_flow_line(const std::vector<PositionedChar>& glyphs, const std::ve
   }
 }
 
-struct FlowLine {
-  std::uint64_t text = 0;  // a hash of its glyphs' texts
-  std::uint64_t place = 0;
-  double y = 0;
-  bool prints = false;  // something other than blanks
-  bool figure = false;  // a figure with a decimal fraction
-};
-
 }  // namespace
 
 void PageFurniture::add_page(const std::vector<PositionedChar>& glyphs, const std::vector<bool>& line_starts) {
@@ -58,7 +50,8 @@ void PageFurniture::add_page(const std::vector<PositionedChar>& glyphs, const st
   constexpr std::uint64_t kHashStep = 1099511628211ULL;
   // Every glyph of every page passes here: one walk, a character at a time,
   // the open line's hash and flags held in locals.
-  std::vector<FlowLine> found;
+  std::vector<FlowLine>& found = found_;
+  found.clear();
   std::uint64_t hash = kHashStart;
   bool prints = false, figure = false;
   unsigned char before = 0, last = 0;
@@ -106,31 +99,33 @@ void PageFurniture::add_page(const std::vector<PositionedChar>& glyphs, const st
     rows_top = std::min(rows_top, line.y);
     rows_bottom = std::max(rows_bottom, line.y);
   }
-  std::vector<std::uint64_t> texts;
-  texts.reserve(found.size());
+  std::vector<std::uint64_t>& texts = texts_;
+  texts.clear();
   for (const FlowLine& line : found) texts.push_back(line.text);
   std::sort(texts.begin(), texts.end());
-  std::vector<std::uint64_t> signatures(found.size());
-  std::vector<std::uint64_t> candidates;
+  std::vector<std::uint64_t> signatures;  // left empty on a page without candidates
+  std::vector<std::uint64_t>& candidates = candidates_;
+  candidates.clear();
   for (std::size_t i = 0; i < found.size(); ++i) {
     const FlowLine& line = found[i];
     if (!line.prints || line.figure || !(line.y < rows_top || line.y > rows_bottom)) continue;
     const auto same = std::equal_range(texts.begin(), texts.end(), line.text);
     if (same.second - same.first != 1) continue;
     // 0 stands for no candidate.
+    if (signatures.empty()) signatures.resize(found.size());
     signatures[i] = std::max<std::uint64_t>(combine(line.text, line.place), 1);
     candidates.push_back(signatures[i]);
   }
   std::sort(candidates.begin(), candidates.end());
   if (pages_ == 0) {
-    first_page_ = std::move(candidates);
+    first_page_ = candidates;
   } else if (pages_ == 1) {
-    every_later_ = std::move(candidates);
+    every_later_ = candidates;
   } else {
-    std::vector<std::uint64_t> kept;
+    kept_.clear();
     std::set_intersection(every_later_.begin(), every_later_.end(), candidates.begin(), candidates.end(),
-                          std::back_inserter(kept));
-    every_later_ = std::move(kept);
+                          std::back_inserter(kept_));
+    every_later_.swap(kept_);
   }
   lines_.push_back(std::move(signatures));
   ++pages_;

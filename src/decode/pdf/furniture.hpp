@@ -45,6 +45,16 @@ class PageFurniture {
   std::vector<std::vector<std::uint64_t>> lines_;
   std::vector<std::uint64_t> first_page_;   // page 1's candidates, sorted
   std::vector<std::uint64_t> every_later_;  // on every page from the second on, sorted
+  // Room reused from page to page: a document may hold many small pages.
+  struct FlowLine {
+    std::uint64_t text;  // a hash of its glyphs' texts
+    std::uint64_t place;
+    double y;
+    bool prints;  // something other than blanks
+    bool figure;  // a figure with a decimal fraction
+  };
+  std::vector<FlowLine> found_;
+  std::vector<std::uint64_t> texts_, candidates_, kept_;
 };
 
 }  // namespace venra
