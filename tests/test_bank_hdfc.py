@@ -87,6 +87,19 @@ def test_broken_statements(name, overall, failing, rows):
     assert failed_rows(document) == rows
 
 
+def test_a_statement_cut_short_reads_at_most_warning():
+    # Six rows and nothing after them; a statement without a summary that still ends in its
+    # "Generated On:" line (hdfc_date_cells.xls) keeps reading "passed".
+    document = parse("hdfc_cut_short.xls")
+    assert len(document["data"]["transactions"]["transaction"]) == 6
+    assert document["validation"]["overall"] == "warning"
+    [check] = document["validation"]["summary_level"]["derived"]["checks"]
+    assert (check["name"], check["passed"], check["note"]) == (
+        "closing_summary_printed", False, "no STATEMENT SUMMARY block nor Generated On line printed: the statement "
+        "may be cut short, and rows after the last one read missing")
+    assert parse("hdfc_date_cells.xls")["validation"]["overall"] == "passed"
+
+
 def test_date_cells_page_break_and_grouped_od_limit():
     document = parse("hdfc_date_cells.xls")
     data = document["data"]

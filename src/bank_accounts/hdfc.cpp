@@ -107,6 +107,9 @@ struct Walk {
   bool in_table = false;
   bool in_summary = false;
   bool saw_table_heading = false;
+  // What ends every statement: the summary block, then the "Generated On:" line.
+  bool saw_summary_title = false;
+  bool saw_generated_on = false;
   std::optional<UtcDateTime> generated;
   // Where the table's columns stand, from its heading row; the leftmost is
   // the column the page's own lines (frames, page breaks, the summary) start in.
@@ -353,10 +356,12 @@ Status walk_rows(Walk& walk, const Sheet& sheet) {
       walk.in_table = false;
     } else if (first.find("STATEMENT SUMMARY") != std::string_view::npos) {
       walk.in_summary = true;
+      walk.saw_summary_title = true;
       walk.in_table = false;
     } else if (walk.in_summary) {
       VENRA_CHECK(read_summary_block_row(walk, sheet, index, texts));
     } else if (first.find("Generated On:") != std::string_view::npos) {
+      walk.saw_generated_on = true;
       read_generated_on(walk, row, texts.all());
     } else if (is_table_heading(walk, texts)) {
       // Also the heading repeated on a later page while the table is open.
@@ -491,6 +496,13 @@ Status check_statement(Walk& walk, DepositSummary& summary, const DepositTransac
     VENRA_CHECK(add_check(report, txn_dates_in_period_check(transactions, *period)));
   }
 
+  // A statement that stops after its rows, with neither its summary block
+  // nor the "Generated On:" line below it, may have lost its last rows too.
+  // One that prints the closing lines without a summary ends where the bank
+  // ended it.
+  if (!walk.saw_summary_title && !walk.saw_generated_on) {
+    VENRA_CHECK(add_check(report, closing_summary_missing("STATEMENT SUMMARY block nor Generated On line")));
+  }
   if (opening && !transactions.empty()) {
     VENRA_TRY(report.row_level, check_balance_chain(*opening, transactions));
   }
