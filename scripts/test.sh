@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the C++ unit tests and the Python tests against
 # the module installed into the checkout's virtual environment (.venv), the
-# portable wheels for x86-64 and aarch64 in fresh environments, then the C++
-# and Python tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# statement kits of ../shared/kits where they exist, the portable wheels for
+# x86-64 and aarch64 in fresh environments, then the C++ and Python tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -23,6 +24,14 @@ ctest --test-dir build/tests --output-on-failure -j "$jobs"
 
 echo "== Python tests"
 (cd tests && "$python" -m pytest -q -p no:cacheprovider --benchmark-disable .)
+
+# The statement kits beside the checkout hold valid statements that read: a
+# probe that falls short, unless tests/kit-exemptions.txt names it with its
+# reason, fails the run.
+if [ -d ../shared/kits ]; then
+  echo "== statement kits"
+  ../shared/kits/run --python "$python"
+fi
 
 echo "== the portable wheels, tried where the system's libraries cannot be found"
 scripts/build-wheel.sh
