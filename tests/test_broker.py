@@ -713,6 +713,19 @@ def test_net_asset_value_of_stocks(rows, compared, overall):
     assert document["validation"]["overall"] == overall
 
 
+def test_tables_of_a_section_that_the_reader_takes_nothing_from():
+    # Net Asset Value follows its asset classes with a rate of return under a Header row of its own.
+    document = read("broker/U7654321_rate_of_return.csv")
+    whole = read("broker/U7654321_four_currencies.csv")
+    assert (document["data"], document["validation"]) == (whole["data"], whole["validation"])
+    # A row of stocks under such a Header row would be lost: it is named.
+    text = (HEAD + NAV + "Net Asset Value,Data,Stock,0,110,0,110,110\n"
+            + "Net Asset Value,Header,Time Weighted Rate of Return\nNet Asset Value,Data,Stock,110\n")
+    assert str(parse_error(lambda: read_text(text))) == (
+        "Parse Error: IBKR activity statement line 5 (Net Asset Value): a row of Stock under the Header row of line 4, "
+        "which prints none of the columns such a row is read by")
+
+
 def test_one_ticker_on_two_listings():
     document = read("broker/U7654321_two_listings.csv")
     data = document["data"]

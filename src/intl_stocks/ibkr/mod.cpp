@@ -72,6 +72,8 @@ Status read_record(Tables& tables, const Record& record) {
   SectionColumns* columns = tables.columns_of(section);
   if (kind == "Header") {
     if (columns) columns->read_header(record.fields, record.line);
+  } else if (columns && columns->heads_another_table()) {
+    return columns->pass_over(record.fields, record.line);
   } else if (kind == "Data") {
     if (columns) {
       VENRA_CHECK(note_row_account(tables, *columns, record));

@@ -2,7 +2,8 @@
 // currency. Only the "Stock" row is taken: its Current Total is the worth of
 // the positions, which Open Positions also prints in the base currency. The
 // other classes (cash, options, accruals) hold nothing the record carries
-// and are not compared.
+// and are not compared, nor is the rate of return the section prints in a
+// table of its own after them.
 #include "intl_stocks/ibkr/statement.hpp"
 
 namespace venra::ibkr {
@@ -18,7 +19,7 @@ const std::span<const Column> kNetAssetValueColumns = kColumns;
 Status read_net_asset_value_row(Tables& tables, const Record& record) {
   const SectionColumns& columns = tables.net_asset_value_columns;
   VENRA_TRY(const std::string_view asset_class, record.text(columns, kAssetClass));
-  if (trim(asset_class) != "Stock") return {};
+  if (trim(asset_class) != kStockClass) return {};
   VENRA_TRY(tables.net_asset_value_stock, record.figure(columns, kCurrentTotal));
   return {};
 }

@@ -78,6 +78,8 @@ constexpr std::string_view kBaseTotalPrefix = "Total in ";
 constexpr std::string_view kAccountColumn = "Account";
 
 constexpr std::string_view kStocks = "Stocks";
+// Net Asset Value names the stocks' asset class in the singular.
+constexpr std::string_view kStockClass = "Stock";
 
 template <std::size_t N>
 bool is_one_of(std::string_view text, const std::array<std::string_view, N>& names) {
@@ -194,7 +196,10 @@ struct SymbolTrades {
 // row, or where they usually stand while it has printed none.
 class SectionColumns {
  public:
-  SectionColumns(std::string_view section, std::span<const Column> columns) : section_(section), columns_(columns) {}
+  // `mark` is the asset category (or class) printed on every row the reader
+  // takes from the section.
+  SectionColumns(std::string_view section, std::span<const Column> columns, std::string_view mark = kStocks)
+      : section_(section), columns_(columns), mark_(mark) {}
 
   // Names are compared trimmed; a name printed twice is taken where it first
   // stands.
@@ -224,6 +229,30 @@ class SectionColumns {
   }
   std::string_view name(std::size_t column) const { return columns_[column].name; }
 
+  // A section may print several tables, each under its own Header row (Net
+  // Asset Value follows its asset classes with a rate of return); one that
+  // prints none of the names the reader needs heads a table it takes nothing
+  // from, and its rows are passed over. A row there that prints the mark of
+  // the rows the reader takes is refused by name, since passing it over
+  // would drop its figures.
+  bool heads_another_table() const {
+    if (header_line_ == 0) return false;
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+      if (columns_[column].needed && found_[column] != kNowhere) return false;
+    }
+    return true;
+  }
+  Status pass_over(const CsvRecord& row, std::size_t line) const {
+    for (std::size_t index = 2; index < row.size(); ++index) {
+      if (trim(row[index]) != mark_) continue;
+      return ParseError::parse_error("IBKR activity statement line " + std::to_string(line) + " (" +
+                                     std::string(section_) + "): a row of " + std::string(mark_) +
+                                     " under the Header row of line " + std::to_string(header_line_) +
+                                     ", which prints none of the columns such a row is read by");
+    }
+    return {};
+  }
+
   // The field that names a row's account, when the Header row prints one.
   std::optional<std::size_t> account() const {
     return account_ == kNowhere ? std::nullopt : std::optional<std::size_t>(account_);
@@ -244,6 +273,7 @@ class SectionColumns {
   static constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
   std::string_view section_;
   std::span<const Column> columns_;
+  std::string_view mark_;
   std::size_t header_line_ = 0;  // 0 while the section has printed no Header row
   std::vector<std::size_t> found_;
   std::size_t account_ = kNowhere;
@@ -276,7 +306,7 @@ struct Tables {
   SectionColumns trade_columns{"Trades", kTradeColumns};
   SectionColumns corporate_action_columns{kCorporateActions, kCorporateActionColumns};
   SectionColumns transfer_columns{kTransfers, kTransferColumns};
-  SectionColumns net_asset_value_columns{kNetAssetValue, kNetAssetValueColumns};
+  SectionColumns net_asset_value_columns{kNetAssetValue, kNetAssetValueColumns, kStockClass};
 
   // Where the last stock trade taken and the last Trades "Total" row stand:
   // a statement that closes its trades with Total rows closes every block.
