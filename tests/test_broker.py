@@ -692,6 +692,20 @@ def test_four_currencies_summed_in_the_base_currency():
     assert document["validation"]["overall"] == "passed"
 
 
+def test_several_currencies_without_a_base_currency_total():
+    # The Net Asset Value prints the stocks' worth in dollars; their cost is printed in no one currency.
+    document = read("broker/U7654321_no_base_total.csv")
+    assert document["data"]["summary"]["currentValue"] == 27790.7
+    assert "investmentValue" not in document["data"]["summary"]
+    assert document["validation"]["overall"] == "passed"
+    # Without a Net Asset Value either, the summary gives no figure and says why.
+    text = (HEAD + position_row("ABC", "5", "50", "50") + "Open Positions,Data,Summary,Stocks,EUR,XYZ,5,1,0,50,10,50,0,\n"
+            + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\nOpen Positions,Total,,Stocks,EUR,,,,,50,,50,0\n")
+    document = read_text(text)
+    assert set(document["data"]["summary"]) == {"investment"}
+    assert [c["name"] for c in document["validation"]["summary_level"]["derived"]["checks"]] == ["position_currencies"]
+
+
 NAV = "Net Asset Value,Header,Asset Class,Prior Total,Current Long,Current Short,Current Total,Change\n"
 
 

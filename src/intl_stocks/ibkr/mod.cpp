@@ -197,10 +197,8 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
   account.profile = EquitiesProfile{EquitiesHolders{{std::move(holder)}}};
   EquitiesSummary summary;
   summary.investment.holdings.holding = std::move(assembly.holdings);
-  if (assembly.summary) {
-    summary.investmentValue = assembly.summary->cost_basis;
-    summary.currentValue = assembly.summary->value;
-  }
+  summary.investmentValue = assembly.summary_cost_basis;
+  summary.currentValue = assembly.summary_value;
   account.summary = std::move(summary);
   EquityTransactions block;
   block.startDate = tables.period_start;

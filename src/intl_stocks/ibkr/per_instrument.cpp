@@ -385,26 +385,33 @@ Status total_checks(const Tables& tables, Assembly& assembly, ValidationReport& 
     VENRA_CHECK(add_check(report, declared_check(prefix + "total_current_value_match", declared.value, sums.value,
                                                  note)));
   }
-  if (!several) {
-    assembly.summary = computed.begin()->second;
-  } else {
-    assembly.summary = base_currency_totals(tables);
-  }
-  if (several && !assembly.summary) {
-    std::string codes;
-    for (const auto& entry : computed) codes += (codes.empty() ? "" : ", ") + entry.first;
-    VENRA_CHECK(add_check(report, derived_check("position_currencies", Decimal::from_int(1),
-                                                Decimal::from_int(static_cast<std::int64_t>(computed.size())),
-                                                "positions in " + codes + "; no summary totals across currencies")));
+  const std::optional<DeclaredTotals> totals =
+      several ? base_currency_totals(tables) : std::optional<DeclaredTotals>(computed.begin()->second);
+  if (totals) {
+    assembly.summary_cost_basis = totals->cost_basis;
+    assembly.summary_value = totals->value;
   }
   // The stocks' worth in the base currency: the converted Total row, or the
   // positions' own total where they are all in the base currency.
   const bool in_base = !several && (tables.base_currency.empty() || computed.begin()->first == tables.base_currency);
-  if (tables.net_asset_value_stock && (several ? assembly.summary.has_value() : in_base)) {
+  if (tables.net_asset_value_stock && (several ? totals.has_value() : in_base)) {
     VENRA_CHECK(add_check(report, declared_check("net_asset_value_stock_match", *tables.net_asset_value_stock,
-                                                 assembly.summary->value,
+                                                 totals->value,
                                                  "Net Asset Value: Stock against the Open Positions total")));
   }
+  if (!several || totals) return {};
+  // Without a Total row converted to the base currency, the Net Asset Value
+  // still prints the stocks' worth in it; their cost it prints in no one
+  // currency, so the summary gives none.
+  if (tables.net_asset_value_stock) {
+    assembly.summary_value = *tables.net_asset_value_stock;
+    return {};
+  }
+  std::string codes;
+  for (const auto& entry : computed) codes += (codes.empty() ? "" : ", ") + entry.first;
+  VENRA_CHECK(add_check(report, derived_check("position_currencies", Decimal::from_int(1),
+                                              Decimal::from_int(static_cast<std::int64_t>(computed.size())),
+                                              "positions in " + codes + "; no summary totals across currencies")));
   return {};
 }
 

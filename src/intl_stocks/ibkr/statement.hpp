@@ -400,9 +400,10 @@ struct Assembly {
   std::vector<EquityTransaction> transactions;
   std::map<std::string, DeclaredTotals> totals;  // computed, by currency
   // The figures the summary gives: the positions' own total where they are
-  // in one currency, the base-currency total the statement prints where they
-  // are in several; none where it prints none.
-  std::optional<DeclaredTotals> summary;
+  // in one currency, the base-currency figures the statement prints where
+  // they are in several; each absent where it prints none.
+  std::optional<Decimal> summary_cost_basis;
+  std::optional<Decimal> summary_value;
 };
 
 // The holdings and transactions of every instrument the tables name, with
