@@ -132,7 +132,12 @@ def test_quarter_checks_pass(quarter):
         "ACME.OLD_position_value_match", "BRK_B_opening_units_match", "BRK_B_units_match",
         "BRK_B_position_value_match", "BRK_B_trade_proceeds_match", "SAP_opening_units_match", "SAP_units_match",
         "SAP_trade_proceeds_match", "total_cost_basis_match", "total_current_value_match", "txn_dates_in_period"]
-    assert all(c["passed"] and "delta" not in c for c in found.values())
+    assert all(c["passed"] for c in found.values())
+    # The value and proceeds checks keep their difference, passed or not; the others only when they fail.
+    assert {n: c["delta"] for n, c in found.items() if "delta" in c} == {
+        "AAPL_position_value_match": 0.0, "AAPL_trade_proceeds_match": 0.0, "ACME_position_value_match": 0.0,
+        "ACME.OLD_position_value_match": 0.0, "BRK_B_position_value_match": 0.0, "BRK_B_trade_proceeds_match": 0.0,
+        "SAP_trade_proceeds_match": 0.0}
     assert found["BRK_B_opening_units_match"]["note"] == "symbol: BRK B (Prior Quantity from MTM)"
     assert found["SAP_opening_units_match"]["declared"] == 4.0
     assert "note" not in found["total_cost_basis_match"]
@@ -612,6 +617,26 @@ def test_figures_that_no_longer_agree_with_those_beside_them_fail(name, failing,
         assert {n: (c["declared"], c["computed"]) for n, c in found.items() if not c["passed"]} == failing
         assert found[list(failing)[-1]]["note"] == note
         assert document["validation"]["overall"] == "failed"
+
+
+@pytest.mark.parametrize("name, overall, value_check", [
+    # 250,000 at a close printed 0.0123 (0.01234) worth 3,085.00: 10.00 off, within 250,000 x 0.00005 + 0.005.
+    ("broker/U1122334_rounded_prices.csv", "passed",
+     (True, 10.0, "symbol: PNY (within 12.505, what the printed places of the close price and the value can hide)")),
+    # The same value raised by 20.00 is more than the rounding can hide.
+    ("broker/U1122334_rounded_value_raised.csv", "failed", (False, 30.0, "symbol: PNY")),
+])
+def test_values_worked_from_rounded_prices(name, overall, value_check):
+    document = read(name)
+    found = checks(document)
+    check = found["PNY_position_value_match"]
+    assert (check["passed"], check["delta"], check["note"]) == value_check
+    # A buy of 100,000 at an average fill printed 12.3457 for 1,234,567.80: 2.20 off, within 100,000 x 0.00005.
+    check = found["BIG_trade_proceeds_match"]
+    assert (check["passed"], check["declared"], check["computed"], check["delta"], check["note"]) == (
+        True, 1234567.8, 1234570.0, -2.2,
+        "symbol: BIG (within 5.005, what the printed places of the prices and the proceeds can hide)")
+    assert document["validation"]["overall"] == overall
 
 
 def test_units_and_values_at_the_precision_printed():

@@ -8,6 +8,29 @@
 #include "models/helpers.hpp"
 
 namespace venra::ibkr {
+
+namespace {
+
+// Half a unit in the last place a figure is printed to (0.005 for 12.34).
+Decimal half_last_place(const Decimal& printed) {
+  const int place = std::min(printed.scale() + 1, Decimal::kMaxScale);
+  return Decimal::from_parts(5, place, false).value_or(Decimal{});
+}
+
+}  // namespace
+
+Result<Decimal> rounding_allowance(const Decimal& quantity, const Decimal& multiplier, const Decimal& price,
+                                   const Decimal& value) {
+  VENRA_TRY(const Decimal units, quantity.abs().mul(multiplier.abs()));
+  VENRA_TRY(const Decimal hidden, units.mul(half_last_place(price)));
+  return hidden.add(half_last_place(value));
+}
+
+bool within_rounding(const Decimal& difference, const Decimal& allowance) {
+  const Decimal off = difference.abs();
+  return off < Decimal::from_int(1) || off <= allowance;
+}
+
 namespace {
 
 // An instrument renamed during the period appears under each of its names;
@@ -33,13 +56,36 @@ struct Instrument {
   Decimal transferred;
 };
 
+// A note's remark on a difference that only the printed places explain.
+std::string rounding_remark(const Decimal& difference, const Decimal& allowance, std::string_view figures) {
+  if (difference.abs() < Decimal::from_int(1)) return {};
+  return "within " + allowance.normalized().to_string() + ", what the printed places of " + std::string(figures) + " can hide";
+}
+
 // A position is worth its quantity times its close price (and the contract's
 // multiplier): the value printed beside them is held to that, per row as
-// printed, within the money tolerance.
+// printed, within what the printed places of the price and the value can
+// hide. The check keeps its difference whether it passed or not.
 Result<ValidationCheck> position_value_check(const std::string& symbol, const OpenPosition& position) {
   VENRA_TRY(const Decimal contracts, position.quantity.mul(position.close_price));
   VENRA_TRY(const Decimal worth, contracts.mul(position.multiplier));
-  return declared_check(check_name(symbol) + "_position_value_match", position.value, worth, "symbol: " + symbol);
+  VENRA_TRY(const Decimal difference, position.value.sub(worth));
+  VENRA_TRY(const Decimal allowance,
+            rounding_allowance(position.quantity, position.multiplier, position.close_price, position.value));
+  ValidationCheck check;
+  check.name = check_name(symbol) + "_position_value_match";
+  check.passed = within_rounding(difference, allowance);
+  check.source = CheckSource::declared;
+  check.declared = position.value;
+  check.computed = worth;
+  check.delta = difference;
+  check.note = "symbol: " + symbol;
+  if (check.passed) {
+    if (auto remark = rounding_remark(difference, allowance, "the close price and the value"); !remark.empty()) {
+      *check.note += " (" + remark + ")";
+    }
+  }
+  return check;
 }
 
 // How checks and notes name a listing: its symbol, followed by its currency
@@ -118,6 +164,7 @@ Result<std::map<Listing, Instrument>> gather_instruments(Tables& tables) {
     ProceedsTally& sum = joined.proceeds;
     VENRA_TRY(sum.printed, sum.printed.add(filed.proceeds.printed));
     VENRA_TRY(sum.computed, sum.computed.add(filed.proceeds.computed));
+    VENRA_TRY(sum.allowance, sum.allowance.add(filed.proceeds.allowance));
     sum.orders += filed.proceeds.orders;
     if (sum.disagreeing == 0) sum.first_disagreeing = std::move(filed.proceeds.first_disagreeing);
     sum.disagreeing += filed.proceeds.disagreeing;
@@ -180,8 +227,8 @@ PriorMatch prior_quantity(const Tables& tables, const Listing& key, const Decima
 }
 
 // Passes when every order's proceeds agree with its quantity times its
-// price; the sums stand beside it, and a failure names the first order that
-// does not agree.
+// price; the sums and their difference stand beside it, and a failure names
+// the first order that does not agree.
 ValidationCheck proceeds_check(const std::string& symbol, const ProceedsTally& tally) {
   ValidationCheck check;
   check.name = check_name(symbol) + "_trade_proceeds_match";
@@ -190,10 +237,15 @@ ValidationCheck proceeds_check(const std::string& symbol, const ProceedsTally& t
   check.declared = tally.printed;
   check.computed = tally.computed;
   check.note = "symbol: " + symbol;
+  if (auto delta = tally.printed.sub(tally.computed); delta.ok()) check.delta = delta.value();
   if (!check.passed) {
-    if (auto delta = tally.printed.sub(tally.computed); delta.ok()) check.delta = delta.value();
     *check.note += " (" + std::to_string(tally.disagreeing) + " of " + std::to_string(tally.orders) +
                    " orders print proceeds other than quantity x price; the first at " + tally.first_disagreeing + ")";
+  } else if (check.delta) {
+    if (auto remark = rounding_remark(*check.delta, tally.allowance, "the prices and the proceeds");
+        !remark.empty()) {
+      *check.note += " (" + remark + ")";
+    }
   }
   return check;
 }

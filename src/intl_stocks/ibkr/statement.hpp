@@ -123,6 +123,20 @@ std::optional<Date> new_york_date(UtcDateTime instant);
 // comes first. None for a text that does not read.
 std::optional<UtcDateTime> trade_instant(std::string_view normalized);
 
+// ---- figures worked from rounded figures ----
+
+// A value printed beside its quantity and price is their product rounded,
+// and the price may itself be printed rounded (a penny stock's close to four
+// places, an average fill): the product of the printed figures can then miss
+// the printed value by what their roundings hide. That is |quantity| x
+// multiplier x half a unit in the price's last printed place, plus half a
+// unit in the value's last place.
+Result<Decimal> rounding_allowance(const Decimal& quantity, const Decimal& multiplier, const Decimal& price,
+                                   const Decimal& value);
+// Whether the two differ by no more than rounding: within the money
+// tolerance, or within the allowance.
+bool within_rounding(const Decimal& difference, const Decimal& allowance);
+
 // ---- the pass over the records ----
 
 // One listing of an instrument: its symbol and the currency it trades in
@@ -182,6 +196,7 @@ struct TradeRow {
 struct ProceedsTally {
   Decimal printed;   // the orders' proceeds, without their signs
   Decimal computed;  // quantity x price of the same orders, without their signs
+  Decimal allowance;  // what the orders' printed places can hide, summed
   std::uint64_t orders = 0;
   std::uint64_t disagreeing = 0;
   std::string first_disagreeing;  // "line 15: -1 at 1150.00 for proceeds 1250.00"

@@ -34,7 +34,8 @@ const std::span<const Column> kTradeColumns = kColumns;
 namespace {
 
 // A buy pays and a sell receives its quantity times its price: the proceeds
-// print that product with the opposite sign, within the money tolerance.
+// print that product with the opposite sign, within what the printed places
+// of the price and the proceeds can hide.
 Status tally_proceeds(ProceedsTally& tally, std::size_t line, const Decimal& quantity, const Decimal& price,
                       const Decimal& proceeds) {
   auto product = quantity.mul(price);
@@ -47,7 +48,9 @@ Status tally_proceeds(ProceedsTally& tally, std::size_t line, const Decimal& qua
   VENRA_TRY(tally.computed, tally.computed.add(priced.abs()));
   ++tally.orders;
   VENRA_TRY(const Decimal off, proceeds.add(priced));
-  if (off.abs() < Decimal::from_int(1)) return {};
+  VENRA_TRY(const Decimal allowance, rounding_allowance(quantity, Decimal::from_int(1), price, proceeds));
+  VENRA_TRY(tally.allowance, tally.allowance.add(allowance));
+  if (within_rounding(off, allowance)) return {};
   if (tally.disagreeing++ == 0) {
     tally.first_disagreeing = "line " + std::to_string(line) + ": " + quantity.to_string() + " at " +
                               price.to_string() + " for proceeds " + proceeds.to_string();
