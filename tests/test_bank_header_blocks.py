@@ -13,6 +13,9 @@ from bank_statements import parse
     # The period line, too, moves two rows down.
     ("hdfc_two_blanks_above_holder.xls", "Acct_Statement_XXXXXXXX6789_15042024.xls"),
     ("hdfc_note_above_shifted.xls", "Acct_Statement_XXXXXXXX6789_15042024.xls"),
+    # A title in the name's column is no name.
+    ("hdfc_title_in_column_a.xls", "Acct_Statement_XXXXXXXX6789_15042024.xls"),
+    ("hdfc_title_in_column_a_one_blank.xls", "Acct_Statement_XXXXXXXX6789_15042024.xls"),
     # The period line, printed just above the table, moves past row 20.
     ("hdfc_period_above_table_two_blanks.xls", "hdfc_period_above_table.xls"),
     ("bob_note_above.xls", "OpTransactionHistoryUX5_31-10-2024.xls"),
@@ -25,3 +28,9 @@ def test_a_moved_header_block_reads_as_its_plain_twin(name, twin):
     assert moved["data"]["profile"] == plain["data"]["profile"]
     assert moved["data"] == plain["data"]
     assert moved["validation"] == plain["validation"]
+
+
+def test_a_name_printed_blank_is_left_out_and_the_address_kept():
+    holder = parse("hdfc_blank_holder_name.xls")["data"]["profile"]["holders"]["holder"][0]
+    assert holder["name"] == ""
+    assert holder["address"] == "FLAT 12 SUNRISE APARTMENTS, LANE 5 KOREGAON PARK, PUNE 411001, MAHARASHTRA INDIA"

@@ -43,6 +43,8 @@ constexpr std::size_t kAddressLines = 5;
 // Where the block stands in a sheet without the title row: the rows the
 // bank's own download puts it in.
 constexpr std::size_t kHolderNameRow = 5;
+// Where the bank prints the name: this many rows under its title row.
+constexpr std::size_t kNameBelowTitle = 5;
 
 // The transaction table's columns, by the headings it prints; "Date" and
 // "Narration" together make a row its heading.
@@ -142,40 +144,63 @@ void collect_heading_row(Walk& walk, std::span<const std::string_view> texts) {
   walk.header_rows.emplace_back(texts.begin(), texts.end());
 }
 
+// A title of the statement ("HDFC BANK Ltd.", "Statement of accounts"), in any case.
+bool is_title(std::string_view text) {
+  const std::string upper = to_upper(trim(text));
+  return upper.starts_with(kBankTitle) || upper.starts_with(kStatementTitle);
+}
+
 // The row of the bank's title, where the rows above are a person's notes.
 std::optional<std::size_t> title_row(const Walk& walk) {
   for (std::size_t row = 0; row < walk.header_rows.size(); ++row) {
-    for (const std::string& text : walk.header_rows[row]) {
-      const std::string upper = to_upper(trim(text));
-      if (upper.starts_with(kBankTitle) || upper.starts_with(kStatementTitle)) return row;
-    }
+    if (std::any_of(walk.header_rows[row].begin(), walk.header_rows[row].end(), is_title)) return row;
   }
   return std::nullopt;
+}
+
+bool blank_row(const std::vector<std::string>& row) {
+  return std::all_of(row.begin(), row.end(), [](const std::string& text) { return trim(text).empty(); });
 }
 
 // The holder's name and address lines from the holder block, in the column
 // the table starts in (the first, unless a title stands left of it): the
 // name on the first line under the title row that prints there, which a
-// label (text with a colon) never is, the address under it. Without a title
-// row the block is read where the bank puts it.
+// title or a label (text with a colon) never is, the address under it.
+// Without a title row the block is read where the bank puts it.
+//
+// The bank prints the name a fixed number of rows under its title, beside
+// the account facts; blank rows a person adds above the block move it down.
+// A first line that stands below that row, while the row prints something
+// else, follows a name printed blank: it is the address, and the name is
+// left out rather than taken from it. A line with a title (MR, MS ...) is
+// the name wherever it stands.
 void read_holder_block(const Walk& walk, DepositHolder& holder) {
   const auto text_in = [&](std::size_t row) -> std::string_view {
     if (row >= walk.header_rows.size() || walk.lead >= walk.header_rows[row].size()) return {};
     return trim(walk.header_rows[row][walk.lead]);
   };
   std::optional<std::size_t> name_row;
+  bool name_printed = true;
   if (const auto title = title_row(walk)) {
-    for (std::size_t row = *title + 1; row < walk.header_rows.size() && !name_row; ++row) {
+    std::optional<std::size_t> first_line;
+    for (std::size_t row = *title + 1; row < walk.header_rows.size() && !first_line; ++row) {
       const std::string_view text = text_in(row);
-      if (text.empty()) continue;
+      if (text.empty() || is_title(text)) continue;
       if (text.find(':') != std::string_view::npos) break;  // the block's labels, and no name above them
-      name_row = row;
+      first_line = row;
+    }
+    if (!first_line) return;
+    std::size_t bank_place = *title + kNameBelowTitle;
+    while (bank_place < *first_line && blank_row(walk.header_rows[bank_place])) ++bank_place;
+    name_row = first_line;
+    if (*first_line > bank_place && !strip_honorific(text_in(*first_line))) {
+      name_row = bank_place;
+      name_printed = false;
     }
   } else {
     name_row = kHolderNameRow;
   }
-  if (!name_row) return;
-  const std::string_view name = text_in(*name_row);
+  const std::string_view name = name_printed ? text_in(*name_row) : std::string_view{};
   if (!name.empty()) {
     auto without_title = strip_honorific(name);
     holder.name = without_title ? *without_title : collapse_whitespace(name);
