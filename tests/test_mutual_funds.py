@@ -142,17 +142,17 @@ def test_report_checks_every_row_and_fund_house(main_doc):
     checks = report["summary_level"]["declared"]["checks"]
     assert [(c["name"], c["passed"], c.get("delta")) for c in checks] == [
         # Each scheme's closing units against its rows and its market value against those units at
-        # its NAV, as the schemes close; the latter by the shared rule, which keeps no passing delta.
+        # its NAV, as the schemes close, each keeping its difference.
         ("inf846k01164_closing_units_match", True, 0.0),
-        ("inf846k01164_market_value_match", True, None),
+        ("inf846k01164_market_value_match", True, 0.0),
         ("inf846k01ch7_closing_units_match", True, 0.0),
-        ("inf846k01ch7_market_value_match", True, None),
+        ("inf846k01ch7_market_value_match", True, 0.0),
         ("inf179k01608_closing_units_match", True, 0.0),
-        ("inf179k01608_market_value_match", True, None),
+        ("inf179k01608_market_value_match", True, 0.0),
         ("inf179k01bb8_closing_units_match", True, 0.0),
-        ("inf179k01bb8_market_value_match", True, None),
+        ("inf179k01bb8_market_value_match", True, 0.0),
         ("inf109k01bl4_closing_units_match", True, 0.0),
-        ("inf109k01bl4_market_value_match", True, None),
+        ("inf109k01bl4_market_value_match", True, 0.0),
         ("axis_mutual_fund_invested_match", True, 0.0),
         ("axis_mutual_fund_value_match", True, 0.0),
         ("hdfc_mutual_fund_invested_match", True, 0.0),
@@ -379,6 +379,19 @@ def test_closing_figures_that_disagree_fail_the_scheme(name, failed):
         doc = parse(name, schema=schema)
         assert doc["validation"]["overall"] == "failed"
         assert failed_checks(doc) == failed
+
+
+def test_market_value_rounded_for_print_passes_with_its_difference():
+    # 45,262.055 units at a NAV of 1,795.432449 printed as 1795.4324: the value the registrar printed is 2.22
+    # above the printed figures' product, within the 3.17 their rounding can hide. It used to fail.
+    doc = parse("cas_high_nav_rounded.pdf")
+    assert doc["validation"]["overall"] == "passed"
+    checks = {c["name"]: c for c in doc["validation"]["summary_level"]["declared"]["checks"]}
+    flexi_cap = checks["inf179k01608_market_value_match"]
+    assert (flexi_cap["passed"], flexi_cap["declared"], flexi_cap["computed"], flexi_cap["delta"]) == \
+        (True, 81264962.26, 81264960.04, 2.22)
+    # Every scheme's check keeps its difference, passed or not.
+    assert [c["delta"] for name, c in checks.items() if name.endswith("_market_value_match")] == [0.0, 0.0, 2.22, 0.0, 0.0]
 
 
 def test_scheme_without_closing_line_keeps_its_rows_and_fails(main_doc):

@@ -46,6 +46,21 @@ std::string scheme_check_name(const MutualFundHolding& holding, std::string_view
   return check_name(suffix, key.empty() ? "scheme" : key);
 }
 
+// Half a unit in the last place `figure` prints.
+Decimal half_last_place(const Decimal& figure) {
+  return Decimal::from_parts(5, figure.scale() + 1, false).value_or(Decimal());
+}
+
+// How far units times NAV may stray from the value printed beside them when
+// all three are printed rounded: the units times the NAV's rounding, the NAV
+// times the units', and the value's own.
+Result<Decimal> rounding_allowance(const Decimal& units, const Decimal& nav, const Decimal& value) {
+  VENRA_TRY(Decimal from_nav, units.abs().mul(half_last_place(nav)));
+  VENRA_TRY(Decimal from_units, nav.abs().mul(half_last_place(units)));
+  VENRA_TRY(Decimal both, from_nav.add(from_units));
+  return both.add(half_last_place(value));
+}
+
 std::string closing_units_check_name(const MutualFundHolding& holding) {
   return scheme_check_name(holding, "_closing_units_match");
 }
@@ -196,14 +211,20 @@ Status finish_closing_figures(MutualFundHolding& holding, const ClosingFigures& 
     VENRA_TRY(extension.unrealizedPl, extension.currentValue->sub(*extension.totalInvested));
   }
   // The market value is the closing units at the NAV, both printed beside
-  // it, to the paisa it is printed to; the rows' amounts are not held to
-  // their units at their price (stamp duty and NAV rounding part them).
+  // it; the rows' amounts are not held to their units at their price (stamp
+  // duty and NAV rounding part them). The registrar multiplies figures it
+  // prints rounded, so the product may stray by what their last places hide:
+  // for a high NAV on a large balance, many rupees. Within a rupee it passes
+  // as it always did.
   if (found.units && found.nav && extension.currentValue) {
+    const Decimal& value = *extension.currentValue;
     VENRA_TRY(Decimal at_nav, holding.closingUnits.mul(holding.nav));
-    VENRA_CHECK(add_check(report, declared_check(scheme_check_name(holding, "_market_value_match"),
-                                                 *extension.currentValue,
-                                                 at_nav.round_half_away(extension.currentValue->scale()),
-                                                 "scheme: " + scheme_label(holding))));
+    VENRA_TRY(Decimal allowance, rounding_allowance(holding.closingUnits, holding.nav, value));
+    VENRA_TRY(ValidationCheck check,
+              compared_check(scheme_check_name(holding, "_market_value_match"), value,
+                             at_nav.round_half_away(value.scale()), allowance, "scheme: " + scheme_label(holding)));
+    check.passed = check.passed || check.delta->abs() < Decimal::from_int(1);
+    report.summary_level.pending_checks.push_back(std::move(check));
   }
   std::string missing;
   for (const auto& [printed, label] : {std::pair{found.nav, "NAV"}, std::pair{found.cost, "Total Cost Value"},

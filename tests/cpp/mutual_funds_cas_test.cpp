@@ -834,11 +834,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingUnits,
                                            ClosingCase{"", "120.0004", false}));
 
 // The market value the closing line prints against its closing units at its
-// NAV, at the paisa it is printed to and within the shared tolerance (under
-// a rupee); without a NAV or closing units there is nothing to compare.
+// NAV, at the paisa it is printed to, within what the rounding of the three
+// printed figures can hide or under a rupee; without a NAV or closing units
+// there is nothing to compare. The difference is kept, passed or not.
 struct MarketValueCase {
   std::string closing_line;
   std::optional<bool> passes;  // none: no check is built
+  std::string_view delta;
   std::string_view why;
 };
 
@@ -853,24 +855,31 @@ TEST_P(MarketValue, IsTheClosingUnitsAtTheNav) {
   ASSERT_EQ(found.has_value(), GetParam().passes.has_value()) << GetParam().why;
   if (!found) return;
   EXPECT_EQ(found->passed, *GetParam().passes) << GetParam().why;
-  EXPECT_EQ(found->computed, dec("56390.12")) << GetParam().why;
+  EXPECT_EQ(found->delta, dec(GetParam().delta)) << GetParam().why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarketValue,
     ::testing::Values(
         MarketValueCase{"Closing Unit Balance: 1,010.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on 31-Mar-2025: "
-                        "INR 56,390.12", true, "56,390.1180 to the paisa"},
+                        "INR 56,390.12", true, "0.00", "56,390.1180 to the paisa"},
         MarketValueCase{"Closing Unit Balance: 1,010.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on 31-Mar-2025: "
-                        "INR 56,391.11", true, "99 paise off stays within the shared tolerance"},
+                        "INR 56,391.11", true, "0.99", "99 paise off stays within the shared tolerance"},
         MarketValueCase{"Closing Unit Balance: 1,010.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on 31-Mar-2025: "
-                        "INR 57,390.12", false, "raised by 1,000.00"},
+                        "INR 57,390.12", false, "1000.00", "raised by 1,000.00"},
         MarketValueCase{"Closing Unit Balance: 1,010.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on 31-Mar-2025: "
-                        "INR 56,391.12", false, "a rupee off is past it"},
-        MarketValueCase{"Closing Unit Balance: 1,010.000 Market Value on 31-Mar-2025: INR 56,390.12", std::nullopt,
+                        "INR 56,391.12", false, "1.00", "a rupee off is past both the tolerance and the rounding (0.08)"},
+        // 45,262.055 x 0.00005 + 1,795.4324 x 0.0005 + 0.005 = 3.17 the printed places can hide.
+        MarketValueCase{"Closing Unit Balance: 45,262.055 NAV on 31-Mar-2025: INR 1795.4324 Market Value on "
+                        "31-Mar-2025: INR 8,12,64,962.26", true, "2.22", "a high NAV on a large balance"},
+        MarketValueCase{"Closing Unit Balance: 45,262.055 NAV on 31-Mar-2025: INR 1795.4324 Market Value on "
+                        "31-Mar-2025: INR 8,12,64,963.27", false, "3.23", "past what the rounding can hide"},
+        MarketValueCase{"Closing Unit Balance: 1,000.000 NAV on 31-Mar-2025: INR 55.83 Market Value on "
+                        "31-Mar-2025: INR 55,834.99", true, "4.99", "a NAV printed to the paisa hides half a paisa a unit"},
+        MarketValueCase{"Closing Unit Balance: 1,010.000 Market Value on 31-Mar-2025: INR 56,390.12", std::nullopt, "",
                         "no NAV: the missing figure is named instead"},
         MarketValueCase{"Closing Unit Balance: 1,O10.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on "
-                        "31-Mar-2025: INR 56,390.12", std::nullopt, "closing units that do not read fail their own check"}));
+                        "31-Mar-2025: INR 56,390.12", std::nullopt, "", "closing units that do not read fail their own check"}));
 
 // A closing figure printed beside its label must read; one the line does not
 // print at all is left out.
