@@ -6,6 +6,7 @@
 #include "pipeline/context.hpp"
 #include "pipeline/pipeline.hpp"
 #include "registry/registry.hpp"
+#include "statements/issuer_evidence.hpp"
 
 namespace venra {
 namespace {
@@ -73,11 +74,20 @@ Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& i
     return record;
   }
 
+  // A format whose headings another issuer's file prints is no candidate
+  // when the file's header names that issuer; the first such finding says
+  // why nothing matched.
   std::vector<DetectionCandidate> candidates;
+  std::optional<OtherIssuer> written_by_other;
   for (FormatId format : kAllFormats) {
     if (!accepts(format, context.container)) continue;
     const Fingerprint fingerprint = dispatch_fingerprint(format, context);
-    if (fingerprint.strength != Strength::no) candidates.push_back({format, fingerprint.strength, fingerprint.reason});
+    if (fingerprint.strength == Strength::no) continue;
+    if (auto other = other_issuer(context, format)) {
+      if (!written_by_other) written_by_other = std::move(other);
+      continue;
+    }
+    candidates.push_back({format, fingerprint.strength, fingerprint.reason});
   }
 
   if (candidates.empty()) {
@@ -87,6 +97,10 @@ Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& i
         if (document.error().tag == DecodeError::Tag::password_required) return ParseError::password_required();
         if (document.error().tag == DecodeError::Tag::incorrect_password) return ParseError::incorrect_password();
       }
+    }
+    if (written_by_other) {
+      return ParseError::unrecognized_format(context.container, record.file.name,
+                                             other_issuer_explanation(*written_by_other));
     }
     std::string why = unbuilt_view(context);
     if (auto fault = text_not_utf8(context.bytes)) why = "text that is not UTF-8: " + *fault;

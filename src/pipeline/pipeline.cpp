@@ -1,5 +1,7 @@
 #include "pipeline/pipeline.hpp"
 
+#include <cctype>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 // mallinfo2, which the heap return below reads, came with glibc 2.33.
@@ -13,6 +15,7 @@
 #include "intl_stocks/readers.hpp"
 #include "mutual_funds/readers.hpp"
 #include "reference_rates/readers.hpp"
+#include "statements/issuer_evidence.hpp"
 
 namespace venra {
 namespace {
@@ -70,7 +73,23 @@ namespace {
 Result<std::pair<DetectionRecord, ParserOutput>> detect_and_read(const ParseInput& input) {
   ParseContext context(input.bytes, input.password, sniff_container(input.bytes));
   VENRA_TRY(DetectionRecord detection, detect_format(context, input));
-  VENRA_TRY(ParserOutput output, dispatch_parser(detection.format, context, input));
+  // Detection sets another issuer's file aside; a stated format is refused
+  // on the same evidence, so that no record names the wrong issuer. A reader
+  // that refused the file itself keeps its words, and the evidence follows.
+  std::optional<OtherIssuer> other;
+  if (detection.confidence == Confidence::stated) other = other_issuer(context, detection.format);
+  auto read = dispatch_parser(detection.format, context, input);
+  if (other) {
+    std::string looks_like = other_issuer_explanation(*other);
+    looks_like.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(looks_like.front())));
+    if (!read.ok() && read.error().kind == ErrorKind::invalid_format) {
+      ParseError refused = std::move(read).error();
+      refused.text += ". " + looks_like;
+      return refused;
+    }
+    return ParseError::invalid_format(std::move(looks_like));
+  }
+  VENRA_TRY(ParserOutput output, std::move(read));
   return std::pair{std::move(detection), std::move(output)};
 }
 
