@@ -55,3 +55,32 @@ def test_own_statement_naming_other_banks_in_rows_and_address_reads_as_before():
     narrations = [row["narration"] for row in record["data"]["transactions"]["transaction"]]
     assert "NEFT CR-KKBK0000123-KOTAK MAHINDRA BANK LTD-RENT" in narrations
 
+
+HEADER = b"Date,Sr.No.,Transaction Details,Reward Point Header,Intl.Amount,Amount(in Rs),BillingAmountSign"
+ROWS = (b'Customer Name:,RAHUL VERMA\r\n"Accountno:",4000XXXXXXXX0001\r\n' + HEADER +
+        b"\r\n4000 XXXX XXXX 0001\r\n01/03/2024,1001,AMAZON,,,100.00,\r\n")
+
+
+@pytest.mark.parametrize("tail, cut", [
+    (b"04/03/202", True),                      # inside the second row's date
+    (b"04/03/2024,1002,SWI", True),            # inside its details
+    (b"5100 XXXX XX", True),                   # inside a card line
+    (b"04/03/2024,1002,SWIGGY,,,200.00,", False),  # whole, without its line end
+    (b"Total,,", False),                       # a footer without its line end
+])
+def test_icici_card_csv_cut_short_is_refused_and_a_whole_one_without_last_line_end_reads(tail, cut):
+    if cut:
+        with pytest.raises(venra.VenraParseError) as refused:
+            venra.parse(ROWS + tail)
+        assert refused.value.kind == "parse_error"
+        assert "ICICI card CSV at line 6" in str(refused.value) and "cut short" in str(refused.value)
+    else:
+        assert venra.parse(ROWS + tail)["validation"]["overall"] == "passed"
+
+
+def test_icici_card_csv_cut_inside_its_second_row_names_the_record():
+    with pytest.raises(venra.VenraParseError) as refused:
+        venra.parse(read("CCStatement_cut_in_second_row.csv"))
+    assert "('04/03/202', 1 field where the table has 7)" in str(refused.value)
+    whole = venra.parse(read("CCStatement_no_last_line_end.csv"))
+    assert len(whole["data"]["transactions"]["transaction"]) == 7

@@ -89,6 +89,7 @@ Result<const CsvRecord*> CsvReader::next() {
       ++pos_;
     }
   }
+  ran_to_end_ = pos_ >= n;
   if (pos_ < n) {
     pos_ += text_[pos_] == '\r' && pos_ + 1 < n && text_[pos_ + 1] == '\n' ? 2 : 1;
     ++line_;

@@ -52,6 +52,11 @@ class CsvReader {
   // that a reader can name the line of a row it refuses.
   std::size_t line() const { return record_line_; }
 
+  // Whether the record last handed out ran to the end of the text without a
+  // line break after it: the last record of an export that was cut short
+  // does, and so does a whole one whose writer left off the final break.
+  bool ran_to_end() const { return ran_to_end_; }
+
   // The most records the rest of the text can give: one a line, within the
   // bound above. A reader keeping one row per record reserves this once, so
   // that a long export's rows are not moved into fresh pages at each doubling.
@@ -67,6 +72,7 @@ class CsvReader {
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
   std::size_t record_line_ = 0;
+  bool ran_to_end_ = false;
   std::size_t records_ = 0;
   std::size_t max_records_;
   CsvRecord record_;

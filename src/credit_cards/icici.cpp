@@ -89,6 +89,7 @@ class TextRecords {
   Result<const CsvRecord*> next() { return reader_.next(); }
   std::size_t number() const { return reader_.line(); }
   std::size_t most_records_left() const { return reader_.most_records_left(); }
+  bool ran_to_end() const { return reader_.ran_to_end(); }
   static constexpr const ExportPlace& place() { return kCsvText; }
 
  private:
@@ -120,6 +121,8 @@ class SheetRecords {
   }
   std::size_t number() const { return number_; }
   std::size_t most_records_left() const { return sheet_.row_count() - next_; }
+  // A row of a sheet is whole as the program saved it.
+  static constexpr bool ran_to_end() { return false; }
   static constexpr const ExportPlace& place() { return kCsvSheet; }
 
  private:
@@ -235,6 +238,25 @@ bool opens_with_row_date(const CsvRecord& record, const CsvTable& table) {
   return record.size() > 1 && (statement_row_date(date) || parse_date(date, "%d-%b-%y"));
 }
 
+// The last record of a download that stopped early runs to the end of the
+// text, narrower than the table, and starts as a row or a card line does (a
+// date or a card number cut short: "04/03/202"). Taken for a footer it would
+// end the table, and the rows the file lost would go unnoticed. A footer
+// whose final line break was left off starts with no digit.
+bool cut_short(const CsvRecord& record, std::size_t width, const CsvTable& table, bool ran_to_end) {
+  if (!ran_to_end || width >= table.width) return false;
+  const std::string_view first = trim(record[0]);
+  return !first.empty() && first.front() >= '0' && first.front() <= '9';
+}
+
+ParseError cut_short_row(const CsvRecord& record, std::size_t width, const CsvTable& table, std::size_t line,
+                         const ExportPlace& place) {
+  return ParseError::parse_error(at_line(line, place) + " ends the file inside a record ('" + record[0] + "', " +
+                                 std::to_string(width) + (width == 1 ? " field" : " fields") +
+                                 " where the table has " + std::to_string(table.width) +
+                                 "): the file was cut short, and the rows after it are missing; download it again");
+}
+
 // A spreadsheet program that saves the export again pads every record with
 // empty fields to the table's width; a card-number record or a footer means
 // the same without them. A record that prints a day or an amount keeps its
@@ -293,6 +315,9 @@ Result<ReaderOutput<CreditCardAccount>> read_icici_export(Records records) {
       continue;
     }
     const std::size_t width = printed_width(record, *table);
+    if (cut_short(record, width, *table, records.ran_to_end())) {
+      return cut_short_row(record, width, *table, records.number(), place);
+    }
     if (width == 1) {
       if (auto number = card_number_of(record[0])) {
         if (seen_cards.insert(*number).second) cards.push_back(*number);
