@@ -37,6 +37,24 @@ def test_a_running_sum_reads_at_the_places_its_format_shows(name):
     assert document["validation"]["overall"] == "passed"
 
 
+@pytest.mark.parametrize("name", [
+    "hdfc_paise_under_whole_rupees.xls",  # "#,##0"
+    "hdfc_paise_under_whole_rupees.xlsx",
+    "hdfc_paise_under_whole_rupees.ods",
+    "hdfc_paise_under_one_place.xls",  # "#,##0.0"
+])
+def test_paise_a_format_hides_are_read(name):
+    # A format showing fewer places than the cell holds hides the paise; it
+    # only rounds away binary noise, so every amount and balance keeps them.
+    document = parse(name)
+    rows = document["data"]["transactions"]["transaction"]
+    assert [(t["type"], t["amount"]) for t in rows] == [
+        ("DEBIT", 0.4), ("DEBIT", 0.45), ("CREDIT", 0.33), ("CREDIT", 85000.35), ("DEBIT", 1234.56)]
+    assert balances(document) == [9999.6, 9999.15, 9999.48, 94999.83, 93765.27]
+    assert document["data"]["summary"]["currentBalance"] == 93765.27
+    assert document["validation"]["overall"] == "passed"
+
+
 @pytest.mark.parametrize("name, fmt, rows, holder", [
     # The hidden first sheet holds another holder's two rows: never read,
     # whether the format is detected or stated.

@@ -47,10 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A running balance summed down 200 rows drifts tens of units from
         // its figure; the format's two places show the figure.
         TextCase{Cell::shown(92069.66 + 60 * 1.4551915228366852e-11, 2u), "92069.66", "drift under a two-place format"},
-        TextCase{Cell::shown(123456789.125, 2u), "123456789.13", "rounded to the format's places, half up"},
-        TextCase{Cell::shown(1.005, 2u), "1.01", "15 digits first (1.00500000000000), as a sheet rounds"},
-        TextCase{Cell::shown(12.5, 0u), "13", "a format of no places shows a whole number"},
-        TextCase{Cell::shown(-0.001, 2u), "0", "a figure rounded away has no sign"},
+        TextCase{Cell::shown(1234.5600000001, 2u), "1234.56", "noise past the hundredths rounds to the places"},
+        TextCase{Cell::shown(85000.000001, 0u), "85000", "noise rounds away under a format of no places"},
+        TextCase{Cell::shown(1234.5599999999, 2u), "1234.56", "noise below the figure rounds up to it"},
+        // Rounding that would move the figure by 0.00001 or more hides digits
+        // the cell holds: they are kept.
+        TextCase{Cell::shown(85000.35, 0u), "85000.35", "paise under \"#,##0\""},
+        TextCase{Cell::shown(0.4, 0u), "0.4", "paise below a rupee under \"#,##0\""},
+        TextCase{Cell::shown(12.34, 1u), "12.34", "paise under \"#,##0.0\""},
+        TextCase{Cell::shown(123456789.125, 2u), "123456789.125", "a third place under a two-place format"},
+        TextCase{Cell::shown(1.00001, 0u), "1.00001", "a move of exactly 0.00001 is no noise"},
+        TextCase{Cell::shown(-0.000001, 2u), "0", "a figure rounded away has no sign"},
         TextCase{Cell::shown(0.1, 2u), "0.1", "no noise: as stored, without padding zeros"},
         TextCase{Cell::shown(0.125, 4u), "0.125", "a percentage's places"},
         TextCase{Cell(12.345), "12.345", "thousandths are no noise"},
@@ -103,8 +110,9 @@ TEST(NumberCellDecimal, AgreesWithParsingTheDisplayText) {
   for (const double value : amount_like_values()) cells.emplace_back(value);
   cells.push_back(Cell::shown(123456789.125, 2u));
   cells.push_back(Cell::shown(12.5, 0u));
-  cells.push_back(Cell::shown(1.005, 2u));
-  cells.push_back(Cell::shown(-0.001, 2u));
+  cells.push_back(Cell::shown(85000.35, 0u));
+  cells.push_back(Cell::shown(1234.5600000001, 2u));
+  cells.push_back(Cell::shown(-0.000001, 2u));
   cells.push_back(Cell::shown(92069.66 + 60 * 1.4551915228366852e-11, 2u));
   for (const double odd : {-0.0, 0.1 + 0.2, 0.30000000000000165, 2.0 / 3.0, 92069.26000000001, 285200.20999999996, 1e-7, 0.005, 1099511627775.99, 1099511627776.0, 9007199254740993.0,
                            1e21, 1e30, 1e300, 5e-324, std::numeric_limits<double>::quiet_NaN(),
@@ -142,7 +150,6 @@ TEST(NumberCellDecimal, LeavesTheRestToTheText) {
   };
   const Case cases[] = {
       {Cell(1099511627776.0), "whole beyond the hundredths range"},
-      {Cell::shown(12.0, 0u), "whole under a format of no places"},
       {Cell(1e30), "beyond the decimal range: an unreadable amount, as before"},
       {Cell(std::numeric_limits<double>::quiet_NaN()), "NaN"},
       {Cell(-std::numeric_limits<double>::infinity()), "infinity"},

@@ -158,9 +158,15 @@ struct ShownNumber {
 // How many significant digits a spreadsheet shows at most.
 constexpr int kShownDigits = 15;
 
-// The value to 15 significant digits, then, when the format fixes `places`,
-// rounded to them half away from zero: a spreadsheet rounds what it stores
-// to 15 digits before it formats it, so 1.005 formatted "0.00" shows 1.01.
+// How far a format's places may move a figure: no more than the binary noise
+// of arithmetic on it. A cell holding paise under "#,##0" still holds them;
+// the sheet only hides them, and a reader must not lose them.
+constexpr int kNoiseExponent = -5;  // 0.00001
+
+// The value to 15 significant digits, then, when the format fixes `places`
+// and rounding to them half away from zero moves the value by less than
+// 0.00001, so rounded: a spreadsheet rounds what it stores to 15 digits
+// before it formats it, so 0.30000000000000004 formatted "0.00" shows 0.3.
 ShownNumber shown_number(double value, std::optional<unsigned> places) {
   char buffer[40];
   // d.dddddddddddddde±x: 15 digits, correctly rounded from the stored value.
@@ -178,15 +184,28 @@ ShownNumber shown_number(double value, std::optional<unsigned> places) {
   shown.scale = kShownDigits - 1 - exponent;
   if (places && shown.scale > static_cast<int>(*places)) {
     const int drop = shown.scale - static_cast<int>(*places);
-    if (drop > kShownDigits) {
-      shown.digits = 0;
-    } else {
+    // The move, in units of the last of the 15 digits, and the noise bound
+    // in the same units: 10^(scale - 5), unbounded past 19 digits.
+    std::uint64_t kept = 0, moved = shown.digits;
+    if (drop <= kShownDigits) {
       std::uint64_t unit = 1;
-      for (int i = 1; i < drop; ++i) unit *= 10;
-      const bool up = shown.digits / unit % 10 >= 5;
-      shown.digits = shown.digits / (unit * 10) + (up ? 1 : 0);
+      for (int i = 0; i < drop; ++i) unit *= 10;
+      const std::uint64_t rest = shown.digits % unit;
+      const bool up = rest >= unit / 2;
+      kept = shown.digits / unit + (up ? 1 : 0);
+      moved = up ? unit - rest : rest;
     }
-    shown.scale = static_cast<int>(*places);
+    const int bound_exponent = shown.scale + kNoiseExponent;
+    bool within_noise = bound_exponent >= 19;
+    if (!within_noise && bound_exponent > 0) {
+      std::uint64_t bound = 1;
+      for (int i = 0; i < bound_exponent; ++i) bound *= 10;
+      within_noise = moved < bound;
+    }
+    if (within_noise || moved == 0) {
+      shown.digits = kept;
+      shown.scale = static_cast<int>(*places);
+    }
   }
   while (shown.scale > 0 && shown.digits != 0 && shown.digits % 10 == 0) {
     shown.digits /= 10;
@@ -217,10 +236,6 @@ std::string shown_text(const ShownNumber& shown) {
   return out;
 }
 
-// Whether the hundredths road answers for the value: a format that shows
-// fewer than two places rounds hundredths further.
-bool hundredths_shown(std::optional<unsigned> places) { return !places || *places >= 2; }
-
 // A whole value shows as stored: no binary noise makes a fraction of it.
 bool is_whole(double value) { return std::nearbyint(value) == value; }
 
@@ -229,9 +244,9 @@ bool is_whole(double value) { return std::nearbyint(value) == value; }
 std::string float_text(double value, std::optional<unsigned> places) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  if (hundredths_shown(places)) {
-    if (auto text = hundredths_text(value)) return std::move(*text);
-  }
+  // Whatever places the format shows, rounding a figure in hundredths to
+  // fewer would move it by a hundredth or more: it shows as it is.
+  if (auto text = hundredths_text(value)) return std::move(*text);
   if (!is_whole(value)) return shown_text(shown_number(value, places));
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -243,11 +258,10 @@ std::optional<Decimal> number_cell_decimal(const Cell& cell) {
   if (cell.kind() != CellKind::number) return std::nullopt;
   const double value = cell.number();
   if (value == 0.0) return Decimal{};  // "0" and "-0" both read as a zero without sign
-  const auto places = cell.shown_places();
-  const auto hundredths = hundredths_shown(places) ? hundredths_of(value) : std::nullopt;
+  const auto hundredths = hundredths_of(value);
   if (!hundredths) {
     if (!std::isfinite(value) || is_whole(value)) return std::nullopt;
-    const ShownNumber shown = shown_number(value, places);
+    const ShownNumber shown = shown_number(value, cell.shown_places());
     if (shown.scale < 0) return std::nullopt;
     return Decimal::from_parts(shown.digits, shown.scale, shown.negative);
   }
