@@ -42,6 +42,11 @@ def parse_error(call):
 
 
 HEAD = "Statement,Header,Field Name,Field Value\n"
+# The instrument table every statement the broker writes closes with: without it, a statement naming instruments
+# may have been cut before it.
+INSTRUMENTS = ("Financial Instrument Information,Header,Asset Category,Symbol,Description\n"
+               "Financial Instrument Information,Data,Stocks,ABC,ABC CORP\n"
+               "Financial Instrument Information,Data,Stocks,XYZ,XYZ CORP\n")
 
 
 def trade_row(symbol, when, quantity, proceeds, fee="-1", price="10"):
@@ -384,7 +389,7 @@ def test_symbol_checks_positions_and_prior_quantities():
 
 
 def test_missing_totals_hold_computed_figures_to_zero():
-    document = read_text(HEAD + position_row("XYZ", "1", "0.5", "0.99", close="0.99"))
+    document = read_text(HEAD + position_row("XYZ", "1", "0.5", "0.99", close="0.99") + INSTRUMENTS)
     assert document["validation"]["overall"] == "passed"      # below 1 either way
     document = read_text(HEAD + position_row("XYZ", "1", "1", "0"))
     assert checks(document)["total_cost_basis_match"]["delta"] == -1.0
@@ -505,6 +510,58 @@ def test_a_file_cut_short_is_refused(text, line):
     else:
         error = parse_error(lambda: read_text(text))
         assert (error.kind, str(error)) == ("parse_error", CUT.format(line))
+
+
+@pytest.mark.parametrize("text, line", [
+    # Inside a Header row of a table the reader takes: the names it needs are cut away.
+    (HEAD + "Open Positions,Header,DataDiscriminator,Asset Categ", 2),
+    # A row of any table with fewer fields than its Header row.
+    (HEAD + "Codes,Header,Code,Meaning\nCodes,Data,O", 3),
+    # A whole Header row of a table read by its names, and a row as wide as its Header row, are whole.
+    (HEAD + "Codes,Header,Code,Meaning\nCodes,Data,O,Opening", None),
+    (HEAD + "Net Asset Value,Header,Asset Class,Prior Total,Current Long,Current Short,Current Total,Change", None),
+])
+def test_a_header_or_row_cut_short_is_refused(text, line):
+    if line is None:
+        read_text(text)
+    else:
+        assert str(parse_error(lambda: read_text(text))) == CUT.format(line)
+
+
+def test_sections_a_cut_leaves_out_are_named():
+    # Cut inside the Open Positions Header row: refused by its line.
+    error = parse_error(lambda: read("broker/U1234567_cut_in_positions_header.csv"))
+    assert str(error) == CUT.format(28)
+    # Cut at the line end after that row: the Mark-to-Market table holds stocks that no position is left of.
+    whole = (FIXTURES / QUARTER).read_bytes()
+    cut = whole[:whole.index(b"\n", whole.index(b"Open Positions,Header")) + 1]
+    document = venra.parse(cut, **{"as": "is-ibkr"})
+    check = checks(document)["open_positions_printed"]
+    assert (check["passed"], check["declared"], check["computed"], check["note"]) == (
+        False, 3.0, 0.0, "Mark-to-Market Performance Summary holds AAPL 15, ACME 8, BRK B 2 at the end of the period, "
+                         "of which Open Positions prints no row; the statement may be cut short")
+    assert document["validation"]["overall"] == "failed"
+    # Cut before the instrument table: the trades and the holding read, with no name or ISIN, and say so.
+    document = read("broker/U1122334_cut_before_instruments.csv")
+    check, = document["validation"]["summary_level"]["derived"]["checks"]
+    assert (check["name"], check["passed"], check["note"]) == (
+        "instrument_information_printed", False, "no Financial Instrument Information row names NVDA, so the record "
+        "gives the symbol as the name and no security id; the statement may be cut short")
+    assert document["validation"]["overall"] == "warning"
+
+
+@pytest.mark.parametrize("text", [
+    # Nothing held at the start or the end, nothing traded: no Open Positions, no Trades, no instrument table.
+    HEAD + "Mark-to-Market Performance Summary,Data,Stocks,ABC,0,0\n",
+    # Sold out during the period: nothing left to print in Open Positions.
+    HEAD + "Mark-to-Market Performance Summary,Data,Stocks,ABC,5,0\n" + trade_row("ABC", "2024-01-02, 10:00:00", "-5",
+                                                                                  "50", price="10") + INSTRUMENTS,
+    # Held all along, never traded: no Trades section.
+    HEAD + "Mark-to-Market Performance Summary,Data,Stocks,ABC,5,5\n" + position_row("ABC", "5", "50", "50")
+    + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\n" + INSTRUMENTS,
+])
+def test_statements_that_print_no_such_section_read(text):
+    assert read_text(text)["validation"]["overall"] == "passed"
 
 
 def test_cut_statement_fixture_and_whole_statement_without_a_final_line_end(quarter):
@@ -644,14 +701,14 @@ def test_units_and_values_at_the_precision_printed():
     text = (HEAD + "Mark-to-Market Performance Summary,Data,Stocks,ABC,0.25,1.0\n"
             + position_row("ABC", "1.0", "10", "10.33", close="10.3333")
             + trade_row("ABC", "2024-01-02, 10:00:00", "0.75", "-7.50", price="10")
-            + "Open Positions,Total,,Stocks,USD,,,,,10,,10.33,0\n")
+            + "Open Positions,Total,,Stocks,USD,,,,,10,,10.33,0\n" + INSTRUMENTS)
     document = read_text(text)
     assert document["validation"]["overall"] == "passed"
     # A contract multiplier prices a position of contracts.
     text = HEAD + ("Open Positions,Header,DataDiscriminator,Asset Category,Currency,Symbol,Quantity,Mult,"
                    "Cost Basis,Close Price,Value\n"
                    "Open Positions,Data,Summary,Stocks,USD,ABC,2,100,500,3.5,700\n"
-                   "Open Positions,Total,,Stocks,USD,,,,500,,700\n")
+                   "Open Positions,Total,,Stocks,USD,,,,500,,700\n" + INSTRUMENTS)
     assert read_text(text)["validation"]["overall"] == "passed"
 
 
@@ -725,7 +782,8 @@ def test_several_currencies_without_a_base_currency_total():
     assert document["validation"]["overall"] == "passed"
     # Without a Net Asset Value either, the summary gives no figure and says why.
     text = (HEAD + position_row("ABC", "5", "50", "50") + "Open Positions,Data,Summary,Stocks,EUR,XYZ,5,1,0,50,10,50,0,\n"
-            + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\nOpen Positions,Total,,Stocks,EUR,,,,,50,,50,0\n")
+            + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\nOpen Positions,Total,,Stocks,EUR,,,,,50,,50,0\n"
+            + INSTRUMENTS)
     document = read_text(text)
     assert set(document["data"]["summary"]) == {"investment"}
     assert [c["name"] for c in document["validation"]["summary_level"]["derived"]["checks"]] == ["position_currencies"]
@@ -746,7 +804,7 @@ NAV = "Net Asset Value,Header,Asset Class,Prior Total,Current Long,Current Short
 ])
 def test_net_asset_value_of_stocks(rows, compared, overall):
     document = read_text(HEAD + rows + position_row("ABC", "10", "100", "110", close="11")
-                         + "Open Positions,Total,,Stocks,USD,,,,,100,,110,0\n")
+                         + "Open Positions,Total,,Stocks,USD,,,,,100,,110,0\n" + INSTRUMENTS)
     check = checks(document).get("net_asset_value_stock_match")
     assert (check and (check["declared"], check["computed"])) == compared
     assert document["validation"]["overall"] == overall
@@ -793,7 +851,8 @@ def test_one_ticker_on_two_listings():
 def test_listings_that_cannot_be_told_apart(rows, outcome):
     text = (HEAD + position_row("ABC", "5", "50", "50")
             + "Open Positions,Data,Summary,Stocks,EUR,ABC,5,1,0,50,10,50,0,\n" + rows
-            + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\nOpen Positions,Total,,Stocks,EUR,,,,,50,,50,0\n")
+            + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\nOpen Positions,Total,,Stocks,EUR,,,,,50,,50,0\n"
+            + INSTRUMENTS)
     if isinstance(outcome, str):
         assert str(parse_error(lambda: read_text(text))) == outcome
     else:

@@ -71,6 +71,7 @@ Status read_record(Tables& tables, const Record& record) {
   if (is_one_of(section, kSectionNames) && is_one_of(kind, kRowKinds)) tables.recognised = true;
   SectionColumns* columns = tables.columns_of(section);
   if (kind == "Header") {
+    tables.header_widths.insert_or_assign(std::string(section), record.size());
     if (columns) columns->read_header(record.fields, record.line);
   } else if (columns && columns->heads_another_table()) {
     return columns->pass_over(record.fields, record.line);
@@ -98,9 +99,11 @@ Status read_record(Tables& tables, const Record& record) {
 // A file cut short ends without a line end, inside its last record. That
 // record is judged cut when the cut may have reached a field the reader
 // takes: a record of fewer than three fields could be any record cut early,
-// and a row of a section the reader takes is cut unless it runs on past the
-// last field taken from it. A statement saved without a final line end whose
-// last row is whole is still read.
+// a Header row of a section the reader takes lacks a name it needs, a Data
+// row of any section prints fewer fields than its Header row, and a row of a
+// section the reader takes is cut unless it runs on past the last field
+// taken from it. A statement saved without a final line end whose last row
+// is whole is still read.
 //
 // A cut that falls on a line end leaves only whole records. A statement that
 // prints Total rows in Trades ends each block of trades in one, so a trade
@@ -113,6 +116,14 @@ bool may_be_cut(Tables& tables, const Record& record) {
   }
   const std::string_view section = record.field(0);
   const std::string_view kind = record.field(1);
+  if (kind == "Header") {
+    const SectionColumns* columns = tables.columns_of(section);
+    return columns && columns->lacks_a_needed_name();
+  }
+  if (kind == "Data") {
+    auto width = tables.header_widths.find(section);
+    if (width != tables.header_widths.end() && record.size() < width->second) return true;
+  }
   if (kind != "Data" && kind != "Total" && kind != "SubTotal") return false;
   std::size_t last_taken = 0;
   if (section == "Statement" || section == "Account Information") {

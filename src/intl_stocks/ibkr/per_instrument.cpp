@@ -467,6 +467,61 @@ Status total_checks(const Tables& tables, Assembly& assembly, ValidationReport& 
   return {};
 }
 
+// "AAPL 26, MSFT 5", the first ten of a list and a count of the rest.
+std::string first_ten(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t at = 0; at < items.size() && at < 10; ++at) text += (at == 0 ? "" : ", ") + items[at];
+  if (items.size() > 10) text += " and " + std::to_string(items.size() - 10) + " more";
+  return text;
+}
+
+// A file cut at a line end keeps only whole records, but what it lost shows
+// where a section left names what the statement then lacks: a stock the
+// Mark-to-Market table holds at the end of the period that Open Positions
+// prints no row of (its positions cut away), or instruments named while the
+// statement prints no Financial Instrument Information at all (the table
+// every statement closes with, giving each instrument its name and security
+// id). A statement that prints that table but no row of some instrument
+// keeps reading: the instrument's symbol stands for its name.
+Status sections_the_statement_lacks(const Tables& tables, const std::map<Listing, Instrument>& instruments,
+                                    ValidationReport& report) {
+  std::set<std::string> positioned;
+  std::vector<std::string> unnamed;
+  for (const auto& [key, instrument] : instruments) {
+    if (instrument.position) positioned.insert(key.first);
+    if (tables.listings.empty()) unnamed.push_back(listing_label(key));
+  }
+  std::vector<std::string> unpositioned;
+  std::size_t held = 0;
+  for (const auto& [symbol, rows] : tables.prior_quantities) {
+    for (const PriorQuantity& row : rows) {
+      if (row.current.is_zero()) continue;
+      ++held;
+      if (!positioned.contains(canonical_symbol(tables, symbol))) {
+        unpositioned.push_back(symbol + " " + row.current.to_string());
+      }
+    }
+  }
+  if (!unpositioned.empty()) {
+    const auto count = [](std::size_t n) { return Decimal::from_int(static_cast<std::int64_t>(n)); };
+    VENRA_CHECK(add_check(report, declared_check("open_positions_printed", count(held),
+                                                 count(held - unpositioned.size()),
+                                                 "Mark-to-Market Performance Summary holds " + first_ten(unpositioned) +
+                                                     " at the end of the period, of which Open Positions prints no "
+                                                     "row; the statement may be cut short")));
+  }
+  if (!unnamed.empty()) {
+    VENRA_CHECK(add_check(
+        report, derived_check("instrument_information_printed",
+                              Decimal::from_int(static_cast<std::int64_t>(instruments.size())),
+                              Decimal::from_int(static_cast<std::int64_t>(instruments.size() - unnamed.size())),
+                              "no Financial Instrument Information row names " + first_ten(unnamed) +
+                                  ", so the record gives the symbol as the name and no security id; the statement "
+                                  "may be cut short")));
+  }
+  return {};
+}
+
 }  // namespace
 
 Status assemble_instruments(Tables& tables, Assembly& out, ValidationReport& report) {
@@ -489,7 +544,8 @@ Status assemble_instruments(Tables& tables, Assembly& out, ValidationReport& rep
     // An instrument's rows are spent once its transactions are made.
     std::vector<TradeRow>().swap(instrument.trades.rows);
   }
-  return total_checks(tables, out, report);
+  VENRA_CHECK(total_checks(tables, out, report));
+  return sections_the_statement_lacks(tables, instruments, report);
 }
 
 }  // namespace venra::ibkr

@@ -250,6 +250,13 @@ class SectionColumns {
   // from, and its rows are passed over. A row there that prints the mark of
   // the rows the reader takes is refused by name, since passing it over
   // would drop its figures.
+  bool lacks_a_needed_name() const {
+    if (header_line_ == 0) return false;
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+      if (columns_[column].needed && found_[column] == kNowhere) return true;
+    }
+    return false;
+  }
   bool heads_another_table() const {
     if (header_line_ == 0) return false;
     for (std::size_t column = 0; column < columns_.size(); ++column) {
@@ -327,6 +334,9 @@ struct Tables {
   // a statement that closes its trades with Total rows closes every block.
   std::size_t last_stock_trade_line = 0;
   std::size_t last_trade_total_line = 0;
+
+  // How many fields each section's latest Header row prints, by section.
+  std::map<std::string, std::size_t, std::less<>> header_widths;
 
   // The first account a row names in an "Account" column, and its line.
   std::string row_account;
