@@ -509,6 +509,16 @@ def test_profile_pan_is_the_investors_own(name, pan, main_doc):
         assert transactions_of(doc)[1:] == transactions_of(main_doc)
 
 
+def test_profile_pan_of_initials_printed_two_ways(main_doc):
+    # Page 1 prints "K. S. NARAYANAN", each folio's holder line "K S NARAYANAN": the folios are his, and
+    # the profile used to carry no PAN.
+    doc = parse("cas_holder_initials_punctuated.pdf")
+    holder = doc["data"]["profile"]["holders"]["holder"][0]
+    assert (holder["name"], holder.get("pan")) == ("K. S. NARAYANAN", "ABCPR1234K")
+    assert holdings_of(doc) == holdings_of(main_doc)
+    assert doc["validation"]["overall"] == "passed"
+
+
 def test_contact_lines_are_no_address(main_doc):
     # "Phone Res:" and "E-mail:" used to become the address's third and fourth lines.
     doc = parse("cas_contact_lines.pdf")

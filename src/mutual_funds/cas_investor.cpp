@@ -4,6 +4,7 @@
 // ("01-Jan-2024 To 31-Dec-2024"). The investor's PAN is printed on the folio
 // lines further on, each folio's the PAN of its own first holder.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -70,10 +71,18 @@ std::vector<PositionedChar> investor_glyphs(const PlacedTextLine& line) {
   return kept;
 }
 
-// A name as two printings of it compare: in any case and spacing, with or
-// without a title ("Mrs. Ananya Rao" on a folio, "ANANYA RAO" on page 1).
+// A name as two printings of it compare: in any case, spacing and
+// punctuation, with or without a title ("Mrs. Ananya Rao" on a folio, "ANANYA
+// RAO" on page 1; "K. S. NARAYANAN" on page 1, "K S NARAYANAN" on a folio).
 std::string person_key(std::string_view name) {
-  return to_lower(strip_honorific(name).value_or(collapse_whitespace(name)));
+  const std::string lower = to_lower(strip_honorific(name).value_or(std::string(name)));
+  std::string key;
+  key.reserve(lower.size());
+  for (char c : lower) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || std::isalnum(byte)) key += c;
+  }
+  return key;
 }
 
 // A scheme's heading begins with its code and a dash: "AXBCG-Axis Bluechip Fund".

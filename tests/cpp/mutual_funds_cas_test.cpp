@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -644,6 +645,26 @@ INSTANTIATE_TEST_SUITE_P(
                         "the name in any case"},
         InvestorPanCase{{kMinorsFolio, FolioCase{{"Mrs. Ananya Rao", "AX2-Axis Fund"}, "AX2"}}, "PAN1",
                         "the name with a title"}));
+
+// The folio's holder line names the investor however either printing
+// punctuates, spaces or titles the name.
+TEST(InvestorPanOfNamed, NamesCompareWithoutPunctuationSpacingOrTitles) {
+  const std::vector<std::tuple<std::string_view, std::string, bool>> cases = {
+      {"K. S. NARAYANAN", "K S NARAYANAN", true},
+      {"K S NARAYANAN", "Mr. K.S. Narayanan", true},
+      {"D'SOUZA ANIL", "DSOUZA ANIL", true},
+      {"K. S. NARAYANAN", "K S NARAYAN", false},
+  };
+  for (const auto& [investor, holder_line, told] : cases) {
+    InvestorPan pans;
+    pans.folio_opens("PAN0");
+    pans.first_scheme_opens(investor, {"AARAV RAO", "AX1-Axis Fund"}, "AX1");  // someone else's
+    pans.folio_opens("PAN1");
+    pans.first_scheme_opens(investor, {holder_line, "AX2-Axis Fund"}, "AX2");
+    EXPECT_EQ(pans.finish(), told ? std::optional<std::string>("PAN1") : std::nullopt)
+        << investor << " / " << holder_line;
+  }
+}
 
 TEST(CasWalk, FileNameDate) {
   auto named = walk({}, "dir/CAS_01042024103000_1234.pdf").account;
