@@ -84,3 +84,13 @@ def test_icici_card_csv_cut_inside_its_second_row_names_the_record():
     assert "('04/03/202', 1 field where the table has 7)" in str(refused.value)
     whole = venra.parse(read("CCStatement_no_last_line_end.csv"))
     assert len(whole["data"]["transactions"]["transaction"]) == 7
+
+
+def test_card_rows_under_headings_the_reader_does_not_know_never_pass():
+    # Date / Transaction Description / Amount / Dr/Cr, no issuer named: the
+    # Axis card reader finds no table of its own, and its rows are named.
+    with pytest.raises(venra.VenraParseError) as refused:
+        venra.parse(read("card_rows_under_other_headings.xlsx"))
+    assert refused.value.kind == "parse_error"
+    assert str(refused.value) == ("Parse Error: Axis card statement row 5: dated row '02 May '24' with amount "
+                                  "'500.00' outside any transaction table")

@@ -335,20 +335,25 @@ Status check_below_note(const Patterns& patterns, const Cell& first_cell, std::s
                                  ": transaction dated '" + shown + "' below the closing note");
 }
 
-// Before the table opens, a row laid out as the table's rows are (a day
-// first, a narration that is no day, an amount in the amount column) is a
-// transaction under a heading that was not known: it is noted.
+// Before the table opens, a row laid out as a transaction (a day first and
+// an amount in a later cell, wherever the columns stand) is a transaction
+// under a heading that was not known: it is noted, and refused once the sheet
+// is known, so that a sheet whose rows no heading opened never reads as a
+// statement without transactions.
 void note_row_before_table(const Patterns& patterns, Walk& walk, std::span<const Cell> row,
                            const std::vector<std::string>& cells, std::size_t lead, std::size_t row_number) {
-  if (walk.row_outside_table || cells.size() < lead + 4) return;
+  if (walk.row_outside_table) return;
   const std::string_view first = trim(cells[lead]);
-  const std::string_view narration = trim(cells[lead + 1]);
-  const std::string_view amount = trim(cells[lead + 3]);
-  if (narration.empty() || parse_axis_date(patterns, narration) || !parse_axis_amount(amount)) return;
   const auto cell_date = date_of_date_cell(row[lead]);
   if (!cell_date && !parse_axis_date(patterns, first)) return;
+  const auto amount = std::find_if(cells.begin() + static_cast<std::ptrdiff_t>(lead) + 1, cells.end(),
+                                   [&](const std::string& cell) {
+                                     const std::string_view text = trim(cell);
+                                     return !parse_axis_date(patterns, text) && parse_axis_amount(text);
+                                   });
+  if (amount == cells.end()) return;
   const std::string shown = cell_date ? format_date(*cell_date) : std::string(first);
-  walk.row_outside_table = row_outside_table(kStatement, row_number, shown, amount);
+  walk.row_outside_table = row_outside_table(kStatement, row_number, shown, trim(*amount));
 }
 
 // Each row ends as one of: blank; the closing note, or a row below it (a
