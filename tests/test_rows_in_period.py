@@ -56,6 +56,14 @@ def test_a_row_outside_the_period_is_named(name, twin, overall, source, note):
         assert (got, check["passed"], check["computed"], "note" in check) == ("passed", True, 0, False)
 
 
+def test_a_note_names_the_first_ten_rows_outside_and_counts_the_rest():
+    # Twenty rows after the period: a note a person reads, whatever the count.
+    overall, check = period_check("banks/hdfc_rows_after_period_many.xls")
+    named = ", ".join("transaction %d (2024-04-%d)" % (9 + i, 16 + i) for i in range(10))
+    assert (overall, check["computed"], check["note"]) == (
+        "failed", 20, "20 rows dated outside the statement period 2024-04-01 to 2024-04-15: " + named + ", and 10 more")
+
+
 @pytest.mark.parametrize("name", ["banks/icici_row_after_file_date_30-04-2024.xls", "banks/OpTransactionHistory05-05-2024.xls"])
 def test_without_a_date_in_the_file_name_an_icici_statement_has_nothing_to_bound_its_rows(name):
     report = venra.parse((FIXTURES / name).read_bytes(), filename="statement.xls")["validation"]

@@ -37,6 +37,14 @@ std::string StatementPeriod::describe() const {
   return "after " + std::string(words_) + " " + format_date(last_);
 }
 
+namespace {
+
+// A note is read by a person: a statement printed under the wrong period can
+// put every one of 50,000 rows outside it, so the rest are counted.
+constexpr std::int64_t kRowsNamed = 10;
+
+}  // namespace
+
 Result<ValidationCheck> txn_dates_in_period_check(std::size_t row_count,
                                                   const std::function<std::optional<Date>(std::size_t)>& date_of,
                                                   const StatementPeriod& period) {
@@ -45,13 +53,14 @@ Result<ValidationCheck> txn_dates_in_period_check(std::size_t row_count,
   for (std::size_t i = 0; i < row_count; ++i) {
     const std::optional<Date> day = date_of(i);
     if (!day || period.holds(*day)) continue;
-    ++outside;
+    if (++outside > kRowsNamed) continue;
     rows += rows.empty() ? ": " : ", ";
     rows += "transaction " + std::to_string(i + 1) + " (" + format_date(*day) + ")";
   }
   std::optional<std::string> note;
   if (outside > 0) {
     note = std::to_string(outside) + (outside == 1 ? " row dated " : " rows dated ") + period.describe() + rows;
+    if (outside > kRowsNamed) *note += ", and " + std::to_string(outside - kRowsNamed) + " more";
   }
   const Decimal none = Decimal::from_int(0);
   const Decimal counted = Decimal::from_int(outside);

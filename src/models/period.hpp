@@ -54,8 +54,9 @@ class StatementPeriod {
 };
 
 // "txn_dates_in_period": none of the rows dated outside `period` against the
-// number that are. A failed check's note names each such row by its place in
-// the record's transaction list (1-based) and its date, and the period.
+// number that are. A failed check's note names the period and the first ten
+// such rows by their place in the record's transaction list (1-based) and
+// their dates, and counts the rest.
 // `date_of(i)` is row i's date as the statement prints it; an undated row has
 // nothing to compare and is passed over.
 Result<ValidationCheck> txn_dates_in_period_check(std::size_t row_count,
