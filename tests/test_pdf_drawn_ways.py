@@ -24,6 +24,13 @@ WAYS = [
 ]
 
 
+# A reader's note flattened into page 1 over the first row's narration.
+NOTES = [
+    ("sbi", "salary? over the narration of an SBI row"),
+    ("cas", "Purchase? over the narration of a CAS purchase"),
+]
+
+
 def record(fixture_bytes, family, way):
     document = venra.parse(fixture_bytes(f"pdf/drawn/{family}_{way}.pdf"), filename=FAMILIES[family])
     del document["detection"]["file"]["size"]
@@ -36,3 +43,8 @@ def test_reads_as_its_plain_twin(fixture_bytes, family, way, why):
     plain = record(fixture_bytes, family, "plain")
     assert plain["validation"]["overall"] == "passed"
     assert record(fixture_bytes, family, way) == plain, why
+
+
+@pytest.mark.parametrize("family, why", NOTES)
+def test_a_note_drawn_over_a_row_joins_no_narration(fixture_bytes, family, why):
+    assert record(fixture_bytes, family, "commented") == record(fixture_bytes, family, "plain"), why

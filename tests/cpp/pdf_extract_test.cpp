@@ -117,17 +117,17 @@ TEST(PositionedTextDevice, ReadsAPageAlongTheWayMostOfItsTextRuns) {
 
 TEST(PositionedTextDevice, FlagsTheFirstGlyphOfEachPageAndAfterEachLineEnd) {
   PositionedTextDevice device;
-  const Matrix m{10, 0, 0, 10, 0, 0};
+  auto at = [](double x, double y) { return Matrix{10, 0, 0, 10, x, y}; };
   device.start_page(PageFrame{0, 0, 100, 100, 0});
-  device.add_glyph(m, 0.5, 0, 1, "a");
-  device.add_glyph(m, 0.5, 0, 1, "b");
+  device.add_glyph(at(0, 80), 0.5, 0, 1, "a");
+  device.add_glyph(at(5, 80), 0.5, 0, 1, "b");
   device.break_line();
   device.break_line();
-  device.add_glyph(m, 0.5, 0, 1, "c");
-  device.add_glyph(m, 0.5, 0, 1, "d");
+  device.add_glyph(at(0, 60), 0.5, 0, 1, "c");
+  device.add_glyph(at(5, 60), 0.5, 0, 1, "d");
   device.finish_page();
   device.start_page(PageFrame{0, 0, 100, 100, 0});  // the previous page ended without a line end
-  device.add_glyph(m, 0.5, 0, 1, "e");
+  device.add_glyph(at(0, 80), 0.5, 0, 1, "e");
   device.finish_page();
   EXPECT_EQ(device.line_starts, (std::vector<std::vector<bool>>{{true, false, true, false}, {true}}));
 }
@@ -164,6 +164,48 @@ TEST(PositionedTextDevice, CountsAGlyphPaintedAgainOverItselfOnce) {
     EXPECT_EQ(device.line_starts.at(0), c.kept == 1 ? std::vector<bool>({true, true})
                                                     : std::vector<bool>({true, true, false}))
         << c.why;
+  }
+}
+
+struct OverlayCase {
+  const char* second_text;
+  double second_x, second_size, second_width;
+  bool dropped;
+  const char* why;
+};
+
+TEST(PositionedTextDevice, DropsALineDrawnOverTheTextPaintedBeforeIt) {
+  // The page's line: "BY TRANSFER-" at 8 units, each glyph 4.8 wide from x 100;
+  // then, on a baseline half a unit off, a second line.
+  const std::string first = "BY   TRANSFER-";
+  const OverlayCase cases[] = {
+      {"salary?", 101, 10, 0.5, true, "a reader's note flattened over a narration"},
+      {"salary 2?", 101, 10, 0.5, false, "a line showing a digit stays: no figure is lost"},
+      {"Rs", 110, 8, 0.5, false, "a sign drawn over the blanks left for it"},
+      {"REF", 162, 8, 0.5, false, "a cell's text run into the next one's start"},
+      {"DRAFT", 101, 40, 0.5, false, "a mark five times the size is no line of it"},
+      {"BY   TRANSFER-", 101.5, 8, 0.6, false, "the line drawn again 1.5 along covers its own letters, no other text"},
+  };
+  for (const OverlayCase& c : cases) {
+    PositionedTextDevice device;
+    device.start_page(PageFrame{0, 0, 600, 800, 0});
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      device.begin_word();
+      device.add_glyph({8, 0, 0, 8, 100 + 4.8 * static_cast<double>(i), 700}, 0.6, 0, 1, first.substr(i, 1));
+    }
+    device.break_line();
+    device.begin_word();
+    const std::string second = c.second_text;
+    for (std::size_t i = 0; i < second.size(); ++i) {
+      device.add_glyph({c.second_size, 0, 0, c.second_size,
+                        c.second_x + c.second_width * c.second_size * static_cast<double>(i), 700.5},
+                       c.second_width, 0, 1, second.substr(i, 1));
+    }
+    device.finish_page();
+    std::string kept;
+    for (const PositionedChar& glyph : device.pages.at(0)) kept += glyph.text;
+    EXPECT_EQ(kept, c.dropped ? first : first + second) << c.why;
+    EXPECT_EQ(device.line_starts.at(0).size(), kept.size()) << c.why;
   }
 }
 
@@ -334,7 +376,7 @@ TEST(PdfLineEnds, RaisedRunsAndTrailingNextLineOperators) {
       {"/F1 20 Tf (a) Tj /F1 8 Tf 0 -9 Td (b) Tj", {true, true}, "a smaller line close below a larger one"},
       {"(a) Tj /F1 5.8 Tf 0 -2 Td (2) Tj", {true, false}, "subscript"},
       {"12 TL (a) Tj T* (b) Tj", {true, true}, "T* then text"},
-      {"(a) Tj T* (b) Tj", {true, true}, "T* without leading still ends the line"},
+      {"(a) Tj T* ( b) Tj", {true, true, false}, "T* without leading still ends the line"},
       {"(a) Tj T* ET BT /F1 10 Tf 50 100 Td (b) Tj", {true, false}, "T*, then the next string along the baseline"},
       {"(a) Tj T* ET BT /F1 10 Tf 50 80 Td (b) Tj", {true, true}, "T*, then the next string lower down"},
   };

@@ -1066,6 +1066,42 @@ bool repaints(const PositionedChar& first, const PositionedChar& later) {
          std::abs(later.x0 - first.x0) <= std::min(reach, 0.5 * std::abs(first.x1 - first.x0));
 }
 
+// The indices of the glyphs that count, by band down the page and then
+// along it, painting order breaking ties.
+template <class Counts, class BandOf>
+std::vector<std::uint32_t> glyphs_by_band(const std::vector<PositionedChar>& glyphs, Counts counts, BandOf band_of) {
+  std::vector<std::uint32_t> order;
+  order.reserve(glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (counts(glyphs[i])) order.push_back(static_cast<std::uint32_t>(i));
+  }
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const std::int64_t band_a = band_of(glyphs[a]), band_b = band_of(glyphs[b]);
+    if (band_a != band_b) return band_a < band_b;
+    return glyphs[a].x0 != glyphs[b].x0 ? glyphs[a].x0 < glyphs[b].x0 : a < b;
+  });
+  return order;
+}
+
+// Drops the glyphs marked in `dropped`; a line start one carried passes to
+// the next glyph kept.
+void drop_glyphs(std::vector<PositionedChar>& glyphs, std::vector<std::size_t>& line_starts,
+                 const std::vector<bool>& dropped) {
+  std::vector<bool> starts(glyphs.size() + 1);
+  for (std::size_t index : line_starts) starts[index] = true;
+  std::size_t kept = 0;
+  bool carried_start = false;
+  line_starts.clear();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    carried_start = carried_start || starts[i];
+    if (dropped[i]) continue;
+    if (carried_start) line_starts.push_back(kept);
+    carried_start = false;
+    glyphs[kept++] = glyphs[i];
+  }
+  glyphs.resize(kept);
+}
+
 // Drops every glyph that repaints one painted before it; a line start it
 // carried passes to the next glyph kept.
 void drop_repaints(std::vector<PositionedChar>& glyphs, std::vector<std::size_t>& line_starts) {
@@ -1156,32 +1192,9 @@ void drop_repaints(std::vector<PositionedChar>& glyphs, std::vector<std::size_t>
   }
   if (!in_order) {
     dropped.clear();
-    std::vector<std::uint32_t> order;
-    order.reserve(glyphs.size());
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-      if (counts(glyphs[i])) order.push_back(static_cast<std::uint32_t>(i));
-    }
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const std::int64_t band_a = band_of(glyphs[a]), band_b = band_of(glyphs[b]);
-      if (band_a != band_b) return band_a < band_b;
-      return glyphs[a].x0 != glyphs[b].x0 ? glyphs[a].x0 < glyphs[b].x0 : a < b;
-    });
-    sweep(order);
+    sweep(glyphs_by_band(glyphs, counts, band_of));
   }
-  if (dropped.empty()) return;
-  std::vector<bool> starts(glyphs.size() + 1);
-  for (std::size_t index : line_starts) starts[index] = true;
-  std::size_t kept = 0;
-  bool carried_start = false;
-  line_starts.clear();
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    carried_start = carried_start || starts[i];
-    if (dropped[i]) continue;
-    if (carried_start) line_starts.push_back(kept);
-    carried_start = false;
-    glyphs[kept++] = glyphs[i];
-  }
-  glyphs.resize(kept);
+  if (!dropped.empty()) drop_glyphs(glyphs, line_starts, dropped);
 }
 
 // Whether a glyph of the page may stand over another: a run that starts
@@ -1204,12 +1217,129 @@ bool may_hold_repaints(const std::vector<PositionedChar>& glyphs, const std::vec
   return false;
 }
 
+
+// Text that a page draws over the text it painted before (a reader's note
+// flattened into the page, a stamp's words) is another text, not letters of
+// the one beneath: grouped into a line with it, its letters would fall one
+// by one between the statement's own ("BsaYla TryR?ANSFER-"). Such a text
+// goes, and the text beneath reads as it was printed. A text here is a line
+// of the document's own flow (a line start to the next): writers split a
+// line into runs at will, a run a glyph or a cluster, but a note drawn
+// over a page is placed on its own. It lies over other text when most of
+// its letters each cover more than half of a glyph of another line painted
+// before it, on a baseline that a line would join, at a size within twice
+// of it. Covering a blank is no covering: a writer may draw a sign from
+// another font over the blank it left for it. A line that shows a digit
+// stays, so that no figure is lost however it was drawn; a glyph painted
+// again over its own letter is a repaint, not another text; and cells
+// whose texts run into each other cover one another at their ends, not
+// over most of a line.
+constexpr double kOverlayBaselineReach = 2.0;  // the lines' tolerance
+constexpr double kOverlaySizeRatio = 2.0;
+constexpr double kOverlayCoverShare = 0.5;
+// How many glyphs before it, along the two bands, a glyph is compared with.
+constexpr std::size_t kOverlayNeighbours = 16;
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool shows_nothing(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+void drop_text_over_text(std::vector<PositionedChar>& glyphs, std::vector<std::size_t>& line_starts) {
+  constexpr double kFarthest = 1e15;
+  if (line_starts.empty() || glyphs.size() > std::numeric_limits<std::uint32_t>::max()) return;
+  // Each glyph's flow line: the number of lines begun at or before it.
+  std::vector<std::uint32_t> run_of(glyphs.size());
+  {
+    std::uint32_t run = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      while (next < line_starts.size() && line_starts[next] <= i) ++run, ++next;
+      run_of[i] = run;
+    }
+  }
+  auto counts = [](const PositionedChar& glyph) {
+    return glyph.upright && !glyph.text.empty() && glyph.x1 > glyph.x0 && glyph.y1 > glyph.y0 &&
+           std::abs(glyph.x0) < kFarthest && std::abs(glyph.y0) < kFarthest;
+  };
+  auto band_of = [](const PositionedChar& glyph) {
+    return static_cast<std::int64_t>(std::floor(glyph.y0 * (1 / kOverlayBaselineReach)));
+  };
+  const std::vector<std::uint32_t> order = glyphs_by_band(glyphs, counts, band_of);
+  std::vector<bool> over_other(glyphs.size());
+  bool any = false;
+  auto meet = [&](std::uint32_t a, std::uint32_t b) {
+    if (run_of[a] == run_of[b]) return;
+    if (a > b) std::swap(a, b);  // b is painted later
+    const PositionedChar& under = glyphs[a];
+    const PositionedChar& over = glyphs[b];
+    if (over.text == under.text || shows_nothing(under.text) ||
+        !(std::abs(over.y0 - under.y0) <= kOverlayBaselineReach)) {
+      return;
+    }
+    const double height_under = under.y1 - under.y0, height_over = over.y1 - over.y0;
+    if (!(std::max(height_under, height_over) <= kOverlaySizeRatio * std::min(height_under, height_over))) return;
+    const double cover = std::min(under.x1, over.x1) - std::max(under.x0, over.x0);
+    if (!(cover > kOverlayCoverShare * std::min(under.x1 - under.x0, over.x1 - over.x0))) return;
+    over_other[b] = true;
+    any = true;
+  };
+  // A band's glyphs and the next band's, merged along x: a glyph meets the
+  // few before it that still reach past its left edge.
+  std::vector<std::uint32_t> merged;
+  for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
+    const std::int64_t band = band_of(glyphs[order[start]]);
+    end = start + 1;
+    while (end < order.size() && band_of(glyphs[order[end]]) == band) ++end;
+    std::size_t below_end = end;
+    while (below_end < order.size() && band_of(glyphs[order[below_end]]) == band + 1) ++below_end;
+    merged.clear();
+    std::merge(order.begin() + static_cast<std::ptrdiff_t>(start), order.begin() + static_cast<std::ptrdiff_t>(end),
+               order.begin() + static_cast<std::ptrdiff_t>(end), order.begin() + static_cast<std::ptrdiff_t>(below_end),
+               std::back_inserter(merged),
+               [&](std::uint32_t a, std::uint32_t b) { return glyphs[a].x0 < glyphs[b].x0; });
+    for (std::size_t k = 1; k < merged.size(); ++k) {
+      for (std::size_t j = k, steps = 0; j > 0 && steps < kOverlayNeighbours; ++steps) {
+        --j;
+        if (glyphs[merged[j]].x1 > glyphs[merged[k]].x0) meet(merged[j], merged[k]);
+      }
+    }
+  }
+  if (!any) return;
+  // Per line: its letters, those over other text, and whether it shows a digit.
+  struct RunCount {
+    std::uint32_t letters = 0, over = 0;
+    bool digit = false;
+  };
+  std::vector<RunCount> runs(line_starts.size() + 1);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    RunCount& run = runs[run_of[i]];
+    const std::string_view text = glyphs[i].text;
+    run.digit = run.digit || std::any_of(text.begin(), text.end(), is_ascii_digit);
+    if (shows_nothing(text)) continue;
+    ++run.letters;
+    if (over_other[i]) ++run.over;
+  }
+  std::vector<bool> dropped(glyphs.size());
+  bool drops = false;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const RunCount& run = runs[run_of[i]];
+    if (run.digit || !(2 * run.over > run.letters)) continue;
+    dropped[i] = true;
+    drops = true;
+  }
+  if (drops) drop_glyphs(glyphs, line_starts, dropped);
+}
 }  // namespace
 
 void PositionedTextDevice::finish_page() {
   read_along_its_text();
   turned_glyphs.clear();
-  if (may_hold_repaints(current_glyphs, current_run_starts)) drop_repaints(current_glyphs, current_line_starts);
+  if (may_hold_repaints(current_glyphs, current_run_starts)) {
+    drop_text_over_text(current_glyphs, current_line_starts);
+    drop_repaints(current_glyphs, current_line_starts);
+  }
   current_run_starts.clear();
   previous_page_glyphs = current_glyphs.size();
   std::vector<bool> flags(current_glyphs.size());

@@ -208,10 +208,12 @@ struct PositionedChar {
 // The positioned glyphs of a document, per page in painting order, with a
 // flag per glyph that is true where the document's text flow starts a line.
 // Glyphs of page furniture are marked (PageFurniture) by extract_pdf_pages.
-// A glyph painted again over itself stands once, and a word gap that the
-// writer drew without a blank glyph (a TJ offset, the next word placed along
-// the line) holds a blank glyph that fills it, so a page reads the same
-// however its writer drew what it shows. Readers make lines of them with
+// A glyph painted again over itself stands once, a line of text drawn over
+// most of another text painted before it (a reader's note flattened into the
+// page) is left out unless it shows a digit, and a word gap that the writer
+// drew without a blank glyph (a TJ offset, the next word placed along the
+// line) holds a blank glyph that fills it, so a page reads the same however
+// its writer drew what it shows and whatever was drawn over it. Readers make lines of them with
 // group_text_lines, which orders them as placed, whatever the painting order.
 struct PdfExtraction {
   std::vector<std::vector<PositionedChar>> pages;
@@ -248,7 +250,8 @@ class PositionedTextDevice final : public TextDevice {
   void break_line() override { pending_line_start = true; }
   void begin_word() override { current_run_starts.push_back(current_glyphs.size()); }
   // Drops each glyph painted again over itself (same text, nearly the same
-  // place and size: a faked bold face) before the page is kept.
+  // place and size: a faked bold face), and each line of the page's flow
+  // drawn over another text (PdfExtraction), before the page is kept.
   void finish_page() override;
 
   std::vector<std::vector<PositionedChar>> pages;
