@@ -364,10 +364,10 @@ def test_symbol_checks_positions_and_prior_quantities():
     text = (HEAD
             + position_row("ABC X", "6", "60", "66", close="11")
             + position_row("FLAT", "0", "5", "0")      # checks and totals, no holding
+            + "Open Positions,Total,,Stocks,USD,,,,,65,,66,0\n"
             + "Mark-to-Market Performance Summary,Data,Stocks,ABC X,3,6\n"
             + "Mark-to-Market Performance Summary,Data,Stocks,GONE,9,0\n"  # no position, no trade
-            + trade_row("ABC X", "2024-01-02, 10:00:00", "4", "-40")
-            + "Open Positions,Total,,Stocks,USD,,,,,65,,66,0\n")
+            + trade_row("ABC X", "2024-01-02, 10:00:00", "4", "-40"))
     document = read_text(text)
     found = checks(document)
     # Without a prior quantity there is nothing to hold FLAT's units to.
@@ -564,6 +564,37 @@ def test_statements_that_print_no_such_section_read(text):
     assert read_text(text)["validation"]["overall"] == "passed"
 
 
+MTM_HEADER = "Mark-to-Market Performance Summary,Header,Asset Category,Symbol,Prior Quantity,Current Quantity\n"
+TRADES_HEADER = ("Trades,Header,DataDiscriminator,Asset Category,Currency,Symbol,Date/Time,Quantity,T. Price,C. Price,"
+                 "Proceeds,Comm/Fee,Basis,Realized P/L,MTM P/L,Code\n")
+
+
+@pytest.mark.parametrize("text, message", [
+    # Every section printed again after the first copy's last: each trade would count twice.
+    (None, "line 22 (Statement): the section is printed again, after its rows ended at line 5 and other sections "
+           "followed"),
+    (HEAD + trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10") + "Cash Report,Data,Ending Cash,USD,5\n"
+     + trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10"),
+     "line 4 (Trades): the section is printed again, after its rows ended at line 2 and other sections followed"),
+    (HEAD + MTM_HEADER + "Mark-to-Market Performance Summary,Data,Stocks,ABC,1,1\n" + MTM_HEADER
+     + "Mark-to-Market Performance Summary,Data,Stocks,ABC,1,1\n",
+     "line 4 (Mark-to-Market Performance Summary): a second Header row after the section's rows, where the section "
+     "prints one table"),
+])
+def test_a_statement_printed_twice_is_refused(text, message):
+    call = (lambda: read("broker/U1122334_saved_twice.csv")) if text is None else (lambda: read_text(text))
+    assert str(parse_error(call)) == f"Parse Error: IBKR activity statement {message}; a file holds one statement"
+
+
+def test_sections_of_several_tables_print_a_header_over_each():
+    # Trades print one table per asset category, alike or not; the rows under each are read.
+    options = 'Trades,Data,Order,Equity and Index Options,USD,ABC 20DEC24 50 C,"2024-01-03, 10:00:00",1,2,2,-200,-1,,0,0,O\n'
+    text = (HEAD + TRADES_HEADER + trade_row("ABC", "2024-01-02, 10:00:00", "3", "-30") + TRADES_HEADER + options
+            + TRADES_HEADER + trade_row("XYZ", "2024-01-04, 10:00:00", "2", "-20") + INSTRUMENTS)
+    rows = read_text(text)["data"]["transactions"]["transaction"]
+    assert [(r["symbol"], r["units"]) for r in rows] == [("ABC", 3.0), ("XYZ", 2.0)]
+
+
 def test_cut_statement_fixture_and_whole_statement_without_a_final_line_end(quarter):
     error = parse_error(lambda: read("broker/U7654321_cut_in_proceeds.csv"))
     assert str(error) == CUT.format(19)
@@ -634,7 +665,7 @@ CORPORATE_HEADER = ("Corporate Actions,Header,Asset Category,Currency,Report Dat
 
 def test_corporate_actions_by_symbol():
     # A merger: the old name's units go, the new name's arrive; a renamed alias folds into its instrument.
-    text = (HEAD + position_row("NEW", "30", "300", "300")
+    text = (HEAD + position_row("NEW", "30", "300", "300") + "Open Positions,Total,,Stocks,USD,,,,,300,,300,0\n"
             + "Mark-to-Market Performance Summary,Data,Stocks,OLD,10,0\n"
             + CORPORATE_HEADER
             + 'Corporate Actions,Data,Stocks,USD,2024-06-10,"2024-06-07, 20:25:00",'
@@ -642,8 +673,7 @@ def test_corporate_actions_by_symbol():
             + 'Corporate Actions,Data,Stocks,USD,2024-06-10,"2024-06-07, 20:25:00",'
               '"NEW.A(US0002) Merged (NEW, NEW CO)",30,0,0,0,\n'
             + 'Corporate Actions,Data,Bonds,USD,2024-06-10,"2024-06-07, 20:25:00",no symbol here,5,0,0,0,\n'
-            + 'Financial Instrument Information,Data,Stocks,"NEW, NEW.A",NEW CO,1,US0002\n'
-            + "Open Positions,Total,,Stocks,USD,,,,,300,,300,0\n")
+            + 'Financial Instrument Information,Data,Stocks,"NEW, NEW.A",NEW CO,1,US0002\n')
     document = read_text(text)
     assert [(c["name"], c["declared"], c["computed"]) for c in checks(document).values() if "OLD" in c["name"]] == [
         ("OLD_opening_units_match", 10.0, 10.0), ("OLD_units_match", 0.0, 0.0)]
@@ -700,8 +730,8 @@ def test_units_and_values_at_the_precision_printed():
     # Fractional shares add up exactly; a value off by cents from quantity x price is rounding.
     text = (HEAD + "Mark-to-Market Performance Summary,Data,Stocks,ABC,0.25,1.0\n"
             + position_row("ABC", "1.0", "10", "10.33", close="10.3333")
-            + trade_row("ABC", "2024-01-02, 10:00:00", "0.75", "-7.50", price="10")
-            + "Open Positions,Total,,Stocks,USD,,,,,10,,10.33,0\n" + INSTRUMENTS)
+            + "Open Positions,Total,,Stocks,USD,,,,,10,,10.33,0\n"
+            + trade_row("ABC", "2024-01-02, 10:00:00", "0.75", "-7.50", price="10") + INSTRUMENTS)
     document = read_text(text)
     assert document["validation"]["overall"] == "passed"
     # A contract multiplier prices a position of contracts.
@@ -744,8 +774,8 @@ TRANSFERS_HEADER = ("Transfers,Header,Asset Category,Currency,Symbol,Date,Type,D
     (TRANSFERS_HEADER + "Transfers,Data,Stocks,USD,ABC,2024-06-03,ACATS,Out,Broker,A-1,5,0,50,0,0,\n", 10.0),
 ])
 def test_moved_units_are_filed_under_the_instrument_they_move(rows, opening):
-    text = (HEAD + position_row("ABC", "5", "50", "50") + CORPORATE_HEADER + rows
-            + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\n")
+    text = (HEAD + position_row("ABC", "5", "50", "50") + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\n"
+            + CORPORATE_HEADER + rows)
     holding, = read_text(text)["data"]["summary"]["investment"]["holdings"]["holding"]
     assert holding["venra"]["openingBalance"] == opening
 
@@ -850,9 +880,9 @@ def test_one_ticker_on_two_listings():
 ])
 def test_listings_that_cannot_be_told_apart(rows, outcome):
     text = (HEAD + position_row("ABC", "5", "50", "50")
-            + "Open Positions,Data,Summary,Stocks,EUR,ABC,5,1,0,50,10,50,0,\n" + rows
+            + "Open Positions,Data,Summary,Stocks,EUR,ABC,5,1,0,50,10,50,0,\n"
             + "Open Positions,Total,,Stocks,USD,,,,,50,,50,0\nOpen Positions,Total,,Stocks,EUR,,,,,50,,50,0\n"
-            + INSTRUMENTS)
+            + rows + INSTRUMENTS)
     if isinstance(outcome, str):
         assert str(parse_error(lambda: read_text(text))) == outcome
     else:

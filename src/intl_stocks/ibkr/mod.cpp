@@ -59,6 +59,50 @@ Status refuse_swallowed_records(const Record& record) {
   return {};
 }
 
+// Sections that print one table, under one Header row.
+constexpr std::array<std::string_view, 4> kOneTableSections = {
+    "Statement", "Account Information", "Change in NAV", "Mark-to-Market Performance Summary"};
+
+bool is_read_or_recognised(Tables& tables, std::string_view section) {
+  return is_one_of(section, kSectionNames) || tables.columns_of(section) != nullptr;
+}
+
+// A file holds one statement, whose sections each print their rows together.
+// A section of the statement that begins again after another section's rows
+// (a statement saved twice into one file), or a second Header row after the
+// rows of a section that prints one table, would read rows twice over: it is
+// refused by its line. Sections that print several tables (Trades and Open
+// Positions one per asset category, Net Asset Value its rate of return)
+// print a Header row over each.
+Status refuse_section_printed_again(Tables& tables, const Record& record) {
+  const std::string_view section = record.field(0);
+  const std::string_view kind = record.field(1);
+  if (!is_read_or_recognised(tables, section) || !is_one_of(kind, kRowKinds)) return {};
+  const auto refuse = [&](const std::string& what) -> Status {
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(record.line) + " (" +
+                                   std::string(section) + "): " + what + "; a file holds one statement");
+  };
+  if (section != tables.current_section) {
+    if (auto ended = tables.ended_sections.find(section); ended != tables.ended_sections.end()) {
+      return refuse("the section is printed again, after its rows ended at line " + std::to_string(ended->second) +
+                    " and other sections followed");
+    }
+    if (!tables.current_section.empty()) {
+      tables.ended_sections.insert_or_assign(tables.current_section, tables.current_section_line);
+    }
+    tables.current_section = section;
+  }
+  tables.current_section_line = record.line;
+  if (kind == "Header") {
+    if (tables.sections_with_rows.contains(section) && is_one_of(section, kOneTableSections)) {
+      return refuse("a second Header row after the section's rows, where the section prints one table");
+    }
+  } else {
+    tables.sections_with_rows.insert(std::string(section));
+  }
+  return {};
+}
+
 // Each record of a section the reader takes ends in one outcome: a Header
 // row sets the section's columns; a Data or Total row it reads is taken
 // into the tables or refused by name; every other record is passed over.
@@ -69,6 +113,7 @@ Status read_record(Tables& tables, const Record& record) {
   const std::string_view section = record.field(0);
   const std::string_view kind = record.field(1);
   if (is_one_of(section, kSectionNames) && is_one_of(kind, kRowKinds)) tables.recognised = true;
+  VENRA_CHECK(refuse_section_printed_again(tables, record));
   SectionColumns* columns = tables.columns_of(section);
   if (kind == "Header") {
     tables.header_widths.insert_or_assign(std::string(section), record.size());

@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -334,6 +335,14 @@ struct Tables {
   // a statement that closes its trades with Total rows closes every block.
   std::size_t last_stock_trade_line = 0;
   std::size_t last_trade_total_line = 0;
+
+  // The section of the records being read and the line its rows began on,
+  // the sections whose rows have ended with the line each ended on, and the
+  // sections that have printed a row under their Header row.
+  std::string current_section;
+  std::size_t current_section_line = 0;
+  std::map<std::string, std::size_t, std::less<>> ended_sections;
+  std::set<std::string, std::less<>> sections_with_rows;
 
   // How many fields each section's latest Header row prints, by section.
   std::map<std::string, std::size_t, std::less<>> header_widths;
