@@ -176,6 +176,10 @@ def test_every_code_the_per_hundred_sentence_names_is_per_hundred(fixture_bytes,
     ("rates/rates_per_unit_only.pdf", set()),
     # "USD AND OTHER RATES ARE PER UNIT, EXCEPT ... (JPY) AND ... (KRW) WHICH ARE QUOTED ...": USD got unit 100.
     ("rates/rates_per_unit_except.pdf", {"JPY", "KRW"}),
+    # A starred note without a full stop names USD for its mark-up, above the note naming JPY and KRW: USD got
+    # unit 100.
+    ("rates/rates_per_hundred_starred_notes.pdf", {"JPY", "KRW"}),
+    ("rates/rates_per_hundred_starred_notes_bare.pdf", {"JPY", "KRW"}),
 ])
 def test_what_the_sentence_says_of_each_code(fixture_bytes, name, per_hundred):
     main = parse(fixture_bytes, MAIN)["data"]

@@ -219,6 +219,22 @@ TEST(RateSheetPerHundred, CodesOfTheSentenceBeforeThePhrase) {
             (std::set<std::string>{"JPY", "KRW"}));
   EXPECT_EQ(per_hundred("ALL RATES ARE PER UNIT EXCEPT JPY, KRW WHICH ARE QUOTED PER 100 UNITS"),
             (std::set<std::string>{"JPY", "KRW"}));
+  // A note naming a code for another reason names nothing: a starred note on its own line, or a
+  // bracket before the words that lead to the list (a note ending without a full stop).
+  auto notes = per_hundred_currencies(
+      {word("* CROSS CURRENCY SPENDS ON CARDS LOADED IN UNITED STATES DOLLAR (USD) ATTRACT A MARK UP", 0, 100),
+       word("** JAPANESE YEN (JPY) AND KOREAN WON (KRW) ARE QUOTED IN TERMS OF 100 FC UNITS", 0, 112)});
+  ASSERT_TRUE(notes.ok());
+  EXPECT_EQ(*notes, (std::set<std::string>{"JPY", "KRW"}));
+  for (const char* sentence :
+       {"CARDS LOADED IN UNITED STATES DOLLAR (USD) ATTRACT A MARK UP RATES FOR JAPANESE YEN (JPY) AND KOREAN WON "
+        "(KRW) ARE QUOTED IN TERMS OF 100 FC UNITS",
+        // No bracket after the last word leading to a list: every bracket of the sentence, as before.
+        "(JPY) AND (KRW) RATES FOR CARDS ARE QUOTED IN TERMS OF 100 FC UNITS",
+        // A star inside a line marks no note.
+        "RATES FOR (JPY)* AND (KRW)* ARE QUOTED IN TERMS OF 100 FC UNITS"}) {
+    EXPECT_EQ(per_hundred(sentence), (std::set<std::string>{"JPY", "KRW"})) << sentence;
+  }
   // A code called both per unit and per hundred cannot be told.
   const char* both = "(JPY) AND (USD) ARE PER UNIT, EXCEPT (JPY) WHICH IS QUOTED PER 100 UNITS";
   auto contradicts = per_hundred_currencies({word(both, 0, 100)});

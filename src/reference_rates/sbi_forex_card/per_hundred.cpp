@@ -47,11 +47,19 @@ bool is_one_of(std::string_view word, const std::array<std::string_view, N>& wor
 }
 
 // Where the sentence before `end` begins: after the last full stop that is
-// no abbreviation's. A rate's decimal point counts, so that the table above
-// the sentence is no part of it.
+// no abbreviation's, or at the last note marked with stars at a line's start
+// ("* ... MARK UP" then "** RATES FOR ..."), a note ending without a full
+// stop. A rate's decimal point counts, so that the table above the sentence
+// is no part of it.
 std::size_t sentence_start(std::string_view text, std::size_t end) {
   for (std::size_t at = end; at > 0; --at) {
     const std::size_t stop = at - 1;
+    if (text[stop] == '*') {
+      std::size_t line = stop;
+      while (line > 0 && (text[line - 1] == '*' || text[line - 1] == ' ')) --line;
+      if (line == 0 || text[line - 1] == '\n') return at;
+      continue;
+    }
     if (text[stop] != '.') continue;
     std::size_t word = stop;
     while (word > 0 && (is_letter(text[word - 1]) || text[word - 1] == '.')) --word;
@@ -99,6 +107,22 @@ bool says_none(const std::vector<std::string_view>& words) {
   return false;
 }
 
+// The codes of every bracket in `text` that holds a list of codes and nothing
+// else; none when no bracket does.
+std::optional<std::set<std::string>> bracketed_codes(std::string_view text) {
+  std::set<std::string> codes;
+  std::size_t close = 0;  // the first ")" at or after the last "(": found once for a run of "(" before it
+  for (std::size_t open = text.find('('); open != std::string_view::npos; open = text.find('(', open + 1)) {
+    if (close <= open) close = text.find(')', open);
+    if (close == std::string_view::npos) break;
+    if (auto in_brackets = list_codes(letter_words(text.substr(open + 1, close - open - 1)))) {
+      codes.insert(in_brackets->begin(), in_brackets->end());
+    }
+  }
+  if (codes.empty()) return std::nullopt;
+  return codes;
+}
+
 // The codes the sentence names: the list after "FOR" (or from the sentence's
 // start) up to "ARE", brackets or not; none at all when that list says none
 // are; failing both, every bracket that holds a list of codes and nothing
@@ -128,17 +152,14 @@ std::optional<std::set<std::string>> named_codes(std::string_view sentence) {
                  words.begin() + static_cast<std::ptrdiff_t>(last)})) {
     return std::set<std::string>{};
   }
-  std::set<std::string> codes;
-  std::size_t close = 0;  // the first ")" at or after the last "(": found once for a run of "(" before it
-  for (std::size_t open = sentence.find('('); open != std::string_view::npos; open = sentence.find('(', open + 1)) {
-    if (close <= open) close = sentence.find(')', open);
-    if (close == std::string_view::npos) break;
-    if (auto in_brackets = list_codes(letter_words(sentence.substr(open + 1, close - open - 1)))) {
-      codes.insert(in_brackets->begin(), in_brackets->end());
-    }
+  // "CARDS LOADED IN UNITED STATES DOLLAR (USD) ATTRACT A MARK UP RATES FOR
+  // JAPANESE YEN (JPY) ...": a code bracketed before the words leading to
+  // the list is named for another reason, unless no bracket follows them.
+  if (first > 0) {
+    const std::size_t list_start = static_cast<std::size_t>(words[first - 1].data() - sentence.data());
+    if (auto codes = bracketed_codes(sentence.substr(list_start))) return codes;
   }
-  if (codes.empty()) return std::nullopt;
-  return codes;
+  return bracketed_codes(sentence);
 }
 
 // The sentence as printed, without the digits a rate's decimal point left

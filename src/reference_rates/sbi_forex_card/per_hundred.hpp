@@ -14,8 +14,11 @@ namespace venra {
 
 // The codes named by the sentence before the first such phrase of the page
 // text (from just after its last full stop that ends a sentence, "ETC." and
-// "RS." ending none): its list after "FOR", "OF" or "EXCEPT" up to "ARE" or
-// "WHICH", in brackets or not, or else every bracket that holds codes only.
+// "RS." ending none, or from its last note starred at a line's start, as notes
+// ending without a full stop are set): its list after "FOR", "OF" or "EXCEPT"
+// up to "ARE" or "WHICH", in brackets or not, or else every bracket after
+// those words that holds codes only (every such bracket of the sentence when
+// none follows them): a code bracketed before them is named for another reason.
 // Codes the sentence calls "PER UNIT" before that ("USD AND OTHER RATES ARE
 // PER UNIT, EXCEPT (JPY) ...") are none of them. A sentence saying none are
 // so quoted ("NONE ARE QUOTED IN TERMS OF 100 FC UNITS") gives no code; so
