@@ -505,3 +505,47 @@ def test_text_no_row_reads_is_named(fixture_bytes):
     error = parse_error(fixture_bytes, "sbi/sbi_stray_text.pdf")
     assert (error.kind, str(error)) == ("parse_error",
                                         "Parse Error: Text that no table row reads on page 1, in line: SEE OVERLEAF")
+
+
+# Every line of a row's block ends in its narration, wherever the row wraps it.
+@pytest.mark.parametrize(
+    "name, rows, extra",
+    [
+        # wrapped 10 units left of the "Description" heading, under the end of a wide "Value Date";
+        # one wrapped line starts with a figure, and one stands under the Value Date heading
+        ("sbi_narration_left_of_heading.pdf", 14,
+         {3: "ATM WDL-ATM CASH 4821 MG ROAD BENGALURU 12,345.67 REFUND OF DEPOSIT",
+          6: "CASH DEPOSIT-BY SELF BRANCH 01234"}),
+        # a reader's "ok" in the left margin on the baseline of the second row's wrapped line
+        ("sbi_margin_tick.pdf", 6, {}),
+        # "Please do not share your ATM PIN ..." at each page's foot, far below page 1's last row
+        ("sbi_notice_below_rows.pdf", 24, {}),
+    ],
+)
+def test_lines_of_a_row_read_wherever_they_stand(fixture_bytes, main_doc, name, rows, extra):
+    doc = parse(fixture_bytes, "sbi/" + name)
+    want = [t["narration"] for t in main_doc["data"]["transactions"]["transaction"][:rows]]
+    for index, narration in extra.items():
+        want[index] = narration
+    assert [t["narration"] for t in doc["data"]["transactions"]["transaction"]] == want
+    report = doc["validation"]
+    assert report["overall"] == "passed" and report["row_level"]["checked_rows"] == rows
+
+
+@pytest.mark.parametrize(
+    "name",
+    [
+        # "10,000.00CR   5   1" wrapped above the totals and the closing balance, both from the left
+        "sbi_summary_counts_first.pdf",
+        # the summary above the table; "For STATE BANK OF INDIA" / "Authorised Signatory" under the
+        # money columns after the last row
+        "sbi_signature.pdf",
+    ],
+)
+def test_summary_read_wherever_the_statement_prints_it(fixture_bytes, name):
+    doc = parse(fixture_bytes, "sbi/" + name)
+    assert len(doc["data"]["transactions"]["transaction"]) == 6
+    assert doc["data"]["summary"]["venra"]["openingBalance"] == 10000.0
+    checks = doc["validation"]["summary_level"]["declared"]["checks"]
+    assert len(checks) == 8 and all(c["passed"] for c in checks)
+    assert doc["validation"]["overall"] == "passed"

@@ -25,6 +25,7 @@ constexpr std::size_t kHeadingLimit = 10;  // a stacked heading prints "Balance"
 // or on two lines with "Balance" on the upper one beside the other money columns.
 constexpr std::array<std::string_view, 2> kMoneyHeadingWords = {"Debit", "Credit"};
 constexpr std::string_view kDescriptionHeading = "Description";
+constexpr std::string_view kValueDateHeading = "Value";
 constexpr std::string_view kPageFooter = "Page no.";
 constexpr std::string_view kPageFooterPattern = R"(^Page no\.\s*\d+(?:\s*of\s*\d+)?$)";
 // The heading as the bank prints it; its lines may break anywhere between words.
@@ -47,11 +48,19 @@ bool SbiStatementReader::in_description_column(const StatementLine& line) const 
 }
 
 // A wrapped reference ("TRANSFER FROM" over its number) continues the
-// narration too: the row's reference cell is part of it.
+// narration too: the row's reference cell is part of it. So does a line
+// wrapped left of the description heading, under the end of a wide "Value
+// Date": whatever of a row stands between its dates and its money is its
+// narration. Where no heading places them, the description column does,
+// or failing that the column the bank indents its narration to.
 bool SbiStatementReader::in_narration_columns(const StatementLine& line) const {
-  if (in_description_column(line)) return true;
-  return description_band_ && money_bands_ && line.x0 >= description_band_->from &&
-         line.x0 < (*money_bands_)[debit_column].from;
+  if (money_bands_) {
+    const std::optional<double> from = value_date_from_ ? value_date_from_
+                                       : description_band_ ? std::optional<double>(description_band_->from)
+                                                           : std::nullopt;
+    if (from && line.x0 >= *from && line.x0 < (*money_bands_)[debit_column].from) return true;
+  }
+  return in_description_column(line) || (line.x0 > kContinuationFrom && line.x0 < kContinuationTo);
 }
 
 // The "Balance" column heading opens the table (again on every page); the
@@ -127,6 +136,7 @@ Band band_between_neighbours(const std::vector<LineWord>& words, const LineWord&
 // Each heading places the columns anew: a page may stand its table elsewhere.
 void SbiStatementReader::open_table() {
   table_open_ = true;
+  table_ended_on_page_ = 0;
   block_heading_ = true;
   const auto& words = block_heading_words_;
   const LineWord* description = find_heading(words, kDescriptionHeading);
@@ -135,6 +145,11 @@ void SbiStatementReader::open_table() {
   const LineWord* balance = find_heading(words, kBalanceHeading);
   description_band_.reset();
   if (description) description_band_ = band_between_neighbours(words, *description);
+  const LineWord* value_date = find_heading(words, kValueDateHeading);
+  value_date_from_.reset();
+  if (value_date) value_date_from_ = band_between_neighbours(words, *value_date).from;
+  table_left_.reset();
+  for (const LineWord& word : words) table_left_ = std::min(table_left_.value_or(word.x0), word.x0);
   money_bands_.reset();
   if (debit && credit && balance && debit->x1 <= credit->x0 && credit->x1 <= balance->x0) {
     money_bands_ = MoneyBands{band_between_neighbours(words, *debit), band_between_neighbours(words, *credit),

@@ -47,7 +47,6 @@ constexpr std::string_view kInstitutionName = "State Bank of India";
 constexpr double kRecordVersion = 1.1;
 
 constexpr double kLineTolerance = 2.0;     // glyphs this close vertically share a line
-constexpr double kBlockGap = 11.5;         // a wider gap between lines starts a new row block
 constexpr double kLeftColumnLimit = 300.0; // the holder's name and address stand left of this
 
 // Page 1 of the statement, upper-cased, holds at least two of these.
@@ -96,9 +95,13 @@ StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
     out.y0 = line.chars.front().y0;
     out.has_glyphs = true;
   }
-  // A date inside a wrapped narration stands in the description column.
-  out.dated = out.x0 <= kContinuationFrom && patterns_.dated_line.is_match(out.text);
+  out.dated = opens_row(out.x0, out.text);
   return out;
+}
+
+// A date inside a wrapped narration stands in the description column.
+bool opens_row(double x0, std::string_view text) {
+  return x0 <= kContinuationFrom && compiled_patterns().dated_line.is_match(text);
 }
 
 void SbiStatementReader::start_block(std::span<const StatementLine> block) {
@@ -113,7 +116,7 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
   // Inside the table a dated line or a line in the description column is
   // narration, which may quote a label ("Account Number : ...") of another
   // account; the header's fields come from outside it.
-  bool narration = table_open_ && (line.dated || in_description_column(line));
+  bool narration = table_reads_page() && (line.dated || in_description_column(line));
   if (!narration) {
     read_statement_date(text);
     read_period(text);
@@ -141,14 +144,20 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
     case TableMarker::none:
       break;
   }
+  if (table_reads_page() && !account_line) return true;
+  VENRA_CHECK(read_outside_table(line, summary_row));
+  return false;
+}
+
+Status SbiStatementReader::read_outside_table(const StatementLine& line, bool summary_row) {
+  const std::string_view text = line.text;
   // A row printed where no heading opened the table would vanish without a
   // trace; a heading this reader does not know is no reason to lose it.
-  if (!table_open_ && line.dated && patterns_.transaction_line.is_match(text)) {
+  if (!table_reads_page() && line.dated && patterns_.transaction_line.is_match(text)) {
     return ParseError::parse_error("No table heading above line: " + std::string(text));
   }
-  if (table_open_ && !account_line) return true;
   // Above the first heading, the balance the statement opens on.
-  if (read_forward_balance(line)) return false;
+  if (read_forward_balance(line)) return {};
   // Outside the table a figure belongs to the account header ("Clear
   // Balance : 3,22,365.70CR") or to the summary row (one too short to be read
   // is a new account's row of zeros); one printed anywhere else is read by
@@ -157,7 +166,7 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
       !patterns_.summary_row.is_match(text)) {
     return unread_figures(text);
   }
-  return false;
+  return {};
 }
 
 ParseError SbiStatementReader::unread_text(std::string_view line) const {

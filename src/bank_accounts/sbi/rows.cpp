@@ -112,23 +112,37 @@ std::optional<Decimal> parse_sbi_balance(std::string_view text) {
 //   nothing twice is a debit of 0), or is the parse_error naming it;
 // - a brought- or carried-forward line is furniture whose balance is checked;
 // - an undated line that prints a row's money is the parse_error naming it;
-// - a line in the description or reference column continues a row's narration;
-// - any other line printing a figure is the parse_error naming it;
-// - a line of text starting under the money columns is the parse_error
-//   naming it;
+// - a line of a row's block (its dated line's block, or within the block gap
+//   below its last line, or at the top of a later page) continues its
+//   narration when it stands left of the money columns, and is otherwise the
+//   parse_error naming it;
+// - a line far from every row that prints a figure is the parse_error naming
+//   it; one of text below the page's last row (a notice, a signature) closes
+//   the table, and the lines after it on the page are read as outside it;
 // - anything else (a blank, a line of the heading ("No."), the bank's name
-//   over a later page, a note at the margin, a line printed alike at one
-//   place on every page) is furniture.
+//   over a later page, a mark in the margin, a line printed alike at one
+//   place on every page, text above the first row) is furniture.
 // The markers and footers never reach here (read_line). Lines printed above a
-// block's first dated line belong to that row; lines after a dated line
-// continue it, and a block without one continues the row above.
+// block's first dated line belong to that row.
 Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const> lines) {
+  const bool block_has_row = std::any_of(lines.begin(), lines.end(), [&](const StatementLine* line) {
+    std::string text;
+    return without_margin(*line, text).dated;
+  });
   std::vector<Fragment> above;
   bool dated_seen = false;
-  for (const StatementLine* line : lines) {
-    if (line->text.empty()) continue;
-    if (line->dated) {
-      VENRA_CHECK(open_row(*line));
+  bool table_closed = false;
+  for (const StatementLine* placed : lines) {
+    std::string text;
+    const StatementLine line = without_margin(*placed, text);
+    if (line.text.empty()) continue;
+    if (table_closed) {
+      VENRA_CHECK(read_outside_table(line, std::find(summary_lines_.begin(), summary_lines_.end(), placed) !=
+                                               summary_lines_.end()));
+      continue;
+    }
+    if (line.dated) {
+      VENRA_CHECK(open_row(line));
       if (!dated_seen) {
         auto& fragments = open_row_->block_fragments;
         fragments.insert(fragments.begin(), above.begin(), above.end());
@@ -137,33 +151,72 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
       }
       continue;
     }
-    if (read_forward_balance(*line)) continue;
+    if (read_forward_balance(line)) continue;
     // The money of a row whose date is missing or printed otherwise than dd/mm/yyyy:
     // passed over, or taken into the narration above, the row would vanish.
-    if (prints_money_columns(line->text) || reaches_money_columns(*line)) {
-      return ParseError::parse_error("No readable transaction date in line: " + std::string(line->text));
+    if (prints_money_columns(line.text) || reaches_money_columns(line)) {
+      return ParseError::parse_error("No readable transaction date in line: " + std::string(line.text));
     }
-    if (to_upper(line->text) == kBankTitle || heading_line(*line) || printed_on_every_page(line->glyphs)) continue;
-    if (!in_narration_columns(*line)) {
-      if (patterns_.figure.is_match(line->text)) return unread_figures(line->text);
-      // Text under the money columns would be some row's; a note at the
-      // margin or in the date column is the page's.
-      if (money_bands_ && line->x0 >= (*money_bands_)[debit_column].from) return unread_text(line->text);
+    if (to_upper(line.text) == kBankTitle || heading_line(line) || printed_on_every_page(line.glyphs)) continue;
+    const bool money_side = money_bands_ && line.x0 >= (*money_bands_)[debit_column].from;
+    if (!block_has_row && !continues_open_row(line)) {
+      if (patterns_.figure.is_match(line.text)) return unread_figures(line.text);
+      // What the page prints after its last row ends the table there; a row
+      // after it would be named (read_outside_table). A table that goes on
+      // without a heading goes on on the next page.
+      if (open_row_ && open_row_->page == page_number_) {
+        table_ended_on_page_ = page_number_;
+        table_closed = true;
+        continue;
+      }
+      if (money_side) return unread_text(line.text);
       continue;
     }
-    Fragment fragment{std::string(line->text), line->y0};
-    if (dated_seen) {
+    if (!in_narration_columns(line)) {
+      if (patterns_.figure.is_match(line.text)) return unread_figures(line.text);
+      // Text under the money columns would be some row's.
+      if (money_side) return unread_text(line.text);
+      continue;
+    }
+    Fragment fragment{std::string(line.text), line.y0};
+    if (dated_seen || !block_has_row) {
       open_row_->block_fragments.push_back(std::move(fragment));
+      open_row_->last_y = line.y0;
+      open_row_->page = page_number_;
     } else {
       above.push_back(std::move(fragment));
     }
   }
-  if (open_row_) {
-    auto& fragments = open_row_->block_fragments;
-    fragments.insert(fragments.end(), above.begin(), above.end());
-    end_block_fragments();
-  }
+  if (open_row_) end_block_fragments();
   return {};
+}
+
+bool SbiStatementReader::continues_open_row(const StatementLine& line) const {
+  return open_row_ && (open_row_->page < page_number_ || line.y0 - open_row_->last_y <= kBlockGap);
+}
+
+StatementLine SbiStatementReader::without_margin(const StatementLine& line, std::string& text) const {
+  if (!table_left_ || line.glyphs.empty() || line.glyphs.front().x1 > *table_left_) return line;
+  const std::vector<LineWord> words = line_words(line.glyphs);
+  std::size_t marks = 0;
+  for (; marks < words.size() && words[marks].x1 <= *table_left_; ++marks) {
+    // A figure is named wherever it stands.
+    if (patterns_.figure.is_match(words[marks].text)) return line;
+  }
+  if (marks == 0) return line;
+  std::size_t first = 0;
+  while (first < line.glyphs.size() && (marks == words.size() || line.glyphs[first].x0 < words[marks].x0)) ++first;
+  StatementLine out;
+  out.glyphs = line.glyphs.subspan(first);
+  text = join_glyph_words(out.glyphs);
+  out.text = text;
+  if (!out.glyphs.empty()) {
+    out.x0 = out.glyphs.front().x0;
+    out.y0 = out.glyphs.front().y0;
+    out.has_glyphs = true;
+  }
+  out.dated = opens_row(out.x0, out.text);
+  return out;
 }
 
 // The balance where the line stands is the last row's above it, or the
@@ -220,6 +273,8 @@ Status SbiStatementReader::open_row(const StatementLine& line) {
   }
 
   OpenRow row;
+  row.last_y = line.y0;
+  row.page = page_number_;
   DepositTransaction& transaction = row.transaction;
   // A row with "-" or 0.00 in both money columns (a cheque book issued, a
   // charge waived) moves no money and is still a printed row: a debit of 0.

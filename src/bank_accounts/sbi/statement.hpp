@@ -33,6 +33,8 @@ constexpr std::string_view kHeaderDateFormat = "%d-%m-%Y";
 // date column lies left of it.
 constexpr double kContinuationFrom = 120.0;
 constexpr double kContinuationTo = 150.0;
+// Lines further apart than this stand in different row blocks.
+constexpr double kBlockGap = 11.5;
 
 // A date column too narrow for its date runs it into the value date; such a
 // line still opens a row, which then fails to read and is named.
@@ -81,6 +83,9 @@ struct StatementLine {
   bool has_glyphs = false;
   bool dated = false;  // its first word, in the date column, is a date
 };
+
+// True when a line starting at x0 with this text opens a table row.
+bool opens_row(double x0, std::string_view text);
 
 // Runs of consecutive lines, split where the vertical gap is wider than
 // rows stand apart.
@@ -150,6 +155,10 @@ struct OpenRow {
   DepositTransaction transaction;
   std::vector<std::string> narration;     // in reading order
   std::vector<Fragment> block_fragments;  // of the current block, put in page order when it ends
+  // Where its last line stands: a line within the block gap below it, or
+  // at the top of a later page, continues it.
+  double last_y = 0.0;
+  std::size_t page = 0;
 };
 
 // ---- The header block --------------------------------------------------------
@@ -195,11 +204,14 @@ class SbiStatementReader {
   void read_holder_and_address(std::string_view line, bool left_line, bool heading);
   // The table's heading and columns (heading.cpp).
   TableMarker table_marker(const StatementLine& line) const;
+  bool table_reads_page() const { return table_open_ && table_ended_on_page_ != page_number_; }
   void note_headings(const StatementLine& line);
   void open_table();
   // Narration wraps within the description column: between the headings
   // beside "Description", or where the bank sets it when no heading says.
   bool in_description_column(const StatementLine& line) const;
+  // Where a line of a row's block continues its narration: between the
+  // transaction dates and the money.
   bool in_narration_columns(const StatementLine& line) const;
   bool reaches_money_columns(const StatementLine& line) const;
   // True for a line of the heading itself ("No." under "Ref No./Cheque").
@@ -210,6 +222,13 @@ class SbiStatementReader {
   // Notes a brought- or carried-forward line; false when the line is none.
   bool read_forward_balance(const StatementLine& line);
   ParseError unread_text(std::string_view line) const;
+  // The line without a mark drawn in the margin left of the table (a
+  // reader's tick); `text` holds the rest's text when there was one.
+  StatementLine without_margin(const StatementLine& line, std::string& text) const;
+  bool continues_open_row(const StatementLine& line) const;
+  // A line read where no table is open: a row there, or a figure no table
+  // reads, is named.
+  Status read_outside_table(const StatementLine& line, bool summary_row);
   Status open_row(const StatementLine& line);
   void end_block_fragments();
   void close_row();
@@ -250,6 +269,7 @@ class SbiStatementReader {
   // Transaction table.
   std::size_t page_number_ = 0;
   bool table_open_ = false;
+  std::size_t table_ended_on_page_ = 0;  // text after a page's last row ended its table there
   bool block_dated_ = false;
   bool block_heading_ = false;  // the block holds the table's heading
   std::vector<LineWord> block_heading_words_;
@@ -257,6 +277,8 @@ class SbiStatementReader {
   // line's last three pieces are its money cells.
   std::optional<MoneyBands> money_bands_;
   std::optional<Band> description_band_;
+  std::optional<double> value_date_from_;  // where the value-date column starts, right of the dates
+  std::optional<double> table_left_;  // the heading's left edge: left of it lies the margin
   std::vector<const StatementLine*> summary_lines_;  // of the block, read together as the summary row
   std::vector<ForwardBalance> forward_balances_;
   std::optional<OpenRow> open_row_;

@@ -62,9 +62,10 @@ bool only_summary_figures(std::string_view line) {
 
 }  // namespace
 
-// A summary row too wide for its cells breaks over two lines ("10,000.00CR 3
-// 3" below the totals and closing balance); its figures, put in the order
-// they stand across the page, are the row.
+// A summary row too wide for its cells breaks over two lines: its figures
+// are the row put in the order they stand across the page ("10,000.00CR 3 3"
+// below the totals and closing balance, each under its column), or read
+// line after line ("10,000.00CR 3 3" wrapped above the totals and closing).
 void SbiStatementReader::read_split_summary_row(std::span<const StatementLine> block) {
   summary_lines_.clear();
   for (std::size_t i = 0; i + 1 < block.size(); ++i) {
@@ -76,12 +77,13 @@ void SbiStatementReader::read_split_summary_row(std::span<const StatementLine> b
     std::vector<LineWord> below = line_words(lower.glyphs);
     words.insert(words.end(), below.begin(), below.end());
     std::stable_sort(words.begin(), words.end(), [](const LineWord& a, const LineWord& b) { return a.x0 < b.x0; });
-    std::string row;
+    std::string across;
     for (const LineWord& word : words) {
-      if (!row.empty()) row += ' ';
-      row += word.text;
+      if (!across.empty()) across += ' ';
+      across += word.text;
     }
-    if (read_summary_row(row)) {
+    const std::string in_reading_order = std::string(upper.text) + " " + std::string(lower.text);
+    if (read_summary_row(across) || read_summary_row(in_reading_order)) {
       summary_lines_ = {&upper, &lower};
       return;
     }
