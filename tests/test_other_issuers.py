@@ -94,3 +94,10 @@ def test_card_rows_under_headings_the_reader_does_not_know_never_pass():
     assert refused.value.kind == "parse_error"
     assert str(refused.value) == ("Parse Error: Axis card statement row 5: dated row '02 May '24' with amount "
                                   "'500.00' outside any transaction table")
+
+
+def test_cas_printing_price_before_units_reads_each_figure_under_its_heading():
+    record = venra.parse(read("cas_price_before_units.pdf"))
+    assert record["validation"]["overall"] == "passed"
+    first = record["data"]["transactions"]["transaction"][0]
+    assert (first["venra"]["units"], first["nav"], first["closingUnits"]) == (6.123, 1633.1, 256.623)

@@ -4,6 +4,7 @@
 // right-aligned under their headings while the description runs free, so the
 // right edges of the figure headings bound the columns, and the Amount column
 // reaches a fixed distance left of its heading's right edge.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -121,21 +122,36 @@ std::optional<std::vector<TransactionColumn>> find_transaction_columns(const Pla
   };
   const double date = edges["date"].first;
   const double transaction = edges["transaction"].first;
-  const double amount = edges["amount"].second;
-  const double units = edges["units"].second;
   const double price = end_of("price", "nav");
   // "Unit Balance" gives the cells "unit" and "balance"; either says the column is there.
   const double balance = end_of("unit", "balance");
 
+  // The figure columns in the order their headings stand: a registrar may
+  // print Price before Units. Each runs from the one before it to its own
+  // heading's right edge; the first reaches left as far as the widest
+  // amount, and the Balance column, printed last, to the page's end.
+  struct FigureHeading {
+    CasColumn name;
+    double right;
+  };
+  std::vector<FigureHeading> figures = {{CasColumn::Amount, edges["amount"].second},
+                                        {CasColumn::Units, edges["units"].second}};
+  if (price > 0) figures.push_back({CasColumn::Price, price});
+  if (balance > 0) figures.push_back({CasColumn::Balance, std::max(balance, end_of("balance", "unit"))});
+  std::stable_sort(figures.begin(), figures.end(),
+                   [](const FigureHeading& a, const FigureHeading& b) { return a.right < b.right; });
+
+  const double first_figure = figures.front().right - kAmountWidth;
   std::vector<TransactionColumn> columns = {
       {CasColumn::Date, date - kColumnMargin, transaction - kColumnMargin},
-      {CasColumn::Transaction, transaction - kColumnMargin, amount - kAmountWidth},
-      {CasColumn::Amount, amount - kAmountWidth, amount + kColumnMargin},
-      {CasColumn::Units, amount + kColumnMargin, units + kColumnMargin},
+      {CasColumn::Transaction, transaction - kColumnMargin, first_figure},
   };
-  if (price > 0) columns.push_back({CasColumn::Price, units + kColumnMargin, price + kColumnMargin});
-  if (balance > 0) {
-    columns.push_back({CasColumn::Balance, (price > 0 ? price : units) + kColumnMargin, kTableRightEdge});
+  double start = first_figure;
+  for (const FigureHeading& figure : figures) {
+    const bool last = &figure == &figures.back();
+    const double end = last && figure.name == CasColumn::Balance ? kTableRightEdge : figure.right + kColumnMargin;
+    columns.push_back({figure.name, start, end});
+    start = end;
   }
   return columns;
 }

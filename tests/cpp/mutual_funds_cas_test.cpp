@@ -207,6 +207,19 @@ TEST(TransactionColumns, HeadingEdgesPlaceTheColumns) {
   ASSERT_EQ(no_price->size(), 5u);
   EXPECT_EQ(no_price->back().name, CasColumn::Balance);
   EXPECT_EQ(no_price->back().start, 398);
+  // Price printed before Units, as the other registrar does: each figure
+  // column is placed under its own heading, in the order they stand.
+  auto price_first = find_transaction_columns(line_of({{40, "Date"}, {100, "Transaction"}, right(340, "Amount"),
+                                                       right(400, "Price"), right(470, "Units"),
+                                                       {500, "Unit Balance"}}));
+  ASSERT_TRUE(price_first);
+  EXPECT_EQ(spans(*price_first), (std::vector<std::pair<CasColumn, std::pair<double, double>>>{
+                                     {CasColumn::Date, {37, 97}},
+                                     {CasColumn::Transaction, {97, 275}},
+                                     {CasColumn::Amount, {275, 343}},
+                                     {CasColumn::Price, {343, 403}},
+                                     {CasColumn::Units, {403, 473}},
+                                     {CasColumn::Balance, {473, 1000}}}));
   // Price and NAV joined by a slash are one cell that is neither.
   auto slashed = find_transaction_columns(
       line_of({{40, "Date"}, {100, "Transaction"}, right(340, "Amount"), right(395, "Units"), {420, "Price/NAV"}}));
