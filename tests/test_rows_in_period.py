@@ -56,6 +56,20 @@ def test_a_row_outside_the_period_is_named(name, twin, overall, source, note):
         assert (got, check["passed"], check["computed"], "note" in check) == ("passed", True, 0, False)
 
 
+@pytest.mark.parametrize("name, overall, note", [
+    ("banks/ICICI_Statement_01-04-2024_to_30-04-2024.xls", "passed", None),
+    ("banks/ICICI_Statement_01-04-2024_to_15-04-2024.xls", "warning",
+     "1 row dated outside the period its file name gives, 2024-04-01 to 2024-04-15: transaction 7 (2024-04-30)"),
+])
+def test_an_icici_file_name_giving_two_dates_gives_the_days_it_covers(name, overall, note):
+    # Two dates are a range, not the day the statement was made: no
+    # generated date comes of them, and the range bounds the rows.
+    got, check = period_check(name)
+    assert (got, check["source"], check.get("note")) == (overall, "derived", note)
+    metadata = venra.parse((FIXTURES / name).read_bytes(), filename=pathlib.Path(name).name)["data"]["venra"]
+    assert "generatedDate" not in metadata and "venra.generatedDate" not in metadata["dateOnlyPaths"]
+
+
 def test_a_note_names_the_first_ten_rows_outside_and_counts_the_rest():
     # Twenty rows after the period: a note a person reads, whatever the count.
     overall, check = period_check("banks/hdfc_rows_after_period_many.xls")

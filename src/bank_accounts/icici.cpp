@@ -9,13 +9,16 @@
 // Account Statement" ends the table.
 // The bank may list the days newest first, and a day's rows in an order in
 // which the balances do not follow one another, so the rows are put back into
-// date order and each day into balance order before the checks. The download is named after the day it was made (dd-mm-yyyy).
+// date order and each day into balance order before the checks. The download is named after the day it was made (dd-mm-yyyy),
+// or, saved under a name of the user's, often after the days it covers.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bank_accounts/readers.hpp"
 #include "bank_accounts/workbook_statement.hpp"
+#include "base/regex.hpp"
 #include "base/text.hpp"
 #include "models/balance.hpp"
 #include "models/period.hpp"
@@ -212,6 +215,20 @@ Fingerprint icici_headings(std::string_view head) {
   return Fingerprint::none();
 }
 
+// The days a file name gives ("ICICI_Statement_01-04-2024_to_30-04-2024.xls"),
+// earliest first: a name of two dates, the second not before the first, is
+// the days the statement covers, and says nothing of the day it was made.
+std::optional<std::pair<Date, Date>> file_name_range(std::optional<std::string_view> filename) {
+  if (!filename) return std::nullopt;
+  static const Regex dated(R"(\d{2}-\d{2}-\d{4})");
+  const auto found = dated.find_all(*filename);
+  if (found.size() != 2) return std::nullopt;
+  const auto first = parse_date(found[0].str(), "%d-%m-%Y");
+  const auto last = parse_date(found[1].str(), "%d-%m-%Y");
+  if (!first || !last || *last < *first) return std::nullopt;
+  return std::pair{*first, *last};
+}
+
 }  // namespace
 
 Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& context, const ParseInput& input) {
@@ -219,7 +236,8 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& cont
   DepositMetadata metadata;
   metadata.institutionName = std::string(kInstitution);
   Walk walk;
-  take_generated_date_from_filename(input.filename, metadata, walk.date_only_paths);
+  const auto named_range = file_name_range(input.filename);
+  if (!named_range) take_generated_date_from_filename(input.filename, metadata, walk.date_only_paths);
   VENRA_CHECK(walk_rows(walk, *sheet));
   // Every transaction's timestamp is the midnight of a printed date.
   if (!walk.transactions.empty()) add_date_only_path(walk.date_only_paths, kTransactionTimestampPath);
@@ -239,8 +257,12 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_icici(ParseContext& cont
   ValidationReport report;
   VENRA_TRY(DerivedBalances balances, check_derived_closing(transactions, report));
   // The statement prints no period and its rows' dates make one that takes
-  // in any row; the day the file name says it was made bounds them.
-  if (const auto made = metadata.generatedDate ? ist_local_date(*metadata.generatedDate) : std::nullopt) {
+  // in any row; the days its file name gives, or the day the name says it
+  // was made, bound them.
+  if (named_range) {
+    const auto period = StatementPeriod::file_name_range(named_range->first, named_range->second);
+    VENRA_CHECK(add_check(report, txn_dates_in_period_check(transactions, period)));
+  } else if (const auto made = metadata.generatedDate ? ist_local_date(*metadata.generatedDate) : std::nullopt) {
     VENRA_CHECK(add_check(report, txn_dates_in_period_check(transactions, StatementPeriod::up_to_file_name_date(*made))));
   }
   finalize_validation_report(report);

@@ -29,6 +29,10 @@ StatementPeriod StatementPeriod::up_to_file_name_date(const Date& generated) {
           CheckSource::derived};
 }
 
+StatementPeriod StatementPeriod::file_name_range(const Date& first, const Date& last) {
+  return {"the period its file name gives,", first, first, last, CheckSource::derived};
+}
+
 std::string StatementPeriod::describe() const {
   if (printed_first_) {
     return (first_ ? "outside " : "after ") + std::string(words_) + " " + format_date(*printed_first_) + " to " +

@@ -35,6 +35,9 @@ class StatementPeriod {
   // A statement that prints no period: the date its file name gives for when
   // it was made. Not printed on the statement, so the check is derived.
   static StatementPeriod up_to_file_name_date(const Date& generated);
+  // A statement that prints no period, saved under a name giving the days it
+  // covers ("..._01-04-2024_to_30-04-2024.xls"). Derived, as above.
+  static StatementPeriod file_name_range(const Date& first, const Date& last);
 
   bool holds(const Date& day) const { return (!first_ || *first_ <= day) && day <= last_; }
   CheckSource source() const { return source_; }
