@@ -161,7 +161,9 @@ def test_unreadable_input_keeps_the_workbook_error():
     with pytest.raises(venra.VenraParseError) as caught:
         venra.parse(b"not a workbook at all", None, None, None, "ba-bob")
     assert caught.value.kind == "invalid_format"
-    assert str(caught.value) == "Invalid Format: Failed to open workbook: Cannot detect file format"
+    # The workbook layer's words stand first; what the file is follows them.
+    assert str(caught.value) == ("Invalid Format: Failed to open workbook: Cannot detect file format; "
+                                 "this file is a text file; ba-bob statements are workbooks (xls or xlsx)")
 
 
 def test_unrelated_workbook_is_not_recognised():

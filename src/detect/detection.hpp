@@ -65,6 +65,40 @@ Container sniff_container(std::string_view bytes);
 // byte stands, as utf8_error_with_line says it; none for anything else.
 std::optional<std::string> text_not_utf8(std::string_view bytes);
 
+// What a file is, as far as its container's directory and its first bytes
+// tell, for errors that owe the user more than a failed parse.
+enum class FileShape : std::uint8_t {
+  workbook,         // xls, xlsx, xlsb or ods
+  locked,           // an office document encrypted whole
+  word_document,
+  archive,          // a zip of other files
+  pdf,
+  text,             // plain text, such as a CSV file
+  web_page,         // HTML, as some portals serve under an .xls name
+  spreadsheet_xml,  // the 2003 XML spreadsheet, also served as .xls
+  utf16_text,       // a spreadsheet program's "Unicode text"
+  semicolon_text,   // a table saved with ";" between its fields
+  other,            // nothing the words can name
+};
+struct FileWords {
+  FileShape shape = FileShape::other;
+  std::string what;  // "a workbook (xls)"; empty for other
+  std::string help;  // what would turn it into a file venra reads, or empty
+  // "this file is a zip archive of 2 files: unpack it and pass one
+  // statement"; empty when nothing can be said.
+  std::string sentence() const;
+};
+FileWords describe_file(std::string_view bytes, Container container, std::optional<std::string_view> filename);
+
+// Whether a format's reader reads files of this shape, and what its files
+// are, in words ("ba-sbi statements are PDF files").
+bool format_reads(FormatId format, FileShape shape);
+std::string format_files(FormatId format);
+
+// For a PDF of the context that opened and draws no glyph on any page (a
+// scan), the words that say so; none otherwise.
+std::optional<std::string> pdf_without_text(ParseContext& context);
+
 // The format a file name suggests, from the name alone.
 std::optional<FormatId> filename_hint(std::optional<std::string_view> filename);
 

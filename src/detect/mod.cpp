@@ -31,6 +31,19 @@ std::string unbuilt_view(ParseContext& context) {
   return {};
 }
 
+// What the file is, when that is more than its container's name says: a web
+// page or an archive, not a statement of a kind venra does not know.
+std::string notable_file(ParseContext& context, std::optional<std::string_view> filename) {
+  const FileWords file = describe_file(context.bytes, context.container, filename);
+  switch (file.shape) {
+    case FileShape::workbook:
+    case FileShape::text:
+    case FileShape::other: return {};
+    case FileShape::pdf: return pdf_without_text(context).value_or(std::string());
+    default: return file.sentence();
+  }
+}
+
 }  // namespace
 
 std::string_view strength_name(Strength strength) {
@@ -94,8 +107,10 @@ Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& i
     if (context.container == Container::pdf) {
       auto document = cached_pdf_document(context);
       if (!document.ok()) {
-        if (document.error().tag == DecodeError::Tag::password_required) return ParseError::password_required();
-        if (document.error().tag == DecodeError::Tag::incorrect_password) return ParseError::incorrect_password();
+        if (document.error().tag == DecodeError::Tag::password_required ||
+            document.error().tag == DecodeError::Tag::incorrect_password) {
+          return to_parse_error(document.error());
+        }
       }
     }
     if (written_by_other) {
@@ -104,6 +119,9 @@ Result<DetectionRecord> detect_format(ParseContext& context, const ParseInput& i
     }
     std::string why = unbuilt_view(context);
     if (auto fault = text_not_utf8(context.bytes)) why = "text that is not UTF-8: " + *fault;
+    if (std::string words = notable_file(context, input.filename); !words.empty()) {
+      why = why.empty() || words.starts_with("this file is Unicode") ? words : why + "; " + words;
+    }
     return ParseError::unrecognized_format(context.container, record.file.name, std::move(why));
   }
 

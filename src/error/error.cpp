@@ -44,9 +44,10 @@ ParseError ParseError::password_required() {
   return e;
 }
 
-ParseError ParseError::incorrect_password() {
+ParseError ParseError::incorrect_password(std::string help) {
   ParseError e;
   e.kind = ErrorKind::incorrect_password;
+  e.text = std::move(help);
   return e;
 }
 
@@ -74,7 +75,8 @@ std::string error_message(const ParseError& error) {
     case ErrorKind::invalid_format: return "Invalid Format: " + error.text;
     case ErrorKind::parse_error: return "Parse Error: " + error.text;
     case ErrorKind::password_required: return "Password required to parse this document";
-    case ErrorKind::incorrect_password: return "Incorrect password provided";
+    case ErrorKind::incorrect_password:
+      return "Incorrect password provided" + (error.text.empty() ? "" : ": " + error.text);
     case ErrorKind::unsupported: return "Feature not supported: " + error.text;
     case ErrorKind::unrecognized_format:
       // A file no format could even look at says why, so that a cap or a
@@ -93,7 +95,7 @@ ParseError to_parse_error(const DecodeError& error) {
     case DecodeError::Tag::not_this_kind: return ParseError::invalid_format(error.text);
     case DecodeError::Tag::unreadable: return ParseError::parse_error(error.text);
     case DecodeError::Tag::password_required: return ParseError::password_required();
-    case DecodeError::Tag::incorrect_password: return ParseError::incorrect_password();
+    case DecodeError::Tag::incorrect_password: return ParseError::incorrect_password(error.text);
   }
   throw InternalError("unknown decode error tag");
 }

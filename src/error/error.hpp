@@ -34,6 +34,8 @@ struct ParseError {
   ErrorKind kind = ErrorKind::parse_error;
   std::string text;    // payload of io, invalid_format, parse_error, unsupported,
                        // format_not_enabled; the schema name of schema_unsupported;
+                       // for incorrect_password, what would help (empty when nothing
+                       // more is known);
                        // for unrecognized_format, why the file could not be looked at
                        // (empty when it could)
   std::string text2;   // the document kind of schema_unsupported
@@ -44,7 +46,9 @@ struct ParseError {
   static ParseError parse_error(std::string text);
   static ParseError unsupported(std::string text);
   static ParseError password_required();
-  static ParseError incorrect_password();
+  // `help`, when given, follows the fixed text: a password handed with a
+  // document that has none is no wrong password, and the user is owed that.
+  static ParseError incorrect_password(std::string help = {});
   // `unreadable` says why no format could look at the file, when a view of
   // it could not be built ("Failed to open workbook: ..."); the message then
   // ends with it.
@@ -70,7 +74,7 @@ struct DecodeError {
   static DecodeError not_this_kind(std::string text) { return {Tag::not_this_kind, std::move(text)}; }
   static DecodeError unreadable(std::string text) { return {Tag::unreadable, std::move(text)}; }
   static DecodeError password_required() { return {Tag::password_required, {}}; }
-  static DecodeError incorrect_password() { return {Tag::incorrect_password, {}}; }
+  static DecodeError incorrect_password(std::string help = {}) { return {Tag::incorrect_password, std::move(help)}; }
 };
 
 // Tag k becomes ParseError kind k + 1 with the same text.

@@ -27,6 +27,22 @@ Result<ParserOutput> as_statement(Result<ReaderOutput<Account>> result) {
   return ParserOutput{ParsedDocument{Statement{std::move(out.document)}}, std::move(out.report)};
 }
 
+// A reader that cannot read a file says why in its own terms ("Failed to load
+// PDF: ..."), which tells the user nothing when the file is of another kind
+// altogether or a scan: the refusal then goes on to say what the file is.
+ParseError explained(ParseError error, FormatId format, ParseContext& context, const ParseInput& input) {
+  if (error.kind != ErrorKind::invalid_format && error.kind != ErrorKind::parse_error) return error;
+  const FileWords file = describe_file(context.bytes, context.container, input.filename);
+  std::string words;
+  if (file.shape != FileShape::other && !format_reads(format, file.shape)) {
+    words = file.sentence() + "; " + format_files(format);
+  } else if (file.shape == FileShape::pdf && !error.text.starts_with("No text layer")) {
+    words = pdf_without_text(context).value_or(std::string());
+  }
+  if (!words.empty()) error.text += "; " + words;
+  return error;
+}
+
 }  // namespace
 
 Result<ParserOutput> dispatch_parser(FormatId format, ParseContext& context, const ParseInput& input) {
@@ -89,8 +105,8 @@ Result<std::pair<DetectionRecord, ParserOutput>> detect_and_read(const ParseInpu
     }
     return ParseError::invalid_format(std::move(looks_like));
   }
-  VENRA_TRY(ParserOutput output, std::move(read));
-  return std::pair{std::move(detection), std::move(output)};
+  if (!read.ok()) return explained(std::move(read).error(), detection.format, context, input);
+  return std::pair{std::move(detection), std::move(read).value()};
 }
 
 // The decoded views are freed once the reader is done, but mostly into the

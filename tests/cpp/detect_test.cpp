@@ -40,6 +40,39 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"a\x1B", Container::unknown, "escape is a control character"},
         SniffCase{"\xED\xA0\x80", Container::unknown, "an encoded surrogate is invalid"}));
 
+// What a file is told from its first bytes, where a refusal owes the user
+// more than the container's name.
+struct ShapeCase {
+  std::string bytes;
+  FileShape expected;
+  const char* why;
+};
+
+class Shape : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(Shape, FromFirstBytes) {
+  const std::string& bytes = GetParam().bytes;
+  EXPECT_EQ(describe_file(bytes, sniff_container(bytes), std::nullopt).shape, GetParam().expected) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Shape,
+    testing::Values(
+        ShapeCase{"\n  <!DOCTYPE HTML><html><table>", FileShape::web_page, "a page after blank lines, in capitals"},
+        ShapeCase{"<meta charset=utf-8><table><tr><td>1</td></tr></table>", FileShape::web_page,
+                  "a bare table, as portals write it"},
+        ShapeCase{"<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">",
+                  FileShape::spreadsheet_xml, "the 2003 XML spreadsheet"},
+        ShapeCase{"<?xml version=\"1.0\"?><note/>", FileShape::text, "other XML is only text"},
+        ShapeCase{std::string("\xFF\xFE" "D\0a\0\t\0", 8), FileShape::utf16_text, "UTF-16 little-endian"},
+        ShapeCase{std::string("\xFE\xFF\0D\0a", 6), FileShape::utf16_text, "UTF-16 big-endian"},
+        ShapeCase{"Date;Amount\n01/04/2024;5,00\n02/04/2024;7,50\n", FileShape::semicolon_text,
+                  "decimal commas beside the separators"},
+        ShapeCase{"Date,Details,Amount\n01/04/2024,\"RENT; APRIL\",500\n02/04/2024,FUEL,20\n", FileShape::text,
+                  "a CSV whose narration holds a semicolon"},
+        ShapeCase{"%PDF-1.4\n", FileShape::pdf, "a PDF"},
+        ShapeCase{std::string("\0\1\2", 3), FileShape::other, "bytes nothing names"}));
+
 struct HintCase {
   const char* filename;
   std::optional<FormatId> expected;

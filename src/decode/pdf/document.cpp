@@ -46,8 +46,12 @@ Result<PdfDocument, DecodeError> open_pdf(std::string_view bytes, std::optional<
   } catch (const std::exception& error) {
     return DecodeError::not_this_kind(std::string("Failed to load PDF: ") + error.what());
   }
-  // A password can only be right for a locked document.
-  if (password && !pdf->isEncrypted()) return DecodeError::incorrect_password();
+  // A password can only be right for a locked document. A back end that
+  // keeps one password for an account hands it with every statement, also
+  // one saved without its lock: the user is told the file needs none.
+  if (password && !pdf->isEncrypted()) {
+    return DecodeError::incorrect_password("this PDF is not password-protected and reads without one");
+  }
   // qpdf took the keys when it loaded the document and decrypts every string
   // and stream as it is read, nested ones included; without the entry the
   // document counts as unlocked for everyone after us.
@@ -124,6 +128,7 @@ PdfDocument::PageReading& read_first_page(PdfDocument& document) {
 // the pages: once they are read the walk's fonts and forms go.
 std::unique_ptr<PdfDocument::PageReading> take_reading(PdfDocument& document) {
   read_first_page(document);
+  document.pages_taken = true;
   return std::move(document.reading);
 }
 
@@ -157,6 +162,7 @@ class PageByPageDevice final : public TextDevice {
   // before the rest.
   void hand_over() {
     for (std::size_t i = 0; i < glyphs_.pages.size(); ++i) {
+      draws_text_ = draws_text_ || !glyphs_.pages[i].empty();
       extraction_.pages.push_back(std::move(glyphs_.pages[i]));
       extraction_.line_starts.push_back(std::move(glyphs_.line_starts[i]));
       extraction_.texts.push_back(std::move(glyphs_.texts[i]));
@@ -174,6 +180,8 @@ class PageByPageDevice final : public TextDevice {
     while (next_page_ < extraction_.pages.size()) hand(next_page_++);
   }
 
+  bool draws_text() const { return draws_text_; }
+
  private:
   void hand(std::size_t page) {
     furniture_.mark(page, extraction_.pages[page], extraction_.line_starts[page]);
@@ -181,6 +189,7 @@ class PageByPageDevice final : public TextDevice {
   }
 
   PageFurniture furniture_;
+  bool draws_text_ = false;
   std::size_t next_page_ = 0;  // the first page not yet handed over
   PositionedTextDevice& glyphs_;
   PdfExtraction& extraction_;
@@ -203,6 +212,7 @@ Result<void, DecodeError> extract_pdf_pages(PdfDocument& document, PdfExtraction
     }
   }
   device.hand_over_rest();
+  if (reading->walk->page_count() > 0) document.draws_text = device.draws_text();
   return {};
 }
 
@@ -219,6 +229,16 @@ Result<PdfExtraction*, DecodeError> cached_pdf_extraction(PdfDocument& document)
 std::string_view cached_pdf_text(PdfDocument& document) {
   if (!document.page_text) read_first_page(document);
   return *document.page_text;
+}
+
+std::optional<bool> pdf_draws_text(PdfDocument& document) {
+  if (document.draws_text) return document.draws_text;
+  if (document.pages_taken) return std::nullopt;
+  const PdfDocument::PageReading& first = read_first_page(document);
+  if (first.failure) return std::nullopt;
+  if (!first.glyphs.pages.empty() && !first.glyphs.pages.front().empty()) return true;
+  if (!cached_pdf_extraction(document).ok()) return std::nullopt;
+  return document.draws_text;
 }
 
 std::optional<std::string> pdf_text_failure(const PdfDocument& document) {

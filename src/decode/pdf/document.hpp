@@ -40,6 +40,8 @@ class PdfDocument {
   // together, whichever of the two is asked for first.
   struct PageReading;
   std::unique_ptr<PageReading> reading;
+  bool pages_taken = false;         // a reader has had the walk
+  std::optional<bool> draws_text;   // known once every page has been read
 
  private:
   std::unique_ptr<std::string> bytes_;  // qpdf reads from this buffer in place
@@ -87,6 +89,13 @@ Result<void, DecodeError> extract_pdf_pages(PdfDocument& document, PdfExtraction
 // painted in, each followed by a line feed. Never fails (empty when the page
 // cannot be read).
 std::string_view cached_pdf_text(PdfDocument& document);
+
+// Whether any page draws a glyph: false for a scan, every page only images
+// or shapes, with no text layer. Known from the pages a reader read when it
+// read them all; otherwise page 1 is read, and every page when it draws
+// none. None when a page cannot be read, or when a reader that stopped
+// early has had the pages.
+std::optional<bool> pdf_draws_text(PdfDocument& document);
 
 // Why page 1 could not be rendered ("Extraction failed: ..."), when it was
 // asked for and could not; nothing otherwise.

@@ -402,6 +402,15 @@ bool ZipPackage::has(std::string_view name) const {
   return zip_name_locate(impl_->archive, std::string(name).c_str(), ZIP_FL_NOCASE) >= 0;
 }
 
+std::vector<std::string> ZipPackage::names(std::size_t most) const {
+  std::vector<std::string> out;
+  const zip_int64_t entries = zip_get_num_entries(impl_->archive, 0);
+  for (zip_int64_t i = 0; i < entries && out.size() < most; ++i) {
+    if (const char* name = zip_get_name(impl_->archive, static_cast<zip_uint64_t>(i), 0)) out.emplace_back(name);
+  }
+  return out;
+}
+
 namespace {
 
 // What read() of a whole part has always asked of the library at a time: a

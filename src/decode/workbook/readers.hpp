@@ -64,6 +64,9 @@ using KindResult = Result<T, KindError>;
 // are a not_mine error, so that the next kind may be tried; a sheet or text
 // past the caps above is a limit error, which ends the search.
 KindResult<Workbook> open_xls(std::string_view bytes);
+// The names of a compound file's directory entries, or none when the bytes
+// are no compound file.
+std::optional<std::vector<std::u16string>> compound_file_names(std::string_view bytes);
 // xlsx and xlsb share the ZIP package; each refuses the other's parts.
 KindResult<Workbook> open_xlsx(std::string_view bytes);
 // As above, with the sheets and the shared strings scanned `chunk_bytes` of
@@ -292,6 +295,8 @@ class ZipPackage {
   ~ZipPackage();
 
   bool has(std::string_view name) const;
+  // The names of the first `most` parts, in the archive's order.
+  std::vector<std::string> names(std::size_t most) const;
   // The part's bytes; none when it is missing or unreadable, a limit error
   // when it inflates beyond the cap.
   KindResult<std::optional<std::string>> read(std::string_view name) const;

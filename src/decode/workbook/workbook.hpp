@@ -233,6 +233,26 @@ Result<Workbook, DecodeError> open_workbook(std::string_view bytes);
 // workbook or a copy of the same error.
 Result<const Workbook*, DecodeError> cached_workbook(ParseContext& context);
 
+// What a compound file or ZIP package holds, told by the names of its
+// streams or parts alone, so that a refusal can say what a file is that the
+// readers cannot open. `entries` counts the parts of an archive.
+struct PackageLook {
+  enum class Kind : std::uint8_t {
+    none,           // no compound file or ZIP package
+    xls,            // a Workbook or Book stream
+    xlsx,
+    xlsb,
+    ods,
+    locked,         // an office document encrypted whole (EncryptedPackage)
+    word_document,  // doc or docx
+    archive,        // a ZIP archive of other files
+    other,          // a compound file of another kind
+  };
+  Kind kind = Kind::none;
+  std::size_t entries = 0;
+};
+PackageLook look_inside_package(std::string_view bytes);
+
 // The display text: integers and floats as plain decimals, never in exponent
 // form; texts unchanged; "true"/"false"; "#N/A" and the other error codes;
 // the empty text for an empty cell. A float shows as a spreadsheet shows it

@@ -43,6 +43,11 @@ class CompoundFile {
   };
   // The named stream of the root storage (compared without case), or none.
   KindResult<std::optional<Stream>> stream(std::u16string_view name) const;
+  std::vector<std::u16string> names() const {
+    std::vector<std::u16string> out;
+    for (const Entry& entry : entries_) out.push_back(entry.name);
+    return out;
+  }
 
  private:
   struct Entry {
@@ -803,6 +808,12 @@ KindResult<Workbook> BiffWorkbook::read() {
 }
 
 }  // namespace
+
+std::optional<std::vector<std::u16string>> compound_file_names(std::string_view bytes) {
+  auto file = CompoundFile::open(bytes);
+  if (!file.ok()) return std::nullopt;
+  return file->names();
+}
 
 KindResult<Workbook> open_xls(std::string_view bytes) {
   VENRA_TRY(auto file, CompoundFile::open(bytes));

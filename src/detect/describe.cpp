@@ -1,0 +1,157 @@
+#include <algorithm>
+
+#include "base/text.hpp"
+#include "decode/pdf/document.hpp"
+#include "decode/workbook/workbook.hpp"
+#include "detect/detection.hpp"
+
+namespace venra {
+namespace {
+
+// Only the head of a file is looked at: enough for a page's or an XML
+// document's opening and a table's first lines.
+constexpr std::size_t kLookedAt = 8192;
+
+bool named_as_workbook(std::optional<std::string_view> filename) {
+  if (!filename) return false;
+  const std::string name = to_lower(*filename);
+  return name.ends_with(".xls") || name.ends_with(".xlsx");
+}
+
+// The head of a text after a byte-order mark and white space, lower-cased.
+std::string text_head(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  std::size_t start = 0;
+  while (start < bytes.size() && (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\r' ||
+                                  bytes[start] == '\n')) {
+    ++start;
+  }
+  return to_lower(bytes.substr(start, kLookedAt));
+}
+
+bool is_spreadsheet_xml(std::string_view head) {
+  return head.starts_with("<") && head.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos;
+}
+
+bool is_web_page(std::string_view head) {
+  if (head.starts_with("<!doctype html") || head.starts_with("<html")) return true;
+  return head.starts_with("<") &&
+         (head.find("<html") != std::string_view::npos || head.find("<table") != std::string_view::npos);
+}
+
+// A table saved with ";" between its fields, as spreadsheet programs do where
+// the decimal mark is a comma: the first lines hold more ";" than ",", and
+// most of them hold one.
+bool separated_by_semicolons(std::string_view text) {
+  std::size_t lines = 0, with_semicolon = 0, semicolons = 0, commas = 0;
+  while (!text.empty() && lines < 10) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    ++lines;
+    const auto here = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';'));
+    semicolons += here;
+    commas += static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+    with_semicolon += here > 0;
+  }
+  return with_semicolon > 0 && 2 * with_semicolon >= lines && semicolons > commas;
+}
+
+FileWords described(FileShape shape, std::string what, std::string help = {}) {
+  return {shape, std::move(what), std::move(help)};
+}
+
+constexpr std::string_view kSaveAsWorkbook = "open it in a spreadsheet program and save it as xls or xlsx";
+
+}  // namespace
+
+FileWords describe_file(std::string_view bytes, Container container, std::optional<std::string_view> filename) {
+  const std::string saved_as = named_as_workbook(filename) ? " saved with an .xls name" : "";
+  if (container == Container::ole2 || container == Container::zip) {
+    const PackageLook look = look_inside_package(bytes);
+    const bool zip = container == Container::zip;
+    switch (look.kind) {
+      case PackageLook::Kind::xls: return described(FileShape::workbook, "a workbook (xls)");
+      case PackageLook::Kind::xlsx: return described(FileShape::workbook, "a workbook (xlsx)");
+      case PackageLook::Kind::xlsb: return described(FileShape::workbook, "a workbook (xlsb)");
+      case PackageLook::Kind::ods: return described(FileShape::workbook, "a workbook (ods)");
+      case PackageLook::Kind::locked:
+        return described(FileShape::locked, "an office document locked with a password",
+                         "open it with its password and save a copy without one");
+      case PackageLook::Kind::word_document:
+        return described(FileShape::word_document, zip ? "a Word document (docx)" : "a Word document (doc)",
+                         "it holds no statement table; pass the statement file the bank issued");
+      case PackageLook::Kind::archive:
+        return described(FileShape::archive,
+                         look.entries > 0 ? "a zip archive of " + std::to_string(look.entries) +
+                                                (look.entries == 1 ? " file" : " files")
+                                          : "a zip archive",
+                         "unpack it and pass one statement");
+      case PackageLook::Kind::none:
+      case PackageLook::Kind::other: return described(FileShape::other, {});
+    }
+  }
+  if (container == Container::pdf) return described(FileShape::pdf, "a PDF");
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    const std::string_view head = bytes.substr(0, kLookedAt);
+    const bool tabs = head.find(bytes[0] == '\xFF' ? std::string_view("\t\0", 2) : std::string_view("\0\t", 2)) !=
+                      std::string_view::npos;
+    return described(FileShape::utf16_text, tabs ? "Unicode text (UTF-16), tab-separated" : "Unicode text (UTF-16)",
+                     "save it as CSV (comma-separated, UTF-8) instead");
+  }
+  if (container != Container::text) return described(FileShape::other, {});
+  const std::string head = text_head(bytes);
+  if (is_spreadsheet_xml(head)) {
+    return described(FileShape::spreadsheet_xml, "an XML spreadsheet (Excel 2003 XML)" + saved_as,
+                     std::string(kSaveAsWorkbook));
+  }
+  if (is_web_page(head)) {
+    return described(FileShape::web_page, "a web page (HTML)" + saved_as, std::string(kSaveAsWorkbook));
+  }
+  if (separated_by_semicolons(head)) {
+    return described(FileShape::semicolon_text, "text with ';' between its fields",
+                     "save it as CSV with ',' between fields");
+  }
+  return described(FileShape::text, "a text file");
+}
+
+bool format_reads(FormatId format, FileShape shape) {
+  switch (format) {
+    case FormatId::ba_sbi:
+    case FormatId::mf_cams:
+    case FormatId::rt_sbi_forex_card: return shape == FileShape::pdf;
+    case FormatId::is_ibkr: return shape == FileShape::text;
+    case FormatId::cc_icici:
+      if (shape == FileShape::text) return true;
+      [[fallthrough]];
+    default: return shape == FileShape::workbook || shape == FileShape::locked;
+  }
+}
+
+std::string format_files(FormatId format) {
+  const std::string id(format_id_text(format));
+  switch (format) {
+    case FormatId::ba_sbi:
+    case FormatId::mf_cams: return id + " statements are PDF files";
+    case FormatId::rt_sbi_forex_card: return id + " rate sheets are PDF files";
+    case FormatId::is_ibkr: return id + " statements are CSV files";
+    case FormatId::cc_icici: return id + " statements are workbooks (xls or xlsx) or CSV files";
+    default: return id + " statements are workbooks (xls or xlsx)";
+  }
+}
+
+std::optional<std::string> pdf_without_text(ParseContext& context) {
+  if (context.container != Container::pdf) return std::nullopt;
+  auto document = cached_pdf_document(context);
+  if (!document.ok() || pdf_draws_text(**document) != false) return std::nullopt;
+  return "this PDF has no text layer: every page is drawn as images or shapes, with no text to read (a scanned "
+         "statement), so it cannot be read without OCR";
+}
+
+std::string FileWords::sentence() const {
+  if (what.empty()) return {};
+  return "this file is " + what + (help.empty() ? "" : ": " + help);
+}
+
+}  // namespace venra
