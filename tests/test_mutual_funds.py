@@ -519,6 +519,20 @@ def test_profile_pan_of_initials_printed_two_ways(main_doc):
     assert doc["validation"]["overall"] == "passed"
 
 
+@pytest.mark.parametrize("name", [
+    # The whole statement used to be refused: "figures that no table reads on page 2, in line: Date: 2024.05.01
+    # 10:20:30 +05'30'".
+    "cas_signed_last_page_foot.pdf",
+    "cas_signed_page_one_top.pdf",
+    # Between two rows of a scheme that goes on over the page.
+    "cas_signed_inside_scheme.pdf",
+])
+def test_signature_stamp_drawn_on_the_page_is_no_part_of_the_statement(name, main_doc):
+    doc = parse(name)
+    assert doc["data"] == main_doc["data"]
+    assert doc["validation"] == main_doc["validation"]
+
+
 def test_contact_lines_are_no_address(main_doc):
     # "Phone Res:" and "E-mail:" used to become the address's third and fourth lines.
     doc = parse("cas_contact_lines.pdf")

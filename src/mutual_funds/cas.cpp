@@ -151,6 +151,7 @@ class CasWalk {
   Status close_without_closing_line(std::vector<std::string>* next_heading);
   std::size_t next_heading_start(const std::vector<PlacedTextLine>& rows) const;
   ParseError unread_figures(std::string_view text) const;
+  bool prints_figure(std::string_view text) const;
   void leave_folio();
 
   const CasPatterns& patterns_ = compiled_patterns();
@@ -383,7 +384,7 @@ Status CasWalk::read_line(PlacedTextLine& line) {
                !printed_on_every_page(line)) {
       // A page may turn inside a scheme's heading; what the new page repeats is no part of it.
       folio->header_lines.emplace_back(text);
-      if (!folio->unread_figures && patterns_.figure.is_match(text)) folio->unread_figures = unread_figures(text);
+      if (!folio->unread_figures && prints_figure(text)) folio->unread_figures = unread_figures(text);
     }
   } else if (auto* scheme = std::get_if<InScheme>(&state_)) {
     if (after_label(text, kClosingBalanceLabel)) return close_scheme(text);
@@ -400,7 +401,8 @@ Status CasWalk::read_line(PlacedTextLine& line) {
     // A notice printed alike at the foot of every page is no row's narration.
     if (is_column_heading || printed_on_every_page(line)) return {};
     scheme->rows.push_back(std::move(line));
-  } else if (!is_column_heading && !unread_figures_ && patterns_.figure.is_match(text)) {
+  } else if (!is_column_heading && !unread_figures_ && prints_figure(text) &&
+             !is_page_furniture(row_patterns_, lower, text)) {
     // Between the statement's tables a figure belongs to none of them;
     // passed over, it would take what it stands for with it.
     unread_figures_ = unread_figures(text);
@@ -413,6 +415,12 @@ Status CasWalk::read_line(PlacedTextLine& line) {
 ParseError CasWalk::unread_figures(std::string_view text) const {
   return ParseError::parse_error("consolidated account statement: figures that no table reads on page " +
                                  std::to_string(page_number_) + ", in line: " + std::string(text));
+}
+
+// A date with its time, such as a signature's, is no figure of a table.
+bool CasWalk::prints_figure(std::string_view text) const {
+  return patterns_.figure.is_match(text) &&
+         patterns_.figure.is_match(row_patterns_.date_with_time.replace_all(text, " "));
 }
 
 // A folio's heading lines that no opening line follows are read by nothing.

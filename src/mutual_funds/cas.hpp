@@ -68,16 +68,19 @@ struct TransactionRowPatterns {
   Regex dividend;
   Regex reinvest;
   Regex stp;
+  Regex date_with_time;  // "2024.05.01 10:20:30", a signature's
+  Regex stamp_date;      // a signature stamp's "Date: 2024.05.01 10:20:30 +05'30'" line
 };
 
 // The one compiled copy, shared by every statement and thread.
 const TransactionRowPatterns& transaction_row_patterns();
 
 // Page headings and footers that stand wherever a page turns: the page
-// number, the statement's title, the period line and a table heading whose
+// number, the statement's title, the period line, a table heading whose
 // `description` (the text where a row's description stands, or the whole
-// line outside the table) begins "Date". None of them belongs to a scheme's
-// heading or continues a row's description.
+// line outside the table) begins "Date", and the two lines of a signature
+// stamp drawn into the page. None of them belongs to a scheme's heading or
+// continues a row's description.
 bool is_page_furniture(const TransactionRowPatterns& patterns, std::string_view lower_line, std::string_view description);
 
 // The rest of a line that begins with `label` (lower-case words, one blank

@@ -36,6 +36,12 @@ constexpr double kTextGapShare = 1.0;
 constexpr std::array<std::string_view, 3> kRunTogetherPatterns = {"([a-z])([A-Z])", R"(([a-zA-Z])(\())",
                                                                   "([a-z])([0-9])"};
 
+// A signing service's stamp flattened into the page: "Digitally signed by
+// ..." over "Date: 2024.05.01 10:20:30 +05'30'". A date with its time is the
+// signing's, never a figure of the statement's tables.
+constexpr std::string_view kSignedByLine = "digitally signed by";
+constexpr std::string_view kDateWithTimePattern = R"(\d{1,4}[./-]\d{1,2}[./-]\d{1,4}[ T]+\d{1,2}:\d{2}(?::\d{2})?)";
+constexpr std::string_view kStampDatePattern = R"(^date\s*:\s*\d{1,4}[./-]\d{1,2}[./-]\d{1,4}[ T]+\d{1,2}:\d{2})";
 constexpr std::string_view kDividendPattern = R"((?i)(?:div\.|dividend|idcw).*?@\s*rs\.\s*([\d\.]+))";
 constexpr std::string_view kReinvestPattern = "(?i)reinvest";
 constexpr std::string_view kStpPattern = R"((?i)\bs\s*t\s*p\b|systematic\s+transfer)";
@@ -139,7 +145,9 @@ TransactionRowPatterns::TransactionRowPatterns()
       run_together{Regex(kRunTogetherPatterns[0]), Regex(kRunTogetherPatterns[1]), Regex(kRunTogetherPatterns[2])},
       dividend(kDividendPattern),
       reinvest(kReinvestPattern),
-      stp(kStpPattern) {}
+      stp(kStpPattern),
+      date_with_time(kDateWithTimePattern),
+      stamp_date(kStampDatePattern) {}
 
 const TransactionRowPatterns& transaction_row_patterns() {
   static const TransactionRowPatterns patterns;
@@ -161,6 +169,7 @@ bool is_page_furniture(const TransactionRowPatterns& patterns, std::string_view 
   if (contains(lower_line, "consolidated account") || contains(lower_line, "(inr)") || lower_line.starts_with("page ")) {
     return true;
   }
+  if (lower_line.starts_with(kSignedByLine) || patterns.stamp_date.is_match(lower_line)) return true;
   if (std::size_t to = lower_line.find(" to "); to != std::string_view::npos) {
     if (patterns.row_date.is_match(trim(lower_line.substr(0, to)))) return true;
   }

@@ -829,6 +829,25 @@ std::vector<PlacedTextLine> one_open_scheme(std::string opening, std::vector<Pla
   return lines;
 }
 
+// A line outside the tables that prints a figure is refused by name; a date
+// with its time (a signature stamp's) is none, and the stamp is furniture.
+TEST(CasWalk, ADateWithItsTimeIsNoFigureOfATable) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"Date: 2024.05.01 10:20:30 +05'30'", false},
+      {"Signing time 01.05.2024 10:20 IST", false},
+      {"Digitally signed by CAS SIGNING SERVICE", false},
+      {"Signed 2024.05.01 10:20:30 for a fee of 12.50", true},
+  };
+  for (const auto& [printed, refused] : cases) {
+    auto result = parse_cas_lines(
+        {one_open_scheme("100.000", {text_line("Closing Unit Balance: 100.000 NAV on 31-Mar-2025: INR 10.0000 Total "
+                                               "Cost Value: 1,000.00 Market Value on 31-Mar-2025: INR 1,000.00"),
+                                     text_line(printed)})},
+        std::nullopt);
+    EXPECT_EQ(!result.ok(), refused) << printed;
+  }
+}
+
 struct ClosingCase {
   std::string last_printed_balance;
   std::string closing_units;
