@@ -718,11 +718,13 @@ def test_values_worked_from_rounded_prices(name, overall, value_check):
     found = checks(document)
     check = found["PNY_position_value_match"]
     assert (check["passed"], check["delta"], check["note"]) == value_check
-    # A buy of 100,000 at an average fill printed 12.3457 for 1,234,567.80: 2.20 off, within 100,000 x 0.00005.
+    # A buy of 100,000 at an average fill printed 12.3457 for 1,234,567.80: 2.20 off, within 100,000 x 0.00005
+    # + 0.005.
     check = found["BIG_trade_proceeds_match"]
     assert (check["passed"], check["declared"], check["computed"], check["delta"], check["note"]) == (
         True, 1234567.8, 1234570.0, -2.2,
-        "symbol: BIG (within 5.005, what the printed places of the prices and the proceeds can hide)")
+        "symbol: BIG (1 of 1 orders print proceeds off quantity x price by what the printed places of their price "
+        "and proceeds can hide)")
     assert document["validation"]["overall"] == overall
 
 

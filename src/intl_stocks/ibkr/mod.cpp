@@ -97,7 +97,7 @@ Status refuse_section_printed_again(Tables& tables, const Record& record) {
     if (tables.sections_with_rows.contains(section) && is_one_of(section, kOneTableSections)) {
       return refuse("a second Header row after the section's rows, where the section prints one table");
     }
-  } else {
+  } else if (!tables.sections_with_rows.contains(section)) {
     tables.sections_with_rows.insert(std::string(section));
   }
   return {};
@@ -116,7 +116,8 @@ Status read_record(Tables& tables, const Record& record) {
   VENRA_CHECK(refuse_section_printed_again(tables, record));
   SectionColumns* columns = tables.columns_of(section);
   if (kind == "Header") {
-    tables.header_widths.insert_or_assign(std::string(section), record.size());
+    tables.header_section = section;
+    tables.header_width = record.size();
     if (columns) columns->read_header(record.fields, record.line);
   } else if (columns && columns->heads_another_table()) {
     return columns->pass_over(record.fields, record.line);
@@ -165,10 +166,7 @@ bool may_be_cut(Tables& tables, const Record& record) {
     const SectionColumns* columns = tables.columns_of(section);
     return columns && columns->lacks_a_needed_name();
   }
-  if (kind == "Data") {
-    auto width = tables.header_widths.find(section);
-    if (width != tables.header_widths.end() && record.size() < width->second) return true;
-  }
+  if (kind == "Data" && section == tables.header_section && record.size() < tables.header_width) return true;
   if (kind != "Data" && kind != "Total" && kind != "SubTotal") return false;
   std::size_t last_taken = 0;
   if (section == "Statement" || section == "Account Information") {

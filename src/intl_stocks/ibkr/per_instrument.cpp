@@ -56,12 +56,6 @@ struct Instrument {
   Decimal transferred;
 };
 
-// A note's remark on a difference that only the printed places explain.
-std::string rounding_remark(const Decimal& difference, const Decimal& allowance, std::string_view figures) {
-  if (difference.abs() < Decimal::from_int(1)) return {};
-  return "within " + allowance.normalized().to_string() + ", what the printed places of " + std::string(figures) + " can hide";
-}
-
 // A position is worth its quantity times its close price (and the contract's
 // multiplier): the value printed beside them is held to that, per row as
 // printed, within what the printed places of the price and the value can
@@ -70,19 +64,21 @@ Result<ValidationCheck> position_value_check(const std::string& symbol, const Op
   VENRA_TRY(const Decimal contracts, position.quantity.mul(position.close_price));
   VENRA_TRY(const Decimal worth, contracts.mul(position.multiplier));
   VENRA_TRY(const Decimal difference, position.value.sub(worth));
-  VENRA_TRY(const Decimal allowance,
-            rounding_allowance(position.quantity, position.multiplier, position.close_price, position.value));
   ValidationCheck check;
   check.name = check_name(symbol) + "_position_value_match";
-  check.passed = within_rounding(difference, allowance);
+  check.passed = difference.abs() < Decimal::from_int(1);
   check.source = CheckSource::declared;
   check.declared = position.value;
   check.computed = worth;
   check.delta = difference;
   check.note = "symbol: " + symbol;
-  if (check.passed) {
-    if (auto remark = rounding_remark(difference, allowance, "the close price and the value"); !remark.empty()) {
-      *check.note += " (" + remark + ")";
+  if (!check.passed) {
+    VENRA_TRY(const Decimal allowance,
+              rounding_allowance(position.quantity, position.multiplier, position.close_price, position.value));
+    check.passed = within_rounding(difference, allowance);
+    if (check.passed) {
+      *check.note += " (within " + allowance.normalized().to_string() +
+                     ", what the printed places of the close price and the value can hide)";
     }
   }
   return check;
@@ -164,7 +160,7 @@ Result<std::map<Listing, Instrument>> gather_instruments(Tables& tables) {
     ProceedsTally& sum = joined.proceeds;
     VENRA_TRY(sum.printed, sum.printed.add(filed.proceeds.printed));
     VENRA_TRY(sum.computed, sum.computed.add(filed.proceeds.computed));
-    VENRA_TRY(sum.allowance, sum.allowance.add(filed.proceeds.allowance));
+    sum.rounded += filed.proceeds.rounded;
     sum.orders += filed.proceeds.orders;
     if (sum.disagreeing == 0) sum.first_disagreeing = std::move(filed.proceeds.first_disagreeing);
     sum.disagreeing += filed.proceeds.disagreeing;
@@ -241,11 +237,10 @@ ValidationCheck proceeds_check(const std::string& symbol, const ProceedsTally& t
   if (!check.passed) {
     *check.note += " (" + std::to_string(tally.disagreeing) + " of " + std::to_string(tally.orders) +
                    " orders print proceeds other than quantity x price; the first at " + tally.first_disagreeing + ")";
-  } else if (check.delta) {
-    if (auto remark = rounding_remark(*check.delta, tally.allowance, "the prices and the proceeds");
-        !remark.empty()) {
-      *check.note += " (" + remark + ")";
-    }
+  } else if (tally.rounded != 0) {
+    *check.note += " (" + std::to_string(tally.rounded) + " of " + std::to_string(tally.orders) +
+                   " orders print proceeds off quantity x price by what the printed places of their price and "
+                   "proceeds can hide)";
   }
   return check;
 }

@@ -197,8 +197,8 @@ struct TradeRow {
 struct ProceedsTally {
   Decimal printed;   // the orders' proceeds, without their signs
   Decimal computed;  // quantity x price of the same orders, without their signs
-  Decimal allowance;  // what the orders' printed places can hide, summed
   std::uint64_t orders = 0;
+  std::uint64_t rounded = 0;  // off by the money tolerance or more, within what the printed places hide
   std::uint64_t disagreeing = 0;
   std::string first_disagreeing;  // "line 15: -1 at 1150.00 for proceeds 1250.00"
 };
@@ -344,8 +344,11 @@ struct Tables {
   std::map<std::string, std::size_t, std::less<>> ended_sections;
   std::set<std::string, std::less<>> sections_with_rows;
 
-  // How many fields each section's latest Header row prints, by section.
-  std::map<std::string, std::size_t, std::less<>> header_widths;
+  // The latest Header row's section and how many fields it prints: the
+  // table the rows after it belong to, its own section's rows printed
+  // together.
+  std::string header_section;
+  std::size_t header_width = 0;
 
   // The first account a row names in an "Account" column, and its line.
   std::string row_account;

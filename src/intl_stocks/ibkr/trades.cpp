@@ -48,9 +48,12 @@ Status tally_proceeds(ProceedsTally& tally, std::size_t line, const Decimal& qua
   VENRA_TRY(tally.computed, tally.computed.add(priced.abs()));
   ++tally.orders;
   VENRA_TRY(const Decimal off, proceeds.add(priced));
+  if (off.abs() < Decimal::from_int(1)) return {};
   VENRA_TRY(const Decimal allowance, rounding_allowance(quantity, Decimal::from_int(1), price, proceeds));
-  VENRA_TRY(tally.allowance, tally.allowance.add(allowance));
-  if (within_rounding(off, allowance)) return {};
+  if (within_rounding(off, allowance)) {
+    ++tally.rounded;
+    return {};
+  }
   if (tally.disagreeing++ == 0) {
     tally.first_disagreeing = "line " + std::to_string(line) + ": " + quantity.to_string() + " at " +
                               price.to_string() + " for proceeds " + proceeds.to_string();
