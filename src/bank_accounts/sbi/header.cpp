@@ -84,8 +84,10 @@ void SbiStatementReader::read_file_name_date(std::string_view filename) {
   if (file_date_) add_date_only_path(date_only_paths_, kGeneratedDatePath);
 }
 
+// Every header line passes here; one without a date's dash holds neither
+// the statement date nor the period, and costs no pattern.
 void SbiStatementReader::read_statement_date(std::string_view line) {
-  if (statement_date_) return;
+  if (statement_date_ || line.find('-') == std::string_view::npos) return;
   auto match = patterns_.statement_date.find(line);
   if (!match) return;
   auto date = parse_date(match->str(1), kHeaderDateFormat);
@@ -95,6 +97,7 @@ void SbiStatementReader::read_statement_date(std::string_view line) {
 }
 
 void SbiStatementReader::read_period(std::string_view line) {
+  if (line.find('-') == std::string_view::npos) return;
   auto match = patterns_.period.find(line);
   if (!match) return;
   if (auto start = parse_date(match->str(1), kHeaderDateFormat)) period_start_ = start;

@@ -71,6 +71,10 @@ void SbiStatementReader::read_split_summary_row(std::span<const StatementLine> b
   for (std::size_t i = 0; i + 1 < block.size(); ++i) {
     const StatementLine& upper = block[i];
     const StatementLine& lower = block[i + 1];
+    // Two lines too short to make a summary row between them are passed
+    // over by a comparison: a block of a few hundred thousand lines is no
+    // more than a hostile file makes.
+    if (upper.text.size() + 1 + lower.text.size() < kSummaryRowMinimumLength) continue;
     if (!only_summary_figures(upper.text) || !only_summary_figures(lower.text)) continue;
     if (patterns_.summary_row.is_match(upper.text) || patterns_.summary_row.is_match(lower.text)) continue;
     std::vector<LineWord> words = line_words(upper.glyphs);

@@ -857,11 +857,13 @@ Result<std::vector<ListedPage>, ExtractionFailure> list_pages(QPDF& pdf, std::si
       return ExtractionFailure{"the page tree has more than " + std::to_string(max_pages) + " nodes"};
     }
     if (!kids.isArray()) continue;
-    // Kids beyond the page cap are never walked to; pushing them all would
-    // let one huge array of nothing cost memory.
-    const int count = std::min(kids.getArrayNItems(), static_cast<int>(max_pages) + 1);
-    for (int i = count - 1; i >= 0; --i) pending.push_back(kids.getArrayItem(i));
-    if (pending.size() > max_pages + 1) return too_many_pages();
+    // Every kid listed holds a page at least, so a tree listing more kids
+    // than the cap allows pages is refused before any is read: reading each
+    // of them first would cost a hostile file of small pages seconds.
+    if (static_cast<std::size_t>(std::max(kids.getArrayNItems(), 0)) > max_pages - pages.size() - pending.size()) {
+      return too_many_pages();
+    }
+    for (int i = kids.getArrayNItems() - 1; i >= 0; --i) pending.push_back(kids.getArrayItem(i));
   }
   return pages;
 }
