@@ -336,6 +336,13 @@ def test_row_moving_no_money_is_a_debit_of_zero(fixture_bytes):
     assert len(doc["validation"]["summary_level"]["declared"]["checks"]) == 8
 
 
+# Transfers print the other account in the reference column, often wider than its heading.
+TRANSFERS = [("TO TRANSFER- TRANSFER TO 4897691162092 INB RENT", "DEBIT", 5000.0, 45000.0),
+             ("BY TRANSFER- TRANSFER FROM 31234567890 NEFT SALARY", "CREDIT", 12000.0, 57000.0),
+             ("UPI/DR/409112345678/GROCER", "DEBIT", 1245.5, 55754.5),
+             ("TO TRANSFER- TRANSFER TO 4897691162092", "DEBIT", 19220.0, 36534.5)]
+
+
 # Money cells are read where they stand under the Debit, Credit and Balance headings.
 @pytest.mark.parametrize(
     "name, rows",
@@ -354,6 +361,11 @@ def test_row_moving_no_money_is_a_debit_of_zero(fixture_bytes):
           ("BY TRANSFER-NEFT*HDFC0000001*", "CREDIT", 85000.0, 94500.0),
           ("CHQ BOOK ISSUE- 25 LEAVES", "DEBIT", 0.0, 94500.0), ("", "DEBIT", 100.0, 94400.0),
           ("", "CREDIT", 250.0, 94650.0), ("TO CLEARING- 000123", "DEBIT", 12000.0, 82650.0)]),
+        # the references end 40 units before the Debit heading, past their own heading's end;
+        # empty money cells blank: the account numbers stand in the debit column's band
+        ("sbi_wide_reference.pdf", TRANSFERS),
+        # the money set flush left, the Debit column starting where "TRANSFER TO 4897691162092" ends
+        ("sbi_reference_touching_debit.pdf", TRANSFERS),
     ],
 )
 def test_table_shapes_other_statements_print(fixture_bytes, name, rows):

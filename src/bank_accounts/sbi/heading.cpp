@@ -151,9 +151,11 @@ void SbiStatementReader::open_table() {
   table_left_.reset();
   for (const LineWord& word : words) table_left_ = std::min(table_left_.value_or(word.x0), word.x0);
   money_bands_.reset();
+  money_columns_from_.reset();
   if (debit && credit && balance && debit->x1 <= credit->x0 && credit->x1 <= balance->x0) {
     money_bands_ = MoneyBands{band_between_neighbours(words, *debit), band_between_neighbours(words, *credit),
                               band_between_neighbours(words, *balance)};
+    money_columns_from_ = debit->x0;
   }
 }
 

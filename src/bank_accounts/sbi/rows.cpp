@@ -21,6 +21,11 @@ namespace {
 
 // Transaction date, value date, description, then debit, credit and balance.
 constexpr std::size_t kDatedLineMinimumPieces = 6;
+// Words of one cell stand a blank apart, less than this share of the glyphs'
+// height; cells stand further apart.
+constexpr double kCellGapShare = 0.75;
+// A writer places a glyph where a heading starts to within this.
+constexpr double kPlaceTolerance = 0.01;
 constexpr std::string_view kEmptyCell = "-";  // a debit or credit cell the row leaves empty, unless left blank
 // Some producers set a balance's mark apart from its figure ("24,653.17 CR").
 constexpr std::array<std::string_view, 2> kBalanceMarks = {"CR", "DR"};
@@ -81,6 +86,29 @@ bool is_money_cell(std::string_view word) {
   if (whole.find_first_not_of("0123456789,") != std::string_view::npos) return false;
   if (point != std::string_view::npos && (paise.empty() || paise.find_first_not_of("0123456789") != std::string_view::npos)) {
     return false;
+  }
+  return true;
+}
+
+// A figure as the bank prints one: paise, and digits grouped by commas from
+// the right ("1,23,45,678.00", "12,345.67") or not at all.
+bool is_grouped_figure(std::string_view word) {
+  if (word.starts_with('-')) word.remove_prefix(1);
+  const std::size_t point = word.find('.');
+  if (point == std::string_view::npos || word.size() - point != 3) return false;
+  if (word.substr(point + 1).find_first_not_of("0123456789") != std::string_view::npos) return false;
+  std::string_view whole = word.substr(0, point);
+  if (whole.empty() || whole.find_first_not_of("0123456789,") != std::string_view::npos) return false;
+  const std::size_t comma = whole.find(',');
+  if (comma == std::string_view::npos) return true;
+  if (comma == 0 || comma > 3) return false;
+  // Every group after the first holds two digits, the last three.
+  std::size_t group = comma;
+  while (group != std::string_view::npos) {
+    const std::size_t next = whole.find(',', group + 1);
+    const std::size_t digits = (next == std::string_view::npos ? whole.size() : next) - group - 1;
+    if (next == std::string_view::npos ? digits != 3 : digits != 2 && digits != 3) return false;
+    group = next;
   }
   return true;
 }
@@ -307,7 +335,7 @@ Status SbiStatementReader::open_row(const StatementLine& line) {
 // as one run of text from the date column).
 Result<RowCells> SbiStatementReader::row_cells(const StatementLine& line) const {
   if (money_bands_) {
-    if (auto cells = cells_by_bands(line_words(line.glyphs))) return *std::move(cells);
+    if (auto cells = cells_by_bands(cell_words(line), line.glyphs.front())) return *std::move(cells);
   }
   RowCells cells;
   std::vector<std::string> pieces = white_space_pieces(line.text);
@@ -324,18 +352,69 @@ Result<RowCells> SbiStatementReader::row_cells(const StatementLine& line) const 
   return cells;
 }
 
+// The words of a dated line, a word that runs from the reference into the
+// money columns parted where they start: a reference printed up to the debit
+// ("TRANSFER TO 4897691162092" touching "5,000.00") is no figure.
+std::vector<LineWord> SbiStatementReader::cell_words(const StatementLine& line) const {
+  std::vector<LineWord> words = line_words(line.glyphs);
+  if (!money_columns_from_) return words;
+  const double cut = *money_columns_from_ - kPlaceTolerance;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const LineWord& word = words[i];
+    if (word.x0 >= cut || word.x1 <= *money_columns_from_ || word.text.find(',') == std::string::npos ||
+        is_grouped_figure(word.text)) {
+      continue;
+    }
+    LineWord reference{std::string(), word.x0, word.x0};
+    LineWord figure{std::string(), 0.0, word.x1};
+    for (const PositionedChar& glyph : line.glyphs) {
+      if (glyph.x0 < word.x0 - kPlaceTolerance || glyph.x0 >= word.x1) continue;
+      if (glyph.x0 < cut) {
+        reference.text += glyph.text;
+        reference.x1 = std::max(reference.x1, glyph.x1);
+      } else {
+        if (figure.text.empty()) figure.x0 = glyph.x0;
+        figure.text += glyph.text;
+      }
+    }
+    if (reference.text.empty() || !is_grouped_figure(figure.text)) continue;
+    words[i] = std::move(figure);
+    words.insert(words.begin() + static_cast<std::ptrdiff_t>(i), std::move(reference));
+    ++i;
+  }
+  return words;
+}
+
 // The money cells are the figures and "-" at the end of the line, at most
 // three, the balance last; a "-" or a number without paise left of every
-// band is the reference column's, part of the narration. None when some money cell stands in no
-// band, the cells stand in no order the columns allow, or a word left of
-// them stands in a money column.
-std::optional<RowCells> SbiStatementReader::cells_by_bands(const std::vector<LineWord>& words) const {
+// band is the reference column's, part of the narration. So is the
+// reference cell, which starts left of the money columns and runs on, a
+// blank's width from word to word, over its numbers without paise, however
+// far it reaches ("TRANSFER FROM 31234567890" wider than its heading): the
+// money printed there always prints its paise. None when some money cell
+// stands in no band, the cells stand in no order the columns allow, or a
+// word left of them stands in a money column.
+std::optional<RowCells> SbiStatementReader::cells_by_bands(const std::vector<LineWord>& words,
+                                                           const PositionedChar& first_glyph) const {
   const std::size_t first = std::min<std::size_t>(2, words.size());  // the first two words are the dates
+  const MoneyBands& bands = *money_bands_;
+  auto stands_in_a_band = [&](const LineWord& cell) {
+    return std::any_of(bands.begin(), bands.end(), [&](const Band& band) { return band.holds(cell); });
+  };
+  const double blank = kCellGapShare * std::abs(first_glyph.y1 - first_glyph.y0);
+  std::size_t reference_end = first;  // words before it are narration
+  for (std::size_t i = first; money_columns_from_ && i < words.size(); ++i) {
+    const LineWord& word = words[i];
+    if (word.x0 >= *money_columns_from_ - kPlaceTolerance || patterns_.figure.is_match(word.text)) break;
+    const bool runs_on = i > first && reference_end == i && word.x0 - words[i - 1].x1 < blank;
+    if (stands_in_a_band(word) && !runs_on) break;
+    reference_end = i + 1;
+  }
   std::vector<LineWord> money;  // right to left
   std::size_t end = words.size();
-  while (end > first && money.size() < 3) {
+  while (end > reference_end && money.size() < 3) {
     LineWord cell = words[end - 1];
-    if (money.empty() && is_balance_mark(cell.text) && end - 1 > first) {
+    if (money.empty() && is_balance_mark(cell.text) && end - 1 > reference_end) {
       const LineWord& figure = words[end - 2];
       cell = {figure.text + " " + cell.text, figure.x0, cell.x1};
       --end;
@@ -345,10 +424,6 @@ std::optional<RowCells> SbiStatementReader::cells_by_bands(const std::vector<Lin
     --end;
   }
   std::reverse(money.begin(), money.end());
-  const MoneyBands& bands = *money_bands_;
-  auto stands_in_a_band = [&](const LineWord& cell) {
-    return std::any_of(bands.begin(), bands.end(), [&](const Band& band) { return band.holds(cell); });
-  };
   std::size_t lead = 0;
   // A reference ("-", "000123") left of the money columns; a figure with
   // paise there is a row drawn off its columns, read by its pieces.
@@ -367,7 +442,7 @@ std::optional<RowCells> SbiStatementReader::cells_by_bands(const std::vector<Lin
     RowCells row;
     for (std::size_t i = first; i < end + lead; ++i) {
       // A word under a money heading is never narration.
-      if (stands_in_a_band(words[i])) return std::nullopt;
+      if (i >= reference_end && stands_in_a_band(words[i])) return std::nullopt;
       append_word(row.description, words[i].text);
     }
     for (std::size_t i = 0; i < used; ++i) {

@@ -218,7 +218,8 @@ class SbiStatementReader {
   bool heading_line(const StatementLine& line) const;
   // The rows (rows.cpp).
   Result<RowCells> row_cells(const StatementLine& line) const;
-  std::optional<RowCells> cells_by_bands(const std::vector<LineWord>& words) const;
+  std::vector<LineWord> cell_words(const StatementLine& line) const;
+  std::optional<RowCells> cells_by_bands(const std::vector<LineWord>& words, const PositionedChar& first_glyph) const;
   // Notes a brought- or carried-forward line; false when the line is none.
   bool read_forward_balance(const StatementLine& line);
   ParseError unread_text(std::string_view line) const;
@@ -276,6 +277,7 @@ class SbiStatementReader {
   // Known once a heading names all three money columns; until then a dated
   // line's last three pieces are its money cells.
   std::optional<MoneyBands> money_bands_;
+  std::optional<double> money_columns_from_;  // the Debit heading's left edge
   std::optional<Band> description_band_;
   std::optional<double> value_date_from_;  // where the value-date column starts, right of the dates
   std::optional<double> table_left_;  // the heading's left edge: left of it lies the margin
