@@ -79,6 +79,7 @@ constexpr std::string_view kBranchAddressLabel = "BRANCH ADDRESS -";
 struct Walk {
   std::string holder_name, customer_id, ifsc, micr, nominee, mobile, email, pan;
   bool joint_holder = false;
+  std::vector<std::string> joint_names;
   std::string account_number;
   std::optional<Date> start_date, end_date;
   std::vector<std::string> address_lines;
@@ -125,7 +126,9 @@ bool read_label(Walk& walk, std::string_view first) {
   } else if (first.starts_with(kPanLabel)) {
     walk.pan = value(kPanLabel);
   } else if (first.starts_with(kJointHolderLabel)) {
-    if (value(kJointHolderLabel) != "-") walk.joint_holder = true;
+    const std::string joint = value(kJointHolderLabel);
+    if (joint != "-") walk.joint_holder = true;
+    walk.joint_names = joint_holder_names(joint);
   } else {
     return false;
   }
@@ -403,8 +406,9 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
   if (walk.nominee.starts_with("Y")) holder.nominee = NomineeStatus::REGISTERED;
   if (walk.nominee.starts_with("N")) holder.nominee = NomineeStatus::NOT_REGISTERED;
   holder.venra = DepositHolderExtension{unless_empty(walk.customer_id)};
-  const auto holders_type = walk.joint_holder ? DepositHoldersType::JOINT : DepositHoldersType::SINGLE;
-  account.profile = DepositProfile{DepositHolders{holders_type, {std::move(holder)}}};
+  account.profile = DepositProfile{deposit_holders(std::move(holder), walk.joint_names)};
+  // The label printed with no name after it still says the account is held jointly.
+  if (walk.joint_holder) account.profile->holders.type = DepositHoldersType::JOINT;
 
   DepositSummary summary;
   summary.currentBalance = balances.closing;

@@ -49,6 +49,8 @@ constexpr std::string_view kPeriodLabel = "Statement Period from";
 // The holder: "... Holder Name: NAME", and in the row under it the address,
 // one line per line feed, this many cells right of the name.
 constexpr std::string_view kHolderNameLabel = "Holder Name";
+// The other holders' names after their label, in the label's own cell.
+constexpr std::string_view kJointHolderLabel = "Joint Holder";
 constexpr std::size_t kAddressOffset = 12;
 // The name alone again, at the start of the first row that prints text under
 // the "as on" line; in a sheet without that line, where the bank puts it.
@@ -75,6 +77,7 @@ enum class Nominee { none, registered, not_registered };
 
 struct Walk {
   std::string holder_name, customer_id, account_number, branch, ifsc, micr, account_product, address;
+  std::vector<std::string> joint_names;
   Nominee nominee = Nominee::none;
   std::optional<Date> statement_date;
   std::optional<Date> period_start, period_end;
@@ -266,6 +269,17 @@ void read_header_row(Walk& walk, const Regex& title, std::size_t index, std::spa
 // alone again under the "as on" line, which the bank prints in full.
 void read_holder_rows(Walk& walk, std::size_t index, std::span<const Cell> row, RowTexts& texts) {
   const auto all = texts.all();
+  const auto joint_at = cell_starting_with(all, kJointHolderLabel);
+  if (joint_at) {
+    const std::string_view label = trim(all[*joint_at]);
+    const std::size_t colon = label.find(':');
+    std::string_view names = colon == std::string_view::npos ? std::string_view{} : trim(label.substr(colon + 1));
+    // A label alone in its cell, as the labels of column A print, has its value four cells along.
+    if (names.empty() && colon != std::string_view::npos && colon + 1 == label.size()) {
+      names = cell_along(all, *joint_at, kLeadValue);
+    }
+    walk.joint_names = joint_holder_names(names);
+  }
   if (!walk.holder_name_row) {
     if (const auto at = cell_holding(all, kHolderNameLabel)) {
       const auto pieces = split_all(all[*at], ":");
@@ -282,8 +296,8 @@ void read_holder_rows(Walk& walk, std::size_t index, std::span<const Cell> row, 
   const bool under_as_on = walk.as_on_row ? index > *walk.as_on_row : index == kNameAgainRow;
   if (!under_as_on) return;
   const auto lead = first_printed_cell(all);
-  // A print stamp between them is no name; the first text is the name or none.
-  if (!lead || row[*lead].kind() != CellKind::text) return;
+  // A print stamp between them is no name, nor are the joint holders; the first other text is the name or none.
+  if (!lead || row[*lead].kind() != CellKind::text || joint_at == lead) return;
   walk.name_again_read = true;
   const std::string_view name = trim(all[*lead]);
   if (name.size() >= kShortestNameAgain) walk.holder_name = name;
@@ -443,7 +457,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_bob(ParseContext& contex
   if (walk.nominee == Nominee::registered) holder.nominee = NomineeStatus::REGISTERED;
   if (walk.nominee == Nominee::not_registered) holder.nominee = NomineeStatus::NOT_REGISTERED;
   holder.venra = DepositHolderExtension{unless_empty(walk.customer_id)};
-  account.profile = DepositProfile{DepositHolders{DepositHoldersType::SINGLE, {std::move(holder)}}};
+  account.profile = DepositProfile{deposit_holders(std::move(holder), walk.joint_names)};
 
   ValidationReport report;
   VENRA_TRY(DerivedBalances balances, check_derived_closing(walk.transactions, report));

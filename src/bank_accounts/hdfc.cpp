@@ -3,7 +3,8 @@
 // The first sheet opens with the bank's title row ("HDFC BANK Ltd." ...
 // "Statement of accounts"), then the holder block: the name alone on the
 // first line under the title that prints in the column the table starts in,
-// the address under it, and the account facts as "Label : value" texts
+// the address under it, a "JOINT HOLDERS :" line naming the other holders
+// (or none), and the account facts as "Label : value" texts
 // ("Cust ID : 12345678", "Account No : 50100123456789 SAVINGS MAX"). A
 // "Date | Narration | Chq./Ref.No. | Value Dt | Withdrawal Amt. | Deposit Amt.
 // | Closing Balance" row opens the transactions, rows of asterisks frame them,
@@ -80,6 +81,8 @@ struct HeadingPatterns {
   Regex account_number{R"(Account No\s*:\s*([\w]+))"};
   Regex customer_id{R"(Cust ID\s*:\s*(\d+))"};
   Regex account_product{R"(Account No\s*:\s*[\w]+\s+([^|]+))"};
+  // Under the address: the other holders' names, or nothing after the colon.
+  Regex joint_holders{R"(JOINT HOLDERS\s*:([^|]*))"};
 };
 
 // Day-first dates with one- or two-digit days and months and a two- or
@@ -418,8 +421,8 @@ std::optional<std::string> trimmed_group(const Regex& pattern, std::string_view 
 }
 
 // The holder block's labels, filled into the record.
-void read_details(const Walk& walk, DepositAccount& account, DepositHolder& holder, DepositSummary& summary,
-                  DepositTransactions& block) {
+void read_details(const Walk& walk, DepositAccount& account, DepositHolder& holder,
+                  std::vector<std::string>& joint_names, DepositSummary& summary, DepositTransactions& block) {
   static const HeadingPatterns patterns;
   const std::string_view heading = walk.heading_text;
 
@@ -450,6 +453,8 @@ void read_details(const Walk& walk, DepositAccount& account, DepositHolder& hold
   if (auto product = trimmed_group(patterns.account_product, heading); product && !product->empty()) {
     summary.venra = DepositSummaryExtension{std::nullopt, std::move(product)};
   }
+
+  if (auto match = patterns.joint_holders.find(heading)) joint_names = joint_holder_names(match->str(1));
 
   read_holder_block(walk, holder);
 }
@@ -555,9 +560,10 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_hdfc(ParseContext& conte
 
   DepositAccount account;
   DepositHolder holder;
+  std::vector<std::string> joint_names;
   DepositSummary summary;
   DepositTransactions block;
-  read_details(walk, account, holder, summary, block);
+  read_details(walk, account, holder, joint_names, summary, block);
   if (!walk.saw_table_heading && account.maskedAccNumber.empty()) {
     return ParseError::invalid_format(
         "Not an HDFC account statement: no Date/Narration transaction table and no account number");
@@ -572,7 +578,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_hdfc(ParseContext& conte
   ValidationReport report;
   VENRA_CHECK(check_statement(walk, summary, block, report));
 
-  account.profile = DepositProfile{DepositHolders{DepositHoldersType::SINGLE, {std::move(holder)}}};
+  account.profile = DepositProfile{deposit_holders(std::move(holder), joint_names)};
   account.summary = std::move(summary);
   block.transaction = std::move(walk.transactions);
   account.transactions = std::move(block);

@@ -9,7 +9,9 @@
 namespace venra {
 namespace {
 
-constexpr std::array<std::string_view, 9> kTitles = {"MR", "MRS", "MS", "MISS", "M/S", "DR", "SHRI", "SMT", "PROF"};
+// MASTER, KUMARI and BABY title a minor's account.
+constexpr std::array<std::string_view, 12> kTitles = {"MR",   "MRS", "MS",   "MISS",   "M/S",    "DR",
+                                                      "SHRI", "SMT", "PROF", "MASTER", "KUMARI", "BABY"};
 
 bool starts_with_white_space(std::string_view text) { return !text.empty() && trim_start(text).size() != text.size(); }
 
@@ -92,6 +94,31 @@ std::optional<std::string> join_address_lines(std::span<const std::string> lines
     address += line;
   }
   return address;
+}
+
+std::vector<std::string> joint_holder_names(std::string_view value) {
+  std::vector<std::string> names;
+  while (true) {
+    const std::size_t comma = value.find(',');
+    const std::string_view piece = trim(value.substr(0, comma));
+    std::string name = strip_honorific(piece).value_or(collapse_whitespace(piece));
+    const std::string upper = to_upper(name);
+    if (!name.empty() && upper != "-" && upper != "NA" && upper != "N/A" && upper != "NOT AVAILABLE") {
+      names.push_back(std::move(name));
+    }
+    if (comma == std::string_view::npos) break;
+    value.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+DepositHolders deposit_holders(DepositHolder first, std::span<const std::string> joint_names) {
+  DepositHolders holders;
+  holders.type = joint_names.empty() ? DepositHoldersType::SINGLE : DepositHoldersType::JOINT;
+  holders.holder.reserve(1 + joint_names.size());
+  holders.holder.push_back(std::move(first));
+  for (const std::string& name : joint_names) holders.holder.emplace_back().name = name;
+  return holders;
 }
 
 }  // namespace venra

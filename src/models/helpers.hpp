@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "models/deposit.hpp"
+
 namespace venra {
 
 // The name without its leading title (MR, MRS, MS, MISS, M/S, DR, SHRI, SMT,
@@ -35,5 +37,17 @@ void add_date_only_path(std::vector<std::string>& paths, std::string_view path);
 // already written, so empty leading lines leave none behind. None without lines,
 // so that an unprinted address stays absent rather than empty.
 std::optional<std::string> join_address_lines(std::span<const std::string> lines, std::string_view separator);
+
+// The names a joint-holder line prints after its label ("PRIYA SHARMA, ARJUN
+// SHARMA"), in the order printed: split at its commas, each without its title
+// and with its white space collapsed. A "-", "NA", "Not Available" or nothing
+// names no one.
+std::vector<std::string> joint_holder_names(std::string_view value);
+
+// The holders of a deposit account: the first holder, with the details the
+// statement prints for them, then each joint holder by name alone, since a
+// statement prints the address and contacts of the first holder only. JOINT
+// when the statement names a joint holder.
+DepositHolders deposit_holders(DepositHolder first, std::span<const std::string> joint_names);
 
 }  // namespace venra

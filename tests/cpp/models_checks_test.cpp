@@ -437,6 +437,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, StripHonorific,
                                            HonorificCase{"mr.\u00a0a kumar", "a kumar"},
                                            HonorificCase{"ANIL KUMAR", std::nullopt}, HonorificCase{"", std::nullopt}));
 
+// A minor's account titles its holder MASTER, KUMARI or BABY.
+TEST(MinorsTitles, AreTakenOffLikeAnyOther) {
+  EXPECT_EQ(strip_honorific("MASTER ARJUN SHARMA"), "ARJUN SHARMA");
+  EXPECT_EQ(strip_honorific("Kumari  Asha Rao"), "Asha Rao");
+  EXPECT_EQ(strip_honorific("BABY ANANYA"), "ANANYA");
+  EXPECT_EQ(strip_honorific("MASTERS TRADING CO"), std::nullopt);
+  EXPECT_EQ(strip_honorific("BABYLON STORES"), std::nullopt);
+}
+
+TEST(JointHolderNames, EachPrintedNameWithoutItsTitle) {
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(joint_holder_names(" PRIYA SHARMA, ARJUN  SHARMA "), (Names{"PRIYA SHARMA", "ARJUN SHARMA"}));
+  EXPECT_EQ(joint_holder_names("MRS. PRIYA SHARMA"), (Names{"PRIYA SHARMA"}));
+  // Printed when there is no joint holder.
+  for (const char* none : {"", " ", "-", "NA", "N/A", "Not Available", " , "}) {
+    EXPECT_EQ(joint_holder_names(none), Names{}) << none;
+  }
+}
+
+TEST(DepositHolders, JointHoldersFollowTheFirstByNameAlone) {
+  DepositHolder first;
+  first.name = "ANIL";
+  first.address = "PUNE";
+  const std::vector<std::string> joint = {"PRIYA", "ARJUN"};
+  const DepositHolders holders = deposit_holders(first, joint);
+  EXPECT_EQ(holders.type, DepositHoldersType::JOINT);
+  ASSERT_EQ(holders.holder.size(), 3u);
+  EXPECT_EQ(holders.holder[0].address, "PUNE");
+  EXPECT_EQ(holders.holder[2].name, "ARJUN");
+  EXPECT_FALSE(holders.holder[1].address);
+  EXPECT_EQ(deposit_holders(first, {}).type, DepositHoldersType::SINGLE);
+}
+
 struct MaskCase {
   const char* number;
   const char* expected;

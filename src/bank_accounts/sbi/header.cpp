@@ -21,6 +21,11 @@ namespace {
 constexpr std::string_view kAccountNumberLabel = "Account Number";
 constexpr std::string_view kAccountOpenDateLabel = "Account open Date :";
 constexpr std::string_view kNotAvailable = "Not Available";
+// "Joint Holder(s) : PRIYA SHARMA, ARJUN SHARMA": the other holders.
+constexpr std::string_view kJointHolderLabel = "Joint Holder";
+// A minor's guardian, on the line under the minor's name ("U/G MR RAHUL
+// SHARMA"): neither the holder nor the address.
+constexpr std::string_view kGuardianMark = "U/G";
 // Lines that end the holder's address block; so does any "Label :" line in the
 // left column, and the table heading.
 constexpr std::array<std::string_view, 3> kAddressEnders = {"Date of Statement", "Clear Balance", "Branch Code :"};
@@ -119,6 +124,10 @@ bool SbiStatementReader::read_account_number(std::string_view line) {
 }
 
 void SbiStatementReader::read_header_label(std::string_view line) {
+  if (line.starts_with(kJointHolderLabel)) {
+    joint_holder_names_ = joint_holder_names(second_colon_piece(line));
+    return;
+  }
   for (const HeaderLabel& label : kHeaderLabels) {
     if (!passes(label.test, line, label.label)) continue;
     std::string_view value = label.value == LabelValue::second_colon_piece ? second_colon_piece(line)
@@ -132,11 +141,13 @@ void SbiStatementReader::read_header_label(std::string_view line) {
 }
 
 // The first titled line in the left column is the holder ("MR RAHUL KUMAR
-// SHARMA"); the untitled left-column lines after it are the address, up to
+// SHARMA", a minor's "MASTER ARJUN SHARMA"); the untitled left-column lines after it are the address, up to
 // the statement date or balance lines, the first label line or the table
 // heading, whichever comes first: a statement that prints none of the first
 // would otherwise hand the whole page to the address.
 void SbiStatementReader::read_holder_and_address(std::string_view line, bool left_line, bool heading) {
+  // Lines of the holder block that are not its address, wherever they stand in it.
+  if (line.starts_with(kGuardianMark) || line.starts_with(kJointHolderLabel)) return;
   bool ends_address = heading || (left_line && patterns_.label_line.is_match(line)) ||
                       std::any_of(kAddressEnders.begin(), kAddressEnders.end(),
                                   [&](std::string_view ender) { return line.starts_with(ender); });

@@ -192,7 +192,7 @@ DepositAccount SbiStatementReader::assemble() {
   holder.address = join_address_lines(address_lines_, ", ");
   if (nominee_registered(fields_)) holder.nominee = NomineeStatus::REGISTERED;
   holder.venra = DepositHolderExtension{unless_empty(fields_.customer_id)};
-  account.profile = DepositProfile{DepositHolders{DepositHoldersType::SINGLE, {std::move(holder)}}};
+  account.profile = DepositProfile{deposit_holders(std::move(holder), joint_holder_names_)};
 
   DepositSummary summary;
   summary.currentBalance = current_balance();

@@ -250,6 +250,7 @@ class SbiStatementReader {
   HeaderFields fields_;
   std::optional<Date> account_open_date_;
   std::string holder_name_;
+  std::vector<std::string> joint_holder_names_;
   std::vector<std::string> address_lines_;
   bool collecting_address_ = false;
   std::optional<UtcDateTime> file_date_;
