@@ -37,6 +37,7 @@ std::string notable_file(ParseContext& context, std::optional<std::string_view> 
   const FileWords file = describe_file(context.bytes, context.container, filename);
   switch (file.shape) {
     case FileShape::workbook:
+    case FileShape::locked:  // the workbook view says so itself
     case FileShape::text:
     case FileShape::other: return {};
     case FileShape::pdf: return pdf_without_text(context).value_or(std::string());

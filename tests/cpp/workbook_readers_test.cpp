@@ -318,14 +318,47 @@ TEST(WorkbookSheets, MergedBlocksAsHostileFilesDeclareThem) {
 }
 
 TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
-  // Password-protected files: the office suite's RC4-encrypted xls and its ods
-  // whose parts are encrypted inside an ordinary package, and an xlsx whose
-  // whole package is encrypted inside a compound file.
-  for (const char* name : {"encrypted.xls", "encrypted_lo.xls", "encrypted_lo.ods", "encrypted_package.xlsx"}) {
+  // Password-protected files: a FILEPASS no password opens, the office
+  // suite's RC4-encrypted xls and its ods whose parts are encrypted inside an
+  // ordinary package, and an xlsx whose whole package is encrypted inside a
+  // compound file. Each keeps the view's words and says it is locked.
+  const std::string locked = "Failed to open workbook: Cannot detect file format; this workbook is locked with a "
+                             "password: open it in a spreadsheet program with its password and save a copy without one";
+  const std::pair<const char*, std::string> cases[] = {
+      {"encrypted.xls", locked},
+      {"encrypted_lo.xls", locked},
+      {"encrypted_lo.ods", locked},
+      {"encrypted_package.xlsx",
+       "Failed to open workbook: Cannot detect file format; this office document is locked with a password: open it "
+       "in a spreadsheet program with its password and save a copy without one"},
+  };
+  for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
     auto opened = open_workbook(read_file(fixture_path(name)));
     ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(opened.error().text, "Failed to open workbook: Cannot detect file format");
+    EXPECT_EQ(opened.error().text, text);
+  }
+}
+
+TEST(WorkbookRefusals, DefaultPasswordOpensAsThePlainWorkbook) {
+  // Spreadsheet programs encrypt a workbook whose sheets they protect under
+  // the format's default password; it opens without asking.
+  auto plain = open_workbook(read_file(fixture_path("../banks/Acct_Statement_XXXXXXXX6789_15042024.xls")));
+  ASSERT_TRUE(plain.ok());
+  for (const char* name : {"hdfc_default_password_rc4.xls", "hdfc_default_password_cryptoapi.xls",
+                           "hdfc_default_password_cryptoapi_40.xls"}) {
+    SCOPED_TRACE(name);
+    auto opened = open_workbook(read_file(fixture_path(name)));
+    ASSERT_TRUE(opened.ok()) << opened.error().text;
+    ASSERT_EQ(opened->sheets.size(), plain->sheets.size());
+    for (std::size_t i = 0; i < plain->sheets.size(); ++i) {
+      const Sheet& want = plain->sheets[i];
+      const Sheet& got = opened->sheets[i];
+      ASSERT_EQ(got.row_count(), want.row_count());
+      for (std::size_t r = 0; r < want.row_count(); ++r) {
+        EXPECT_EQ(row_cell_texts(got.row(r)), row_cell_texts(want.row(r)));
+      }
+    }
   }
 }
 

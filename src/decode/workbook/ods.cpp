@@ -420,6 +420,10 @@ KindResult<Workbook> open_ods(std::string_view bytes) {
   if (mimetype && mimetype->find("opendocument.spreadsheet") == std::string::npos) {
     return not_ods("not a spreadsheet");
   }
+  // A password-protected spreadsheet keeps its package open and encrypts its
+  // parts, as its manifest says.
+  VENRA_TRY(auto manifest, package->read("META-INF/manifest.xml"));
+  if (manifest && manifest->find("encryption-data") != std::string::npos) return locked_by_password("workbook");
   VENRA_TRY(auto content, package->read("content.xml"));
   if (!content) return not_ods("no content.xml");
   XmlScanner scanner(*content);

@@ -49,13 +49,18 @@ inline constexpr std::size_t kMaxCellTextSpaces = 32767;
 
 // Why one kind's reader did not open the bytes. `over_limit` failures stop
 // the search: the kind was recognised, and trying the others would only hide
-// the reason.
+// the reason. A workbook locked with a password stops it the same way.
 struct KindError {
   bool over_limit = false;
   std::string text;
   static KindError not_mine(std::string text) { return {false, std::move(text)}; }
   static KindError limit(std::string text) { return {true, std::move(text)}; }
+  static KindError locked(std::string text) { return {true, std::move(text)}; }
 };
+
+// The workbook view's words for bytes no kind opens; a locked workbook's
+// words begin with them too.
+inline constexpr std::string_view kCannotDetectFormat = "Failed to open workbook: Cannot detect file format";
 
 template <class T>
 using KindResult = Result<T, KindError>;
@@ -64,6 +69,23 @@ using KindResult = Result<T, KindError>;
 // are a not_mine error, so that the next kind may be tried; a sheet or text
 // past the caps above is a limit error, which ends the search.
 KindResult<Workbook> open_xls(std::string_view bytes);
+// The view's words for a workbook or other office document (`what`) that
+// only its password opens, with `how` it is locked where that is worth
+// naming (" (the older XOR obfuscation, ...)").
+KindError locked_by_password(std::string_view what, std::string_view how = {});
+// The password spreadsheet programs encrypt a workbook under when they
+// protect its sheets or structure, and open it with without asking.
+inline constexpr std::u16string_view kDefaultXlsPassword = u"VelvetSweatshop";
+// Where the globals of a workbook stream hold FILEPASS, if they do.
+std::optional<std::size_t> filepass_offset(std::string_view stream);
+// The stream decrypted with `password` (RC4, or RC4 CryptoAPI with SHA-1),
+// the same length, FILEPASS kept. Fails with the view's words for a locked
+// workbook, naming the protection where it is not one read here (the older
+// XOR obfuscation, another cipher), when the password does not open it.
+// Time and memory follow the stream's length.
+KindResult<std::string> decrypt_xls_stream(std::string_view stream, std::size_t filepass,
+                                           std::u16string_view password);
+
 // The names of a compound file's directory entries, or none when the bytes
 // are no compound file.
 std::optional<std::vector<std::u16string>> compound_file_names(std::string_view bytes);

@@ -14,7 +14,6 @@
 namespace venra {
 namespace {
 
-constexpr std::string_view kCannotDetect = "Failed to open workbook: Cannot detect file format";
 
 std::string_view error_text(CellError error) {
   switch (error) {
@@ -494,7 +493,7 @@ Result<Workbook, DecodeError> open_workbook(std::string_view bytes) {
     if (result.ok()) return std::move(result).value();
     if (result.error().over_limit) return DecodeError::not_this_kind(std::move(result).error().text);
   }
-  return DecodeError::not_this_kind(std::string(kCannotDetect));
+  return DecodeError::not_this_kind(std::string(kCannotDetectFormat));
 }
 
 Result<const Workbook*, DecodeError> cached_workbook(ParseContext& context) {

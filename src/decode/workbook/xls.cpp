@@ -603,7 +603,9 @@ KindResult<void> BiffWorkbook::read_globals() {
     const std::size_t n = record.size;
     switch (record.type) {
       case kEof: goto done;
-      case kFilepass: return not_xls("encrypted workbook");
+      case kFilepass:
+        // Reached only in a stream already decrypted.
+        break;
       case kCodepage:
         if (n >= 2) codepage_.set(u16(d));
         break;
@@ -821,7 +823,19 @@ KindResult<Workbook> open_xls(std::string_view bytes) {
   if (!stream) {
     VENRA_TRY(stream, file.stream(u"Book"));
   }
-  if (!stream) return not_xls("no workbook stream");
+  if (!stream) {
+    // A password-protected xlsx (or other office document) is a compound
+    // file around its encrypted package.
+    VENRA_TRY(auto package, file.stream(u"EncryptedPackage"));
+    if (package) return locked_by_password("office document");
+    return not_xls("no workbook stream");
+  }
+  if (const auto filepass = filepass_offset(stream->bytes())) {
+    auto decrypted = decrypt_xls_stream(stream->bytes(), *filepass, kDefaultXlsPassword);
+    if (!decrypted.ok()) return std::move(decrypted).error();
+    BiffWorkbook workbook(decrypted.value());
+    return workbook.read();
+  }
   BiffWorkbook workbook(stream->bytes());
   return workbook.read();
 }
