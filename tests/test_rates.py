@@ -105,6 +105,9 @@ def test_rebit_schema_cannot_hold_a_rate_sheet(fixture_bytes, schema):
         # Times to the second: 03:40:30 PM used to give 03:40, and DATE and TIME in one text run no time.
         ("rates/rates_time_seconds.pdf", {"publishedAt": ist_midnight("2024-01-02") + 15 * 3600 + 40 * 60 + 30}),
         ("rates/rates_date_time_one_run.pdf", {"publishedAt": ist_midnight("2024-01-02") + 10 * 3600 + 15 * 60 + 20}),
+        # A signature stamp's "Date: 2024.05.01 10:20:30 +05'30'" above the DATE line used to be read as the
+        # sheet's date and refused as unreadable.
+        ("rates/rates_signed_above_date.pdf", {}),
     ],
 )
 def test_sheet_variants(fixture_bytes, name, changed):

@@ -156,6 +156,30 @@ TEST(RateSheetDate, DateAndTimeDrawnAsWordsOfTheirOwn) {
   EXPECT_EQ(letter_o.error().text, "SBI forex card rate sheet prints an unreadable date: '15-O4-2024'");
 }
 
+// A signature stamp's "Date:" above the sheet's own DATE line is passed over;
+// the sheet's own date, ambiguous or unreadable, still fails as it did.
+TEST(RateSheetDate, ALabelWhoseTextIsNoDateGivesWayToTheNext) {
+  const PlacedWord stamp = word("Date: 2024.05.01 10:20:30 +05'30'", 400, 80);
+  auto read = read_sheet_date({stamp, word("DATE : 02/01/2024", 400, 100)}, Date{2024, 1, 2});
+  ASSERT_TRUE(read.ok()) << read.error().text;
+  EXPECT_EQ(read->date, (Date{2024, 1, 2}));
+  // A later label's date never stands for a date the sheet prints but that does not settle.
+  auto ambiguous = read_sheet_date({stamp, word("DATE : 03/04/2024", 400, 100), word("DATE 05/05/24", 40, 300)},
+                                   std::nullopt);
+  ASSERT_FALSE(ambiguous.ok());
+  EXPECT_EQ(ambiguous.error().text, "SBI forex card rate sheet prints '03/04/2024', which is 2024-04-03 or 2024-03-04 "
+                                    "and nothing in the file says which");
+  auto not_real = read_sheet_date({stamp, word("DATE : 31/02/2024", 400, 100), word("DATE 05/05/24", 40, 300)},
+                                  std::nullopt);
+  ASSERT_FALSE(not_real.ok());
+  EXPECT_EQ(not_real.error().text, "SBI forex card rate sheet prints a date that is not a real day");
+  // No label gives a date: each text is named.
+  auto unreadable = read_sheet_date({stamp, word("DATE : 15-O4-2024", 400, 100)}, std::nullopt);
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_EQ(unreadable.error().text, "SBI forex card rate sheet prints an unreadable date: '2024.05.01 10:20:30 "
+                                     "+05'30''; beside another DATE label: '15-O4-2024'");
+}
+
 // A month named settles which number is the day; a name that is no month does not read.
 TEST(RateSheetDate, MonthsByName) {
   for (const char* printed : {"15-APR-2024", "15 Apr 2024", "April 15, 2024", "15-Apr-24 TIME", "15 April, 2024"}) {

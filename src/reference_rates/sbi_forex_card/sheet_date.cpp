@@ -110,6 +110,13 @@ std::optional<Date> date_with_month_name(std::string_view printed) {
 }  // namespace
 
 std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label) {
+  std::vector<std::string> values = values_beside_label(words, label);
+  if (values.empty()) return std::nullopt;
+  return std::move(values.front());
+}
+
+std::vector<std::string> values_beside_label(const PageWords& words, std::string_view label) {
+  std::vector<std::string> values;
   const std::vector<PageLine> lines = page_lines(words);
   // A word that begins with the label wins over a label standing inside a
   // run of text, as the sheets that set them apart were read first.
@@ -139,29 +146,27 @@ std::optional<std::string> value_beside_label(const PageWords& words, std::strin
           if (starts_with_label(other->text)) break;
           value += ' ' + other->text;
         }
-        if (auto read = label_value(value)) return read;
+        if (auto read = label_value(value)) values.push_back(std::move(*read));
       }
     }
   }
-  return std::nullopt;
+  return values;
 }
 
-Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date) {
+namespace {
+
+// The date a DATE label's text gives, or why it gives none; `unreadable` is
+// set when the text is no date at all.
+Result<Date> read_date_text(std::string_view printed, std::optional<Date> creation_date, bool& unreadable_text) {
   static const Regex date_pattern(kDatePattern);
-  auto date_text = value_beside_label(words, kDateLabel);
-  if (!date_text) return ParseError::parse_error("SBI forex card rate sheet prints no date");
-
-  std::optional<std::int32_t> time_of_day;
-  if (auto time_text = value_beside_label(words, kTimeLabel)) time_of_day = read_time_of_day(*time_text);
-
-  const std::string_view printed = trim(*date_text);
   auto match = date_pattern.find(printed);
   const auto unreadable = [&] {
+    unreadable_text = true;
     return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date: '" + std::string(printed) +
                                    "'");
   };
   if (!match) {
-    if (auto named = date_with_month_name(printed)) return SheetDate{*named, time_of_day};
+    if (auto named = date_with_month_name(printed)) return *named;
     return unreadable();
   }
   if (match->str(2) != match->str(4)) return unreadable();
@@ -191,7 +196,35 @@ Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> cr
                                    "', which is " + format_date(*day_first) + " or " + format_date(*month_first) +
                                    " and nothing in the file says which");
   }
-  return SheetDate{date, time_of_day};
+  return date;
+}
+
+}  // namespace
+
+Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date) {
+  const std::vector<std::string> date_texts = values_beside_label(words, kDateLabel);
+  if (date_texts.empty()) return ParseError::parse_error("SBI forex card rate sheet prints no date");
+
+  std::optional<std::int32_t> time_of_day;
+  if (auto time_text = value_beside_label(words, kTimeLabel)) time_of_day = read_time_of_day(*time_text);
+
+  // A signature stamp drawn over the page prints a label of its own ("Date:
+  // 2024.05.01 10:20:30 +05'30'"): a label whose text is no date at all is
+  // passed over for the next. A date the sheet prints ambiguously or wrongly
+  // still fails, rather than let another label's date stand for it.
+  std::optional<ParseError> unreadable_dates;
+  for (const std::string& text : date_texts) {
+    bool unreadable = false;
+    auto date = read_date_text(trim(text), creation_date, unreadable);
+    if (date.ok()) return SheetDate{*date, time_of_day};
+    if (!unreadable) return std::move(date).error();
+    if (!unreadable_dates) {
+      unreadable_dates = std::move(date).error();
+    } else {
+      unreadable_dates->text += "; beside another DATE label: '" + std::string(trim(text)) + "'";
+    }
+  }
+  return *unreadable_dates;
 }
 
 }  // namespace venra

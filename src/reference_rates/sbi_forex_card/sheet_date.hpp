@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/dates.hpp"
 #include "error/error.hpp"
@@ -26,6 +27,10 @@ namespace venra {
 // None when no label yields a text.
 std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label);
 
+// Every text a label gives, in the order above: a page may print a label
+// more than once (a signature stamp's "Date:" over the sheet's own).
+std::vector<std::string> values_beside_label(const PageWords& words, std::string_view label);
+
 struct SheetDate {
   Date date;
   std::optional<std::int32_t> time_of_day;  // seconds from midnight, to the second printed
@@ -38,9 +43,10 @@ struct SheetDate {
 // decides, then a "-" separator (day first); otherwise the read fails rather
 // than guess. A date whose month is named ("15-APR-2024", "15 Apr 2024",
 // "April 15, 2024") is read as printed. The date is read from the start of
-// the text beside its label, blanks around its separators allowed. Fails
-// with parse_error; a date that does not read is named with the text read
-// beside its label.
+// the text beside its label, blanks around its separators allowed; a label
+// whose text is no date at all is passed over when a later one gives a date.
+// Fails with parse_error; a date that does not read is named with the text
+// read beside its first label.
 Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date);
 
 }  // namespace venra
