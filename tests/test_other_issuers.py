@@ -23,6 +23,7 @@ OTHER_ISSUERS = [
     ("kotak_account_untitled.xls", "ba-hdfc", "a Kotak Mahindra Bank file, not an HDFC Bank account statement"),
     ("indusind_account.xls", "ba-hdfc", "an IndusInd Bank file, not an HDFC Bank account statement"),
     ("pnb_account.pdf", "ba-sbi", "a Punjab National Bank file, not a State Bank of India account statement"),
+    ("pnb_account_untitled.pdf", "ba-sbi", "a Punjab National Bank file, not a State Bank of India account statement"),
     ("sbi_card.xls", "cc-icici", "an SBI Card file, not an ICICI Bank credit card statement"),
     ("kotak_card.xlsx", "cc-axis", "a Kotak Mahindra Bank file, not an Axis Bank credit card statement"),
     ("bob_forex_card_rates.pdf", "rt-sbi-forex-card",
