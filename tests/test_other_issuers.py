@@ -87,14 +87,20 @@ def test_icici_card_csv_cut_inside_its_second_row_names_the_record():
     assert len(whole["data"]["transactions"]["transaction"]) == 7
 
 
-def test_card_rows_under_headings_the_reader_does_not_know_never_pass():
+@pytest.mark.parametrize("name, message", [
     # Date / Transaction Description / Amount / Dr/Cr, no issuer named: the
-    # Axis card reader finds no table of its own, and its rows are named.
+    # Axis card reader finds no table of its own.
+    ("card_rows_under_other_headings.xlsx",
+     "Axis card statement row 5: dated row '02 May '24' with amount '500.00' outside any transaction table"),
+    # The ICICI card form's rows under "Posting Date", their amounts marked "D" and "C".
+    ("card_form_rows_under_other_headings.xls",
+     "ICICI card statement row 4: dated row '15/03/2024' with amount '1,234.50 D' outside any transaction table"),
+])
+def test_card_rows_under_headings_the_reader_does_not_know_never_pass(name, message):
     with pytest.raises(venra.VenraParseError) as refused:
-        venra.parse(read("card_rows_under_other_headings.xlsx"))
+        venra.parse(read(name))
     assert refused.value.kind == "parse_error"
-    assert str(refused.value) == ("Parse Error: Axis card statement row 5: dated row '02 May '24' with amount "
-                                  "'500.00' outside any transaction table")
+    assert str(refused.value) == "Parse Error: " + message
 
 
 def test_cas_printing_price_before_units_reads_each_figure_under_its_heading():

@@ -173,6 +173,19 @@ void UnreadFigures::add_check(ValidationReport& report) const {
                                            Decimal::from_int(static_cast<std::int64_t>(unread_.size())), note));
 }
 
+std::optional<std::string_view> row_amount_from(const std::vector<std::string>& cells, std::size_t from) {
+  const auto with_paise = [](std::string_view number) {
+    return number.find('.') != std::string_view::npos && parse_decimal_without_commas(number).has_value();
+  };
+  for (std::size_t i = from; i < cells.size(); ++i) {
+    const std::string_view text = trim(cells[i]);
+    if (text.empty()) continue;
+    const std::string_view number = trim(unmark_figure(text).number);
+    if (with_paise(number) || with_paise(number.substr(0, number.find(' ')))) return text;
+  }
+  return std::nullopt;
+}
+
 ParseError row_outside_table(std::string_view statement, std::size_t row_number, std::string_view date,
                              std::string_view amount) {
   return ParseError::parse_error(std::string(statement) + " row " + std::to_string(row_number) + ": dated row '" +

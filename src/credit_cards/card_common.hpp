@@ -106,6 +106,12 @@ class UnreadFigures {
   std::vector<std::pair<std::string, std::string>> unread_;  // label, text as printed
 };
 
+// The first cell from `from` on whose text opens with a figure printed with
+// its paise, a currency mark or a direction around it allowed ("1,234.50 D",
+// "Rs. 500.00 Cr"): what a person takes for a row's amount wherever the
+// columns stand. None when no cell does.
+std::optional<std::string_view> row_amount_from(const std::vector<std::string>& cells, std::size_t from);
+
 // The parse_error of a row that prints a transaction's date and amount
 // while no transaction table is open: a heading the reader did not know
 // would otherwise leave every row of the table unread under "passed".

@@ -783,19 +783,23 @@ void check_workbook(const WorkbookState& state, ValidationReport& report) {
 }
 
 // Before the table opens, a row with a day in the date cell and an amount in
-// the amount cell is a transaction under a heading that was not known.
+// the amount cell, or in any later cell when the columns stand otherwise, is
+// a transaction under a heading that was not known.
 void note_row_before_table(WorkbookState& state, std::span<const Cell> row, const std::vector<std::string>& cells,
                            std::size_t lead, std::size_t row_number) {
-  const std::size_t amount_cell = lead + 2 * kGridStep;
-  if (state.row_outside_table || cells.size() <= amount_cell) return;
+  if (state.row_outside_table || cells.size() <= lead) return;
   const std::string_view first = trim(cells[lead]);
-  const std::string_view amount_text = trim(cells[amount_cell]);
-  const TableAmount printed = table_amount(amount_text);
-  if (printed.figure.empty() || !parse_decimal_without_commas(printed.figure)) return;
-  if (!row_date(state, row[lead], first)) return;
+  const std::size_t amount_cell = lead + 2 * kGridStep;
+  std::optional<std::string_view> amount_text;
+  if (amount_cell < cells.size()) {
+    const TableAmount printed = table_amount(trim(cells[amount_cell]));
+    if (!printed.figure.empty() && parse_decimal_without_commas(printed.figure)) amount_text = trim(cells[amount_cell]);
+  }
+  if (!amount_text) amount_text = row_amount_from(cells, lead + 1);
+  if (!amount_text || !row_date(state, row[lead], first)) return;
   const auto cell_date = date_of_date_cell(row[lead]);
   state.row_outside_table = row_outside_table(
-      kWorkbookStatement, row_number, cell_date ? format_date(*cell_date) : std::string(first), amount_text);
+      kWorkbookStatement, row_number, cell_date ? format_date(*cell_date) : std::string(first), *amount_text);
 }
 
 // The headings by which this statement's sheet is known, and how surely.
