@@ -512,11 +512,16 @@ def test_summary_row_over_two_lines_reads(fixture_bytes):
     assert len(checks) == 8 and all(c["passed"] for c in checks)
 
 
-def test_text_no_row_reads_is_named(fixture_bytes):
-    # a line under a row starting in the date column: neither narration nor the heading
-    error = parse_error(fixture_bytes, "sbi/sbi_stray_text.pdf")
+@pytest.mark.parametrize("name, line", [
+    # a line under a row's money: neither narration nor the heading
+    ("sbi_stray_text.pdf", "SEE OVERLEAF"),
+    # a line in the description column standing apart from the rows above and below it
+    ("sbi_text_between_rows.pdf", "SEE THE NOTE OVERLEAF"),
+])
+def test_text_no_row_reads_is_named(fixture_bytes, name, line):
+    error = parse_error(fixture_bytes, "sbi/" + name)
     assert (error.kind, str(error)) == ("parse_error",
-                                        "Parse Error: Text that no table row reads on page 1, in line: SEE OVERLEAF")
+                                        "Parse Error: Text that no table row reads on page 1, in line: " + line)
 
 
 # Every line of a row's block ends in its narration, wherever the row wraps it.

@@ -154,6 +154,9 @@ Status SbiStatementReader::read_outside_table(const StatementLine& line, bool su
   // A row printed where no heading opened the table would vanish without a
   // trace; a heading this reader does not know is no reason to lose it.
   if (!table_reads_page() && line.dated && patterns_.transaction_line.is_match(text)) {
+    // Text standing apart from the rows above and below it is neither theirs
+    // nor what ends the table.
+    if (table_open_) return unread_text(table_ended_by_);
     return ParseError::parse_error("No table heading above line: " + std::string(text));
   }
   // Above the first heading, the balance the statement opens on.

@@ -194,6 +194,7 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
       // without a heading goes on on the next page.
       if (open_row_ && open_row_->page == page_number_) {
         table_ended_on_page_ = page_number_;
+        table_ended_by_ = std::string(line.text);
         table_closed = true;
         continue;
       }

@@ -272,6 +272,7 @@ class SbiStatementReader {
   std::size_t page_number_ = 0;
   bool table_open_ = false;
   std::size_t table_ended_on_page_ = 0;  // text after a page's last row ended its table there
+  std::string table_ended_by_;
   bool block_dated_ = false;
   bool block_heading_ = false;  // the block holds the table's heading
   std::vector<LineWord> block_heading_words_;
