@@ -1,5 +1,6 @@
 """Every holder and balance an account statement prints, as printed: joint
-holders named under the first holder's block, a minor's name."""
+holders named under the first holder's block, a minor's name, an Axis account
+with no rows in its period and one moved to another branch in it."""
 
 import pytest
 
@@ -36,3 +37,22 @@ def test_a_minors_name_and_address_without_the_guardian():
     holder, = read("sbi/sbi_minor.pdf")["data"]["profile"]["holders"]["holder"]
     assert holder["name"] == "ARJUN SHARMA"  # "MASTER ARJUN SHARMA", then "U/G MR RAHUL SHARMA"
     assert holder["address"] == "FLAT 12 GREEN PARK APARTMENTS, 100 FEET ROAD, INDIRANAGAR, BENGALURU 560038"
+
+
+def test_an_axis_account_without_rows_keeps_its_printed_balances():
+    doc = parse("axis_no_rows.xls")
+    summary = doc["data"]["summary"]
+    assert (summary["currentBalance"], summary["venra"]) == (12345.67, {"openingBalance": 12345.67})
+    assert doc["data"]["transactions"]["transaction"] == []
+    assert doc["validation"]["overall"] == "passed"
+
+
+@pytest.mark.parametrize("name, branch", [
+    # The rows carry the old branch's code; the address line after the legend names the new one.
+    ("axis_moved_branch.xls", "INDIRANAGAR [BANGALORE]"),
+    ("Axis Bank Statement_30-04-2024.xls", "KORAMANGALA [BANGALORE]"),
+    # No branch address printed: the code of the branch the rows were booked at.
+    ("axis_branch_row.xls", "0456"),
+])
+def test_the_axis_branch_is_the_one_the_statement_names(name, branch):
+    assert parse(name)["data"]["summary"]["branch"] == branch

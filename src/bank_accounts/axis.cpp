@@ -10,7 +10,9 @@
 // credit totals, and a CLOSING BALANCE line the last balance; the label
 // stands under SRL NO or PARTICULARS, or in a re-saved sheet under another
 // column left of the money. A later page repeats the column heading.
-// "Legend :" or the "BRANCH ADDRESS - ..." line closes the table. The
+// "Legend :" or the "BRANCH ADDRESS - ..." line closes the table; the latter,
+// before or after the legend, names the account's branch, which the SOL
+// column of a row gives only where it prints none. The
 // download is named after the day it was made (dd-mm-yyyy).
 #include <algorithm>
 #include <string>
@@ -86,7 +88,10 @@ struct Walk {
   std::optional<std::size_t> name_row, name_column;  // where "Name :-" stands
   bool in_table = false;
   std::optional<TableHeadings::Places> columns;  // from the heading row
-  std::string branch;
+  // The branch the statement names as the account's on its "BRANCH ADDRESS -"
+  // line, and the code of the branch a row was booked at (SOL).
+  std::optional<std::string> branch_address;
+  std::string branch_code;
   std::optional<Decimal> opening, total_debits, total_credits, closing;
   std::vector<DepositTransaction> transactions;
   std::vector<std::string> date_only_paths;
@@ -180,17 +185,27 @@ Status read_header_row(Walk& walk, const Regex& title, std::size_t index, std::s
   return {};
 }
 
-// The branch named on the "BRANCH ADDRESS - ..." line below the table.
+// The branch named on the "BRANCH ADDRESS - ..." line, which stands under
+// the table, before or after the legend.
 void read_branch_address(Walk& walk, std::string_view first) {
   if (!first.starts_with(kBranchAddressLabel)) return;
   const std::string_view rest = first.substr(kBranchAddressLabel.size());
   if (const auto close = rest.find(']'); close != std::string_view::npos) {
-    walk.branch = trim(rest.substr(0, close + 1));
+    walk.branch_address = trim(rest.substr(0, close + 1));
   } else if (const auto open = rest.find('['); open != std::string_view::npos) {
-    walk.branch = trim(rest.substr(0, open));
+    walk.branch_address = trim(rest.substr(0, open));
   } else {
-    walk.branch = trim(rest.substr(0, rest.find(',')));
+    walk.branch_address = trim(rest.substr(0, rest.find(',')));
   }
+}
+
+// The "BRANCH ADDRESS" line outside the table, in whatever cell it starts.
+bool read_branch_address_row(Walk& walk, RowTexts& row) {
+  const auto all = row.all();
+  const auto lead = first_printed_cell(all);
+  if (!lead || !all[*lead].starts_with(kBranchAddress)) return false;
+  read_branch_address(walk, all[*lead]);
+  return true;
 }
 
 // A row that prints a date or a figure and is none of the statement's own figure lines.
@@ -287,8 +302,9 @@ Result<RowOutcome> read_table_row(Walk& walk, const Sheet& sheet, std::size_t in
   }
   // The column heading again, at the top of the next page.
   if (table_headings().reads_as(row[at[kSerial]], kSerial)) return RowOutcome::furniture;
-  // The branch's code, from the first table row that prints one, whatever the row turns out to be.
-  if (const auto branch = at.optional(kBranch); branch && walk.branch.empty()) walk.branch = row[*branch];
+  // The branch's code, from the first table row that prints one, whatever the row turns out to be:
+  // the branch where the statement names none. An account moved in the period prints the old one's.
+  if (const auto branch = at.optional(kBranch); branch && walk.branch_code.empty()) walk.branch_code = row[*branch];
   if (const std::string_view label = figure_label(walk, row); !label.empty()) {
     VENRA_CHECK(read_figure_row(walk, sheet, index, row, label));
     return RowOutcome::figures;
@@ -362,6 +378,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
     row.start(sheet->row(index));
     if (row.size() == 0) continue;
     if (walk.table_ended) {
+      if (read_branch_address_row(walk, row)) continue;
       if (reads_as_transaction(walk.recent_date, row, date_from_day_first_text)) {
         walk.row_below_table = sheet_row_number(*sheet, index);
         break;
@@ -369,6 +386,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
       continue;
     }
     if (!walk.in_table) {
+      if (read_branch_address_row(walk, row)) continue;
       VENRA_CHECK(read_header_row(walk, title, index, sheet_row_number(*sheet, index), row));
       if (!walk.in_table && !walk.row_under_no_table &&
           reads_as_transaction(walk.recent_date, row, date_from_day_first_text)) {
@@ -391,6 +409,12 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
 
   ValidationReport report;
   VENRA_TRY(DerivedBalances balances, check_derived_closing(walk.transactions, report));
+  // A period without rows (or rows printing no balance): the balances are
+  // those its OPENING BALANCE and CLOSING BALANCE lines print.
+  if (!balances.opening) {
+    balances.opening = walk.opening;
+    if (walk.closing) balances.closing = *walk.closing;
+  }
   VENRA_CHECK(check_printed_figures(walk, report));
   finalize_validation_report(report);
 
@@ -412,7 +436,7 @@ Result<ReaderOutput<DepositAccount>> parse_bank_account_axis(ParseContext& conte
 
   DepositSummary summary;
   summary.currentBalance = balances.closing;
-  summary.branch = unless_empty(walk.branch);
+  summary.branch = unless_empty(walk.branch_address.value_or(walk.branch_code));
   summary.ifscCode = unless_empty(walk.ifsc);
   summary.micrCode = unless_empty(walk.micr);
   summary.venra = DepositSummaryExtension{balances.opening, std::nullopt};
