@@ -1,4 +1,5 @@
 #include "base/csv.hpp"
+#include "case_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"a"}, {"\xEF\xBF\xBD", "b"}, {"c\xEF\xBF\xBD"}}},
         CsvCase{"UTF-8 kept", "\xE2\x82\xB9 500,\xC3\xA9\n", {{"\xE2\x82\xB9 500", "\xC3\xA9"}}},
         CsvCase{"empty text", "", {}},
-        CsvCase{"NUL bytes are data", std::string_view("a\0b,c", 5), {{std::string("a\0b", 3), "c"}}}));
+        CsvCase{"NUL bytes are data", std::string_view("a\0b,c", 5), {{std::string("a\0b", 3), "c"}}}),
+    NamedBy<&CsvCase::why>{});
 
 struct FaultCase {
   const char* why;
@@ -108,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"records past one per 16 bytes of a longer text", repeated("1234567\n", 200'000),
                   Records(100'000, CsvRecord{"1234567"}),
                   "Parse Error: test CSV line 100001: more than 100000 records, more than a statement of its size "
-                  "holds"}));
+                  "holds"}),
+    NamedBy<&FaultCase::why>{});
 
 TEST(CsvReader, LineOfEachRecordCountsBreaksInsideQuotes) {
   CsvReader reader("a\r\n\"b\nc\r\nd\rx\",e\rf\n\ng", "test CSV");

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/numbers.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArithmeticCase{"1", '/', "0", nullptr, "division by zero"},
         ArithmeticCase{"0", '/', "7", "0", "zero dividend"},
         ArithmeticCase{"0.0000000000000000000000000001", '/', "4", "0.0000000000000000000000000000",
-                       "underflows to a zero at 28 places"}));
+                       "underflows to a zero at 28 places"}),
+    NamedBy<&ArithmeticCase::why>{});
 
 TEST(Decimal, FromPartsRejectsOutOfRangeAndUnsignsZero) {
   EXPECT_FALSE(Decimal::from_parts(Decimal::Mantissa{1} << 96, 0, false));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "detect/detection.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"ab\xFF", Container::unknown, "FF is never UTF-8"},
         SniffCase{"a\tb\r\nc\x7F", Container::text, "tab, CR, LF and DEL are allowed"},
         SniffCase{"a\x1B", Container::unknown, "escape is a control character"},
-        SniffCase{"\xED\xA0\x80", Container::unknown, "an encoded surrogate is invalid"}));
+        SniffCase{"\xED\xA0\x80", Container::unknown, "an encoded surrogate is invalid"}),
+    NamedBy<&SniffCase::why>{});
 
 // What a file is told from its first bytes, where a refusal owes the user
 // more than the container's name.
@@ -71,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Date,Details,Amount\n01/04/2024,\"RENT; APRIL\",500\n02/04/2024,FUEL,20\n", FileShape::text,
                   "a CSV whose narration holds a semicolon"},
         ShapeCase{"%PDF-1.4\n", FileShape::pdf, "a PDF"},
-        ShapeCase{std::string("\0\1\2", 3), FileShape::other, "bytes nothing names"}));
+        ShapeCase{std::string("\0\1\2", 3), FileShape::other, "bytes nothing names"}),
+    NamedBy<&ShapeCase::why>{});
 
 struct HintCase {
   const char* filename;
@@ -103,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"Axis Bank Statement.xls", FormatId::ba_axis, "a needle with a blank"},
         HintCase{"forex_card_rates.pdf", FormatId::rt_sbi_forex_card, "rate sheet"},
         HintCase{"", std::nullopt, "empty name"},
-        HintCase{"statement.pdf", std::nullopt, "no needle"}));
+        HintCase{"statement.pdf", std::nullopt, "no needle"}),
+    NamedBy<&HintCase::why>{});
 
 TEST(Hint, AbsentName) { EXPECT_EQ(filename_hint(std::nullopt), std::nullopt); }
 
@@ -146,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         RankCase{{{FormatId::cc_icici, Strength::weak, "a"}, {FormatId::is_ibkr, Strength::weak, "b"}},
                  FormatId::mf_cams,
                  {FormatId::cc_icici, FormatId::is_ibkr},
-                 "a hint for no candidate changes nothing"}));
+                 "a hint for no candidate changes nothing"}),
+    NamedBy<&RankCase::why>{});
 
 }  // namespace
 }  // namespace venra

@@ -1,4 +1,5 @@
 #include "statements/issuer_evidence.hpp"
+#include "case_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         EvidenceCase{{"Kotak League Platinum Credit Card"}, FormatId::cc_axis, "Kotak Mahindra Bank",
                      "another issuer's card product"},
         EvidenceCase{{"CAMS / KFINTECH investor services"}, FormatId::mf_cams, "", "both registrars, CAMS first"},
-        EvidenceCase{{"KFin Technologies Limited"}, FormatId::mf_cams, "KFintech", "the other registrar's title"}));
+        EvidenceCase{{"KFin Technologies Limited"}, FormatId::mf_cams, "KFintech", "the other registrar's title"}),
+    NamedBy<&EvidenceCase::why>{});
 
 }  // namespace
 }  // namespace venra

@@ -8,6 +8,7 @@
 #include "base/numbers.hpp"
 #include "models/period.hpp"
 #include "models/statement.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckBoundary,
                                            BoundaryCase{"999.00", "1000.00", false, "-1.00"},
                                            BoundaryCase{"1000", "999.01", true, nullptr},
                                            BoundaryCase{"0", "0.00", true, nullptr},
-                                           BoundaryCase{"-5.5", "5.5", false, "-11.0"}));
+                                           BoundaryCase{"-5.5", "5.5", false, "-11.0"}),
+    [](const auto& info) { return case_name(info.index, std::string(info.param.reference) + " against " + info.param.computed); });
 
 TEST(CheckBuilders, KeepTheirSourceAndFigures) {
   ValidationCheck d = declared_check("closing_balance_match", D("10.00"), D("12.00"), "a note").value();
@@ -109,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{{declared("a", "1", "5")}, false, ValidationStatus::failed, false,
                    "declared failure beats the row level"},
         StatusCase{{declared("a", "1", "1"), derived("b", "2", "2")}, true, ValidationStatus::passed, true,
-                   "all passed"}));
+                   "all passed"}),
+    NamedBy<&StatusCase::why>{});
 
 TEST(ReportFinisher, FilesChecksByGroupInOrderBehindEarlierOnes) {
   ValidationReport report;
@@ -175,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{{debit("200.00", "800.01")}, {{0, "800.00 800.01 -0.01"}}, "no tolerance"},
         ChainCase{{debit("200.00", "810.00"), debit("10.00", "790.00")},
                   {{0, "800.00 810.00 -10.00"}, {1, "800.00 790.00 10.00"}},
-                  "two consecutive breaks"}));
+                  "two consecutive breaks"}),
+    NamedBy<&ChainCase::why>{});
 
 TEST(BalanceChainOverflow, IsAParseErrorNotACrash) {
   const Decimal huge = *Decimal::from_parts((Decimal::Mantissa(1) << 96) - 1, 0, false);
@@ -302,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{{row("P", CR, "10.00", "1010.00"), row("Q", CR, "20.00", "1020.00")},
                   true,
                   "QP",
-                  "two rows from one balance: the walk keeps both, the second-taken first"}));
+                  "two rows from one balance: the walk keeps both, the second-taken first"}),
+    NamedBy<&OrderCase::why>{});
 
 TEST(OrderTransactionsScale, ALargeUnchainableDayStaysFast) {
   // Every row starts from its own balance and nothing links them: thousands
@@ -435,7 +440,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StripHonorific,
                                            HonorificCase{"MRS SMITH", "SMITH"},
                                            HonorificCase{"Mr. Anil  Kumar", "Anil Kumar"},
                                            HonorificCase{"mr.\u00a0a kumar", "a kumar"},
-                                           HonorificCase{"ANIL KUMAR", std::nullopt}, HonorificCase{"", std::nullopt}));
+                                           HonorificCase{"ANIL KUMAR", std::nullopt}, HonorificCase{"", std::nullopt}),
+    NamedBy<&HonorificCase::name>{});
 
 // A minor's account titles its holder MASTER, KUMARI or BABY.
 TEST(MinorsTitles, AreTakenOffLikeAnyOther) {
@@ -485,7 +491,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MaskAccountNumber,
                                            // counted by characters: no character is cut in half
                                            MaskCase{"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
                                                     "\u00e9\u00e9X\u00e9\u00e9\u00e9\u00e9"},
-                                           MaskCase{"\u20b912345", "\u20b912345"}));
+                                           MaskCase{"\u20b912345", "\u20b912345"}),
+    NamedBy<&MaskCase::number>{});
 
 TEST(FinalizeStatement, FillsTheGeneratedDateOnlyWhenMissing) {
   Statement empty{DepositAccount{}};
@@ -554,7 +561,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "1 row dated after the statement period 2024-04-01 to 2024-04-30: transaction 5 (2024-05-01)"},
         PeriodCase{"a card's statement date", StatementPeriod::up_to_statement_date(Date{2024, 5, 1}), true, nullptr},
         PeriodCase{"a date the file name gives", StatementPeriod::up_to_file_name_date(Date{2024, 4, 30}), false,
-                   "1 row dated after the date its file name gives, 2024-04-30: transaction 5 (2024-05-01)"}));
+                   "1 row dated after the date its file name gives, 2024-04-30: transaction 5 (2024-05-01)"}),
+    NamedBy<&PeriodCase::why>{});
 
 TEST(StatementPeriods, NeedsBothPrintedDaysAndTakesItsSourceFromWhereTheyCameFrom) {
   EXPECT_FALSE(StatementPeriod::printed(Date{2024, 4, 1}, std::nullopt));

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/dates.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"05/01/2024 / 10:15", "%d/%m/%Y / %H:%M", at(d(2024, 1, 5), 10, 15), "card date and time"},
         PatternCase{"05/01/2024 / 24:00", "%d/%m/%Y / %H:%M", std::nullopt, "hour 24"},
         PatternCase{"05012024103000", "%d%m%Y%H%M%S", at(d(2024, 1, 5), 10, 30, 0), "file-name digits"},
-        PatternCase{"", "%d/%m/%Y", std::nullopt, "empty text"}));
+        PatternCase{"", "%d/%m/%Y", std::nullopt, "empty text"}),
+    NamedBy<&PatternCase::why>{});
 
 struct RfcCase {
   const char* text;
@@ -123,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RfcCase{"2024-02-30T00:00:00Z", std::nullopt, "impossible date"},
                       RfcCase{"2024-01-04T18:30:00Z ", std::nullopt, "trailing text"},
                       RfcCase{"2024-01-04T18:30:00.Z", std::nullopt, "empty fraction"},
-                      RfcCase{"0001-01-01T00:00:00+05:30", std::nullopt, "before the calendar"}));
+                      RfcCase{"0001-01-01T00:00:00+05:30", std::nullopt, "before the calendar"}),
+    NamedBy<&RfcCase::why>{});
 
 TEST(Rfc3339, WritesUtcWithFractionOnlyWhenPresent) {
   EXPECT_EQ(format_rfc3339(UtcDateTime{1704393000, 0}), "2024-01-04T18:30:00Z");
@@ -184,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         EasternCase{at(d(1883, 11, 18), 12), 2, "1883-11-18T16:56:02Z", "noon came twice in 1883"},
         EasternCase{at(d(1800, 1, 1), 0), 1, "1800-01-01T04:56:02Z", "local mean time"},
         EasternCase{at(d(2099, 7, 1), 12), 1, "2099-07-01T16:00:00Z", "last year with daylight time"},
-        EasternCase{at(d(2100, 7, 1), 12), 1, "2100-07-01T17:00:00Z", "later summers stay standard"}));
+        EasternCase{at(d(2100, 7, 1), 12), 1, "2100-07-01T17:00:00Z", "later summers stay standard"}),
+    NamedBy<&EasternCase::why>{});
 
 struct DayMonthCase {
   Date reference;
@@ -209,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DayMonthCase{d(2024, 1, 5), 31, 4, std::nullopt, "no such day"},
                       DayMonthCase{d(2024, 3, 10), 29, 2, d(2024, 2, 29), "leap day in a leap year"},
                       DayMonthCase{d(2023, 3, 10), 29, 2, std::nullopt, "leap day otherwise"},
-                      DayMonthCase{d(2024, 3, 10), 1, 0, std::nullopt, "month 0"}));
+                      DayMonthCase{d(2024, 3, 10), 1, 0, std::nullopt, "month 0"}),
+    NamedBy<&DayMonthCase::why>{});
 
 struct NormalizeCase {
   const char* text;
@@ -230,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalizeCase{"01/02/2024 10:00 AM", "2024-02-01T10:00"},
                       NormalizeCase{"2024/01/02/", "2024/01/02/"}, NormalizeCase{"", ""},
                       NormalizeCase{"1/1/50", "2050-01-01"}, NormalizeCase{"1/1/51", "1951-01-01"},
-                      NormalizeCase{"123/+1/00", "2000-+1-123"}, NormalizeCase{"99999999999/1/2024", "2024-01-00"}));
+                      NormalizeCase{"123/+1/00", "2000-+1-123"}, NormalizeCase{"99999999999/1/2024", "2024-01-00"}),
+    NamedBy<&NormalizeCase::text>{});
 
 // The in-place reading of slashed dates must answer what the general reading
 // does, for every day and month of two digits and the years at the edges,

@@ -4,6 +4,7 @@
 #include "models/serializer.hpp"
 #include "models/writing.hpp"
 #include "pipeline/pipeline.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -106,7 +107,8 @@ TEST_P(DecimalWriting, BecomesTheNearestDouble) {
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalWriting,
                          ::testing::Values(DecimalCase{"0.10", 0.1}, DecimalCase{"-1234.567", -1234.567},
                                            DecimalCase{"100", 100.0}, DecimalCase{"1500.50", 1500.5},
-                                           DecimalCase{"83.2500", 83.25}, DecimalCase{"-0.01", -0.01}));
+                                           DecimalCase{"83.2500", 83.25}, DecimalCase{"-0.01", -0.01}),
+    NamedBy<&DecimalCase::text>{});
 
 // ---- deposit ----
 
@@ -228,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnDateCase{T("1969-12-31T23:59:59.5Z"), JsonValue(-1), "towards the past"},
                       OwnDateCase{d(1, 1, 1), JsonValue("0001-01-01"), "its midnight does not exist"},
                       OwnDateCase{UtcDateTime{std::numeric_limits<std::int64_t>::max(), 0}, JsonValue(),
-                                  "beyond the calendar"}));
+                                  "beyond the calendar"}),
+    NamedBy<&OwnDateCase::why>{});
 
 TEST(Schemas, EachDateOfAListIsItsOwnWhetherItRepeatsOrNot) {
   // Rows repeat the date of the row before; a date after a repeat, one the

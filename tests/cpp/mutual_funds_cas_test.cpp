@@ -10,6 +10,7 @@
 
 #include "base/numbers.hpp"
 #include "mutual_funds/cas.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -165,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"X1-Fund (Direct) (formerly Old Fund),"}, std::nullopt, std::nullopt, "X1", std::nullopt,
                    std::nullopt, "Fund (direct)"},
         HeaderCase{"a heading of only an ISIN has an empty name", {"ISIN: INF209K01BR9"}, "INF209K01BR9",
-                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""}));
+                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, ""}),
+    NamedBy<&HeaderCase::why>{});
 
 TEST(SchemeHeaderInputs, AnEmptyFundHouseIsAbsentAndTheFolioIsCopiedEvenEmpty) {
   MutualFundHolding holding = parse_scheme_header("", "", {});
@@ -323,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassCase{"stamp duty", std::nullopt, Cat::STAMP_DUTY_TAX, Dir::OTHERS},
                       ClassCase{"tds deducted", std::nullopt, Cat::TDS_TAX, Dir::OTHERS},
                       ClassCase{"charges", std::nullopt, Cat::MISC, Dir::OTHERS},
-                      ClassCase{"purchase", "0", Cat::UNKNOWN, Dir::OTHERS}));
+                      ClassCase{"purchase", "0", Cat::UNKNOWN, Dir::OTHERS}),
+    NamedBy<&ClassCase::description>{});
 
 MutualFundHolding holding_with_opening(std::string_view opening) {
   MutualFundHolding holding = parse_scheme_header("123/45", "Axis Mutual Fund", {"X1-Axis Growth Fund ISIN: INF846K01164"});
@@ -468,7 +471,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowFaultCase{row("", "*** Mismatch ***", "5.00", ""),
                      "figures on a line that is no row and no tax in the line '*** Mismatch *** 5.00'"},
         RowFaultCase{row("", "*** TDS ***", "", "1.000"),
-                     "figures on a line that is no row and no tax in the line '*** TDS *** 1.000'"}));
+                     "figures on a line that is no row and no tax in the line '*** TDS *** 1.000'"}),
+    NamedBy<&RowFaultCase::message>{});
 
 // An undated line whose figures are words of its own text goes on the
 // narration above; one whose figure stands apart in a column is refused.
@@ -546,7 +550,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordPlacementCase{{{40, "01-Apr-2023"}, {100, "Purchase"}, {276, "100.00"}, right(340, "500.00")}, "Purchase",
                           "100.00 500.00"},
         // A lone word is the Amount cell, read or refused there.
-        WordPlacementCase{{{40, "01-Apr-2023"}, {100, "Purchase"}, right(340, "5,0O0.00")}, "Purchase", "5,0O0.00"}));
+        WordPlacementCase{{{40, "01-Apr-2023"}, {100, "Purchase"}, right(340, "5,0O0.00")}, "Purchase", "5,0O0.00"}),
+    NamedBy<&WordPlacementCase::description>{});
 
 TEST(TransactionBlock, RunningBalanceOverflowIsAnError) {
   auto columns = find_transaction_columns(table_heading());
@@ -657,7 +662,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvestorPanCase{{kMinorsFolio, FolioCase{{"ananya rao", "AX2-Axis Fund"}, "AX2"}}, "PAN1",
                         "the name in any case"},
         InvestorPanCase{{kMinorsFolio, FolioCase{{"Mrs. Ananya Rao", "AX2-Axis Fund"}, "AX2"}}, "PAN1",
-                        "the name with a title"}));
+                        "the name with a title"}),
+    NamedBy<&InvestorPanCase::why>{});
 
 // The folio's holder line names the investor however either printing
 // punctuates, spaces or titles the name.
@@ -884,7 +890,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingUnits,
                                            // is no rounding of three places.
                                            ClosingCase{"", "120.004", false},
                                            ClosingCase{"", "120.00", true},
-                                           ClosingCase{"", "120.0004", false}));
+                                           ClosingCase{"", "120.0004", false}),
+    [](const auto& info) { return case_name(info.index, info.param.last_printed_balance + " then " + info.param.closing_units); });
 
 // The market value the closing line prints against its closing units at its
 // NAV, at the paisa it is printed to, within what the rounding of the three
@@ -932,7 +939,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarketValueCase{"Closing Unit Balance: 1,010.000 Market Value on 31-Mar-2025: INR 56,390.12", std::nullopt, "",
                         "no NAV: the missing figure is named instead"},
         MarketValueCase{"Closing Unit Balance: 1,O10.000 NAV on 31-Mar-2025: INR 55.8318 Market Value on "
-                        "31-Mar-2025: INR 56,390.12", std::nullopt, "", "closing units that do not read fail their own check"}));
+                        "31-Mar-2025: INR 56,390.12", std::nullopt, "", "closing units that do not read fail their own check"}),
+    NamedBy<&MarketValueCase::why>{});
 
 // A closing figure printed beside its label must read; one the line does not
 // print at all is left out.
@@ -964,7 +972,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingFigureCase{"Closing Unit Balance: 10.000 Total Cost Value: 1,0O0.00", "unreadable Total Cost Value '1,0O0.00'"},
         ClosingFigureCase{"Closing Unit Balance: 10.000 Market Value on 31-Mar-2025: INR 100.0O",
                           "unreadable Market Value '100.0O'"},
-        ClosingFigureCase{"Closing Unit Balance: 10.000 Market Value on 31-Mar-2025: INR 100.00 Total Cost Value:", ""}));
+        ClosingFigureCase{"Closing Unit Balance: 10.000 Market Value on 31-Mar-2025: INR 100.00 Total Cost Value:", ""}),
+    NamedBy<&ClosingFigureCase::closing_line>{});
 
 // A scheme whose closing line is missing: the next scheme's heading closes it,
 // each keeps its own rows, and the missing line fails a check naming the scheme.
@@ -1147,7 +1156,8 @@ TEST_P(SummaryTolerance, ADifferenceOfOneRupeeStillMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SummaryTolerance,
-                         ::testing::Values(BoundaryCase{"49,999.00", true}, BoundaryCase{"49,998.99", false}));
+                         ::testing::Values(BoundaryCase{"49,999.00", true}, BoundaryCase{"49,998.99", false}),
+    NamedBy<&BoundaryCase::cost>{});
 
 TEST(CasWalk, NothingReadGivesTheBareRecord) {
   CasResult result = walk({{}, {text_line("01-Apr-2024 to 31-Mar-2025")}});

@@ -1,4 +1,5 @@
 #include "base/numbers.hpp"
+#include "case_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "rounding carries past 96 bits: one place fewer"},
         DecimalCase{"79228162514264337593543950335.5", nullptr, "carry past 96 bits at scale 0"},
         DecimalCase{"7922816251426433759354395033.54", "7922816251426433759354395033.5",
-                    "digit that does not fit 96 bits rounds"}));
+                    "digit that does not fit 96 bits rounds"}),
+    NamedBy<&DecimalCase::why>{});
 
 INSTANTIATE_TEST_SUITE_P(
     ExponentForm, ParseDecimalText,
@@ -86,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalCase{"1e+", nullptr, "lone sign"}, DecimalCase{"1e 5", nullptr, "blank"},
         DecimalCase{"1e++5", nullptr, "two plus signs"}, DecimalCase{"1e--5", nullptr, "two minus signs"},
         DecimalCase{"1e4294967296", nullptr, "exponent of 2^32"},
-        DecimalCase{"1.5e4294967295", nullptr, "huge exponent"}, DecimalCase{"1e5e5", nullptr, "two exponents"}));
+        DecimalCase{"1.5e4294967295", nullptr, "huge exponent"}, DecimalCase{"1e5e5", nullptr, "two exponents"}),
+    NamedBy<&DecimalCase::why>{});
 
 // Short amounts take a quicker road than long ones; both must give what the
 // text says, on either side of the length at which the road changes.

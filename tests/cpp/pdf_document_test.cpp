@@ -2,6 +2,7 @@
 
 #include "decode/pdf/qpdf.hpp"
 #include "pdf_test_support.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -59,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"unknown-handler.pdf", std::nullopt, Tag::password_required, "a handler qpdf does not know"},
         OpenCase{"unknown-handler.pdf", "user-pw", Tag::incorrect_password, "no password opens that handler"},
         OpenCase{"objstreams.pdf", std::nullopt, std::nullopt, "objects inside object streams"},
-        OpenCase{"damaged-xref.pdf", std::nullopt, std::nullopt, "cross-reference table rebuilt by scanning"}));
+        OpenCase{"damaged-xref.pdf", std::nullopt, std::nullopt, "cross-reference table rebuilt by scanning"}),
+    NamedBy<&OpenCase::why>{});
 
 TEST(PdfOpen, BytesThatAreNoPdfFailToLoadWithTheReadersText) {
   for (std::string_view bytes : {std::string_view("%PDF"), std::string_view("hello world"), std::string_view()}) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "error/error.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -55,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassCase{R"([[:alpha:]\d]+)", "ab12", true, "named ASCII class beside \\d"},
         ClassCase{R"(\\d)", "\\d", true, "an escaped backslash is not a class escape"},
         ClassCase{R"(\Q\d\E)", "\\d", true, "quoted text is left alone"},
-        ClassCase{R"(\.\d)", ".5", true, "other escapes pass through"}));
+        ClassCase{R"(\.\d)", ".5", true, "other escapes pass through"}),
+    NamedBy<&ClassCase::why>{});
 
 TEST(Regex, CaseInsensitiveIncludingNonAscii) {
   EXPECT_TRUE(Regex("opening balance", true).full_match("OPENING Balance"));

@@ -7,6 +7,7 @@
 
 #include "bank_accounts/workbook_statement.hpp"
 #include "statements/workbook_reading.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         SerialCase{std::numeric_limits<double>::infinity(), k1900, std::nullopt, "infinity"},
         SerialCase{3e6, k1900, std::nullopt, "past the year 9999"},
         SerialCase{0, k1904, at(1904, 1, 1), "day 0 of the 1904 system"},
-        SerialCase{43830, k1904, at(2024, 1, 1), "the 1904 system is 1462 days behind"}));
+        SerialCase{43830, k1904, at(2024, 1, 1), "the 1904 system is 1462 days behind"}),
+    NamedBy<&SerialCase::why>{});
 
 TEST(DateCellTest, ReadsSerialAndIsoCellsOnly) {
   EXPECT_EQ(date_of_date_cell(Cell{DateTimeSerial{45383, k1900, false}}), (Date{2024, 4, 1}));

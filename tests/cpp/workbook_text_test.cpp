@@ -9,6 +9,7 @@
 #include "decode/workbook/readers.hpp"
 #include "decode/workbook/workbook.hpp"
 #include "pipeline/context.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{Cell(CellError::na), "#N/A", "error code"},
         TextCase{Cell(CellError::div0), "#DIV/0!", "error code"},
         TextCase{Cell(IsoDuration{"PT12H30M00S"}), "PT12H30M00S", "ISO texts unchanged"},
-        TextCase{Cell(), "", "empty"}));
+        TextCase{Cell(), "", "empty"}),
+    NamedBy<&TextCase::why>{});
 
 // The shortest fixed-notation round trip is the display text of any float
 // that needs no exponent; amounts take a quicker road, which must agree.
@@ -407,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"#,##0.00;[Red]-#,##0.000", FormatKind::plain, 2u},
                       FormatCase{"[$\u20b9-4009] #,##0.000", FormatKind::plain, 3u},
                       // A percentage shows the number times 100.
-                      FormatCase{"0.0%", FormatKind::plain, 3u}, FormatCase{"0", FormatKind::plain, 0u}));
+                      FormatCase{"0.0%", FormatKind::plain, 3u}, FormatCase{"0", FormatKind::plain, 0u}),
+    NamedBy<&FormatCase::code>{});
 
 TEST(OpenWorkbook, NonWorkbooksFailWithOneText) {
   for (const std::string& bytes : {std::string("random bytes that are no workbook"), std::string("%PDF-1.4\n%\xe2\xe3"),

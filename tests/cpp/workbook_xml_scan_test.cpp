@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decode/workbook/xml_scan.hpp"
+#include "case_names.hpp"
 
 namespace venra {
 namespace {
@@ -30,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EntityCase{"&#8377;&#x20B9;&#x1F600;", "\u20b9\u20b9\U0001F600", "decimal, hex, astral"},
                       EntityCase{"&#xD800;&#x110000;&#xZZ;", "\ufffd\ufffd\ufffd", "no such character"},
                       EntityCase{"&nbsp; & alone &unterminated", "&nbsp; & alone &unterminated", "kept as written"},
-                      EntityCase{"R\xFFS &amp; \xE2\x82", "R\ufffdS & \ufffd", "bytes that are no UTF-8"}));
+                      EntityCase{"R\xFFS &amp; \xE2\x82", "R\ufffdS & \ufffd", "bytes that are no UTF-8"}),
+    NamedBy<&EntityCase::why>{});
 
 TEST(XmlScanner, WalksTagsTextAndAttributes) {
   XmlScanner scanner(
