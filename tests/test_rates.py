@@ -306,6 +306,13 @@ def test_day_and_month_settled(fixture_bytes, name, day):
         ("rates/rates_other_table_after.pdf", "parse_error",
          "SBI forex card rate sheet prints figures in no rate table on page 2: "
          "'UNITED STATES DOLLAR USD/INR 82.85 83.70 82.80 83.75'"),
+        # Two days' sheets merged into one file used to read as the first day's sheet with every currency
+        # twice, the second day's rates filed under the first day.
+        ("rates/rates_two_days_merged.pdf", "parse_error",
+         "SBI forex card rate sheet holds a second sheet on page 2, dated '03/01/2024' where page 1 is dated "
+         "2024-01-02: pass each day's sheet as a file of its own"),
+        ("rates/rates_currency_twice.pdf", "parse_error",
+         "SBI forex card rate sheet lists USD twice, on page 1, each time at its own rates"),
     ],
 )
 def test_refusals(fixture_bytes, name, kind, message):

@@ -180,6 +180,24 @@ TEST(RateSheetDate, ALabelWhoseTextIsNoDateGivesWayToTheNext) {
                                      "+05'30''; beside another DATE label: '15-O4-2024'");
 }
 
+// A later page's DATE tells another day's sheet, read either way round.
+TEST(RateSheetDate, ALaterPageOfAnotherDay) {
+  const Date second_january{2024, 1, 2};
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"DATE : 02/01/2024", std::nullopt},    // the same day, repeated over a table that runs on
+      {"DATE : 01/02/2024", std::nullopt},    // the same day, month first
+      {"DATE : 02-JAN-2024", std::nullopt},
+      {"DATE : 03/01/2024", "03/01/2024"},    // 3 January or 1 March: neither is page 1's day
+      {"DATE : 15-04-2024", "15-04-2024"},
+      {"DATE : 31/02/2024", std::nullopt},    // no day at all: nothing to tell
+      {"DATE : 2024.05.01 10:20:30 +05'30'", std::nullopt},
+  };
+  for (const auto& [printed, other] : cases) {
+    EXPECT_EQ(date_other_than({word(printed, 0, 100)}, second_january), other) << printed;
+  }
+  EXPECT_EQ(date_other_than({word("FOREX CARD RATES", 0, 80)}, second_january), std::nullopt);
+}
+
 // A month named settles which number is the day; a name that is no month does not read.
 TEST(RateSheetDate, MonthsByName) {
   for (const char* printed : {"15-APR-2024", "15 Apr 2024", "April 15, 2024", "15-Apr-24 TIME", "15 April, 2024"}) {

@@ -8,6 +8,7 @@
 // table, per-hundred sentence and rows are all read from those words.
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -112,6 +113,39 @@ Status no_figures_outside(const std::vector<PageWords>& pages, const std::vector
   return {};
 }
 
+// A file holds one day's sheet. A later page may repeat the title and the
+// date (over a cover page, or a table that runs on), but one dated another
+// day is that day's sheet merged into the file: read on, its rates would be
+// filed under the first day's date.
+Status no_second_sheet(const std::vector<PageWords>& pages, const Date& date) {
+  for (std::size_t page = 1; page < pages.size(); ++page) {
+    if (!has_rate_card_title(pages[page])) continue;
+    auto other = date_other_than(pages[page], date);
+    if (!other) continue;
+    return ParseError::parse_error("SBI forex card rate sheet holds a second sheet on page " + std::to_string(page + 1) +
+                                   ", dated '" + *other + "' where page 1 is dated " + format_date(date) +
+                                   ": pass each day's sheet as a file of its own");
+  }
+  return {};
+}
+
+// A currency the table lists twice has two sets of rates and no way to tell
+// which is the sheet's.
+Status each_currency_once(std::map<std::string, std::size_t>& listed, const CurrencyRows& rows,
+                          std::size_t page_number) {
+  for (const CurrencyRate& rate : rows.currencies) {
+    auto [first, added] = listed.emplace(rate.currency, page_number);
+    if (added) continue;
+    return ParseError::parse_error(
+        "SBI forex card rate sheet lists " + rate.currency + " twice, " +
+        (first->second == page_number ? "on page " + std::to_string(page_number)
+                                      : "on page " + std::to_string(first->second) + " and again on page " +
+                                            std::to_string(page_number)) +
+        ", each time at its own rates");
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(ParseContext& context,
@@ -130,7 +164,9 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
     return ParseError::invalid_format("Not an SBI forex card rate sheet: no rate card title found");
   }
 
-  VENRA_TRY(const SheetDate printed, read_sheet_date(pages.front(), pdf_creation_date(**document)));
+  const std::optional<Date> creation_date = pdf_creation_date(**document);
+  VENRA_TRY(const SheetDate printed, read_sheet_date(pages.front(), creation_date));
+  VENRA_CHECK(no_second_sheet(pages, printed.date));
 
   const auto table_page = find_rate_table_page(pages);
   if (table_page == pages.end()) return ParseError::parse_error("SBI forex card rate sheet has no reference rates table");
@@ -141,9 +177,11 @@ Result<ReaderOutput<ReferenceRateSheet>> parse_reference_rates_sbi_forex_card(Pa
   for (const TablePage& page : table) table_words.push_back(page.words);
   VENRA_TRY(const auto per_hundred, per_hundred_currencies(table_words));
   CurrencyRows rows;
+  std::map<std::string, std::size_t> listed;  // each currency's page
   for (const TablePage& page : table) {
     const std::size_t page_number = static_cast<std::size_t>(page.words - pages.data()) + 1;
     VENRA_TRY(CurrencyRows more, read_currency_rows(*page.words, page.columns, per_hundred, page_number));
+    VENRA_CHECK(each_currency_once(listed, more, page_number));
     rows.figuresMatchedByOrder = rows.figuresMatchedByOrder || more.figuresMatchedByOrder;
     for (CurrencyRate& rate : more.currencies) rows.currencies.push_back(std::move(rate));
   }

@@ -155,13 +155,15 @@ std::vector<std::string> values_beside_label(const PageWords& words, std::string
 
 namespace {
 
-// The date a DATE label's text gives, or why it gives none; `unreadable` is
-// set when the text is no date at all.
-Result<Date> read_date_text(std::string_view printed, std::optional<Date> creation_date, bool& unreadable_text) {
+// Why a DATE label's text gives no date.
+enum class DateFault : std::uint8_t { none, unreadable, not_real, undecided };
+
+// The date a DATE label's text gives, or why it gives none (in `fault`).
+Result<Date> read_date_text(std::string_view printed, std::optional<Date> creation_date, DateFault& fault) {
   static const Regex date_pattern(kDatePattern);
   auto match = date_pattern.find(printed);
   const auto unreadable = [&] {
-    unreadable_text = true;
+    fault = DateFault::unreadable;
     return ParseError::parse_error("SBI forex card rate sheet prints an unreadable date: '" + std::string(printed) +
                                    "'");
   };
@@ -180,6 +182,7 @@ Result<Date> read_date_text(std::string_view printed, std::optional<Date> creati
   const auto month_first = make_date(*year, *a, *b);
   Date date;
   if (!day_first && !month_first) {
+    fault = DateFault::not_real;
     return ParseError::parse_error("SBI forex card rate sheet prints a date that is not a real day");
   } else if (!month_first || (day_first && *day_first == *month_first)) {
     date = *day_first;
@@ -192,6 +195,7 @@ Result<Date> read_date_text(std::string_view printed, std::optional<Date> creati
   } else if (match->str(2) == "-") {
     date = *day_first;
   } else {
+    fault = DateFault::undecided;
     return ParseError::parse_error("SBI forex card rate sheet prints '" + std::string(trim(match->str(0))) +
                                    "', which is " + format_date(*day_first) + " or " + format_date(*month_first) +
                                    " and nothing in the file says which");
@@ -214,10 +218,10 @@ Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> cr
   // still fails, rather than let another label's date stand for it.
   std::optional<ParseError> unreadable_dates;
   for (const std::string& text : date_texts) {
-    bool unreadable = false;
-    auto date = read_date_text(trim(text), creation_date, unreadable);
+    DateFault fault = DateFault::none;
+    auto date = read_date_text(trim(text), creation_date, fault);
     if (date.ok()) return SheetDate{*date, time_of_day};
-    if (!unreadable) return std::move(date).error();
+    if (fault != DateFault::unreadable) return std::move(date).error();
     if (!unreadable_dates) {
       unreadable_dates = std::move(date).error();
     } else {
@@ -225,6 +229,21 @@ Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> cr
     }
   }
   return *unreadable_dates;
+}
+
+std::optional<std::string> date_other_than(const PageWords& words, const Date& date) {
+  for (const std::string& text : values_beside_label(words, kDateLabel)) {
+    // Read as `date` wherever the day and month may stand either way round.
+    DateFault fault = DateFault::none;
+    auto read = read_date_text(trim(text), date, fault);
+    if (read.ok()) {
+      if (*read == date) return std::nullopt;
+      return std::string(trim(text));
+    }
+    if (fault == DateFault::undecided) return std::string(trim(text));
+    if (fault == DateFault::not_real) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace venra

@@ -49,4 +49,10 @@ struct SheetDate {
 // read beside its first label.
 Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date);
 
+// The date text a later page prints beside its DATE label when it is not
+// `date` whichever of its numbers is the day: that page is another day's
+// sheet. None when the page's date is `date`, or the page prints none that
+// reads.
+std::optional<std::string> date_other_than(const PageWords& words, const Date& date);
+
 }  // namespace venra
