@@ -128,6 +128,8 @@ void SbiStatementReader::read_header_label(std::string_view line) {
     joint_holder_names_ = joint_holder_names(second_colon_piece(line));
     return;
   }
+  // Every other label ends in its colon: a line without one holds none.
+  if (line.find(':') == std::string_view::npos) return;
   for (const HeaderLabel& label : kHeaderLabels) {
     if (!passes(label.test, line, label.label)) continue;
     std::string_view value = label.value == LabelValue::second_colon_piece ? second_colon_piece(line)

@@ -207,12 +207,16 @@ std::vector<LineWord> line_words(std::span<const PositionedChar> glyphs) {
 }
 
 std::vector<PositionedChar> keep_upright_chars(const std::vector<PositionedChar>& glyphs) {
-  std::vector<PositionedChar> upright;
-  upright.reserve(static_cast<std::size_t>(
-      std::count_if(glyphs.begin(), glyphs.end(), [](const PositionedChar& glyph) { return glyph.upright; })));
-  std::copy_if(glyphs.begin(), glyphs.end(), std::back_inserter(upright),
-               [](const PositionedChar& glyph) { return glyph.upright; });
-  return upright;
+  auto upright = [](const PositionedChar& glyph) { return glyph.upright; };
+  // Most pages stand wholly upright: copied whole, in one go.
+  const auto first_turned = std::find_if_not(glyphs.begin(), glyphs.end(), upright);
+  if (first_turned == glyphs.end()) return glyphs;
+  std::vector<PositionedChar> kept;
+  kept.reserve(static_cast<std::size_t>(std::count_if(first_turned, glyphs.end(), upright)) +
+               static_cast<std::size_t>(first_turned - glyphs.begin()));
+  kept.assign(glyphs.begin(), first_turned);
+  std::copy_if(first_turned, glyphs.end(), std::back_inserter(kept), upright);
+  return kept;
 }
 
 std::vector<TextLine> group_text_lines(const std::vector<PositionedChar>& glyphs, double tolerance) {
