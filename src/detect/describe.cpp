@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "base/text.hpp"
 #include "decode/pdf/document.hpp"
@@ -33,29 +34,51 @@ bool is_spreadsheet_xml(std::string_view head) {
   return head.starts_with("<") && head.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos;
 }
 
+// An element by its name alone: "<table>" or "<table border=1>", never the
+// "<table:table>" of an OpenDocument flat file.
+bool has_element(std::string_view head, std::string_view name) {
+  const std::string open = "<" + std::string(name);
+  for (std::size_t at = head.find(open); at != std::string_view::npos; at = head.find(open, at + 1)) {
+    const std::size_t next = at + open.size();
+    if (next < head.size() && (head[next] == '>' || head[next] == ' ' || head[next] == '\t' || head[next] == '\r' ||
+                               head[next] == '\n')) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool is_web_page(std::string_view head) {
-  if (head.starts_with("<!doctype html") || head.starts_with("<html")) return true;
-  return head.starts_with("<") &&
-         (head.find("<html") != std::string_view::npos || head.find("<table") != std::string_view::npos);
+  if (head.starts_with("<!doctype html")) return true;
+  return head.starts_with("<") && (has_element(head, "html") || has_element(head, "table"));
 }
 
 // A table saved with ";" between its fields, as spreadsheet programs do where
-// the decimal mark is a comma: the first lines hold more ";" than ",", and
-// most of them hold one.
+// the decimal mark is a comma: three of the first lines (or every one of
+// fewer) hold the same number of ";", two at least (three fields), and the
+// lines hold more ";" than ",". Label lines above the table hold fewer; a
+// program's source, a ";" closing each line, is no table.
 bool separated_by_semicolons(std::string_view text) {
-  std::size_t lines = 0, with_semicolon = 0, semicolons = 0, commas = 0;
-  while (!text.empty() && lines < 10) {
+  constexpr std::size_t kLines = 10;
+  std::array<std::size_t, kLines> counts{};
+  std::size_t lines = 0, semicolons = 0, commas = 0;
+  while (!text.empty() && lines < kLines) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    ++lines;
-    const auto here = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';'));
-    semicolons += here;
+    counts[lines] = static_cast<std::size_t>(std::count(line.begin(), line.end(), ';'));
+    semicolons += counts[lines];
     commas += static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
-    with_semicolon += here > 0;
+    ++lines;
   }
-  return with_semicolon > 0 && 2 * with_semicolon >= lines && semicolons > commas;
+  if (lines < 2 || semicolons <= commas) return false;
+  for (std::size_t i = 0; i < lines; ++i) {
+    if (counts[i] < 2) continue;
+    const auto alike = static_cast<std::size_t>(std::count(counts.begin(), counts.begin() + lines, counts[i]));
+    if (alike >= std::min<std::size_t>(3, lines)) return true;
+  }
+  return false;
 }
 
 FileWords described(FileShape shape, std::string what, std::string help = {}) {

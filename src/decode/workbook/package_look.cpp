@@ -31,7 +31,7 @@ PackageLook look_inside_package(std::string_view bytes) {
     return {Kind::other, 0};
   }
   auto package = ZipPackage::open(bytes);
-  if (!package.ok()) return {Kind::archive, 0};  // parts packed by a method no office writer uses
+  if (!package.ok()) return {Kind::other, 0};  // parts packed by a method no office writer uses
   if (!package.value()) return {};
   const ZipPackage& zip = *package.value();
   if (zip.has("xl/workbook.xml")) return {Kind::xlsx, 0};
