@@ -142,14 +142,17 @@ std::optional<Decimal> parse_sbi_balance(std::string_view text) {
 // - an undated line that prints a row's money is the parse_error naming it;
 // - a line of a row's block (its dated line's block, or within the block gap
 //   below its last line, or at the top of a later page) continues its
-//   narration when it stands left of the money columns, and is otherwise the
+//   narration when it stands between the row's dates and its money; under
+//   the money, or printing a figure in the date column, it is the
 //   parse_error naming it;
 // - a line far from every row that prints a figure is the parse_error naming
-//   it; one of text below the page's last row (a notice, a signature) closes
-//   the table, and the lines after it on the page are read as outside it;
+//   it; one of text below the page's last row (a notice, a signature) ends
+//   the table on that page, and the lines after it there are read as
+//   outside it (a row among them names that text);
 // - anything else (a blank, a line of the heading ("No."), the bank's name
 //   over a later page, a mark in the margin, a line printed alike at one
-//   place on every page, text above the first row) is furniture.
+//   place on every page, text above the first row or in the date column) is
+//   furniture.
 // The markers and footers never reach here (read_line). Lines printed above a
 // block's first dated line belong to that row.
 Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const> lines) {
