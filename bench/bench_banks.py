@@ -4,7 +4,9 @@
 
 Each statement is laid out by the fixture script's builders (the same holder
 block, headings and closing lines as the test fixtures) with `--rows`
-transactions whose balances chain, four a day, and parsed through
+transactions whose balances chain, spread over the year its period prints,
+with the opening, totals and closing it prints agreeing, so that each reads
+"passed" and the time is that of a valid statement's whole checking; parsed through
 venra.parse, once with detection and once with the format stated. Prints the
 minimum, median and mean of the runs and the median time per thousand rows.
 """
@@ -37,17 +39,28 @@ def load_fixture_script():
     return types.SimpleNamespace(**runpy.run_path(str(SCRIPT)))
 
 
+# The period every statement prints: a year, before the day each file name gives.
+FIRST_DAY, LAST_DAY = dt.date(2023, 4, 1), dt.date(2024, 3, 31)
+
+
 def movements(count):
-    """(date, narration, is_credit, amount, balance after), oldest first, from 1,00,000.00."""
+    """(date, narration, is_credit, amount, balance after), oldest first, from 1,00,000.00,
+    spread evenly over the period's days."""
     balance = 100000.0
-    day = dt.date(2023, 4, 1)
+    days = (LAST_DAY - FIRST_DAY).days + 1
     rows = []
     for i in range(count):
         is_credit = i % 3 == 1
         amount = round(150 + (i * 37) % 4000 + (i % 100) / 100, 2)
         balance = round(balance + amount if is_credit else balance - amount, 2)
-        rows.append((day + dt.timedelta(days=i // 4), NARRATIONS[i % len(NARRATIONS)], is_credit, amount, balance))
+        rows.append((FIRST_DAY + dt.timedelta(days=i * days // count), NARRATIONS[i % len(NARRATIONS)], is_credit,
+                     amount, balance))
     return rows
+
+
+def printed_period(rows, old, new):
+    """The rows with the period text `old` in any cell replaced by `new`."""
+    return [[cell.replace(old, new) if isinstance(cell, str) else cell for cell in row] for row in rows]
 
 
 def hdfc_statement(fx, count):
@@ -57,21 +70,29 @@ def hdfc_statement(fx, count):
     credits = sum(t[4] or 0 for t in txns)
     summary = ("1,00,000.00", str(sum(1 for t in txns if t[3])), str(sum(1 for t in txns if t[4])),
                f"{debits:.2f}", f"{credits:.2f}", f"{txns[-1][5]:.2f}")
-    return fx.xls_bytes(fx.hdfc_rows(txns, summary=summary))
+    period = f"Statement From : {FIRST_DAY:%d/%m/%Y}  To : {LAST_DAY:%d/%m/%Y}"
+    return fx.xls_bytes(fx.hdfc_rows(txns, summary=summary, period=period))
 
 
 def bob_statement(fx, count):
     txns = [(d.strftime("%d/%m/%Y") + " 10:00", narration, "" if credit else f"{amount:,.2f}",
              f"{amount:,.2f}" if credit else "", f"{balance:,.2f}Cr")
             for d, narration, credit, amount, balance in movements(count)]
-    return fx.xls_bytes(fx.bob_rows(txns))
+    rows = printed_period(fx.bob_rows(txns), "Statement Period from 01/10/2024 to 31/10/2024",
+                          f"Statement Period from {FIRST_DAY:%d/%m/%Y} to {LAST_DAY:%d/%m/%Y}")
+    return fx.xls_bytes(rows)
 
 
 def axis_statement(fx, count):
     txns = [(d.strftime("%d-%m-%Y"), "-", narration, "" if credit else f"{amount:.2f}",
              f"{amount:.2f}" if credit else "", f"{balance:.2f}")
             for d, narration, credit, amount, balance in movements(count)]
-    return fx.xls_bytes(fx.axis_rows(txns))
+    debits = sum(amount for _, _, credit, amount, _ in movements(count) if not credit)
+    credits = sum(amount for _, _, credit, amount, _ in movements(count) if credit)
+    rows = fx.axis_rows(txns, opening="100000.00", totals=(f"{debits:.2f}", f"{credits:.2f}"))
+    rows = printed_period(rows, "(From : 01-04-2024 To : 30-04-2024)",
+                          f"(From : {FIRST_DAY:%d-%m-%Y} To : {LAST_DAY:%d-%m-%Y})")
+    return fx.xls_bytes(rows)
 
 
 def icici_statement(fx, count):

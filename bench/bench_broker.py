@@ -34,7 +34,10 @@ def statement(trades, symbols):
                      "2025-01-02, 08:00:00 EST")
     rows += make.account("Bench Holder", "U0000001")
     names = [f"SYM{i:04d}" for i in range(symbols)]
-    rows += [make.mtm(name, "0", "0") for name in names]
+    # Each symbol's prior quantity is what its buys of one share bring to the
+    # one share it holds, so that its units chain and every check holds.
+    bought = [trades // symbols + (1 if i < trades % symbols else 0) for i in range(symbols)]
+    rows += [make.mtm(name, str(1 - count), "0") for name, count in zip(names, bought)]
     rows += [make.position("USD", name, "1", "10", "10", "11", "11", "1") for name in names]
     rows.append(make.position_total("USD", str(10 * symbols), str(11 * symbols), str(symbols)))
     start = dt.datetime(2024, 1, 2, 9, 30)

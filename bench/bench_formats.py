@@ -268,18 +268,7 @@ def rate_sheet(rows):
 
 
 def broker_csv(trades):
-    # bench_broker's statement, with each symbol's prior quantity agreeing with
-    # its trades so that the parse does the whole of its checking.
-    data = bench_module("bench_broker").statement(trades, 500).decode()
-    bought = {}
-    for i in range(trades):
-        bought[i % 500] = bought.get(i % 500, 0) + 1
-    make = script("broker/make_broker_statements.py")
-    for n, count in bought.items():
-        name = f"SYM{n:04d}"
-        old, new = make.mtm(name, "0", "0"), make.mtm(name, str(1 - count), "0")
-        data = data.replace(",".join(old) + "\n", ",".join(new) + "\n", 1)
-    return data.encode()
+    return bench_module("bench_broker").statement(trades, 500)
 
 
 def icici_card_csv(rows):

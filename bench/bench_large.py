@@ -86,8 +86,12 @@ CASES = [
 ]
 
 
+# Changes whenever the builders make other statements: the cache outlives a checkout.
+BUILDERS = "valid"
+
+
 def cached(fmt, build, rows, suffix):
-    path = CACHE / f"large-{fmt}-{rows or 'limit'}{suffix}"
+    path = CACHE / f"large-{fmt}-{rows or 'limit'}-{BUILDERS}{suffix}"
     if not path.exists():
         CACHE.mkdir(exist_ok=True)
         path.write_bytes(build(rows))
