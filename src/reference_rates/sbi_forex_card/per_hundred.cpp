@@ -58,6 +58,7 @@ std::size_t sentence_start(std::string_view text, std::size_t end) {
       std::size_t line = stop;
       while (line > 0 && (text[line - 1] == '*' || text[line - 1] == ' ')) --line;
       if (line == 0 || text[line - 1] == '\n') return at;
+      at = line + 1;  // past the whole run of stars at once, however long
       continue;
     }
     if (text[stop] != '.') continue;
