@@ -101,7 +101,9 @@ StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
 
 // A date inside a wrapped narration stands in the description column.
 bool opens_row(double x0, std::string_view text) {
-  return x0 <= kContinuationFrom && compiled_patterns().dated_line.is_match(text);
+  // A line that opens with no digit opens with no date, and costs no pattern.
+  return x0 <= kContinuationFrom && !text.empty() && text.front() >= '0' && text.front() <= '9' &&
+         compiled_patterns().dated_line.is_match(text);
 }
 
 void SbiStatementReader::start_block(std::span<const StatementLine> block) {
@@ -165,8 +167,8 @@ Status SbiStatementReader::read_outside_table(const StatementLine& line, bool su
   // Balance : 3,22,365.70CR") or to the summary row (one too short to be read
   // is a new account's row of zeros); one printed anywhere else is read by
   // nothing, and passing it over would hide what it stands for.
-  if (patterns_.figure.is_match(text) && !patterns_.header_fact.is_match(text) && !summary_row &&
-      !patterns_.summary_row.is_match(text)) {
+  if (contains(text, ".") && patterns_.figure.is_match(text) && !patterns_.header_fact.is_match(text) &&
+      !summary_row && !patterns_.summary_row.is_match(text)) {
     return unread_figures(text);
   }
   return {};

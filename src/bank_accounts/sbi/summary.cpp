@@ -40,6 +40,8 @@ Decimal count_value(std::uint64_t count) { return *Decimal::from_parts(count, 0,
 
 bool SbiStatementReader::read_summary_row(std::string_view line) {
   if (line.size() < kSummaryRowMinimumLength) return false;
+  // The row opens with the opening balance's figures.
+  if (line.front() != ',' && line.front() != '.' && !(line.front() >= '0' && line.front() <= '9')) return false;
   std::string upper = to_upper(line);
   if (!(contains(upper, "CR") || contains(upper, "DR"))) return false;
   auto match = patterns_.summary_row.find(line);

@@ -132,9 +132,22 @@ class Interpreter {
     page_glyphs_ = 0;
 
     std::string content;
+    std::string_view shown;
     QPDFObjectHandle contents = QPDFObjectHandle(page.page).getKey("/Contents");
-    if (contents.isStream()) {
+    const bool shared = contents.isStream() && contents.isIndirect();
+    if (shared && contents.getObjGen() == last_page_contents_) {
+      // Pages that share one content stream, page after page, decode it
+      // once; its bytes still count at every page, as a form's do.
+      VENRA_CHECK(budget_.count_read_again(last_page_content_.size()));
+      shown = last_page_content_;
+    } else if (contents.isStream()) {
       VENRA_TRY(content, read_stream(contents, budget_));
+      shown = content;
+      if (shared) {
+        last_page_contents_ = contents.getObjGen();
+        last_page_content_ = std::move(content);
+        shown = last_page_content_;
+      }
     } else if (contents.isArray()) {
       for (auto& part : contents.aitems()) {
         VENRA_TRY(std::string piece, read_stream(part, budget_));
@@ -142,8 +155,9 @@ class Interpreter {
         content += piece;
         content.push_back('\n');
       }
+      shown = content;
     }
-    VENRA_CHECK(run_content(content, page.resources, 0));
+    VENRA_CHECK(run_content(shown, page.resources, 0));
     device_->finish_page();
     return {};
   }
@@ -737,6 +751,9 @@ class Interpreter {
   std::unique_ptr<PdfFont> fallback_font_;
   std::map<QPDFObjGen, std::string> form_contents_;
   std::vector<QPDFObjGen> active_forms_;
+  // The content stream of the page read last, decoded.
+  QPDFObjGen last_page_contents_;
+  std::string last_page_content_;
   std::vector<Operand> array_items_;
   std::string pool_;
   GraphicsState gs_;
