@@ -340,6 +340,38 @@ TEST(WorkbookRefusals, EncryptedWorkbookDoesNotOpen) {
   }
 }
 
+TEST(WorkbookRefusals, CraftedFilepassIsRefusedAsLocked) {
+  // Every cut of a FILEPASS record of each kind, with header sizes that
+  // point past it: refused as locked, never read beyond the record.
+  const auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+  };
+  const auto record = [&](std::uint16_t type, const std::string& data) {
+    return le(type, 2) + le(static_cast<std::uint32_t>(data.size()), 2) + data;
+  };
+  const std::string bof = record(0x0809, le(0x0600, 2) + std::string(14, '\0'));
+  const std::string standard = le(1, 2) + le(1, 2) + le(1, 2) + std::string(48, '\x5A');
+  std::vector<std::string> filepasses = {le(0, 2) + le(0x1234, 2) + le(0xCBEB, 2), standard};
+  for (std::uint32_t header_bytes : {0u, 31u, 32u, 200u, 0xFFFFFFFFu}) {
+    filepasses.push_back(le(1, 2) + le(4, 2) + le(2, 2) + le(4, 4) + le(header_bytes, 4) + le(4, 4) + le(0, 4) +
+                         le(0x6801, 4) + le(0x8004, 4) + le(128, 4) + le(1, 4) + std::string(8, '\0') +
+                         le(16, 4) + std::string(16, '\x11') + std::string(16, '\x22') + le(20, 4) +
+                         std::string(20, '\x33'));
+  }
+  for (const std::string& filepass : filepasses) {
+    for (std::size_t cut = 0; cut <= filepass.size(); ++cut) {
+      const std::string stream = bof + record(0x002F, filepass.substr(0, cut)) + record(0x000A, "");
+      const auto at = filepass_offset(stream);
+      ASSERT_TRUE(at.has_value());
+      auto opened = decrypt_xls_stream(stream, *at, kDefaultXlsPassword);
+      ASSERT_FALSE(opened.ok()) << cut;
+      EXPECT_NE(opened.error().text.find("locked with a password"), std::string::npos) << opened.error().text;
+    }
+  }
+}
+
 TEST(WorkbookRefusals, DefaultPasswordOpensAsThePlainWorkbook) {
   // Spreadsheet programs encrypt a workbook whose sheets they protect under
   // the format's default password; it opens without asking.
