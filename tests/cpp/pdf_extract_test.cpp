@@ -827,6 +827,35 @@ TEST(PdfExtractionLimits, CapsOperatorsDecodedBytesAndGlyphs) {
   expect_each_refused(document, cases);
 }
 
+// Pages drawing one content stream read alike, and its bytes count at every
+// page that draws it, however it is decoded.
+TEST(PdfExtractionLimits, CountsAContentStreamAtEveryPageSharingIt) {
+  auto pdf = std::make_unique<QPDF>();
+  pdf->emptyPDF();
+  const std::string content = "BT /F1 10 Tf 10 100 Td (Shared) Tj ET";
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(pdf.get(), content);
+  for (int i = 0; i < 3; ++i) {
+    QPDFObjectHandle page = pdf->makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 200 200] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+        "/BaseFont /Helvetica >> >> >> >>"));
+    page.replaceKey("/Contents", stream);
+    QPDFPageDocumentHelper(*pdf).addPage(QPDFPageObjectHelper(page), false);
+  }
+  PdfDocument document(std::make_unique<std::string>(), std::move(pdf));
+  PositionedTextDevice device;
+  ASSERT_TRUE(extract_text(document.pdf(), device).ok());
+  ASSERT_EQ(device.pages.size(), 3u);
+  for (const auto& page : device.pages) {
+    std::string text;
+    for (const PositionedChar& glyph : page) text += glyph.text;
+    EXPECT_EQ(text, "Shared");
+  }
+  ExtractionLimits two_pages_of_bytes;
+  two_pages_of_bytes.max_decoded_bytes = 2 * content.size() + 1;
+  const LimitCase cases[] = {{two_pages_of_bytes, "page 3: decoded stream data exceeds the document limit"}};
+  expect_each_refused(document, cases);
+}
+
 // Texts a glyph is given count whichever way they come: a replacement text
 // once for every sequence that gives it, a glyph's text once for every glyph.
 TEST(PdfExtractionLimits, CapsTheBytesOfGlyphAndReplacementTexts) {
