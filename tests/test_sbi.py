@@ -512,16 +512,18 @@ def test_summary_row_over_two_lines_reads(fixture_bytes):
     assert len(checks) == 8 and all(c["passed"] for c in checks)
 
 
-@pytest.mark.parametrize("name, line", [
+@pytest.mark.parametrize("name, page, line", [
     # a line under a row's money: neither narration nor the heading
-    ("sbi_stray_text.pdf", "SEE OVERLEAF"),
+    ("sbi_stray_text.pdf", 1, "SEE OVERLEAF"),
     # a line in the description column standing apart from the rows above and below it
-    ("sbi_text_between_rows.pdf", "SEE THE NOTE OVERLEAF"),
+    ("sbi_text_between_rows.pdf", 1, "SEE THE NOTE OVERLEAF"),
+    # a line from the Txn Date column under page 2's heading, a row's gap from the rows
+    ("sbi_carried_at_date_column.pdf", 2, "SALARY FOR MARCH 2024"),
 ])
-def test_text_no_row_reads_is_named(fixture_bytes, name, line):
+def test_text_no_row_reads_is_named(fixture_bytes, name, page, line):
     error = parse_error(fixture_bytes, "sbi/" + name)
-    assert (error.kind, str(error)) == ("parse_error",
-                                        "Parse Error: Text that no table row reads on page 1, in line: " + line)
+    assert (error.kind, str(error)) == (
+        "parse_error", f"Parse Error: Text that no table row reads on page {page}, in line: {line}")
 
 
 # Every line of a row's block ends in its narration, wherever the row wraps it.
@@ -537,6 +539,13 @@ def test_text_no_row_reads_is_named(fixture_bytes, name, line):
         ("sbi_margin_tick.pdf", 6, {}),
         # "Please do not share your ATM PIN ..." at each page's foot, far below page 1's last row
         ("sbi_notice_below_rows.pdf", 24, {}),
+        # a wrapped line printed from the Txn Date column
+        ("sbi_wrapped_at_date_column.pdf", 6,
+         {2: "UPI/DR/409112345678/GROCER /YESB/grocer@ybl/Payment SALARY FOR MARCH 2024"}),
+        # page 1's header printed again, from the Txn Date column, above page 2's table
+        ("sbi_header_every_page.pdf", 12, {}),
+        # "Page no." 10 units under page 1's last row, a notice from the Txn Date column 10 more
+        ("sbi_notice_under_footer.pdf", 12, {}),
     ],
 )
 def test_lines_of_a_row_read_wherever_they_stand(fixture_bytes, main_doc, name, rows, extra):

@@ -166,6 +166,15 @@ void SbiStatementReader::read_holder_and_address(std::string_view line, bool lef
   if (!line.empty() && !line.starts_with(kNotAvailable)) address_lines_.emplace_back(line);
 }
 
+// Each later page may print the header again above its table, alike or
+// with fewer lines.
+bool SbiStatementReader::repeats_header(std::string_view line) const {
+  if (patterns_.label_line.is_match(line) || line.starts_with(kGuardianMark) || line.starts_with(kJointHolderLabel)) {
+    return true;
+  }
+  return header_lines_.contains(std::string(line));
+}
+
 bool nominee_registered(const HeaderFields& fields) {
   return !fields.nominee_text.empty() && fields.nominee_text != kNotAvailable;
 }

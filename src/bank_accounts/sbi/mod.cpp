@@ -48,6 +48,8 @@ constexpr double kRecordVersion = 1.1;
 
 constexpr double kLineTolerance = 2.0;     // glyphs this close vertically share a line
 constexpr double kLeftColumnLimit = 300.0; // the holder's name and address stand left of this
+// Page 1 prints some twenty lines above its table; a later page repeats them.
+constexpr std::size_t kHeaderLineLimit = 100;
 
 // Page 1 of the statement, upper-cased, holds at least two of these.
 constexpr std::array<std::string_view, 5> kFingerprintLabels = {"ACCOUNT NUMBER", "IFSC CODE", "MICR CODE",
@@ -119,6 +121,9 @@ Result<bool> SbiStatementReader::read_line(const StatementLine& line) {
   // narration, which may quote a label ("Account Number : ...") of another
   // account; the header's fields come from outside it.
   bool narration = table_reads_page() && (line.dated || in_description_column(line));
+  if (page_number_ == 1 && !table_open_ && !open_row_ && header_lines_.size() < kHeaderLineLimit) {
+    header_lines_.emplace(text);
+  }
   if (!narration) {
     read_statement_date(text);
     read_period(text);

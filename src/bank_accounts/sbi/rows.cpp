@@ -144,31 +144,45 @@ std::optional<Decimal> parse_sbi_balance(std::string_view text) {
 //   below its last line, or at the top of a later page) continues its
 //   narration when it stands between the row's dates and its money; under
 //   the money, or printing a figure in the date column, it is the
-//   parse_error naming it;
+//   parse_error naming it; text in the date column is narration wrapped
+//   back there, page 1's header printed again, or what ends the table
+//   under the page's last row, or else the parse_error naming it
+//   (read_stray_text);
 // - a line far from every row that prints a figure is the parse_error naming
 //   it; one of text below the page's last row (a notice, a signature) ends
 //   the table on that page, and the lines after it there are read as
 //   outside it (a row among them names that text);
 // - anything else (a blank, a line of the heading ("No."), the bank's name
 //   over a later page, a mark in the margin, a line printed alike at one
-//   place on every page, text above the first row or in the date column) is
-//   furniture.
+//   place on every page, text above the first row) is furniture.
 // The markers and footers never reach here (read_line). Lines printed above a
 // block's first dated line belong to that row.
 Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const> lines) {
-  const bool block_has_row = std::any_of(lines.begin(), lines.end(), [&](const StatementLine* line) {
-    std::string text;
-    return without_margin(*line, text).dated;
-  });
+  std::vector<StatementLine> read;
+  std::vector<std::string> texts(lines.size());
+  read.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) read.push_back(without_margin(*lines[i], texts[i]));
+  auto first_dated = std::find_if(read.begin(), read.end(), [](const StatementLine& line) { return line.dated; });
+  const bool block_has_row = first_dated != read.end();
+  const std::optional<double> first_dated_y = block_has_row ? std::optional<double>(first_dated->y0) : std::nullopt;
+  const std::size_t last_dated = std::find_if(read.rbegin(), read.rend(), [](const StatementLine& line) {
+                                   return line.dated;
+                                 }).base() - read.begin();  // one past it
   std::vector<Fragment> above;
   bool dated_seen = false;
   bool table_closed = false;
-  for (const StatementLine* placed : lines) {
-    std::string text;
-    const StatementLine line = without_margin(*placed, text);
+  // What the page prints after its last row ends the table there; a row
+  // after it would be named (read_outside_table).
+  auto end_table = [&](const StatementLine& line) {
+    table_ended_on_page_ = page_number_;
+    table_ended_by_ = std::string(line.text);
+    table_closed = true;
+  };
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const StatementLine& line = read[i];
     if (line.text.empty()) continue;
     if (table_closed) {
-      VENRA_CHECK(read_outside_table(line, std::find(summary_lines_.begin(), summary_lines_.end(), placed) !=
+      VENRA_CHECK(read_outside_table(line, std::find(summary_lines_.begin(), summary_lines_.end(), lines[i]) !=
                                                summary_lines_.end()));
       continue;
     }
@@ -192,13 +206,9 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
     const bool money_side = money_bands_ && line.x0 >= (*money_bands_)[debit_column].from;
     if (!block_has_row && !continues_open_row(line)) {
       if (patterns_.figure.is_match(line.text)) return unread_figures(line.text);
-      // What the page prints after its last row ends the table there; a row
-      // after it would be named (read_outside_table). A table that goes on
-      // without a heading goes on on the next page.
+      // A table that goes on without a heading goes on on the next page.
       if (open_row_ && open_row_->page == page_number_) {
-        table_ended_on_page_ = page_number_;
-        table_ended_by_ = std::string(line.text);
-        table_closed = true;
+        end_table(line);
         continue;
       }
       if (money_side) return unread_text(line.text);
@@ -208,7 +218,12 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
       if (patterns_.figure.is_match(line.text)) return unread_figures(line.text);
       // Text under the money columns would be some row's.
       if (money_side) return unread_text(line.text);
-      continue;
+      VENRA_TRY(StrayText stray, read_stray_text(line, dated_seen, first_dated_y, i + 1 < last_dated));
+      if (stray == StrayText::furniture) continue;
+      if (stray == StrayText::table_end) {
+        end_table(line);
+        continue;
+      }
     }
     Fragment fragment{std::string(line.text), line.y0};
     if (dated_seen || !block_has_row) {
@@ -221,6 +236,25 @@ Status SbiStatementReader::read_table_lines(std::span<const StatementLine* const
   }
   if (open_row_) end_block_fragments();
   return {};
+}
+
+// A row may wrap its narration back to the date column: a line there within
+// the block gap of the row's line above it, or above the block's first
+// dated line, is narration. The header, printed again above a later page's
+// rows, stands there too, and so does a title or notice under the page's
+// last row, which ends the table as any text there does. Anything else
+// there would be some row's text lost.
+Result<StrayText> SbiStatementReader::read_stray_text(const StatementLine& line, bool dated_seen,
+                                                      std::optional<double> first_dated_y, bool dated_below) const {
+  const bool row_on_page = open_row_ && open_row_->page == page_number_;
+  if (dated_seen ? row_on_page && line.y0 - open_row_->last_y <= kBlockGap
+                 : first_dated_y && *first_dated_y - line.y0 <= kBlockGap) {
+    return StrayText::narration;
+  }
+  if (!open_row_) return StrayText::furniture;  // above the table's first row
+  if (!row_on_page && repeats_header(line.text)) return StrayText::furniture;
+  if (row_on_page && !dated_below) return StrayText::table_end;
+  return unread_text(line.text);
 }
 
 bool SbiStatementReader::continues_open_row(const StatementLine& line) const {

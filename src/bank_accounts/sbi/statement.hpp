@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/decimal.hpp"
@@ -105,6 +106,9 @@ bool is_balance_mark(std::string_view word);
 // ---- The table's heading and columns -----------------------------------------
 
 enum class TableMarker : std::uint8_t { none, heading, closer, footer };
+
+// What undated text beside a row's narration columns is.
+enum class StrayText : std::uint8_t { narration, furniture, table_end };
 
 // Where a column stands, from the table's heading: between the headings
 // beside its own, so that a figure set flush with either edge of its column,
@@ -202,6 +206,9 @@ class SbiStatementReader {
   bool read_account_number(std::string_view line);
   void read_header_label(std::string_view line);
   void read_holder_and_address(std::string_view line, bool left_line, bool heading);
+  // A line of the header block as page 1 prints it, or a "Label : value"
+  // line.
+  bool repeats_header(std::string_view line) const;
   // The table's heading and columns (heading.cpp).
   TableMarker table_marker(const StatementLine& line) const;
   bool table_reads_page() const { return table_open_ && table_ended_on_page_ != page_number_; }
@@ -227,6 +234,10 @@ class SbiStatementReader {
   // reader's tick); `text` holds the rest's text when there was one.
   StatementLine without_margin(const StatementLine& line, std::string& text) const;
   bool continues_open_row(const StatementLine& line) const;
+  // Undated text of a row's block left of its narration columns (in the
+  // date column), or right of them where no heading placed the money.
+  Result<StrayText> read_stray_text(const StatementLine& line, bool dated_seen, std::optional<double> first_dated_y,
+                                    bool dated_below) const;
   // A line read where no table is open: a row there, or a figure no table
   // reads, is named.
   Status read_outside_table(const StatementLine& line, bool summary_row);
@@ -252,6 +263,7 @@ class SbiStatementReader {
   std::string holder_name_;
   std::vector<std::string> joint_holder_names_;
   std::vector<std::string> address_lines_;
+  std::unordered_set<std::string> header_lines_;  // page 1's, above its table
   bool collecting_address_ = false;
   std::optional<UtcDateTime> file_date_;
   std::vector<std::string> date_only_paths_;
