@@ -17,8 +17,10 @@
 # more: the PDF harness built without the sanitizers (build/fuzz-speed/) runs
 # some ten times as many inputs, and every input that takes it more than
 # SLOW_SECONDS (default 1) is a finding, kept in build/fuzz/findings/pdf-slow/
-# with the seconds it took, whatever it ends in. CI's minute keeps to the
-# sanitizer builds.
+# with the seconds it took, whatever it ends in, and so is an input that
+# crashes it. That run ends within SECONDS plus STALL_SECONDS (default 30)
+# and a minute whatever its jobs do, and says how many inputs it ran. CI's
+# minute keeps to the sanitizer builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -112,25 +114,86 @@ done
 # out its time and keeps it, so the run gathers every slow input it meets.
 # Each is timed again alone (processor seconds, on a busy machine the wall
 # clock mostly measures the others) and reported with its time.
+#
+# A job of that run can stop for good: the handler of an input's timeout may
+# wait on a lock the interrupted input holds, and the run then waits on the
+# job, using no processor, for as long as nobody kills it. A watchdog kills
+# any job that uses no processor for STALL_SECONDS (default 30): the corpus
+# merge that starts the run skips the input it was on, and the run counts a
+# fuzzing job so ended as a crash it goes past (a real crash still leaves its
+# input in the findings). At its time plus that much the run is ended
+# whatever its jobs do; what it merged into the corpus and found stays.
+stall_seconds=${STALL_SECONDS:-30}
+
+descendants() {
+  local child
+  for child in $(pgrep -P "$1" || true); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
+# Processor ticks a process has used, or nothing once it is gone.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || true; }
+
+watch_jobs() {  # PARENT END
+  local parent=$1 end=$2 pid ticks now
+  declare -A seen_ticks seen_at
+  while kill -0 "$parent" 2>/dev/null; do
+    now=$(date +%s)
+    if [ "$now" -ge "$end" ]; then
+      echo "watchdog: the run went past its time; its jobs are ended"
+      for pid in $(descendants "$parent"); do kill -KILL "$pid" 2>/dev/null || true; done
+      # Given its jobs' ends, the run stops by itself and prints its figures.
+      sleep 10
+      for pid in $(descendants "$parent") "$parent"; do kill -KILL "$pid" 2>/dev/null || true; done
+      return
+    fi
+    for pid in $(descendants "$parent"); do
+      [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = fuzz_pdf ] || continue
+      ticks=$(cpu_ticks "$pid")
+      [ -n "$ticks" ] || continue
+      if [ "${seen_ticks[$pid]:-}" != "$ticks" ]; then
+        seen_ticks[$pid]=$ticks
+        seen_at[$pid]=$now
+      elif [ $((now - seen_at[$pid])) -ge "$stall_seconds" ]; then
+        echo "watchdog: job $pid used no processor for ${stall_seconds}s; killed"
+        kill -KILL "$pid" 2>/dev/null || true
+      fi
+    done
+    sleep 2
+  done
+}
+
 if $speed_run; then
   slow=build/fuzz/findings/pdf-slow
   rm -rf "$slow"
   mkdir -p "$slow"
   echo "== fuzzing pdf at full speed for ${seconds}s (inputs slower than ${slow_seconds}s are findings)"
-  build/fuzz-speed/fuzz_pdf -max_total_time="$seconds" -fork=1 -ignore_timeouts=1 -timeout="$slow_seconds" \
-      -rss_limit_mb=2560 -malloc_limit_mb=512 -dict=fuzz/pdf.dict -artifact_prefix="$slow/" -print_final_stats=1 \
-      build/fuzz/corpus/pdf build/fuzz/seeds/pdf > build/fuzz/pdf-speed.log 2>&1 || status=1
-  grep -E "^stat::number_of_executed_units|^#[0-9]+: cov|^INFO: fuzzed for|crash|oom" build/fuzz/pdf-speed.log | tail -n 3 || true
+  build/fuzz-speed/fuzz_pdf -max_total_time="$seconds" -fork=1 -ignore_timeouts=1 -ignore_crashes=1 \
+      -timeout="$slow_seconds" -rss_limit_mb=2560 -malloc_limit_mb=512 -dict=fuzz/pdf.dict -artifact_prefix="$slow/" \
+      -print_final_stats=1 build/fuzz/corpus/pdf build/fuzz/seeds/pdf > build/fuzz/pdf-speed.log 2>&1 &
+  fuzzer=$!
+  watch_jobs "$fuzzer" $(($(date +%s) + seconds + stall_seconds + 60)) | tee build/fuzz/pdf-speed-watchdog.log
+  wait "$fuzzer" || true
+  grep -E "^#[0-9]+: cov|^INFO: fuzzed for|crash|oom" build/fuzz/pdf-speed.log | tail -n 3 || true
+  runs=$( (grep -oE "^#[0-9]+: cov" build/fuzz/pdf-speed.log || true) | tail -n 1 | tr -dc 0-9)
+  echo "== fuzzed pdf at full speed: ${runs:-0} inputs run"
   found=0
   TIMEFORMAT='%U %S'
   for input in "$slow"/timeout-*; do
     [ -e "$input" ] || continue
-    cpu=$( { time build/fuzz-speed/fuzz_pdf -runs=1 "$input" >/dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}')
+    cpu=$( { time timeout -s KILL 120 build/fuzz-speed/fuzz_pdf -runs=1 "$input" >/dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}')
     echo "slow input: $input (${cpu} s of processor time alone)"
     found=1
   done
+  for input in "$slow"/crash-* "$slow"/oom-*; do
+    [ -e "$input" ] || continue
+    echo "input that fails: $input"
+    found=1
+  done
   if [ "$found" -ne 0 ]; then
-    echo "== fuzzing pdf at full speed FOUND SLOW INPUTS; they are in $slow/"
+    echo "== fuzzing pdf at full speed FOUND SLOW OR FAILING INPUTS; they are in $slow/"
     status=1
   fi
 fi
