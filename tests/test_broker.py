@@ -254,8 +254,12 @@ def test_unreadable_figures_are_named(row, message):
     assert (error.kind, str(error)) == ("parse_error", "Parse Error: IBKR activity statement " + message)
 
 
+# The least a statement prints: its Statement section and one after it.
+SMALLEST = "Statement,Header,x\nAccount Information,Header,x\n"
+
+
 def test_smallest_statement_gives_defaults():
-    document = read_text("Statement,Header,x")
+    document = read_text(SMALLEST)
     data = document["data"]
     assert (data["maskedAccNumber"], data["profile"]["holders"]["holder"]) == ("IBKR", [{"name": "IBKR Investor"}])
     assert data["summary"]["investment"]["holdings"]["holding"] == []
@@ -265,7 +269,7 @@ def test_smallest_statement_gives_defaults():
     assert document["validation"]["overall"] == "passed"
     assert document["validation"]["row_level"]["checked_rows"] == 0
     # Without a printed time, the caller's file time stands in and says so.
-    data = read_text("Statement,Header,x", modified_timestamp=1711965600)["data"]
+    data = read_text(SMALLEST, modified_timestamp=1711965600)["data"]
     assert data["venra"] == {"institutionName": "Interactive Brokers", "generatedDate": 1711965600,
                              "generatedDateDerived": True}
 
@@ -298,7 +302,7 @@ def test_fingerprint_lines(text, reason):
     ("Statement,Data,WhenGenerated,garbage\n", None, None, None),
 ])
 def test_statement_period_and_generated_time(row, start, end, generated):
-    data = read_text(HEAD + row)["data"]
+    data = read_text(HEAD + row + "Account Information,Header,Field Name,Field Value\n")["data"]
     assert data["transactions"].get("startDate") == (start and ist_midnight(start))
     assert data["transactions"].get("endDate") == (end and ist_midnight(end))
     assert data["venra"].get("generatedDate") == (generated and utc_seconds(generated))
@@ -400,7 +404,7 @@ def test_missing_totals_hold_computed_figures_to_zero():
     (b"Statement,Data\nTrades,Data\n", "Invalid Format: Not an IBKR activity statement: no recognised section header"),
     (b"Date,Amount,Balance\n01/01/2024,5,5\n", "Invalid Format: Not an IBKR activity statement: no recognised section header"),
     (b"", "Invalid Format: Not an IBKR activity statement: no recognised section header"),
-    (b'"Statement",Header,x\n', None),  # quotes are undone by the CSV reading, unlike the fingerprint
+    (b'"Statement",Header,x\n"Account Information",Header,x\n', None),  # quotes are undone by the CSV reading, unlike the fingerprint
     (b"Statement,Header,x\n\xff", "Invalid Format: Invalid UTF-8: invalid utf-8 sequence of 1 bytes from index 19"),
     (b"Statement,Header,x\n\xe2\x82", "Invalid Format: Invalid UTF-8: incomplete utf-8 byte sequence from index 19"),
 ])
@@ -502,7 +506,7 @@ CUT = "Parse Error: IBKR activity statement line {}: the file ends inside this r
     (HEAD + trade_row("ABC", "2024-01-02, 10:00:00", "1", "-10")[:-1], None),
     (HEAD + position_row("ABC", "1", "10", "10")[:-2], None),                 # cut in the unread columns after Value
     (HEAD + "Open Positions,Notes,Positions are shown in", None),
-    ("Statement,Header,x", None),
+    (HEAD + "Account Information,Header,Field Name,Field Value", None),
 ])
 def test_a_file_cut_short_is_refused(text, line):
     if line is None:
@@ -548,6 +552,37 @@ def test_sections_a_cut_leaves_out_are_named():
         "instrument_information_printed", False, "no Financial Instrument Information row names NVDA, so the record "
         "gives the symbol as the name and no security id; the statement may be cut short")
     assert document["validation"]["overall"] == "warning"
+
+
+ENDS_AFTER_STATEMENT = ("Parse Error: IBKR activity statement line {}: the file ends after its Statement section, "
+                        "with no Account Information or other section after it; the statement is cut short")
+
+
+@pytest.mark.parametrize("source, line", [
+    ("broker/U1234567_cut_after_first_line.csv", 1),
+    ("broker/U1234567_cut_after_statement_section.csv", 5),
+    (HEAD, 1),
+    ("Statement,Header,x", 1),
+    ('"Statement",Header,x\n\n', 1),  # quotes undone, a blank line is no section
+    (HEAD + 'Statement,Data,WhenGenerated,"2024-04-01, 10:15:30 EDT"\r\n,,\r\n', 2),
+])
+def test_a_file_ending_after_its_statement_section_is_refused(source, line):
+    call = (lambda: read(source)) if source.startswith("broker/") else (lambda: read_text(source))
+    error = parse_error(call)
+    assert (error.kind, str(error)) == ("parse_error", ENDS_AFTER_STATEMENT.format(line))
+
+
+def test_a_statement_of_cash_alone_reads():
+    document = read("broker/U1234567_cash_only.csv")
+    data = document["data"]
+    assert (data["maskedAccNumber"], data["profile"]["holders"]["holder"]) == ("U1XX4567", [{"name": "Asha Verma"}])
+    assert data["summary"]["investment"]["holdings"]["holding"] == []
+    assert data["transactions"]["transaction"] == []
+    assert document["validation"]["overall"] == "passed"
+    # Any section after the Statement section shows the file went on, whether the reader knows it or not.
+    for rest in ["Account Information,Header,Field Name,Field Value\n", "Codes,Header,Code,Meaning\n",
+                 "Account Information,Header\n"]:
+        assert read_text(HEAD + rest)["validation"]["overall"] == "passed"
 
 
 @pytest.mark.parametrize("text", [

@@ -108,9 +108,11 @@ Status refuse_section_printed_again(Tables& tables, const Record& record) {
 // into the tables or refused by name; every other record is passed over.
 Status read_record(Tables& tables, const Record& record) {
   VENRA_CHECK(refuse_swallowed_records(record));
+  const std::string_view section = record.field(0);
+  if (section == "Statement") tables.statement_section_end = record.line;
+  else if (!trim(section).empty()) tables.past_statement_section = true;
   // Two fields name a section and a row kind but carry nothing of it.
   if (record.size() < 3) return {};
-  const std::string_view section = record.field(0);
   const std::string_view kind = record.field(1);
   if (is_one_of(section, kSectionNames) && is_one_of(kind, kRowKinds)) tables.recognised = true;
   VENRA_CHECK(refuse_section_printed_again(tables, record));
@@ -221,6 +223,14 @@ Result<ReaderOutput<EquitiesAccount>> parse_intl_stocks_ibkr(std::string_view by
     return ParseError::parse_error("IBKR activity statement line " + std::to_string(last_line) +
                                    ": the file ends inside this record, with no line end after it; the statement "
                                    "is cut short");
+  }
+  // A download that stopped after the Statement section leaves whole records
+  // that name no account, holding or trade, and nothing that could tell one
+  // is missing. Any other section, known or not, shows that the file went on.
+  if (!tables.past_statement_section) {
+    return ParseError::parse_error("IBKR activity statement line " + std::to_string(tables.statement_section_end) +
+                                   ": the file ends after its Statement section, with no Account Information or "
+                                   "other section after it; the statement is cut short");
   }
   if (tables.last_trade_total_line != 0 && tables.last_stock_trade_line > tables.last_trade_total_line) {
     return ParseError::parse_error("IBKR activity statement line " + std::to_string(tables.last_stock_trade_line) +

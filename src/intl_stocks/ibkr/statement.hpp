@@ -306,6 +306,10 @@ class SectionColumns {
 // currencies are reported in.
 struct Tables {
   bool recognised = false;
+  // Where the Statement section's last record stands, and whether any record
+  // names another section: every statement prints its account's after it.
+  std::size_t statement_section_end = 0;
+  bool past_statement_section = false;
   std::string account{kDefaultAccount};
   bool account_printed = false;
   std::string holder_name;
