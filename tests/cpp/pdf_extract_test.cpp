@@ -209,6 +209,46 @@ TEST(PositionedTextDevice, DropsALineDrawnOverTheTextPaintedBeforeIt) {
   }
 }
 
+TEST(PositionedTextDevice, DropsNotesAndRepaintsWhateverOrderThePageIsPaintedIn) {
+  // Twelve lines of letters; line 3 has its "I" painted twice, and a note is
+  // drawn over line 5 after them. A page painted top down, one painted a few
+  // lines out of turn and one painted bottom up are ordered along different
+  // paths, and all must keep the same glyphs.
+  constexpr int kLines = 12;
+  auto line_text = [](int line) { return std::string("LINE ") + static_cast<char>('A' + line); };
+  const std::vector<std::pair<std::vector<int>, const char*>> orders = {
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, "top down"},
+      {{9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8}, "the last lines first"},
+      {{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, "bottom up, a run per line"},
+  };
+  for (const auto& [order, why] : orders) {
+    PositionedTextDevice device;
+    device.start_page(PageFrame{0, 0, 600, 800, 0});
+    std::string expected;
+    for (int line : order) {
+      const std::string text = line_text(line);
+      const double y = 700 - 20.0 * line;
+      device.begin_word();
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        device.add_glyph({8, 0, 0, 8, 100 + 4.8 * static_cast<double>(i), y}, 0.6, 0, 1, text.substr(i, 1));
+        if (line == 3 && i == 1) device.add_glyph({8, 0, 0, 8, 100.3 + 4.8, y}, 0.6, 0, 1, "I");
+      }
+      device.break_line();
+      expected += text;
+    }
+    device.begin_word();
+    const std::string note = "salary?";
+    for (std::size_t i = 0; i < note.size(); ++i) {
+      device.add_glyph({10, 0, 0, 10, 101 + 5 * static_cast<double>(i), 700 - 20.0 * 5 + 0.5}, 0.5, 0, 1,
+                       note.substr(i, 1));
+    }
+    device.finish_page();
+    std::string kept;
+    for (const PositionedChar& glyph : device.pages.at(0)) kept += glyph.text;
+    EXPECT_EQ(kept, expected) << why;
+  }
+}
+
 // ------------------------------------------------- the interpreter, page by page
 
 struct GlyphCase {

@@ -1089,16 +1089,45 @@ bool repaints(const PositionedChar& first, const PositionedChar& later) {
 // along it, painting order breaking ties.
 template <class Counts, class BandOf>
 std::vector<std::uint32_t> glyphs_by_band(const std::vector<PositionedChar>& glyphs, Counts counts, BandOf band_of) {
-  std::vector<std::uint32_t> order;
-  order.reserve(glyphs.size());
+  // Each glyph's band and x are taken once, beside its index, rather than
+  // worked out again at every comparison.
+  struct Place {
+    std::int64_t band;
+    double x0;
+    std::uint32_t index;
+  };
+  auto before = [](const Place& a, const Place& b) {
+    if (a.band != b.band) return a.band < b.band;
+    return a.x0 != b.x0 ? a.x0 < b.x0 : a.index < b.index;
+  };
+  std::vector<Place> places;
+  places.reserve(glyphs.size());
+  // Most pages are painted line by line down the page, with a few lines
+  // (a heading's date beside its title) painted out of turn: such a page
+  // is a few runs in order already, merged in a pass each, where a page
+  // painted in any other way is sorted.
+  constexpr std::size_t kFewRuns = 8;
+  std::vector<std::size_t> run_starts;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    if (counts(glyphs[i])) order.push_back(static_cast<std::uint32_t>(i));
+    if (!counts(glyphs[i])) continue;
+    const Place place{band_of(glyphs[i]), glyphs[i].x0, static_cast<std::uint32_t>(i)};
+    if (places.empty() || (run_starts.size() <= kFewRuns && before(place, places.back()))) {
+      run_starts.push_back(places.size());
+    }
+    places.push_back(place);
   }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const std::int64_t band_a = band_of(glyphs[a]), band_b = band_of(glyphs[b]);
-    if (band_a != band_b) return band_a < band_b;
-    return glyphs[a].x0 != glyphs[b].x0 ? glyphs[a].x0 < glyphs[b].x0 : a < b;
-  });
+  if (run_starts.size() > kFewRuns) {
+    std::sort(places.begin(), places.end(), before);
+  } else {
+    for (std::size_t run = 1; run < run_starts.size(); ++run) {
+      const std::size_t end = run + 1 < run_starts.size() ? run_starts[run + 1] : places.size();
+      std::inplace_merge(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(run_starts[run]),
+                         places.begin() + static_cast<std::ptrdiff_t>(end), before);
+    }
+  }
+  std::vector<std::uint32_t> order;
+  order.reserve(places.size());
+  for (const Place& place : places) order.push_back(place.index);
   return order;
 }
 

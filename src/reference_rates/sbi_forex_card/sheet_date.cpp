@@ -109,14 +109,15 @@ std::optional<Date> date_with_month_name(std::string_view printed) {
 
 }  // namespace
 
-std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label) {
-  std::vector<std::string> values = values_beside_label(words, label);
-  if (values.empty()) return std::nullopt;
-  return std::move(values.front());
-}
+namespace {
 
-std::vector<std::string> values_beside_label(const PageWords& words, std::string_view label) {
-  std::vector<std::string> values;
+// Hands `take` every text a label gives, in the order value_beside_label
+// reads them, until `take` says it has what it needs: a page may print a
+// label more than once (a signature stamp's "Date:" over the sheet's own),
+// but the sheet's own stands near its top, and the rest of a long page's
+// words are then never looked at.
+template <class Take>
+void each_value_beside_label(const PageWords& words, std::string_view label, Take take) {
   const std::vector<PageLine> lines = page_lines(words);
   // A word that begins with the label wins over a label standing inside a
   // run of text, as the sheets that set them apart were read first.
@@ -146,14 +147,13 @@ std::vector<std::string> values_beside_label(const PageWords& words, std::string
           if (starts_with_label(other->text)) break;
           value += ' ' + other->text;
         }
-        if (auto read = label_value(value)) values.push_back(std::move(*read));
+        if (auto read = label_value(value)) {
+          if (take(std::move(*read))) return;
+        }
       }
     }
   }
-  return values;
 }
-
-namespace {
 
 // Why a DATE label's text gives no date.
 enum class DateFault : std::uint8_t { none, unreadable, not_real, undecided };
@@ -205,45 +205,63 @@ Result<Date> read_date_text(std::string_view printed, std::optional<Date> creati
 
 }  // namespace
 
+std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label) {
+  std::optional<std::string> first;
+  each_value_beside_label(words, label, [&](std::string value) {
+    first = std::move(value);
+    return true;
+  });
+  return first;
+}
+
 Result<SheetDate> read_sheet_date(const PageWords& words, std::optional<Date> creation_date) {
-  const std::vector<std::string> date_texts = values_beside_label(words, kDateLabel);
-  if (date_texts.empty()) return ParseError::parse_error("SBI forex card rate sheet prints no date");
-
-  std::optional<std::int32_t> time_of_day;
-  if (auto time_text = value_beside_label(words, kTimeLabel)) time_of_day = read_time_of_day(*time_text);
-
   // A signature stamp drawn over the page prints a label of its own ("Date:
   // 2024.05.01 10:20:30 +05'30'"): a label whose text is no date at all is
   // passed over for the next. A date the sheet prints ambiguously or wrongly
   // still fails, rather than let another label's date stand for it.
+  std::optional<Result<Date>> decided;
   std::optional<ParseError> unreadable_dates;
-  for (const std::string& text : date_texts) {
+  each_value_beside_label(words, kDateLabel, [&](std::string text) {
     DateFault fault = DateFault::none;
     auto date = read_date_text(trim(text), creation_date, fault);
-    if (date.ok()) return SheetDate{*date, time_of_day};
-    if (fault != DateFault::unreadable) return std::move(date).error();
+    if (date.ok() || fault != DateFault::unreadable) {
+      decided = std::move(date);
+      return true;
+    }
     if (!unreadable_dates) {
       unreadable_dates = std::move(date).error();
     } else {
       unreadable_dates->text += "; beside another DATE label: '" + std::string(trim(text)) + "'";
     }
-  }
-  return *unreadable_dates;
+    return false;
+  });
+  if (!decided && !unreadable_dates) return ParseError::parse_error("SBI forex card rate sheet prints no date");
+
+  std::optional<std::int32_t> time_of_day;
+  if (auto time_text = value_beside_label(words, kTimeLabel)) time_of_day = read_time_of_day(*time_text);
+
+  if (!decided) return *unreadable_dates;
+  if (!decided->ok()) return std::move(*decided).error();
+  return SheetDate{**decided, time_of_day};
 }
 
 std::optional<std::string> date_other_than(const PageWords& words, const Date& date) {
-  for (const std::string& text : values_beside_label(words, kDateLabel)) {
+  std::optional<std::string> other;
+  each_value_beside_label(words, kDateLabel, [&](std::string text) {
     // Read as `date` wherever the day and month may stand either way round.
     DateFault fault = DateFault::none;
     auto read = read_date_text(trim(text), date, fault);
     if (read.ok()) {
-      if (*read == date) return std::nullopt;
-      return std::string(trim(text));
+      if (*read != date) other = std::string(trim(text));
+      return true;
     }
-    if (fault == DateFault::undecided) return std::string(trim(text));
-    if (fault == DateFault::not_real) return std::nullopt;
-  }
-  return std::nullopt;
+    if (fault == DateFault::undecided) {
+      other = std::string(trim(text));
+      return true;
+    }
+    return fault == DateFault::not_real;
+  });
+  return other;
 }
 
 }  // namespace venra

@@ -27,10 +27,6 @@ namespace venra {
 // None when no label yields a text.
 std::optional<std::string> value_beside_label(const PageWords& words, std::string_view label);
 
-// Every text a label gives, in the order above: a page may print a label
-// more than once (a signature stamp's "Date:" over the sheet's own).
-std::vector<std::string> values_beside_label(const PageWords& words, std::string_view label);
-
 struct SheetDate {
   Date date;
   std::optional<std::int32_t> time_of_day;  // seconds from midnight, to the second printed
