@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "base/text.hpp"
 #include "decode/pdf/document.hpp"
 #include "decode/workbook/workbook.hpp"
 #include "detect/detection.hpp"
+#include "registry/registry.hpp"
 
 namespace venra {
 namespace {
@@ -139,29 +141,36 @@ FileWords describe_file(std::string_view bytes, Container container, std::option
   return described(FileShape::text, "a text file");
 }
 
+namespace {
+
+bool accepts(FormatId format, Container container) {
+  const std::span<const Container> accepted = accepted_containers(format);
+  return std::find(accepted.begin(), accepted.end(), container) != accepted.end();
+}
+
+bool accepts_workbooks(FormatId format) {
+  return accepts(format, Container::ole2) || accepts(format, Container::zip);
+}
+
+}  // namespace
+
+// What a format is read from is the registry's: the words below only name it.
 bool format_reads(FormatId format, FileShape shape) {
-  switch (format) {
-    case FormatId::ba_sbi:
-    case FormatId::mf_cams:
-    case FormatId::rt_sbi_forex_card: return shape == FileShape::pdf;
-    case FormatId::is_ibkr: return shape == FileShape::text;
-    case FormatId::cc_icici:
-      if (shape == FileShape::text) return true;
-      [[fallthrough]];
-    default: return shape == FileShape::workbook || shape == FileShape::locked;
+  switch (shape) {
+    case FileShape::pdf: return accepts(format, Container::pdf);
+    case FileShape::text: return accepts(format, Container::text);
+    case FileShape::workbook:
+    case FileShape::locked: return accepts_workbooks(format);
+    default: return false;
   }
 }
 
 std::string format_files(FormatId format) {
   const std::string id(format_id_text(format));
-  switch (format) {
-    case FormatId::ba_sbi:
-    case FormatId::mf_cams: return id + " statements are PDF files";
-    case FormatId::rt_sbi_forex_card: return id + " rate sheets are PDF files";
-    case FormatId::is_ibkr: return id + " statements are CSV files";
-    case FormatId::cc_icici: return id + " statements are workbooks (xls or xlsx) or CSV files";
-    default: return id + " statements are workbooks (xls or xlsx)";
-  }
+  const std::string files = format_category(format) == Category::reference_rates ? " rate sheets are " : " statements are ";
+  if (accepts(format, Container::pdf)) return id + files + "PDF files";
+  if (!accepts_workbooks(format)) return id + files + "CSV files";
+  return id + files + (accepts(format, Container::text) ? "workbooks (xls or xlsx) or CSV files" : "workbooks (xls or xlsx)");
 }
 
 std::optional<std::string> pdf_without_text(ParseContext& context) {

@@ -90,15 +90,19 @@ std::vector<std::span<const StatementLine>> row_blocks(const std::vector<Stateme
 
 // ---- The walk ----------------------------------------------------------------
 
-StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
-  StatementLine out{trim(line.text), line.chars};
-  if (!line.chars.empty()) {
-    out.x0 = line.chars.front().x0;
-    out.y0 = line.chars.front().y0;
+StatementLine statement_line_of(std::string_view text, std::span<const PositionedChar> glyphs) {
+  StatementLine out{text, glyphs};
+  if (!glyphs.empty()) {
+    out.x0 = glyphs.front().x0;
+    out.y0 = glyphs.front().y0;
     out.has_glyphs = true;
   }
   out.dated = opens_row(out.x0, out.text);
   return out;
+}
+
+StatementLine SbiStatementReader::statement_line(const TextLine& line) const {
+  return statement_line_of(trim(line.text), line.chars);
 }
 
 // A date inside a wrapped narration stands in the description column.

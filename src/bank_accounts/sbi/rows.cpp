@@ -272,17 +272,9 @@ StatementLine SbiStatementReader::without_margin(const StatementLine& line, std:
   if (marks == 0) return line;
   std::size_t first = 0;
   while (first < line.glyphs.size() && (marks == words.size() || line.glyphs[first].x0 < words[marks].x0)) ++first;
-  StatementLine out;
-  out.glyphs = line.glyphs.subspan(first);
-  text = join_glyph_words(out.glyphs);
-  out.text = text;
-  if (!out.glyphs.empty()) {
-    out.x0 = out.glyphs.front().x0;
-    out.y0 = out.glyphs.front().y0;
-    out.has_glyphs = true;
-  }
-  out.dated = opens_row(out.x0, out.text);
-  return out;
+  const std::span<const PositionedChar> kept = line.glyphs.subspan(first);
+  text = join_glyph_words(kept);
+  return statement_line_of(text, kept);
 }
 
 // The balance where the line stands is the last row's above it, or the

@@ -88,6 +88,9 @@ struct StatementLine {
 // True when a line starting at x0 with this text opens a table row.
 bool opens_row(double x0, std::string_view text);
 
+// The line these glyphs print, placed where its first glyph stands.
+StatementLine statement_line_of(std::string_view text, std::span<const PositionedChar> glyphs);
+
 // Runs of consecutive lines, split where the vertical gap is wider than
 // rows stand apart.
 std::vector<std::span<const StatementLine>> row_blocks(const std::vector<StatementLine>& lines);
